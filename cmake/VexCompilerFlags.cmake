@@ -1,0 +1,27 @@
+# Compiler settings shared by every target.
+#
+# The target is x86-64 with SSE4.1 (x86-64-v2). No -march=native and no fast-math:
+# the decoder re-derives floating-point results (for example KLT bases) that the
+# encoder also computed, so both programs must evaluate them identically on every
+# machine. -ffp-contract=off keeps the compiler from fusing multiply-adds.
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
+  message(FATAL_ERROR "Vex targets x86-64 (SSE4.1); this processor is ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+
+set(VEX_ARCH_FLAGS -march=x86-64-v2 -mtune=generic)
+set(VEX_FP_FLAGS -ffp-contract=off -fno-fast-math)
+set(VEX_WARNING_FLAGS -Wall -Wextra)
+
+add_compile_options(${VEX_ARCH_FLAGS} ${VEX_FP_FLAGS})
+
+# Release builds are optimised; -O2 is the floor.
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
+
+if(VEX_SANITIZE)
+  # Assertions stay on under the sanitizers so that internal invariants are checked too.
+  set(VEX_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  add_compile_options(${VEX_SANITIZE_FLAGS} -UNDEBUG)
+  add_link_options(-fsanitize=address,undefined)
+endif()

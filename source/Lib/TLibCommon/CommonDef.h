@@ -1,0 +1,57 @@
+#pragma once
+// Constants, small helpers and the checks used throughout the codec.
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+
+#include "TypeDef.h"
+
+static const int MAX_CU_SIZE = 128;       // largest CTU side in luma samples
+static const int MIN_CU_LOG2 = 2;
+static const int MIN_PU_SIZE = 4;         // minimum unit side in luma samples
+static const int MAX_CU_DEPTH = 7;        // g_aucConvertToBit[MAX_CU_SIZE] + MIN_CU_LOG2
+static const int MAX_NUM_PART_IDXS_IN_CTU_WIDTH = MAX_CU_SIZE / MIN_PU_SIZE;  // 32
+static const int MAX_NUM_PARTS_IN_CTU = MAX_NUM_PART_IDXS_IN_CTU_WIDTH * MAX_NUM_PART_IDXS_IN_CTU_WIDTH;  // 1024
+static const int MAX_TLAYER = 7;
+static const int NUM_INTRA_MODE = 73;     // 67 luma modes plus the six linear-model chroma modes
+static const int PLANAR_IDX = 0;
+static const int DC_IDX = 1;
+static const int HOR_IDX = 18;
+static const int DIA_IDX = 34;
+static const int VER_IDX = 50;
+static const int VDIA_IDX = 66;
+static const int LM_CHROMA_IDX = 67;
+static const int MAX_LM_CHROMA_IDX = 72;
+static const int MAX_TRANSFORM_SIZE = 128;
+static const int NUM_TRANSFORM_TYPES = 5;
+
+// Checks of outside input (files, options, bitstreams, model files). They stay on in
+// release builds: the message is printed on standard error and the program ends
+// with exit code 1.
+[[noreturn]] void vexFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#define VEX_CHECK(cond, ...)   \
+  do                           \
+  {                            \
+    if (!(cond))               \
+    {                          \
+      vexFatal(__VA_ARGS__);   \
+    }                          \
+  } while (0)
+
+template <typename T> inline T Clip3(T minVal, T maxVal, T a) { return std::min<T>(std::max<T>(minVal, a), maxVal); }
+
+inline int getComponentScaleX(ComponentID c, ChromaFormat fmt)
+{
+  return (c != COMPONENT_Y && fmt != CHROMA_444) ? 1 : 0;
+}
+inline int getComponentScaleY(ComponentID c, ChromaFormat fmt)
+{
+  return (c != COMPONENT_Y && fmt == CHROMA_420) ? 1 : 0;
+}
+inline int getNumberValidComponents(ChromaFormat fmt) { return fmt == CHROMA_400 ? 1 : 3; }
+inline ChannelType toChannelType(ComponentID c) { return c == COMPONENT_Y ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA; }
+inline bool isLuma(ComponentID c) { return c == COMPONENT_Y; }
+inline bool isChroma(ComponentID c) { return c != COMPONENT_Y; }

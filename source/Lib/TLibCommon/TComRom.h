@@ -1,0 +1,84 @@
+#pragma once
+// Process-wide tables that every coding stage indexes: size-to-log2, the z-order,
+// raster and sample-offset maps of the 4x4 units inside a CTU, the coefficient scans
+// of every block shape, the transform bases, the rotation table of the secondary
+// transform, the intra 4-tap interpolation filters and a few name lookups.
+
+#include "CommonDef.h"
+
+// log2(side) - 2 for the sides 4..128; side 1 gives -2, every other entry -1.
+extern int8_t g_aucConvertToBit[MAX_CU_SIZE + 1];
+
+// z-order index <-> raster index of the 4x4 units of a CTU, and the sample offsets
+// of each unit (raster index) inside the CTU.
+extern uint32_t ZscanToRasterTable[MAX_NUM_PARTS_IN_CTU];
+extern uint32_t g_auiRasterToZscan[MAX_NUM_PARTS_IN_CTU];
+extern uint32_t RasterToPelTables[2][MAX_NUM_PARTS_IN_CTU];  // [0] X offsets, [1] Y offsets
+
+static const int MAX_LOG2_SCAN_SIDE = 8;  // log2 of the side: 0..7 (1..128 samples)
+// [grouping][scan type][log2 width][log2 height]: raster positions (y * width + x) in scan order.
+extern uint32_t* ScanOrderTables[SCAN_NUMBER_OF_GROUP_TYPES][SCAN_NUMBER_OF_TYPES][MAX_LOG2_SCAN_SIDE][MAX_LOG2_SCAN_SIDE];
+
+// Integer transform bases [type][k][n], types 0 DCT-II, 1 DCT-V, 2 DCT-VIII, 3 DST-I, 4 DST-VII.
+extern int16_t g_aiT2[NUM_TRANSFORM_TYPES][2][2];
+extern int16_t g_aiT4[NUM_TRANSFORM_TYPES][4][4];
+extern int16_t g_aiT8[NUM_TRANSFORM_TYPES][8][8];
+extern int16_t g_aiT16[NUM_TRANSFORM_TYPES][16][16];
+extern int16_t g_aiT32[NUM_TRANSFORM_TYPES][32][32];
+extern int16_t g_aiT64[NUM_TRANSFORM_TYPES][64][64];
+extern int16_t g_aiT128[NUM_TRANSFORM_TYPES][128][128];
+// The basis of the given type and size N (2..128) as a row-major N x N matrix.
+const int16_t* getTransformMatrix(int type, int size);
+
+// {cos, sin} of a * pi / 128, times 1024, rounded.
+extern int32_t RotationTable[256][2];
+
+// Intra 4-tap interpolation filters by 1/32-sample phase.
+extern int32_t g_intraSharpInterpolationTaps[32][4];
+extern int32_t g_intraSmoothInterpolationTaps[32][4];
+
+void initGlobalTables();
+void destroyGlobalTables();
+
+// Builders of the z-order, raster and pel maps for a CTU size and total depth
+// (number of quadtree levels down to the 4x4 unit). Run in this order.
+void buildZscanToRaster(int maxDepth, int depth, uint32_t startValue, uint32_t*& cursor);
+void buildRasterToZscan(int maxWidth, int maxHeight, int maxDepth);
+void buildRasterToPel(int maxWidth, int maxHeight, int maxDepth);
+// Runs the three builders for a CTU of the given size and total depth.
+void buildCtuUnitMaps(int maxWidth, int maxHeight, int totalDepth);
+
+inline uint32_t lookupZscanIndex(int x, int y, int unitsPerRow)
+{
+  return g_auiRasterToZscan[(x >> 2) + (y >> 2) * unitsPerRow];
+}
+
+// Walks one rectangle in one scan type, returning positions in an array of the given stride.
+class ScanGenerator
+{
+public:
+  ScanGenerator(uint32_t blockWidth, uint32_t blockHeight, uint32_t stride, COEFF_SCAN_TYPE scanType);
+  uint32_t GetNextIndex(uint32_t offsetX, uint32_t offsetY);
+  uint32_t GetCurrentX() const { return m_column; }
+  uint32_t GetCurrentY() const { return m_line; }
+
+private:
+  uint32_t m_line;
+  uint32_t m_column;
+  const uint32_t m_blockWidth;
+  const uint32_t m_blockHeight;
+  const uint32_t m_stride;
+  const COEFF_SCAN_TYPE m_scanType;
+};
+
+// In-place reorders of width x height values (at most 1024) through a copy.
+void reorderScanToRaster(int32_t* values, const uint32_t* scan, int width, int height);
+void reorderRasterToScan(int32_t* values, const uint32_t* scan, int width, int height);
+
+const char* getNalUnitTypeName(int nalUnitType);
+
+InputColourSpaceConversion parseColourSpaceConversion(const char* text);
+const char* getColourSpaceConversionList();
+
+// True for the linear-model chroma modes 67 to 72.
+inline bool isLMChromaMode(uint32_t mode) { return mode >= (uint32_t)LM_CHROMA_IDX && mode <= (uint32_t)MAX_LM_CHROMA_IDX; }

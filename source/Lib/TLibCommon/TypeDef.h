@@ -1,0 +1,151 @@
+#pragma once
+// Basic types and enumerations shared by every library of the codec.
+
+#include <cstdint>
+#include <cstddef>
+
+// Every sample buffer holds signed 16-bit samples, whatever the bit depth;
+// residual blocks use the same type.
+typedef int16_t Pel;
+// Transform coefficients and intermediate transform values.
+typedef int32_t TCoeff;
+// Distortion sums.
+typedef uint64_t Distortion;
+
+enum ChromaFormat
+{
+  CHROMA_400 = 0,
+  CHROMA_420 = 1,
+  CHROMA_422 = 2,
+  CHROMA_444 = 3,
+  NUM_CHROMA_FORMAT = 4
+};
+
+enum ComponentID
+{
+  COMPONENT_Y = 0,
+  COMPONENT_Cb = 1,
+  COMPONENT_Cr = 2,
+  MAX_NUM_COMPONENT = 3
+};
+
+enum ChannelType
+{
+  CHANNEL_TYPE_LUMA = 0,
+  CHANNEL_TYPE_CHROMA = 1,
+  MAX_NUM_CHANNEL_TYPE = 2
+};
+
+// Scan types of coefficient blocks.
+enum COEFF_SCAN_TYPE
+{
+  SCAN_DIAG = 0,
+  SCAN_HOR = 1,
+  SCAN_VER = 2,
+  SCAN_NUMBER_OF_TYPES = 3
+};
+
+// Coefficient scans are either over the whole block or by coefficient groups.
+enum COEFF_SCAN_GROUPING
+{
+  SCAN_UNGROUPED = 0,
+  SCAN_GROUPED_4x4 = 1,
+  SCAN_NUMBER_OF_GROUP_TYPES = 2
+};
+
+// Colour-space conversion of the encoder input (and its inverse on output).
+enum InputColourSpaceConversion
+{
+  IPCOLOURSPACE_UNCHANGED = 0,
+  IPCOLOURSPACE_YCbCrtoYCrCb = 1,
+  IPCOLOURSPACE_YCbCrtoYYY = 2,
+  IPCOLOURSPACE_RGBtoGBR = 3,
+  NUMBER_INPUT_COLOUR_SPACE_CONVERSIONS = 4
+};
+
+// Decoded-picture hash methods as numbered in the hash SEI message.
+enum HashType
+{
+  HASHTYPE_MD5 = 0,
+  HASHTYPE_CRC = 1,
+  HASHTYPE_CHECKSUM = 2,
+  HASHTYPE_NONE = 3,
+  NUMBER_OF_HASHTYPES = 4
+};
+
+// NAL unit types (the 6-bit type of the NAL unit header).
+enum NalUnitType
+{
+  NAL_UNIT_CODED_SLICE_TRAIL_N = 0,
+  NAL_UNIT_CODED_SLICE_TRAIL_R = 1,
+  NAL_UNIT_CODED_SLICE_TSA_N = 2,
+  NAL_UNIT_CODED_SLICE_TSA_R = 3,
+  NAL_UNIT_CODED_SLICE_STSA_N = 4,
+  NAL_UNIT_CODED_SLICE_STSA_R = 5,
+  NAL_UNIT_CODED_SLICE_RADL_N = 6,
+  NAL_UNIT_CODED_SLICE_RADL_R = 7,
+  NAL_UNIT_CODED_SLICE_RASL_N = 8,
+  NAL_UNIT_CODED_SLICE_RASL_R = 9,
+  NAL_UNIT_RESERVED_VCL_N10 = 10,
+  NAL_UNIT_RESERVED_VCL_R11 = 11,
+  NAL_UNIT_RESERVED_VCL_N12 = 12,
+  NAL_UNIT_RESERVED_VCL_R13 = 13,
+  NAL_UNIT_RESERVED_VCL_N14 = 14,
+  NAL_UNIT_RESERVED_VCL_R15 = 15,
+  NAL_UNIT_CODED_SLICE_BLA_W_LP = 16,
+  NAL_UNIT_CODED_SLICE_BLA_W_RADL = 17,
+  NAL_UNIT_CODED_SLICE_BLA_N_LP = 18,
+  NAL_UNIT_CODED_SLICE_IDR_W_RADL = 19,
+  NAL_UNIT_CODED_SLICE_IDR_N_LP = 20,
+  NAL_UNIT_CODED_SLICE_CRA = 21,
+  NAL_UNIT_RESERVED_IRAP_VCL22 = 22,
+  NAL_UNIT_RESERVED_IRAP_VCL23 = 23,
+  NAL_UNIT_RESERVED_VCL24 = 24,
+  NAL_UNIT_RESERVED_VCL31 = 31,
+  NAL_UNIT_VPS = 32,
+  NAL_UNIT_SPS = 33,
+  NAL_UNIT_PPS = 34,
+  NAL_UNIT_ACCESS_UNIT_DELIMITER = 35,
+  NAL_UNIT_EOS = 36,
+  NAL_UNIT_EOB = 37,
+  NAL_UNIT_FILLER_DATA = 38,
+  NAL_UNIT_PREFIX_SEI = 39,
+  NAL_UNIT_SUFFIX_SEI = 40,
+  NAL_UNIT_RESERVED_NVCL41 = 41,
+  NAL_UNIT_RESERVED_NVCL47 = 47,
+  NAL_UNIT_UNSPECIFIED_48 = 48,
+  NAL_UNIT_UNSPECIFIED_63 = 63,
+  NAL_UNIT_INVALID = 64
+};
+
+// Adaptive clipping record: per component {minimum, maximum} of the samples that
+// prediction and reconstruction may produce. Every clipping kernel clips to the
+// pair of its component, not to the bit-depth range.
+struct ClipParam
+{
+  bool isActive = false;        // adaptive clipping enabled for luma
+  bool isChromaActive = false;  // adaptive clipping enabled for chroma
+  int32_t Y[2] = { 0, 255 };
+  int32_t U[2] = { 0, 255 };
+  int32_t V[2] = { 0, 255 };
+
+  int32_t min(ComponentID c) const { return c == COMPONENT_Y ? Y[0] : (c == COMPONENT_Cb ? U[0] : V[0]); }
+  int32_t max(ComponentID c) const { return c == COMPONENT_Y ? Y[1] : (c == COMPONENT_Cb ? U[1] : V[1]); }
+  void setRange(ComponentID c, int32_t lo, int32_t hi)
+  {
+    int32_t* p = c == COMPONENT_Y ? Y : (c == COMPONENT_Cb ? U : V);
+    p[0] = lo;
+    p[1] = hi;
+  }
+
+  static int nbBitsY;   // internal luma bit depth
+  static int nbBitsUV;  // internal chroma bit depth
+  static int cquantiz;  // shift of the coded clip bounds, 0 to 6
+};
+
+// The process-wide clipping bounds read by every clipping kernel.
+extern ClipParam g_ClipParam;
+
+// Process-wide internal bit depths, set once by the configuration.
+extern int g_internalBitDepthLuma;
+extern int g_internalBitDepthChroma;
