@@ -6,6 +6,9 @@
 
 #include "CommonDef.h"
 
+// All tables except the unit maps are filled by initGlobalTables (the codec top's create);
+// the scans are freed by destroyGlobalTables. The unit maps are built by buildCtuUnitMaps.
+
 // log2(side) - 2 for the sides 4..128; side 1 gives -2, every other entry -1.
 extern int8_t g_aucConvertToBit[MAX_CU_SIZE + 1];
 
@@ -17,6 +20,8 @@ extern uint32_t RasterToPelTables[2][MAX_NUM_PARTS_IN_CTU];  // [0] X offsets, [
 
 static const int MAX_LOG2_SCAN_SIDE = 8;  // log2 of the side: 0..7 (1..128 samples)
 // [grouping][scan type][log2 width][log2 height]: raster positions (y * width + x) in scan order.
+// Grouped scans use 4x4 groups, or 2x2 groups when a side is 2; blocks with a side of 1 have
+// no grouped scan (their grouped arrays hold zeros).
 extern uint32_t* ScanOrderTables[SCAN_NUMBER_OF_GROUP_TYPES][SCAN_NUMBER_OF_TYPES][MAX_LOG2_SCAN_SIDE][MAX_LOG2_SCAN_SIDE];
 
 // Integer transform bases [type][k][n], types 0 DCT-II, 1 DCT-V, 2 DCT-VIII, 3 DST-I, 4 DST-VII.
@@ -33,7 +38,7 @@ const int16_t* getTransformMatrix(int type, int size);
 // {cos, sin} of a * pi / 128, times 1024, rounded.
 extern int32_t RotationTable[256][2];
 
-// Intra 4-tap interpolation filters by 1/32-sample phase.
+// Intra 4-tap interpolation filters by 1/32-sample phase; the taps of each phase sum to 256.
 extern int32_t g_intraSharpInterpolationTaps[32][4];
 extern int32_t g_intraSmoothInterpolationTaps[32][4];
 
@@ -58,6 +63,8 @@ class ScanGenerator
 {
 public:
   ScanGenerator(uint32_t blockWidth, uint32_t blockHeight, uint32_t stride, COEFF_SCAN_TYPE scanType);
+  // Position (line + offsetY) * stride + column + offsetX of the current entry, then advances.
+  // An unknown scan type ends the program with exit code 1.
   uint32_t GetNextIndex(uint32_t offsetX, uint32_t offsetY);
   uint32_t GetCurrentX() const { return m_column; }
   uint32_t GetCurrentY() const { return m_line; }
@@ -71,13 +78,19 @@ private:
   const COEFF_SCAN_TYPE m_scanType;
 };
 
-// In-place reorders of width x height values (at most 1024) through a copy.
+static const int MAX_NUM_SCAN_REORDER_VALUES = 1024;
+// In-place reorders of width x height values (at most 1024) through a copy:
+// scan to raster stores value i at position scan[i]; raster to scan is its inverse.
 void reorderScanToRaster(int32_t* values, const uint32_t* scan, int width, int height);
 void reorderRasterToScan(int32_t* values, const uint32_t* scan, int width, int height);
 
+// "UNK" for types without a name.
 const char* getNalUnitTypeName(int nalUnitType);
 
+// Empty or "UNCHANGED" gives IPCOLOURSPACE_UNCHANGED; an unknown name gives
+// NUMBER_INPUT_COLOUR_SPACE_CONVERSIONS. Exact, case-sensitive match.
 InputColourSpaceConversion parseColourSpaceConversion(const char* text);
+// The help text listing the accepted names.
 const char* getColourSpaceConversionList();
 
 // True for the linear-model chroma modes 67 to 72.
