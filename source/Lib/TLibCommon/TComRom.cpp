@@ -212,6 +212,19 @@ void fillGroupedScan(uint32_t* scan, uint32_t width, uint32_t height, uint32_t g
   }
 }
 
+// A scan array is allocated on the first build only. A later build refills it in place with
+// the same positions, so pointers taken from the table by a coder that is still alive stay
+// valid when another codec top is created. Zero-initialised: grouped arrays of blocks with a
+// side of 1 are never written.
+uint32_t* allocateScan(uint32_t*& slot, uint32_t count)
+{
+  if (slot == nullptr)
+  {
+    slot = new uint32_t[count]();
+  }
+  return slot;
+}
+
 void initScanOrderTables()
 {
   for (int log2H = 0; log2H < MAX_LOG2_SCAN_SIDE; log2H++)
@@ -224,8 +237,7 @@ void initScanOrderTables()
 
       for (int t = 0; t < SCAN_NUMBER_OF_TYPES; t++)
       {
-        uint32_t* scan = new uint32_t[count]();
-        ScanOrderTables[SCAN_UNGROUPED][t][log2W][log2H] = scan;
+        uint32_t* scan = allocateScan(ScanOrderTables[SCAN_UNGROUPED][t][log2W][log2H], count);
         if (W == 2 && H == 2 && t == SCAN_VER)
         {
           // The 2x2 vertical scan is the horizontal one.
@@ -241,8 +253,7 @@ void initScanOrderTables()
       const uint32_t g = (W == 2 || H == 2) ? 2 : 4;
       for (int t = 0; t < SCAN_NUMBER_OF_TYPES; t++)
       {
-        uint32_t* scan = new uint32_t[count]();
-        ScanOrderTables[SCAN_GROUPED_4x4][t][log2W][log2H] = scan;
+        uint32_t* scan = allocateScan(ScanOrderTables[SCAN_GROUPED_4x4][t][log2W][log2H], count);
         if (W == 8 && H == 8 && t != SCAN_DIAG)
         {
           // 8x8 horizontal and vertical scans run over whole lines, not 4x4 groups.
@@ -276,9 +287,6 @@ const int16_t* getTransformMatrix(int type, int size)
 
 void initGlobalTables()
 {
-  // A second init without destroy would otherwise leak the scans of the first.
-  destroyGlobalTables();
-
   initConvertToBit();
 
   initTransformBases(&g_aiT2[0][0][0], 2);

@@ -42,7 +42,10 @@ extern int32_t RotationTable[256][2];
 extern int32_t g_intraSharpInterpolationTaps[32][4];
 extern int32_t g_intraSmoothInterpolationTaps[32][4];
 
+// Builds every table above except the unit maps. It may run again (another codec top): the
+// tables get the same values and the scan arrays keep their addresses.
 void initGlobalTables();
+// Frees the scan arrays and sets their pointers to null; the other tables stay.
 void destroyGlobalTables();
 
 // Builders of the z-order, raster and pel maps for a CTU size and total depth
