@@ -326,6 +326,24 @@ ScanGenerator::ScanGenerator(uint32_t blockWidth, uint32_t blockHeight, uint32_t
 {
 }
 
+namespace
+{
+// One step of a line-by-line walk: along the current line of the given length, or at its
+// end to the start of the next line. Horizontal scans walk rows, vertical scans columns.
+void stepAlongLine(uint32_t& along, uint32_t& across, uint32_t length)
+{
+  if (along == length - 1)
+  {
+    along = 0;
+    across++;
+  }
+  else
+  {
+    along++;
+  }
+}
+}  // namespace
+
 uint32_t ScanGenerator::GetNextIndex(uint32_t offsetX, uint32_t offsetY)
 {
   const uint32_t index = (m_line + offsetY) * m_stride + m_column + offsetX;
@@ -351,26 +369,10 @@ uint32_t ScanGenerator::GetNextIndex(uint32_t offsetX, uint32_t offsetY)
     }
     break;
   case SCAN_HOR:
-    if (m_column == m_blockWidth - 1)
-    {
-      m_line++;
-      m_column = 0;
-    }
-    else
-    {
-      m_column++;
-    }
+    stepAlongLine(m_column, m_line, m_blockWidth);
     break;
   case SCAN_VER:
-    if (m_line == m_blockHeight - 1)
-    {
-      m_column++;
-      m_line = 0;
-    }
-    else
-    {
-      m_line++;
-    }
+    stepAlongLine(m_line, m_column, m_blockHeight);
     break;
   default:
     vexFatal("ERROR: Unknown scan type \"%d\"in ScanGenerator::GetNextIndex", int(m_scanType));
@@ -378,7 +380,10 @@ uint32_t ScanGenerator::GetNextIndex(uint32_t offsetX, uint32_t offsetY)
   return index;
 }
 
-void reorderScanToRaster(int32_t* values, const uint32_t* scan, int width, int height)
+namespace
+{
+// In-place permutation of width x height values through a copy, in either direction.
+void reorderThroughCopy(int32_t* values, const uint32_t* scan, int width, int height, bool scanToRaster)
 {
   const int count = width * height;
   assert(count <= MAX_NUM_SCAN_REORDER_VALUES);
@@ -386,20 +391,26 @@ void reorderScanToRaster(int32_t* values, const uint32_t* scan, int width, int h
   std::copy_n(values, count, copy);
   for (int i = 0; i < count; i++)
   {
-    values[scan[i]] = copy[i];
+    if (scanToRaster)
+    {
+      values[scan[i]] = copy[i];
+    }
+    else
+    {
+      values[i] = copy[scan[i]];
+    }
   }
+}
+}  // namespace
+
+void reorderScanToRaster(int32_t* values, const uint32_t* scan, int width, int height)
+{
+  reorderThroughCopy(values, scan, width, height, true);
 }
 
 void reorderRasterToScan(int32_t* values, const uint32_t* scan, int width, int height)
 {
-  const int count = width * height;
-  assert(count <= MAX_NUM_SCAN_REORDER_VALUES);
-  int32_t copy[MAX_NUM_SCAN_REORDER_VALUES];
-  std::copy_n(values, count, copy);
-  for (int i = 0; i < count; i++)
-  {
-    values[i] = copy[scan[i]];
-  }
+  reorderThroughCopy(values, scan, width, height, false);
 }
 
 // ---------------------------------------------------------------------------------------
