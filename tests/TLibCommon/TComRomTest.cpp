@@ -199,7 +199,7 @@ TEST_F(GlobalTables, TransformBasesMatchIndependentValues)
   };
   for (const auto& e : entries)
   {
-    EXPECT_EQ(g_aiT128[e.type][e.k][e.n], e.value) << "type " << e.type << " k " << e.k << " n " << e.n;
+    EXPECT_EQ(TransformMatrices.size128[e.type][e.k][e.n], e.value) << "type " << e.type << " k " << e.k << " n " << e.n;
   }
 }
 
@@ -259,6 +259,23 @@ TEST_F(GlobalTables, RotationTableEntries)
   {
     EXPECT_EQ(RotationTable[c.angle][0], c.cosValue) << "angle " << c.angle;
     EXPECT_EQ(RotationTable[c.angle][1], c.sinValue) << "angle " << c.angle;
+  }
+}
+
+TEST_F(GlobalTables, LastPositionGroups)
+{
+  const uint8_t firstGroups[] = {0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8};
+  for (size_t pos = 0; pos < sizeof(firstGroups); pos++)
+  {
+    EXPECT_EQ(CoefficientGroupTables.groupIndex[pos], firstGroups[pos]) << "position " << pos;
+  }
+  EXPECT_EQ(CoefficientGroupTables.groupIndex[95], 12);
+  EXPECT_EQ(CoefficientGroupTables.groupIndex[96], 13);
+  EXPECT_EQ(CoefficientGroupTables.groupIndex[127], 13);
+  const uint32_t minPositions[NUM_LAST_POSITION_GROUPS] = {0, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96};
+  for (int g = 0; g < NUM_LAST_POSITION_GROUPS; g++)
+  {
+    EXPECT_EQ(CoefficientGroupTables.minPosition[g], minPositions[g]) << "group " << g;
   }
 }
 

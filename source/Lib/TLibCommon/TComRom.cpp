@@ -77,13 +77,8 @@ void buildCtuUnitMaps(int maxWidth, int maxHeight, int totalDepth)
 
 int8_t g_aucConvertToBit[MAX_CU_SIZE + 1];
 
-int16_t g_aiT2[NUM_TRANSFORM_TYPES][2][2];
-int16_t g_aiT4[NUM_TRANSFORM_TYPES][4][4];
-int16_t g_aiT8[NUM_TRANSFORM_TYPES][8][8];
-int16_t g_aiT16[NUM_TRANSFORM_TYPES][16][16];
-int16_t g_aiT32[NUM_TRANSFORM_TYPES][32][32];
-int16_t g_aiT64[NUM_TRANSFORM_TYPES][64][64];
-int16_t g_aiT128[NUM_TRANSFORM_TYPES][128][128];
+TransformMatrixStore TransformMatrices;
+CoefficientGroupTableSet CoefficientGroupTables;
 
 int32_t RotationTable[256][2];
 
@@ -267,6 +262,36 @@ void initScanOrderTables()
     }
   }
 }
+// Groups 0..3 are the positions 0..3; above, each power of two 2^k splits into two groups
+// of 2^(k-1) positions: group 2k for its lower half and 2k + 1 for its upper half.
+void initCoefficientGroupTables()
+{
+  for (uint32_t pos = 0; pos < uint32_t(MAX_CU_SIZE); pos++)
+  {
+    uint32_t group = pos;
+    if (pos >= 4)
+    {
+      int k = 0;
+      while ((pos >> (k + 1)) != 0)
+      {
+        k++;
+      }
+      group = 2 * k + ((pos >> (k - 1)) & 1);
+    }
+    CoefficientGroupTables.groupIndex[pos] = uint8_t(group);
+  }
+  for (int group = NUM_LAST_POSITION_GROUPS - 1; group >= 0; group--)
+  {
+    for (uint32_t pos = 0; pos < uint32_t(MAX_CU_SIZE); pos++)
+    {
+      if (CoefficientGroupTables.groupIndex[pos] == group)
+      {
+        CoefficientGroupTables.minPosition[group] = pos;
+        break;
+      }
+    }
+  }
+}
 }  // namespace
 
 const int16_t* getTransformMatrix(int type, int size)
@@ -274,13 +299,13 @@ const int16_t* getTransformMatrix(int type, int size)
   assert(type >= 0 && type < NUM_TRANSFORM_TYPES);
   switch (size)
   {
-  case 2: return &g_aiT2[type][0][0];
-  case 4: return &g_aiT4[type][0][0];
-  case 8: return &g_aiT8[type][0][0];
-  case 16: return &g_aiT16[type][0][0];
-  case 32: return &g_aiT32[type][0][0];
-  case 64: return &g_aiT64[type][0][0];
-  case 128: return &g_aiT128[type][0][0];
+  case 2: return &TransformMatrices.size2[type][0][0];
+  case 4: return &TransformMatrices.size4[type][0][0];
+  case 8: return &TransformMatrices.size8[type][0][0];
+  case 16: return &TransformMatrices.size16[type][0][0];
+  case 32: return &TransformMatrices.size32[type][0][0];
+  case 64: return &TransformMatrices.size64[type][0][0];
+  case 128: return &TransformMatrices.size128[type][0][0];
   default: assert(!"transform size must be a power of two from 2 to 128"); return nullptr;
   }
 }
@@ -289,18 +314,19 @@ void initGlobalTables()
 {
   initConvertToBit();
 
-  initTransformBases(&g_aiT2[0][0][0], 2);
-  initTransformBases(&g_aiT4[0][0][0], 4);
-  initTransformBases(&g_aiT8[0][0][0], 8);
-  initTransformBases(&g_aiT16[0][0][0], 16);
-  initTransformBases(&g_aiT32[0][0][0], 32);
-  initTransformBases(&g_aiT64[0][0][0], 64);
-  initTransformBases(&g_aiT128[0][0][0], 128);
+  initTransformBases(&TransformMatrices.size2[0][0][0], 2);
+  initTransformBases(&TransformMatrices.size4[0][0][0], 4);
+  initTransformBases(&TransformMatrices.size8[0][0][0], 8);
+  initTransformBases(&TransformMatrices.size16[0][0][0], 16);
+  initTransformBases(&TransformMatrices.size32[0][0][0], 32);
+  initTransformBases(&TransformMatrices.size64[0][0][0], 64);
+  initTransformBases(&TransformMatrices.size128[0][0][0], 128);
 
   mirrorIntraFilter(g_intraSharpInterpolationTaps);
   mirrorIntraFilter(g_intraSmoothInterpolationTaps);
 
   initRotationTable();
+  initCoefficientGroupTables();
 
   initScanOrderTables();
 }

@@ -25,13 +25,18 @@ static const int MAX_LOG2_SCAN_SIDE = 8;  // log2 of the side: 0..7 (1..128 samp
 extern uint32_t* ScanOrderTables[SCAN_NUMBER_OF_GROUP_TYPES][SCAN_NUMBER_OF_TYPES][MAX_LOG2_SCAN_SIDE][MAX_LOG2_SCAN_SIDE];
 
 // Integer transform bases [type][k][n], types 0 DCT-II, 1 DCT-V, 2 DCT-VIII, 3 DST-I, 4 DST-VII.
-extern int16_t g_aiT2[NUM_TRANSFORM_TYPES][2][2];
-extern int16_t g_aiT4[NUM_TRANSFORM_TYPES][4][4];
-extern int16_t g_aiT8[NUM_TRANSFORM_TYPES][8][8];
-extern int16_t g_aiT16[NUM_TRANSFORM_TYPES][16][16];
-extern int16_t g_aiT32[NUM_TRANSFORM_TYPES][32][32];
-extern int16_t g_aiT64[NUM_TRANSFORM_TYPES][64][64];
-extern int16_t g_aiT128[NUM_TRANSFORM_TYPES][128][128];
+// One set of five N x N matrices for each N = 2, 4, ..., 128.
+struct TransformMatrixStore
+{
+  int16_t size2[NUM_TRANSFORM_TYPES][2][2];
+  int16_t size4[NUM_TRANSFORM_TYPES][4][4];
+  int16_t size8[NUM_TRANSFORM_TYPES][8][8];
+  int16_t size16[NUM_TRANSFORM_TYPES][16][16];
+  int16_t size32[NUM_TRANSFORM_TYPES][32][32];
+  int16_t size64[NUM_TRANSFORM_TYPES][64][64];
+  int16_t size128[NUM_TRANSFORM_TYPES][128][128];
+};
+extern TransformMatrixStore TransformMatrices;
 // The basis of the given type and size N (2..128) as a row-major N x N matrix.
 const int16_t* getTransformMatrix(int type, int size);
 
@@ -98,3 +103,13 @@ const char* getColourSpaceConversionList();
 
 // True for the linear-model chroma modes 67 to 72.
 inline bool isLMChromaMode(uint32_t mode) { return mode >= (uint32_t)LM_CHROMA_IDX && mode <= (uint32_t)MAX_LM_CHROMA_IDX; }
+
+// Last-significant-position coding: positions 0..127 of a row or column fall into 14 groups
+// (0, 1, 2, 3, then two groups per power of two); a group's suffix counts from its minimum.
+static const int NUM_LAST_POSITION_GROUPS = 14;
+struct CoefficientGroupTableSet
+{
+  uint8_t groupIndex[MAX_CU_SIZE];                     // group of each position
+  uint32_t minPosition[NUM_LAST_POSITION_GROUPS];     // first position of each group
+};
+extern CoefficientGroupTableSet CoefficientGroupTables;
