@@ -1,0 +1,102 @@
+// Plain forms of the transform and quantisation kernels with a vector form.
+
+#include "TComTrQuantKernels.h"
+
+#include "TComRom.h"
+
+void forwardDst7MatrixPlain(const int16_t* T, int N, const TCoeff* src, TCoeff* dst, int shift, int lines,
+                            int skippedLines, int zeroedOutputs)
+{
+  const TCoeff add = TCoeff(1) << (shift - 1);
+  const int kEnd = N - zeroedOutputs;
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    const TCoeff* x = src + i * N;
+    for (int k = 0; k < kEnd; k++)
+    {
+      const int16_t* row = T + k * N;
+      TCoeff sum = 0;
+      for (int n = 0; n < N; n++)
+      {
+        sum += row[n] * x[n];
+      }
+      dst[k * lines + i] = (sum + add) >> shift;
+    }
+    for (int k = kEnd; k < N; k++)
+    {
+      dst[k * lines + i] = 0;
+    }
+  }
+  for (int k = 0; k < N; k++)
+  {
+    for (int i = computedLines; i < lines; i++)
+    {
+      dst[k * lines + i] = 0;
+    }
+  }
+}
+
+namespace
+{
+template <int N>
+void forwardDst7Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+{
+  forwardDst7MatrixPlain(getTransformMatrix(TRANSFORM_DST7, N), N, src, dst, shift, lines, skippedLines,
+                         zeroedOutputs);
+}
+
+template <bool rightShift>
+void dequantiseScaledPlain(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                           TCoeff* dst, int dstStride, const int32_t* scales, int shift, int factor, TCoeff inMin,
+                           TCoeff inMax, TCoeff outMin, TCoeff outMax)
+{
+  const int usedCols = width - zeroCols;
+  const int usedRows = height - zeroRows;
+  const int64_t add = rightShift ? int64_t(1) << (shift - 1) : 0;
+  for (int y = 0; y < height; y++)
+  {
+    TCoeff* out = dst + y * dstStride;
+    if (y >= usedRows)
+    {
+      std::fill(out, out + width, 0);
+      continue;
+    }
+    const TCoeff* in = src + y * srcStride;
+    const int32_t* scale = scales + y * width;
+    for (int x = 0; x < usedCols; x++)
+    {
+      const int64_t v = int64_t(factor) * Clip3(inMin, inMax, in[x]) * scale[x];
+      const int64_t r = rightShift ? (v + add) >> shift : v * (int64_t(1) << shift);
+      out[x] = TCoeff(Clip3<int64_t>(outMin, outMax, r));
+    }
+    std::fill(out + usedCols, out + width, 0);
+  }
+}
+
+void crossComponentPlain(const Pel* luma, int lumaStride, const Pel* chroma, int chromaStride, Pel* dst,
+                         int dstStride, int width, int height, int alpha, int bitDepthDelta, bool reverse)
+{
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      const int l = luma[x];
+      const int s = bitDepthDelta >= 0 ? l >> bitDepthDelta : l * (1 << -bitDepthDelta);
+      const int p = (alpha * s) >> 3;
+      const int c = chroma[x];
+      dst[x] = reverse ? Pel(Clip3(-32768, 32767, c + p)) : Pel(c - p);
+    }
+    luma += lumaStride;
+    chroma += chromaStride;
+    dst += dstStride;
+  }
+}
+}  // namespace
+
+const TrQuantKernels g_trQuantKernelsPlain = {
+  { forwardDst7Plain<16>, forwardDst7Plain<32>, forwardDst7Plain<64>, forwardDst7Plain<128> },
+  dequantiseScaledPlain<true>,
+  dequantiseScaledPlain<false>,
+  crossComponentPlain,
+};

@@ -1,0 +1,428 @@
+// One-dimensional DCT-II and DST-VII kernels on the compact and the basis-store matrices.
+
+#include "TComTransformKernels.h"
+
+#include "TComRom.h"
+#include "TComTrQuantKernels.h"
+
+namespace
+{
+// First column of the 32-point H.265 DCT-II: entry j (j >= 1) is about
+// 64 * sqrt(2) * cos(j * pi / 64); entry 0 is the DC scale 64.
+constexpr int16_t kDct2FirstColumn[32] = { 64, 90, 90, 90, 89, 88, 87, 85, 83, 82, 80, 78, 75, 73, 70, 67,
+                                           64, 61, 57, 54, 50, 46, 43, 38, 36, 31, 25, 22, 18, 13, 9,  4 };
+
+// Entry [k][n] of the 32-point matrix: the cosine of k * (2n + 1) * pi / 64, folded into
+// the first quadrant. k * (2n + 1) mod 128 is never 0, 32, 64 or 96 for 1 <= k < 32, so
+// every entry comes from the first column.
+constexpr int16_t foldedDct2Entry(int k, int n)
+{
+  if (k == 0)
+  {
+    return kDct2FirstColumn[0];
+  }
+  const int j = (k * (2 * n + 1)) % 128;
+  if (j < 32)
+  {
+    return kDct2FirstColumn[j];
+  }
+  if (j < 64)
+  {
+    return int16_t(-kDct2FirstColumn[64 - j]);
+  }
+  if (j < 96)
+  {
+    return int16_t(-kDct2FirstColumn[j - 64]);
+  }
+  return kDct2FirstColumn[128 - j];
+}
+
+template <int N> struct CompactMatrix
+{
+  int16_t m[N][N];
+};
+
+// Row k of the N-point matrix is row k * 32 / N of the 32-point one.
+template <int N> constexpr CompactMatrix<N> makeCompactDct2()
+{
+  CompactMatrix<N> r{};
+  for (int k = 0; k < N; k++)
+  {
+    for (int n = 0; n < N; n++)
+    {
+      r.m[k][n] = foldedDct2Entry(k * (32 / N), n);
+    }
+  }
+  return r;
+}
+
+constexpr CompactMatrix<32> kCompactDct2_32 = makeCompactDct2<32>();
+constexpr CompactMatrix<16> kCompactDct2_16 = makeCompactDct2<16>();
+constexpr CompactMatrix<8> kCompactDct2_8 = makeCompactDct2<8>();
+constexpr CompactMatrix<4> kCompactDct2_4 = makeCompactDct2<4>();
+
+template <int N> const int16_t* compactDct2Matrix();
+template <> const int16_t* compactDct2Matrix<4>() { return &kCompactDct2_4.m[0][0]; }
+template <> const int16_t* compactDct2Matrix<8>() { return &kCompactDct2_8.m[0][0]; }
+template <> const int16_t* compactDct2Matrix<16>() { return &kCompactDct2_16.m[0][0]; }
+template <> const int16_t* compactDct2Matrix<32>() { return &kCompactDct2_32.m[0][0]; }
+
+template <int N> const int16_t* storeMatrix(int type) { return getTransformMatrix(type, N); }
+
+inline TCoeff roundingOffset(int shift) { return shift > 0 ? TCoeff(1) << (shift - 1) : 0; }
+inline TCoeff clipCoeff(TCoeff v, TCoeff lo, TCoeff hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Even-odd forward DCT-II of one line. T is an N x N matrix (row length N) whose rows are
+// symmetric (T[k][N-1-n] = (-1)^k T[k][n]) at every level of halving. On entry x holds n
+// inputs; y[step * k] receives sum_i T[step * k][i] x[i] for the rows step * k < kEnd.
+template <int n, int step, int N> inline void forwardEvenOdd(const TCoeff* x, TCoeff* y, const int16_t* T, int kEnd)
+{
+  if constexpr (n == 1)
+  {
+    y[0] = T[0] * x[0];
+  }
+  else
+  {
+    TCoeff even[n / 2];
+    TCoeff odd[n / 2];
+    for (int i = 0; i < n / 2; i++)
+    {
+      even[i] = x[i] + x[n - 1 - i];
+      odd[i] = x[i] - x[n - 1 - i];
+    }
+    for (int k = 1; k < n && step * k < kEnd; k += 2)
+    {
+      const int16_t* row = T + step * k * N;
+      TCoeff sum = 0;
+      for (int i = 0; i < n / 2; i++)
+      {
+        sum += row[i] * odd[i];
+      }
+      y[step * k] = sum;
+    }
+    forwardEvenOdd<n / 2, 2 * step, N>(even, y, T, kEnd);
+  }
+}
+
+// Even-odd inverse DCT-II of one line: x[i] = sum_k T[step * k][i] y[step * k] for i < n,
+// over the rows step * k < kEnd (the others are zero).
+template <int n, int step, int N> inline void inverseEvenOdd(const TCoeff* y, TCoeff* x, const int16_t* T, int kEnd)
+{
+  if constexpr (n == 1)
+  {
+    x[0] = T[0] * y[0];
+  }
+  else
+  {
+    TCoeff odd[n / 2] = {};
+    for (int k = 1; k < n && step * k < kEnd; k += 2)
+    {
+      const int16_t* row = T + step * k * N;
+      const TCoeff c = y[step * k];
+      for (int i = 0; i < n / 2; i++)
+      {
+        odd[i] += row[i] * c;
+      }
+    }
+    TCoeff even[n / 2];
+    inverseEvenOdd<n / 2, 2 * step, N>(y, even, T, kEnd);
+    for (int i = 0; i < n / 2; i++)
+    {
+      x[i] = even[i] + odd[i];
+      x[n - 1 - i] = even[i] - odd[i];
+    }
+  }
+}
+
+template <int N>
+void forwardDct2Lines(const int16_t* T, const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
+                      int zeroedOutputs)
+{
+  const TCoeff add = roundingOffset(shift);
+  const int kEnd = N - zeroedOutputs;
+  const int computedLines = lines - skippedLines;
+  TCoeff y[N];
+  for (int i = 0; i < computedLines; i++)
+  {
+    forwardEvenOdd<N, 1, N>(src + i * N, y, T, kEnd);
+    for (int k = 0; k < kEnd; k++)
+    {
+      dst[k * lines + i] = (y[k] + add) >> shift;
+    }
+    for (int k = kEnd; k < N; k++)
+    {
+      dst[k * lines + i] = 0;
+    }
+  }
+  for (int k = 0; k < N; k++)
+  {
+    for (int i = computedLines; i < lines; i++)
+    {
+      dst[k * lines + i] = 0;
+    }
+  }
+}
+
+template <int N>
+void inverseDct2Lines(const int16_t* T, const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
+                      int zeroInputs, TCoeff clipMin, TCoeff clipMax)
+{
+  const TCoeff add = roundingOffset(shift);
+  const int kEnd = N - zeroInputs;
+  const int computedLines = lines - skippedLines;
+  TCoeff y[N];
+  TCoeff x[N];
+  for (int i = 0; i < computedLines; i++)
+  {
+    for (int k = 0; k < kEnd; k++)
+    {
+      y[k] = src[k * lines + i];
+    }
+    inverseEvenOdd<N, 1, N>(y, x, T, kEnd);
+    TCoeff* out = dst + i * N;
+    for (int n = 0; n < N; n++)
+    {
+      out[n] = clipCoeff((x[n] + add) >> shift, clipMin, clipMax);
+    }
+  }
+  for (int i = computedLines * N; i < lines * N; i++)
+  {
+    dst[i] = 0;
+  }
+}
+
+// 4-point DST-VII matrix product, forward or inverse, on 4 lines.
+void dst7Compact4(const TCoeff* src, TCoeff* dst, int shift, bool inverse, TCoeff clipMin, TCoeff clipMax)
+{
+  const TCoeff add = roundingOffset(shift);
+  for (int i = 0; i < 4; i++)
+  {
+    for (int j = 0; j < 4; j++)
+    {
+      TCoeff sum = 0;
+      if (inverse)
+      {
+        for (int k = 0; k < 4; k++)
+        {
+          sum += g_dst7Matrix4[k][j] * src[k * 4 + i];
+        }
+        dst[i * 4 + j] = clipCoeff((sum + add) >> shift, clipMin, clipMax);
+      }
+      else
+      {
+        for (int n = 0; n < 4; n++)
+        {
+          sum += g_dst7Matrix4[j][n] * src[i * 4 + n];
+        }
+        dst[j * 4 + i] = (sum + add) >> shift;
+      }
+    }
+  }
+}
+}  // namespace
+
+const int16_t (&g_dct2Matrix32)[32][32] = kCompactDct2_32.m;
+const int16_t (&g_dct2Matrix16)[16][16] = kCompactDct2_16.m;
+const int16_t (&g_dct2Matrix8)[8][8] = kCompactDct2_8.m;
+const int16_t (&g_dct2Matrix4)[4][4] = kCompactDct2_4.m;
+const int16_t g_dst7Matrix4[4][4] = { { 29, 55, 74, 84 }, { 74, 74, 0, -74 }, { 84, -29, -74, 55 }, { 55, -84, 74, -29 } };
+
+template <int N> void forwardDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines)
+{
+  forwardDct2Lines<N>(compactDct2Matrix<N>(), src, dst, shift, lines, skippedLines, 0);
+}
+
+template <int N>
+void inverseDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, TCoeff clipMin,
+                        TCoeff clipMax)
+{
+  inverseDct2Lines<N>(compactDct2Matrix<N>(), src, dst, shift, lines, skippedLines, 0, clipMin, clipMax);
+}
+
+void forwardDst7Compact4(const TCoeff* src, TCoeff* dst, int shift) { dst7Compact4(src, dst, shift, false, 0, 0); }
+
+void inverseDst7Compact4(const TCoeff* src, TCoeff* dst, int shift, TCoeff clipMin, TCoeff clipMax)
+{
+  dst7Compact4(src, dst, shift, true, clipMin, clipMax);
+}
+
+template <int N>
+void forwardDct2Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+{
+  assert(shift >= 1);
+  forwardDct2Lines<N>(storeMatrix<N>(TRANSFORM_DCT2), src, dst, shift, lines, skippedLines,
+                      N > 32 ? zeroedOutputs : 0);
+}
+
+template <int N>
+void inverseDct2Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                       TCoeff clipMin, TCoeff clipMax)
+{
+  assert(shift >= 1);
+  inverseDct2Lines<N>(storeMatrix<N>(TRANSFORM_DCT2), src, dst, shift, lines, skippedLines, N > 32 ? zeroInputs : 0,
+                      clipMin, clipMax);
+}
+
+// 4-point DST-VII in its fast form. With a, b, c the first three entries of row 0
+// (117, 219, 296) the rows are (a, b, c, a+b), (c, c, 0, -c), (a+b, -a, -c, b),
+// (b, -(a+b), c, -a); exact because the store has T[0][3] = a + b.
+template <>
+void forwardDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int)
+{
+  assert(shift >= 1);
+  const int16_t* T = storeMatrix<4>(TRANSFORM_DST7);
+  const TCoeff a = T[0], b = T[1], c = T[2];
+  const TCoeff add = roundingOffset(shift);
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    const TCoeff* x = src + 4 * i;
+    dst[0 * lines + i] = (a * (x[0] + x[3]) + b * (x[1] + x[3]) + c * x[2] + add) >> shift;
+    dst[1 * lines + i] = (c * (x[0] + x[1] - x[3]) + add) >> shift;
+    dst[2 * lines + i] = (a * (x[0] - x[1]) + b * (x[0] + x[3]) - c * x[2] + add) >> shift;
+    dst[3 * lines + i] = (b * (x[0] - x[1]) + c * x[2] - a * (x[1] + x[3]) + add) >> shift;
+  }
+  for (int k = 0; k < 4; k++)
+  {
+    for (int i = computedLines; i < lines; i++)
+    {
+      dst[k * lines + i] = 0;
+    }
+  }
+}
+
+template <>
+void inverseDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int, TCoeff clipMin,
+                          TCoeff clipMax)
+{
+  assert(shift >= 1);
+  const int16_t* T = storeMatrix<4>(TRANSFORM_DST7);
+  const TCoeff a = T[0], b = T[1], c = T[2];
+  const TCoeff add = roundingOffset(shift);
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    const TCoeff y0 = src[i], y1 = src[lines + i], y2 = src[2 * lines + i], y3 = src[3 * lines + i];
+    TCoeff* x = dst + 4 * i;
+    x[0] = clipCoeff((a * (y0 + y2) + b * (y2 + y3) + c * y1 + add) >> shift, clipMin, clipMax);
+    x[1] = clipCoeff((b * (y0 - y3) - a * (y2 + y3) + c * y1 + add) >> shift, clipMin, clipMax);
+    x[2] = clipCoeff((c * (y0 - y2 + y3) + add) >> shift, clipMin, clipMax);
+    x[3] = clipCoeff((a * (y0 - y3) + b * (y0 + y2) - c * y1 + add) >> shift, clipMin, clipMax);
+  }
+  for (int i = computedLines * 4; i < lines * 4; i++)
+  {
+    dst[i] = 0;
+  }
+}
+
+// Plain matrix products for N >= 8. The forward product of 16 points and more goes
+// through the kernel table, whose vector form accumulates four lanes at a time.
+template <int N>
+void forwardDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+{
+  assert(shift >= 1);
+  if constexpr (N >= 16)
+  {
+    activeTrQuantKernels().forwardDst7[log2Dst7TableIndex(N)](src, dst, shift, lines, skippedLines, zeroedOutputs);
+  }
+  else
+  {
+    forwardDst7MatrixPlain(storeMatrix<N>(TRANSFORM_DST7), N, src, dst, shift, lines, skippedLines, zeroedOutputs);
+  }
+}
+
+template <int N>
+void inverseDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                       TCoeff clipMin, TCoeff clipMax)
+{
+  assert(shift >= 1);
+  const int16_t* T = storeMatrix<N>(TRANSFORM_DST7);
+  const TCoeff add = roundingOffset(shift);
+  const int kEnd = N - zeroInputs;
+  const int computedLines = lines - skippedLines;
+  TCoeff x[N];
+  for (int i = 0; i < computedLines; i++)
+  {
+    for (int n = 0; n < N; n++)
+    {
+      x[n] = 0;
+    }
+    for (int k = 0; k < kEnd; k++)
+    {
+      const TCoeff c = src[k * lines + i];
+      const int16_t* row = T + k * N;
+      for (int n = 0; n < N; n++)
+      {
+        x[n] += row[n] * c;
+      }
+    }
+    TCoeff* out = dst + i * N;
+    for (int n = 0; n < N; n++)
+    {
+      out[n] = clipCoeff((x[n] + add) >> shift, clipMin, clipMax);
+    }
+  }
+  for (int i = computedLines * N; i < lines * N; i++)
+  {
+    dst[i] = 0;
+  }
+}
+
+template void forwardDct2Compact<4>(const TCoeff*, TCoeff*, int, int, int);
+template void forwardDct2Compact<8>(const TCoeff*, TCoeff*, int, int, int);
+template void forwardDct2Compact<16>(const TCoeff*, TCoeff*, int, int, int);
+template void forwardDct2Compact<32>(const TCoeff*, TCoeff*, int, int, int);
+template void inverseDct2Compact<4>(const TCoeff*, TCoeff*, int, int, int, TCoeff, TCoeff);
+template void inverseDct2Compact<8>(const TCoeff*, TCoeff*, int, int, int, TCoeff, TCoeff);
+template void inverseDct2Compact<16>(const TCoeff*, TCoeff*, int, int, int, TCoeff, TCoeff);
+template void inverseDct2Compact<32>(const TCoeff*, TCoeff*, int, int, int, TCoeff, TCoeff);
+
+#define VEX_FORWARD_STORE_KERNEL(family, N) template void family<N>(const TCoeff*, TCoeff*, int, int, int, int);
+#define VEX_INVERSE_STORE_KERNEL(family, N) \
+  template void family<N>(const TCoeff*, TCoeff*, int, int, int, int, TCoeff, TCoeff);
+VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 2)
+VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 4)
+VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 8)
+VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 16)
+VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 32)
+VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 64)
+VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 128)
+VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 8)
+VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 16)
+VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 32)
+VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 64)
+VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 128)
+VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 2)
+VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 4)
+VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 8)
+VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 16)
+VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 32)
+VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 64)
+VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 128)
+VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 8)
+VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 16)
+VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 32)
+VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 64)
+VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 128)
+#undef VEX_FORWARD_STORE_KERNEL
+#undef VEX_INVERSE_STORE_KERNEL
+
+const ForwardTransformKernel g_forwardTransformKernels[NUM_TRANSFORM_TYPES][NUM_TRANSFORM_SIZES] = {
+  { forwardDct2Kernel<2>, forwardDct2Kernel<4>, forwardDct2Kernel<8>, forwardDct2Kernel<16>, forwardDct2Kernel<32>,
+    forwardDct2Kernel<64>, forwardDct2Kernel<128> },
+  {},
+  {},
+  {},
+  { nullptr, forwardDst7Kernel<4>, forwardDst7Kernel<8>, forwardDst7Kernel<16>, forwardDst7Kernel<32>,
+    forwardDst7Kernel<64>, forwardDst7Kernel<128> },
+};
+
+const InverseTransformKernel g_inverseTransformKernels[NUM_TRANSFORM_TYPES][NUM_TRANSFORM_SIZES] = {
+  { inverseDct2Kernel<2>, inverseDct2Kernel<4>, inverseDct2Kernel<8>, inverseDct2Kernel<16>, inverseDct2Kernel<32>,
+    inverseDct2Kernel<64>, inverseDct2Kernel<128> },
+  {},
+  {},
+  {},
+  { nullptr, inverseDst7Kernel<4>, inverseDst7Kernel<8>, inverseDst7Kernel<16>, inverseDst7Kernel<32>,
+    inverseDst7Kernel<64>, inverseDst7Kernel<128> },
+};
