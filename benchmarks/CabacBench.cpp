@@ -73,31 +73,20 @@ template <typename Coder, typename Sink> void encodeBins(Coder& coder, Sink& sin
   coder.finishCoding();
 }
 
-void BM_CabacEncodeMillionBins(benchmark::State& state)
+// The real coder into an output bitstream, or the counter into a bit counter.
+template <typename Coder, typename Sink> void BM_CabacEncodeMillionBins(benchmark::State& state)
 {
   for (auto _ : state)
   {
-    TComOutputBitstream bs;
-    TEncBinCABAC coder;
-    encodeBins(coder, bs);
-    benchmark::DoNotOptimize(bs.getByteCount());
-  }
-  state.SetItemsProcessed(state.iterations() * NUM_BINS);
-}
-BENCHMARK(BM_CabacEncodeMillionBins)->Unit(benchmark::kMillisecond);
-
-void BM_CabacCountMillionBins(benchmark::State& state)
-{
-  for (auto _ : state)
-  {
-    TComBitCounter sink;
-    TEncBinCABACCounter counter;
-    encodeBins(counter, sink);
+    Sink sink;
+    Coder coder;
+    encodeBins(coder, sink);
     benchmark::DoNotOptimize(sink.getWrittenBitCount());
   }
   state.SetItemsProcessed(state.iterations() * NUM_BINS);
 }
-BENCHMARK(BM_CabacCountMillionBins)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CabacEncodeMillionBins, TEncBinCABAC, TComOutputBitstream)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CabacEncodeMillionBins, TEncBinCABACCounter, TComBitCounter)->Unit(benchmark::kMillisecond);
 
 void BM_CabacDecodeMillionBins(benchmark::State& state)
 {

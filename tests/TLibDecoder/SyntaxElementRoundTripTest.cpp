@@ -10,6 +10,7 @@
 #include "TLibDecoder/FDReader.h"
 #include "TLibDecoder/SyntaxElementParser.h"
 #include "TLibEncoder/SyntaxElementWriter.h"
+#include "common/BitstreamTestSupport.h"
 #include "common/TestSupport.h"
 
 namespace
@@ -21,23 +22,6 @@ class Parser : public SyntaxElementParser
 class Writer : public SyntaxElementWriter
 {
 };
-
-std::string bitString(const TComOutputBitstream& bs)
-{
-  std::string bits;
-  for (uint8_t b : bs.getByteVector())
-  {
-    for (int i = 7; i >= 0; i--)
-    {
-      bits += char('0' + ((b >> i) & 1));
-    }
-  }
-  for (uint32_t i = 0; i < (bs.getWrittenBitCount() & 7); i++)
-  {
-    bits += char('0' + ((bs.getPendingBits() >> (7 - i)) & 1));
-  }
-  return bits;
-}
 
 TComInputBitstream readerOf(const std::string& bits)
 {
@@ -76,7 +60,7 @@ TEST(ExpGolomb, CodesOfSmallValues)
     {
       w.writeUnsignedExpGolomb(uint32_t(c.value));
     }
-    EXPECT_EQ(bitString(bs), c.bits) << "value " << c.value;
+    EXPECT_EQ(vextest::bitString(bs), c.bits) << "value " << c.value;
 
     TComInputBitstream in = readerOf(c.bits);
     Parser p;

@@ -9,27 +9,11 @@
 #include "TLibCommon/TComOutputBitstream.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
 #include "TLibEncoder/TEncBinCoderCABACCounter.h"
+#include "common/BitstreamTestSupport.h"
 #include "common/TestSupport.h"
 
 namespace
 {
-std::string toBitString(const TComOutputBitstream& bs)
-{
-  std::string bits;
-  for (uint8_t b : bs.getByteVector())
-  {
-    for (int i = 7; i >= 0; i--)
-    {
-      bits += char('0' + ((b >> i) & 1));
-    }
-  }
-  for (uint32_t i = 0; i < (bs.getWrittenBitCount() & 7); i++)
-  {
-    bits += char('0' + ((bs.getPendingBits() >> (7 - i)) & 1));
-  }
-  return bits;
-}
-
 TEST(TEncBinCABAC, StartThenFinishWritesOneZeroBit)
 {
   TComOutputBitstream bs;
@@ -58,7 +42,7 @@ TEST(TEncBinCABAC, AlignedBypassBitsAppearUnchanged)
   coder.codeBypassBin((pattern >> 19) & 1);
   coder.codeBypassBins(pattern & 0x7FFFF, 19);
   coder.finishCoding();
-  EXPECT_NE(toBitString(bs).find("11011110101011011011111011101111"), std::string::npos);
+  EXPECT_NE(vextest::bitString(bs).find("11011110101011011011111011101111"), std::string::npos);
 }
 
 // A slice-like sequence of context bins on skewed contexts, bypass runs and bins at
