@@ -304,4 +304,43 @@ TEST(TDecBinCABAC, EdgeCases)
     EXPECT_EQ(b, run.expected) << run.count << " bins";
   }
 }
+
+// Slice data whose arithmetic code does not end with the stop bit, and data that ends
+// before the engine has the bytes it needs.
+TEST(TDecBinCABACDeathTest, MalformedSliceDataEndsTheProgram)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+    {
+      TComOutputBitstream out;
+      TEncBinCABAC coder;
+      coder.attachBitstream(&out);
+      coder.startCoding();
+      coder.codeTerminatingBin(1);
+      coder.finishCoding();
+      out.write(0, 1);  // a zero where the stop bit belongs
+      out.write(0xFF, 8);
+      out.padWithZeros();
+      TComInputBitstream in;
+      in.getFifo() = out.getByteVector();
+      TDecBinCABAC decoder;
+      decoder.attachBitstream(&in);
+      decoder.startDecoding();
+      uint32_t bin;
+      decoder.decodeTerminatingBin(bin);
+      decoder.finishDecoding();
+    },
+    ::testing::ExitedWithCode(1), "does not end where its arithmetic code ends");
+  EXPECT_EXIT(
+    {
+      TComInputBitstream in;
+      in.getFifo() = std::vector<uint8_t>(3, 0x55);
+      TDecBinCABAC decoder;
+      decoder.attachBitstream(&in);
+      decoder.startDecoding();
+      uint32_t bins;
+      decoder.decodeBypassBins(bins, 32);
+    },
+    ::testing::ExitedWithCode(1), "the arithmetic-coded data ends early");
+}
 }  // namespace
