@@ -34,6 +34,19 @@ std::string formName(const ::testing::TestParamInfo<KernelIsa>& info)
 // arguments: (src, srcStride, dst, dstStride, width, height).
 using UnaryKernel = std::function<void(const Pel*, int, Pel*, int, int, int)>;
 
+std::vector<Pel> samplesOf(const GuardedBlock<Pel>& block)
+{
+  std::vector<Pel> out;
+  for (int y = 0; y < block.height(); y++)
+  {
+    for (int x = 0; x < block.width(); x++)
+    {
+      out.push_back(block.at(x, y));
+    }
+  }
+  return out;
+}
+
 // Runs kernel on a width x height block whose samples all equal value and returns the
 // output samples in raster order.
 std::vector<Pel> runOnUniformBlock(int width, int height, Pel value, const UnaryKernel& kernel)
@@ -43,15 +56,7 @@ std::vector<Pel> runOnUniformBlock(int width, int height, Pel value, const Unary
   GuardedBlock<Pel> dst(width, height, width + 5, 3);
   kernel(src.data(), src.stride(), dst.data(), dst.stride(), width, height);
   EXPECT_TRUE(dst.guardsIntact());
-  std::vector<Pel> out;
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      out.push_back(dst.at(x, y));
-    }
-  }
-  return out;
+  return samplesOf(dst);
 }
 
 // The same, with the kernel run in place on the block.
@@ -61,15 +66,7 @@ std::vector<Pel> runInPlaceOnUniformBlock(int width, int height, Pel value, cons
   block.fill([&](int, int) { return value; });
   kernel(block.data(), block.stride(), block.data(), block.stride(), width, height);
   EXPECT_TRUE(block.guardsIntact());
-  std::vector<Pel> out;
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      out.push_back(block.at(x, y));
-    }
-  }
-  return out;
+  return samplesOf(block);
 }
 
 // Sizes of the known-answer blocks: an 8-sample step, a 2-sample step and, where the
@@ -366,8 +363,8 @@ TEST_P(BlockKernelMatchTest, AddBlocksClipped)
         SCOPED_TRACE(vextest::sampleFillName(fill));
         // A prediction plus a residual, or any two 16-bit values to reach the wrap.
         const bool fullRange = rng.oneIn(4);
-        const GuardedBlock<Pel> a = fullRange ? randomPels(w, h, fill, kPelMin, kPelMax) : randomPels(w, h, fill, 0, maxVal);
-        const GuardedBlock<Pel> b = fullRange ? randomPels(w, h, fill, kPelMin, kPelMax) : randomPels(w, h, fill, -maxVal, maxVal);
+        const GuardedBlock<Pel> a = randomPels(w, h, fill, fullRange ? kPelMin : 0, fullRange ? kPelMax : maxVal);
+        const GuardedBlock<Pel> b = randomPels(w, h, fill, fullRange ? kPelMin : -maxVal, fullRange ? kPelMax : maxVal);
         const auto bounds = randomBounds(bitDepth);
         EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
                                           [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
@@ -435,7 +432,7 @@ TEST_P(BlockKernelMatchTest, ShiftBlockToIntermediate)
       const bool fullRange = rng.oneIn(2);
       const int maxVal = vextest::maxSampleValue(std::max(8, 14 - shift));
       SCOPED_TRACE(::testing::Message() << "shift " << shift << ", " << vextest::sampleFillName(fill));
-      const GuardedBlock<Pel> src = fullRange ? randomPels(w, h, fill, kPelMin, kPelMax) : randomPels(w, h, fill, 0, maxVal);
+      const GuardedBlock<Pel> src = randomPels(w, h, fill, fullRange ? kPelMin : 0, fullRange ? kPelMax : maxVal);
       EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                           k.shiftBlockToIntermediate(src.data(), src.stride(), d.data(), d.stride(),

@@ -111,7 +111,23 @@ inline __m128i clipPels(__m128i v, __m128i vMin, __m128i vMax)
   return _mm_min_epi16(_mm_max_epi16(v, vMin), vMax);
 }
 
-VEX_FLATTEN void copyBlockBytesSse41(void* dst, int dstStrideBytes, const void* src, int srcStrideBytes, int widthBytes,
+// Applies f to the 32-bit sign extensions of the N samples of v and packs the results
+// back into 16-bit lanes with saturation.
+template <int N, typename F> inline __m128i mapWidened(__m128i v, F f)
+{
+  const __m128i lo = f(_mm_cvtepi16_epi32(v));
+  if constexpr (N == 8)
+  {
+    return _mm_packs_epi32(lo, f(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8))));
+  }
+  else
+  {
+    return _mm_packs_epi32(lo, lo);
+  }
+}
+
+VEX_FLATTEN
+void copyBlockBytesSse41(void* dst, int dstStrideBytes, const void* src, int srcStrideBytes, int widthBytes,
                          int height)
 {
   uint8_t* d = static_cast<uint8_t*>(dst);
@@ -153,7 +169,8 @@ VEX_FLATTEN void copyBlockBytesSse41(void* dst, int dstStrideBytes, const void* 
   });
 }
 
-VEX_FLATTEN void subtractBlocksSse41(const Pel* a, int strideA, const Pel* b, int strideB, Pel* dst, int dstStride, int width,
+VEX_FLATTEN
+void subtractBlocksSse41(const Pel* a, int strideA, const Pel* b, int strideB, Pel* dst, int dstStride, int width,
                          int height)
 {
   forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
@@ -164,7 +181,8 @@ VEX_FLATTEN void subtractBlocksSse41(const Pel* a, int strideA, const Pel* b, in
   });
 }
 
-VEX_FLATTEN void addBlocksClippedSse41(const Pel* a, int strideA, const Pel* b, int strideB, Pel* dst, int dstStride, Pel minVal,
+VEX_FLATTEN
+void addBlocksClippedSse41(const Pel* a, int strideA, const Pel* b, int strideB, Pel* dst, int dstStride, Pel minVal,
                            Pel maxVal, int width, int height)
 {
   const __m128i vMin = _mm_set1_epi16(minVal);
@@ -182,7 +200,8 @@ inline bool fitsInt16(int v)
   return v >= -32768 && v <= 32767;
 }
 
-VEX_FLATTEN void applyIlluminationCompModelSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+VEX_FLATTEN
+void applyIlluminationCompModelSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
                                      int scale, int offset, ComponentID compID, int bitDepth)
 {
   assert(width % 2 == 0);
@@ -219,18 +238,13 @@ VEX_FLATTEN void applyIlluminationCompModelSse41(const Pel* src, int srcStride, 
     forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
       constexpr int N = decltype(lanes)::value;
       const __m128i s = loadPels<N>(src + y * srcStride + x);
-      const __m128i lo = model(_mm_cvtepi16_epi32(s));
-      __m128i hi = lo;
-      if constexpr (N == 8)
-      {
-        hi = model(_mm_cvtepi16_epi32(_mm_srli_si128(s, 8)));
-      }
-      storePels<N>(dst + y * dstStride + x, clipPels(_mm_packs_epi32(lo, hi), vMin, vMax));
+      storePels<N>(dst + y * dstStride + x, clipPels(mapWidened<N>(s, model), vMin, vMax));
     });
   }
 }
 
-VEX_FLATTEN void shiftBlockToIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+VEX_FLATTEN
+void shiftBlockToIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
                                    int shift)
 {
   assert(shift >= 0);
@@ -257,7 +271,8 @@ void shiftBlockToIntermediateEvenSse41(const Pel* src, int srcStride, Pel* dst, 
   shiftBlockToIntermediateSse41(src, srcStride, dst, dstStride, width, height, shift);
 }
 
-VEX_FLATTEN void shiftBlockFromIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+VEX_FLATTEN
+void shiftBlockFromIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
                                      int shift, Pel minVal, Pel maxVal, ComponentID compID)
 {
   assert(shift >= 0);
@@ -270,13 +285,7 @@ VEX_FLATTEN void shiftBlockFromIntermediateSse41(const Pel* src, int srcStride, 
   forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
     const __m128i v = loadPels<N>(src + y * srcStride + x);
-    const __m128i lo = toSample(_mm_cvtepi16_epi32(v));
-    __m128i hi = lo;
-    if constexpr (N == 8)
-    {
-      hi = toSample(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)));
-    }
-    storePels<N>(dst + y * dstStride + x, clipPels(_mm_packs_epi32(lo, hi), vMin, vMax));
+    storePels<N>(dst + y * dstStride + x, clipPels(mapWidened<N>(v, toSample), vMin, vMax));
   });
   if (width & 1)
   {
