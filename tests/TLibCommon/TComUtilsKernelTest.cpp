@@ -402,20 +402,13 @@ TEST_P(BlockKernelMatchTest, ApplyIlluminationCompModel)
         SCOPED_TRACE(::testing::Message() << vextest::sampleFillName(fill) << ", scale " << scale << ", offset "
                                           << offset);
         const GuardedBlock<Pel> src = randomPels(w, h, fill, 0, vextest::maxSampleValue(bitDepth));
-        auto run = [&](const BlockKernels& k, const Pel* s, int ss, GuardedBlock<Pel>& d) {
-          k.applyIlluminationCompModel(s, ss, d.data(), d.stride(), w, h, scale, offset, compID, bitDepth);
+        auto run = [&](const BlockKernels& k, const GuardedBlock<Pel>& s, GuardedBlock<Pel>& d) {
+          k.applyIlluminationCompModel(s.data(), s.stride(), d.data(), d.stride(), w, h, scale, offset, compID,
+                                       bitDepth);
         };
         EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
-                                          [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
-                                            run(k, src.data(), src.stride(), d);
-                                          }));
-        // In place: the output block starts as a copy of the source.
-        GuardedBlock<Pel> inPlace = vextest::randomGeometryBlock<Pel>(rng, w, h);
-        inPlace.copySamplesFrom(src);
-        GuardedBlock<Pel> expected = inPlace;
-        run(plain, src.data(), src.stride(), expected);
-        run(tested, inPlace.data(), inPlace.stride(), inPlace);
-        EXPECT_TRUE(vextest::sameBlock(expected, inPlace)) << "in place";
+                                          [&](const BlockKernels& k, GuardedBlock<Pel>& d) { run(k, src, d); }));
+        EXPECT_TRUE(vextest::inPlaceMatches(rng, plain, tested, src, run));
       }
     });
   }
@@ -451,18 +444,12 @@ TEST_P(BlockKernelMatchTest, ShiftBlockToIntermediateEven)
       const SampleFill fill = vextest::allSampleFills()[rng.uniform(0, 3)];
       SCOPED_TRACE(::testing::Message() << "bit depth " << bitDepth << ", " << vextest::sampleFillName(fill));
       const GuardedBlock<Pel> src = randomPels(w, h, fill, 0, vextest::maxSampleValue(bitDepth));
+      auto run = [&](const BlockKernels& k, const GuardedBlock<Pel>& s, GuardedBlock<Pel>& d) {
+        k.shiftBlockToIntermediateEven(s.data(), s.stride(), d.data(), d.stride(), w, h, shift);
+      };
       EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
-                                        [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
-                                          k.shiftBlockToIntermediateEven(src.data(), src.stride(), d.data(),
-                                                                         d.stride(), w, h, shift);
-                                        }));
-      GuardedBlock<Pel> expected = vextest::randomGeometryBlock<Pel>(rng, w, h);
-      plain.shiftBlockToIntermediateEven(src.data(), src.stride(), expected.data(), expected.stride(), w, h, shift);
-      GuardedBlock<Pel> inPlace = vextest::randomGeometryBlock<Pel>(rng, w, h);
-      inPlace.copySamplesFrom(src);
-      tested.shiftBlockToIntermediateEven(inPlace.data(), inPlace.stride(), inPlace.data(), inPlace.stride(), w, h,
-                                          shift);
-      EXPECT_TRUE(vextest::sameBlock(expected, inPlace)) << "in place";
+                                        [&](const BlockKernels& k, GuardedBlock<Pel>& d) { run(k, src, d); }));
+      EXPECT_TRUE(vextest::inPlaceMatches(rng, plain, tested, src, run));
     }
   });
 }
