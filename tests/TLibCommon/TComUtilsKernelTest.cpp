@@ -293,6 +293,13 @@ protected:
     return block;
   }
 
+  // An output block of random 16-bit contents, so both forms start from the same
+  // samples and any sample a form leaves unwritten differs from what it should be.
+  GuardedBlock<Pel> outputBlock(int width, int height)
+  {
+    return randomPels(width, height, SampleFill::Random, kPelMin, kPelMax);
+  }
+
   // Clipping bounds lo <= hi within [0, 2^bitDepth - 1].
   std::pair<Pel, Pel> randomBounds(int bitDepth)
   {
@@ -342,7 +349,7 @@ TEST_P(BlockKernelMatchTest, SubtractBlocks)
       const int lo = fullRange ? kPelMin : 0, hi = fullRange ? kPelMax : 1023;
       const GuardedBlock<Pel> a = randomPels(w, h, fill, lo, hi);
       const GuardedBlock<Pel> b = randomPels(w, h, fill, lo, hi);
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                           k.subtractBlocks(a.data(), a.stride(), b.data(), b.stride(), d.data(),
                                                            d.stride(), w, h);
@@ -366,7 +373,7 @@ TEST_P(BlockKernelMatchTest, AddBlocksClipped)
         const GuardedBlock<Pel> a = randomPels(w, h, fill, fullRange ? kPelMin : 0, fullRange ? kPelMax : maxVal);
         const GuardedBlock<Pel> b = randomPels(w, h, fill, fullRange ? kPelMin : -maxVal, fullRange ? kPelMax : maxVal);
         const auto bounds = randomBounds(bitDepth);
-        EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+        EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                           [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                             k.addBlocksClipped(a.data(), a.stride(), b.data(), b.stride(), d.data(),
                                                                d.stride(), bounds.first, bounds.second, w, h);
@@ -406,7 +413,7 @@ TEST_P(BlockKernelMatchTest, ApplyIlluminationCompModel)
           k.applyIlluminationCompModel(s.data(), s.stride(), d.data(), d.stride(), w, h, scale, offset, compID,
                                        bitDepth);
         };
-        EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+        EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                           [&](const BlockKernels& k, GuardedBlock<Pel>& d) { run(k, src, d); }));
         EXPECT_TRUE(vextest::inPlaceMatches(rng, plain, tested, src, run));
       }
@@ -421,12 +428,12 @@ TEST_P(BlockKernelMatchTest, ShiftBlockToIntermediate)
     {
       // Samples of the bit depth the shift serves (14 - shift, at least 8 bits), or any
       // 16-bit values.
-      const SampleFill fill = vextest::allSampleFills()[rng.uniform(0, 3)];
+      const SampleFill fill = vextest::randomSampleFill(rng);
       const bool fullRange = rng.oneIn(2);
       const int maxVal = vextest::maxSampleValue(std::max(8, 14 - shift));
       SCOPED_TRACE(::testing::Message() << "shift " << shift << ", " << vextest::sampleFillName(fill));
       const GuardedBlock<Pel> src = randomPels(w, h, fill, fullRange ? kPelMin : 0, fullRange ? kPelMax : maxVal);
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                           k.shiftBlockToIntermediate(src.data(), src.stride(), d.data(), d.stride(),
                                                                      w, h, shift);
@@ -441,13 +448,13 @@ TEST_P(BlockKernelMatchTest, ShiftBlockToIntermediateEven)
     for (int bitDepth : { 8, 10, 12 })
     {
       const int shift = std::max(2, 14 - bitDepth);
-      const SampleFill fill = vextest::allSampleFills()[rng.uniform(0, 3)];
+      const SampleFill fill = vextest::randomSampleFill(rng);
       SCOPED_TRACE(::testing::Message() << "bit depth " << bitDepth << ", " << vextest::sampleFillName(fill));
       const GuardedBlock<Pel> src = randomPels(w, h, fill, 0, vextest::maxSampleValue(bitDepth));
       auto run = [&](const BlockKernels& k, const GuardedBlock<Pel>& s, GuardedBlock<Pel>& d) {
         k.shiftBlockToIntermediateEven(s.data(), s.stride(), d.data(), d.stride(), w, h, shift);
       };
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) { run(k, src, d); }));
       EXPECT_TRUE(vextest::inPlaceMatches(rng, plain, tested, src, run));
     }
@@ -459,13 +466,13 @@ TEST_P(BlockKernelMatchTest, ShiftBlockFromIntermediate)
   vextest::forEachBlockSize(vextest::anyBlockSides(), vextest::anyBlockSides(), [&](int w, int h) {
     for (int shift = 0; shift < 16; shift++)
     {
-      const SampleFill fill = vextest::allSampleFills()[rng.uniform(0, 3)];
-      const int bitDepth = std::min(15, std::max(8, 14 - shift));
+      const SampleFill fill = vextest::randomSampleFill(rng);
+      const int bitDepth = std::max(8, 14 - shift);
       const auto bounds = randomBounds(bitDepth);
       const ComponentID compID = randomComponent();
       SCOPED_TRACE(::testing::Message() << "shift " << shift << ", " << vextest::sampleFillName(fill));
       const GuardedBlock<Pel> src = randomPels(w, h, fill, kPelMin, kPelMax);
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                           k.shiftBlockFromIntermediate(src.data(), src.stride(), d.data(),
                                                                        d.stride(), w, h, shift, bounds.first,

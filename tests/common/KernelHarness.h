@@ -246,6 +246,11 @@ inline const std::vector<SampleFill>& allSampleFills()
   return fills;
 }
 
+inline SampleFill randomSampleFill(KernelRng& rng)
+{
+  return allSampleFills()[size_t(rng.uniform(0, int(allSampleFills().size()) - 1))];
+}
+
 inline const char* sampleFillName(SampleFill f)
 {
   switch (f)
