@@ -6,6 +6,7 @@
 
 #include "TComRom.h"
 #include "TComTrQuantKernels.h"
+#include "TComUtils.h"
 
 namespace
 {
@@ -31,45 +32,6 @@ template <typename T> void freeArray(T*& p)
   p = nullptr;
 }
 
-// All-zero rows at the bottom of a width x height raster block, then all-zero columns at
-// the right of the rows above them; both 0 for an all-zero block.
-void countZeroMargins(int width, int height, const TCoeff* coeff, int& zeroCols, int& zeroRows)
-{
-  zeroRows = 0;
-  zeroCols = 0;
-  int lastRow = height - 1;
-  while (lastRow >= 0)
-  {
-    const TCoeff* row = coeff + lastRow * width;
-    int x = width - 1;
-    while (x >= 0 && row[x] == 0)
-    {
-      x--;
-    }
-    if (x >= 0)
-    {
-      zeroCols = width - 1 - x;
-      break;
-    }
-    lastRow--;
-  }
-  if (lastRow < 0)
-  {
-    return;
-  }
-  zeroRows = height - 1 - lastRow;
-  for (int x = width - zeroCols; x < width; x++)
-  {
-    for (int y = lastRow - 1; y >= 0; y--)
-    {
-      if (coeff[y * width + x] != 0)
-      {
-        zeroCols = width - 1 - x;
-        return;
-      }
-    }
-  }
-}
 }  // namespace
 
 int TrQuantTuParams::log2Width() const { return log2Side(width); }
@@ -243,7 +205,7 @@ void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residu
 {
   const int width = tu.width;
   const int height = tu.height;
-  countZeroMargins(width, height, levels, tu.zeroCols, tu.zeroRows);
+  findZeroCoefficientMargins(width, height, levels, width, tu.zeroCols, tu.zeroRows);
   if (tu.transquantBypass)
   {
     const bool rotate = tu.isRotated();

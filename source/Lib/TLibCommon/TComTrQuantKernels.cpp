@@ -100,3 +100,8 @@ const TrQuantKernels g_trQuantKernelsPlain = {
   dequantiseScaledPlain<false>,
   crossComponentPlain,
 };
+
+const TrQuantKernels& getTrQuantKernels(KernelIsa isa)
+{
+  return isa == KERNEL_ISA_SSE41 ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
+}

@@ -42,8 +42,14 @@ struct TrQuantKernels
 extern const TrQuantKernels g_trQuantKernelsPlain;
 extern const TrQuantKernels g_trQuantKernelsSse41;
 
-// The form the codec runs: the build targets x86-64-v2, so SSE4.1 is always present.
-inline const TrQuantKernels& activeTrQuantKernels() { return g_trQuantKernelsSse41; }
+// The table of one form.
+const TrQuantKernels& getTrQuantKernels(KernelIsa isa);
+
+// The form the codec runs (KERNEL_ISA_ACTIVE, fixed by the build target).
+inline const TrQuantKernels& activeTrQuantKernels()
+{
+  return KERNEL_ISA_ACTIVE == KERNEL_ISA_SSE41 ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
+}
 
 constexpr int log2Dst7TableIndex(int size) { return size == 16 ? 0 : size == 32 ? 1 : size == 64 ? 2 : 3; }
 
