@@ -50,6 +50,35 @@ T listValueOr(const px::program_options_lite::SMultiValueInput<T>& list, size_t 
   return index < list.size() ? list[index] : fallback;
 }
 
+void takeIfZero(int& value, int source)
+{
+  if (value == 0)
+  {
+    value = source;
+  }
+}
+
+// The tile sizes of explicit spacing: exactly numMinus1 of them (the last tile takes the
+// rest). Uniform spacing, or a single tile, gives none.
+std::vector<unsigned> explicitTileSizes(bool uniformSpacing, int numMinus1,
+                                        const px::program_options_lite::SMultiValueInput<unsigned>& sizes,
+                                        const char* tooManyMessage, const char* tooFewMessage)
+{
+  if (uniformSpacing || numMinus1 <= 0)
+  {
+    return std::vector<unsigned>();
+  }
+  if (sizes.size() > (size_t)numMinus1)
+  {
+    failOnStdout(tooManyMessage);
+  }
+  if (sizes.size() < (size_t)numMinus1)
+  {
+    failOnStdout(tooFewMessage);
+  }
+  return sizes.getValues();
+}
+
 // Conformance-window units of each chroma format, in luma samples.
 const int WINDOW_UNIT_X[NUM_CHROMA_FORMAT] = { 1, 2, 2, 1 };
 const int WINDOW_UNIT_Y[NUM_CHROMA_FORMAT] = { 1, 2, 1, 1 };
@@ -185,34 +214,14 @@ void VexEncCfg::deriveFrameCounts()
 
 void VexEncCfg::deriveTiles(const OptionValues& values)
 {
-  m_tileColumnWidth.clear();
-  m_tileRowHeight.clear();
-  if (!m_tileUniformSpacingFlag && m_numTileColumnsMinus1 > 0)
-  {
-    const size_t given = values.tileColumnWidths.size();
-    if (given > (size_t)m_numTileColumnsMinus1)
-    {
-      failOnStdout("The number of columns whose width are defined is larger than the allowed number of columns.\n");
-    }
-    if (given < (size_t)m_numTileColumnsMinus1)
-    {
-      failOnStdout("The width of some columns is not defined.\n");
-    }
-    m_tileColumnWidth = values.tileColumnWidths.getValues();
-  }
-  if (!m_tileUniformSpacingFlag && m_numTileRowsMinus1 > 0)
-  {
-    const size_t given = values.tileRowHeights.size();
-    if (given > (size_t)m_numTileRowsMinus1)
-    {
-      failOnStdout("The number of rows whose height are defined is larger than the allowed number of rows.\n");
-    }
-    if (given < (size_t)m_numTileRowsMinus1)
-    {
-      failOnStdout("The height of some rows is not defined.\n");
-    }
-    m_tileRowHeight = values.tileRowHeights.getValues();
-  }
+  m_tileColumnWidth = explicitTileSizes(m_tileUniformSpacingFlag, m_numTileColumnsMinus1, values.tileColumnWidths,
+                                        "The number of columns whose width are defined is larger than the allowed "
+                                        "number of columns.\n",
+                                        "The width of some columns is not defined.\n");
+  m_tileRowHeight = explicitTileSizes(m_tileUniformSpacingFlag, m_numTileRowsMinus1, values.tileRowHeights,
+                                      "The number of rows whose height are defined is larger than the allowed number "
+                                      "of rows.\n",
+                                      "The height of some rows is not defined.\n");
 }
 
 void VexEncCfg::deriveBitDepthsAndChromaFormats(const OptionValues& values)
@@ -220,34 +229,13 @@ void VexEncCfg::deriveBitDepthsAndChromaFormats(const OptionValues& values)
   const int L = CHANNEL_TYPE_LUMA;
   const int C = CHANNEL_TYPE_CHROMA;
   // Each depth left at 0 takes the one it follows, in this order.
-  if (m_MSBExtendedBitDepth[L] == 0)
-  {
-    m_MSBExtendedBitDepth[L] = m_inputBitDepth[L];
-  }
-  if (m_MSBExtendedBitDepth[C] == 0)
-  {
-    m_MSBExtendedBitDepth[C] = m_MSBExtendedBitDepth[L];
-  }
-  if (m_internalBitDepth[L] == 0)
-  {
-    m_internalBitDepth[L] = m_MSBExtendedBitDepth[L];
-  }
-  if (m_internalBitDepth[C] == 0)
-  {
-    m_internalBitDepth[C] = m_internalBitDepth[L];
-  }
-  if (m_inputBitDepth[C] == 0)
-  {
-    m_inputBitDepth[C] = m_inputBitDepth[L];
-  }
-  if (m_outputBitDepth[L] == 0)
-  {
-    m_outputBitDepth[L] = m_internalBitDepth[L];
-  }
-  if (m_outputBitDepth[C] == 0)
-  {
-    m_outputBitDepth[C] = m_internalBitDepth[C];
-  }
+  takeIfZero(m_MSBExtendedBitDepth[L], m_inputBitDepth[L]);
+  takeIfZero(m_MSBExtendedBitDepth[C], m_MSBExtendedBitDepth[L]);
+  takeIfZero(m_internalBitDepth[L], m_MSBExtendedBitDepth[L]);
+  takeIfZero(m_internalBitDepth[C], m_internalBitDepth[L]);
+  takeIfZero(m_inputBitDepth[C], m_inputBitDepth[L]);
+  takeIfZero(m_outputBitDepth[L], m_internalBitDepth[L]);
+  takeIfZero(m_outputBitDepth[C], m_internalBitDepth[C]);
 
   m_InputChromaFormatIDC = chromaFormatFromNumber(values.inputChromaFormat);
   m_chromaFormatIDC = values.chromaFormatIDC != 0 ? chromaFormatFromNumber(values.chromaFormatIDC) : m_InputChromaFormatIDC;
