@@ -525,11 +525,11 @@ void VexEncCfg::deriveSeiPayloads(const OptionValues& values)
     }
     if (m_seiToneMapModelId == 3 && m_seiToneMapNumPivots > 0)
     {
-      VEX_CHECK(m_seiToneMapNumPivots <= MAX_TONE_MAP_PIVOTS,
-                "Error: SEIToneMapNumPivots must be in the range of 0 to %d (it is %d)", MAX_TONE_MAP_PIVOTS,
-                m_seiToneMapNumPivots);
       if (!values.toneMapCodedPivotValue.empty() && !values.toneMapTargetPivotValue.empty())
       {
+        VEX_CHECK(m_seiToneMapNumPivots <= MAX_TONE_MAP_PIVOTS,
+                  "Error: SEIToneMapNumPivots must be in the range of 0 to %d (it is %d)", MAX_TONE_MAP_PIVOTS,
+                  m_seiToneMapNumPivots);
         m_codedPivotValue = makeArrayFromList(values.toneMapCodedPivotValue, m_seiToneMapNumPivots, 0);
         m_targetPivotValue = makeArrayFromList(values.toneMapTargetPivotValue, m_seiToneMapNumPivots, 0);
       }
