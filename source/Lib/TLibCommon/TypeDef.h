@@ -171,3 +171,111 @@ struct TComRectangle
   uint32_t x0;
   uint32_t y0;
 };
+
+// ---- Encoder configuration: profiles, levels, cost and scaling-list modes, GOP entries ----
+
+#include <utility>
+#include <vector>
+
+// Profiles as signalled; every range-extensions profile is MAINREXT.
+namespace Profile
+{
+enum Name
+{
+  NONE = 0,
+  MAIN = 1,
+  MAIN10 = 2,
+  MAINSTILLPICTURE = 3,
+  MAINREXT = 4,
+  HIGHTHROUGHPUTREXT = 5
+};
+}
+
+namespace Level
+{
+enum Tier
+{
+  MAIN = 0,
+  HIGH = 1
+};
+
+// The level number times 30.
+enum Name
+{
+  NONE = 0,
+  LEVEL1 = 30,
+  LEVEL2 = 60,
+  LEVEL2_1 = 63,
+  LEVEL3 = 90,
+  LEVEL3_1 = 93,
+  LEVEL4 = 120,
+  LEVEL4_1 = 123,
+  LEVEL5 = 150,
+  LEVEL5_1 = 153,
+  LEVEL5_2 = 156,
+  LEVEL6 = 180,
+  LEVEL6_1 = 183,
+  LEVEL6_2 = 186,
+  LEVEL8_5 = 255
+};
+}  // namespace Level
+
+enum CostMode
+{
+  COST_STANDARD_LOSSY = 0,
+  COST_SEQUENCE_LEVEL_LOSSLESS = 1,
+  COST_LOSSLESS_CODING = 2,
+  COST_MIXED_LOSSLESS_LOSSY_CODING = 3
+};
+
+enum ScalingListMode
+{
+  SCALING_LIST_OFF = 0,        // flat
+  SCALING_LIST_DEFAULT = 1,    // the default matrices
+  SCALING_LIST_FILE_READ = 2   // matrices read from the scaling-list file
+};
+
+enum LumaLevelToDQPMode
+{
+  LUMALVL_TO_DQP_DISABLED = 0,
+  LUMALVL_TO_DQP_AVG_METHOD = 1,  // delta QP from the average luma of the CU
+  LUMALVL_TO_DQP_NUM_MODES = 2
+};
+
+// Delta QP by luma level: (luma level, delta QP) pairs in increasing luma order.
+struct LumaLevelToDeltaQPMapping
+{
+  LumaLevelToDQPMode mode = LUMALVL_TO_DQP_DISABLED;
+  std::vector<std::pair<int, int>> mapping;
+
+  bool isEnabled() const { return mode != LUMALVL_TO_DQP_DISABLED; }
+};
+
+// One picture position of the GOP structure. A configuration holds 64: the configured
+// GOP first, then the extra reference picture sets of the pictures at the start of the
+// sequence. A constructed entry (POC -1) is unused.
+struct GOPEntry
+{
+  static const int MAX_REF_PICS = 16;  // capacity of the reference arrays
+  static const int MAX_REF_IDC = 17;   // capacity of the inter-RPS idc array (references + 1)
+
+  int m_POC = -1;
+  int m_QPOffset = 0;
+  double m_QPOffsetModelOffset = 0.0;
+  double m_QPOffsetModelScale = 0.0;
+  double m_QPFactor = 0.0;
+  int m_tcOffsetDiv2 = 0;
+  int m_betaOffsetDiv2 = 0;
+  int m_temporalId = 0;
+  bool m_refPic = false;
+  int m_numRefPicsActive = 0;
+  char m_sliceType = 'P';
+  int m_numRefPics = 0;
+  int m_referencePics[MAX_REF_PICS] = {};  // POC deltas
+  int m_usedByCurrPic[MAX_REF_PICS] = {};  // 0 or 1
+  int m_interRPSPrediction = 0;            // 0 none, 1 explicit, 2 automatic
+  int m_deltaRPS = 0;
+  int m_numRefIdc = 0;
+  int m_refIdc[MAX_REF_IDC] = {};
+  bool m_isEncoded = false;
+};
