@@ -28,13 +28,7 @@ void forwardDst7MatrixPlain(const int16_t* T, int N, const TCoeff* src, TCoeff* 
       dst[k * lines + i] = 0;
     }
   }
-  for (int k = 0; k < N; k++)
-  {
-    for (int i = computedLines; i < lines; i++)
-    {
-      dst[k * lines + i] = 0;
-    }
-  }
+  clearSkippedForwardLines(dst, N, lines, computedLines);
 }
 
 namespace
@@ -53,7 +47,7 @@ void dequantiseScaledPlain(int width, int height, int zeroCols, int zeroRows, co
 {
   const int usedCols = width - zeroCols;
   const int usedRows = height - zeroRows;
-  const int64_t add = rightShift ? int64_t(1) << (shift - 1) : 0;
+  const int signedShift = rightShift ? shift : -shift;
   for (int y = 0; y < height; y++)
   {
     TCoeff* out = dst + y * dstStride;
@@ -66,9 +60,7 @@ void dequantiseScaledPlain(int width, int height, int zeroCols, int zeroRows, co
     const int32_t* scale = scales + y * width;
     for (int x = 0; x < usedCols; x++)
     {
-      const int64_t v = int64_t(factor) * Clip3(inMin, inMax, in[x]) * scale[x];
-      const int64_t r = rightShift ? (v + add) >> shift : v * (int64_t(1) << shift);
-      out[x] = TCoeff(Clip3<int64_t>(outMin, outMax, r));
+      out[x] = dequantiseValue(in[x], scale[x], factor, signedShift, inMin, inMax, outMin, outMax);
     }
     std::fill(out + usedCols, out + width, 0);
   }

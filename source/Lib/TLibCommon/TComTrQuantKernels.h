@@ -29,6 +29,18 @@ typedef void (*CrossComponentKernel)(const Pel* luma, int lumaStride, const Pel*
                                      int dstStride, int width, int height, int alpha, int bitDepthDelta,
                                      bool reverse);
 
+// One dequantised value: factor * clip(level, inMin, inMax) * scale in 64 bits, shifted
+// right with rounding by rightShift (> 0) or left by -rightShift, clipped to
+// [outMin, outMax].
+inline TCoeff dequantiseValue(TCoeff level, int32_t scale, int factor, int rightShift, TCoeff inMin, TCoeff inMax,
+                              TCoeff outMin, TCoeff outMax)
+{
+  const int64_t v = int64_t(factor) * Clip3(inMin, inMax, level) * scale;
+  const int64_t r = rightShift > 0 ? (v + (int64_t(1) << (rightShift - 1))) >> rightShift
+                                   : v * (int64_t(1) << -rightShift);
+  return TCoeff(Clip3<int64_t>(outMin, outMax, r));
+}
+
 struct TrQuantKernels
 {
   // Forward DST-VII store kernels of N = 16, 32, 64, 128 (index log2Dst7TableIndex(N)),

@@ -4,6 +4,7 @@
 // that the encoder's DPCM reconstruction equals the decoder's block reconstruction.
 
 #include "TComTrQuant.h"
+#include "TComTrQuantKernels.h"
 
 namespace trquant
 {
@@ -47,10 +48,7 @@ struct DequantSetup
   // One level times its inverse scale; the product is formed in 64 bits.
   TCoeff operator()(TCoeff level, int32_t scale) const
   {
-    const int64_t v = int64_t(factor) * Clip3(inMin, inMax, level) * scale;
-    const int64_t r = rightShift > 0 ? (v + (int64_t(1) << (rightShift - 1))) >> rightShift
-                                     : v * (int64_t(1) << -rightShift);
-    return TCoeff(Clip3<int64_t>(outMin, outMax, r));
+    return dequantiseValue(level, scale, factor, rightShift, inMin, inMax, outMin, outMax);
   }
 };
 

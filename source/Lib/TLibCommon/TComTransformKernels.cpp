@@ -154,13 +154,7 @@ void forwardDct2Lines(const int16_t* T, const TCoeff* src, TCoeff* dst, int shif
       dst[k * lines + i] = 0;
     }
   }
-  for (int k = 0; k < N; k++)
-  {
-    for (int i = computedLines; i < lines; i++)
-    {
-      dst[k * lines + i] = 0;
-    }
-  }
+  clearSkippedForwardLines(dst, N, lines, computedLines);
 }
 
 template <int N>
@@ -266,13 +260,25 @@ void inverseDct2Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int
 // 4-point DST-VII in its fast form. With a, b, c the first three entries of row 0
 // (117, 219, 296) the rows are (a, b, c, a+b), (c, c, 0, -c), (a+b, -a, -c, b),
 // (b, -(a+b), c, -a); exact because the store has T[0][3] = a + b.
+struct Dst7Fast4
+{
+  TCoeff a, b, c, add;
+  explicit Dst7Fast4(int shift)
+  {
+    assert(shift >= 1);
+    const int16_t* T = storeMatrix<4>(TRANSFORM_DST7);
+    a = T[0];
+    b = T[1];
+    c = T[2];
+    add = roundingOffset(shift);
+  }
+};
+
 template <>
 void forwardDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int)
 {
-  assert(shift >= 1);
-  const int16_t* T = storeMatrix<4>(TRANSFORM_DST7);
-  const TCoeff a = T[0], b = T[1], c = T[2];
-  const TCoeff add = roundingOffset(shift);
+  const Dst7Fast4 k(shift);
+  const TCoeff a = k.a, b = k.b, c = k.c, add = k.add;
   const int computedLines = lines - skippedLines;
   for (int i = 0; i < computedLines; i++)
   {
@@ -282,23 +288,15 @@ void forwardDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, 
     dst[2 * lines + i] = (a * (x[0] - x[1]) + b * (x[0] + x[3]) - c * x[2] + add) >> shift;
     dst[3 * lines + i] = (b * (x[0] - x[1]) + c * x[2] - a * (x[1] + x[3]) + add) >> shift;
   }
-  for (int k = 0; k < 4; k++)
-  {
-    for (int i = computedLines; i < lines; i++)
-    {
-      dst[k * lines + i] = 0;
-    }
-  }
+  clearSkippedForwardLines(dst, 4, lines, computedLines);
 }
 
 template <>
 void inverseDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int, TCoeff clipMin,
                           TCoeff clipMax)
 {
-  assert(shift >= 1);
-  const int16_t* T = storeMatrix<4>(TRANSFORM_DST7);
-  const TCoeff a = T[0], b = T[1], c = T[2];
-  const TCoeff add = roundingOffset(shift);
+  const Dst7Fast4 k(shift);
+  const TCoeff a = k.a, b = k.b, c = k.c, add = k.add;
   const int computedLines = lines - skippedLines;
   for (int i = 0; i < computedLines; i++)
   {

@@ -71,3 +71,16 @@ void inverseDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int
 // TRANSFORM_DST7 (N = 4..128) are filled; every other entry is null.
 extern const ForwardTransformKernel g_forwardTransformKernels[NUM_TRANSFORM_TYPES][NUM_TRANSFORM_SIZES];
 extern const InverseTransformKernel g_inverseTransformKernels[NUM_TRANSFORM_TYPES][NUM_TRANSFORM_SIZES];
+
+// Zeroes every output of the lines computedLines .. lines - 1 of a forward kernel's
+// transposed output (N outputs per line).
+inline void clearSkippedForwardLines(TCoeff* dst, int N, int lines, int computedLines)
+{
+  for (int k = 0; k < N; k++)
+  {
+    for (int i = computedLines; i < lines; i++)
+    {
+      dst[k * lines + i] = 0;
+    }
+  }
+}

@@ -68,13 +68,7 @@ void forwardDst7Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int 
       dst[k * lines + i] = 0;
     }
   }
-  for (int k = 0; k < N; k++)
-  {
-    for (int i = computedLines; i < lines; i++)
-    {
-      dst[k * lines + i] = 0;
-    }
-  }
+  clearSkippedForwardLines(dst, N, lines, computedLines);
 }
 
 // Four dequantised coefficients: factor * level * scale and the shift in 64-bit lanes,
@@ -148,9 +142,7 @@ void dequantiseScaledSse41(int width, int height, int zeroCols, int zeroRows, co
       }
       for (; x < usedCols; x++)
       {
-        const int64_t v = int64_t(factor) * Clip3(inMin, inMax, in[x]) * scale[x];
-        const int64_t r = rightShift ? (v + (int64_t(1) << (shift - 1))) >> shift : v * (int64_t(1) << shift);
-        out[x] = TCoeff(Clip3<int64_t>(outMin, outMax, r));
+        out[x] = dequantiseValue(in[x], scale[x], factor, rightShift ? shift : -shift, inMin, inMax, outMin, outMax);
       }
     }
     for (; x + 4 <= width; x += 4)
