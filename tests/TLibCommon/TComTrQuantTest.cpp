@@ -162,6 +162,14 @@ TEST_F(TrQuant, FlatTablesCoverEveryShapeWithOddAreaErrorScales)
   const double eightBit = trQuant.getRdoqErrorScaleFlat(3, 2, 1, 3);
   trQuant.fillFlatQuantTables(range10, depth10);
   EXPECT_DOUBLE_EQ(trQuant.getRdoqErrorScaleFlat(3, 2, 1, 3), eightBit / 16);
+  // A flat fill after tables were built from weights restores the flat values, even with
+  // the same arguments as the fill before.
+  const std::vector<int> weights(16, 32);
+  trQuant.buildQuantTableFromWeights(weights.data(), 16, 0, 1, 0);
+  trQuant.buildDequantTableFromWeights(weights.data(), 16, 0, 1, 0);
+  trQuant.fillFlatQuantTables(range10, depth10);
+  EXPECT_EQ(trQuant.getQuantScaleTable(1, 1, 0, 0)[3], 26214);
+  EXPECT_EQ(trQuant.getDequantScaleTable(1, 1, 0, 0)[3], 640);
 }
 
 TEST_F(TrQuant, WeightedTablesSpreadTheMatrixAndUseTheDcWeight)

@@ -41,7 +41,8 @@ TComTrQuant::TComTrQuant()
   : m_tempCoeff(new TCoeff[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE]), m_componentLambdas{ 0, 0, 0 }, m_lambda(0),
     m_uiMaxTrSize(MAX_TRANSFORM_SIZE), m_isEncoder(false), m_useRdoq(false), m_useRdoqTs(false), m_kltMode(0),
     m_useSelectiveRdoq(false), m_useAdaptiveQpSelection(false), m_fastTransformSkip(false),
-    m_scalingListEnabled(false), m_quantScaleStorage(nullptr), m_dequantScaleStorage(nullptr),
+    m_scalingListEnabled(false), m_flatTablesCurrent(false), m_flatTablesRange{}, m_flatTablesBitDepths{},
+    m_quantScaleStorage(nullptr), m_dequantScaleStorage(nullptr),
     m_rdoqErrorScaleStorage(nullptr), m_kltCandidateBlocks{}, m_kltBasis{}, m_kltBasis16{}, m_kltCovariance{},
     m_kltPatches{}, m_kltGramEigenvectors(nullptr)
 {

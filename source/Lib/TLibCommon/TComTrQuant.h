@@ -212,7 +212,9 @@ public:
   // ---- Quantisation tables (TComTrQuantScalingTables.cpp) ----
 
   // Every entry of every table from the flat scales, for all 49 shapes, 6 lists and 6
-  // remainders. Arrays by channel type (luma, chroma).
+  // remainders. Arrays by channel type (luma, chroma). The decoder calls it for every
+  // slice: when the tables already hold the flat fill of the same arguments nothing is
+  // rewritten.
   void fillFlatQuantTables(const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
                            const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
   // Error scales of one entry from its current forward scales.
@@ -282,6 +284,10 @@ private:
   int32_t* m_dequantScaleTable[NUM_QUANT_TABLE_SIZES][NUM_QUANT_TABLE_SIZES][NUM_QUANT_LISTS][NUM_QP_REMAINDERS];
   double* m_rdoqErrorScale[NUM_QUANT_TABLE_SIZES][NUM_QUANT_TABLE_SIZES][NUM_QUANT_LISTS][NUM_QP_REMAINDERS];
   double m_rdoqErrorScaleFlat[NUM_QUANT_TABLE_SIZES][NUM_QUANT_TABLE_SIZES][NUM_QUANT_LISTS][NUM_QP_REMAINDERS];
+  // The arguments of the flat fill the tables hold, while no other fill has overwritten it.
+  bool m_flatTablesCurrent;
+  int m_flatTablesRange[MAX_NUM_CHANNEL_TYPE];
+  int m_flatTablesBitDepths[MAX_NUM_CHANNEL_TYPE];
   // One allocation per table kind; the entry pointers point into it.
   int32_t* m_quantScaleStorage;
   int32_t* m_dequantScaleStorage;

@@ -76,6 +76,12 @@ void TComTrQuant::releaseQuantTables()
 void TComTrQuant::fillFlatQuantTables(const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
                                       const int bitDepths[MAX_NUM_CHANNEL_TYPE])
 {
+  if (m_flatTablesCurrent && std::equal(maxLog2TrDynamicRange, maxLog2TrDynamicRange + MAX_NUM_CHANNEL_TYPE,
+                                        m_flatTablesRange) &&
+      std::equal(bitDepths, bitDepths + MAX_NUM_CHANNEL_TYPE, m_flatTablesBitDepths))
+  {
+    return;
+  }
   for (int w = 0; w < NUM_QUANT_TABLE_SIZES; w++)
   {
     for (int h = 0; h < NUM_QUANT_TABLE_SIZES; h++)
@@ -94,6 +100,9 @@ void TComTrQuant::fillFlatQuantTables(const int maxLog2TrDynamicRange[MAX_NUM_CH
       }
     }
   }
+  m_flatTablesCurrent = true;
+  std::copy(maxLog2TrDynamicRange, maxLog2TrDynamicRange + MAX_NUM_CHANNEL_TYPE, m_flatTablesRange);
+  std::copy(bitDepths, bitDepths + MAX_NUM_CHANNEL_TYPE, m_flatTablesBitDepths);
 }
 
 // errorScale = 2^(-2t) * 32768 / q^2 / 2^(2(B - 8)) with the transform shift t taken as a
@@ -103,6 +112,7 @@ void TComTrQuant::computeRdoqErrorScale(int listId, int widthIdx, int heightIdx,
                                         const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
                                         const int bitDepths[MAX_NUM_CHANNEL_TYPE])
 {
+  m_flatTablesCurrent = false;
   const ChannelType ch = listChannelType(listId);
   const int bitDepth = bitDepths[ch];
   const int log2Sum = widthIdx + heightIdx + 2;
@@ -114,9 +124,17 @@ void TComTrQuant::computeRdoqErrorScale(int listId, int widthIdx, int heightIdx,
   const int numCoeff = g_scalingListSideLengths[widthIdx] * g_scalingListSideLengths[heightIdx];
   const int32_t* quant = m_quantScaleTable[widthIdx][heightIdx][listId][rem];
   double* errorScale = m_rdoqErrorScale[widthIdx][heightIdx][listId][rem];
+  // Runs of equal scales (every flat table, the squares of a weight matrix) share one value.
+  int32_t lastScale = 0;
+  double lastErrorScale = 0;
   for (int i = 0; i < numCoeff; i++)
   {
-    errorScale[i] = base / quant[i] / quant[i] / bitDepthDivisor;
+    if (i == 0 || quant[i] != lastScale)
+    {
+      lastScale = quant[i];
+      lastErrorScale = base / lastScale / lastScale / bitDepthDivisor;
+    }
+    errorScale[i] = lastErrorScale;
   }
   const double e = oddArea ? std::floor(g_quantScales[rem] * 181.0 / 128.0) : double(g_quantScales[rem]);
   m_rdoqErrorScaleFlat[widthIdx][heightIdx][listId][rem] = base / e / e / bitDepthDivisor;
@@ -124,6 +142,7 @@ void TComTrQuant::computeRdoqErrorScale(int listId, int widthIdx, int heightIdx,
 
 void TComTrQuant::buildQuantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem)
 {
+  m_flatTablesCurrent = false;
   const int side = g_scalingListSideLengths[sizeIdx];
   const int32_t scale = g_quantScales[rem] * SCALING_LIST_NEUTRAL_WEIGHT;
   int32_t* quant = m_quantScaleTable[sizeIdx][sizeIdx][listId][rem];
@@ -138,6 +157,7 @@ void TComTrQuant::buildQuantTableFromWeights(const int* weights, int dcWeight, i
 
 void TComTrQuant::buildDequantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem)
 {
+  m_flatTablesCurrent = false;
   const int side = g_scalingListSideLengths[sizeIdx];
   int32_t* dequant = m_dequantScaleTable[sizeIdx][sizeIdx][listId][rem];
   for (int y = 0; y < side; y++)
