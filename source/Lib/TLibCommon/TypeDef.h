@@ -149,3 +149,76 @@ extern ClipParam g_ClipParam;
 // Process-wide internal bit depths, set once by the configuration.
 extern int g_internalBitDepthLuma;
 extern int g_internalBitDepthChroma;
+
+// ---- High-level syntax: slice types, reference lists, profiles and levels ----
+
+enum SliceType
+{
+  B_SLICE = 0,
+  P_SLICE = 1,
+  I_SLICE = 2,
+  NUMBER_OF_SLICE_TYPES = 3
+};
+
+enum RefPicList
+{
+  REF_PIC_LIST_0 = 0,
+  REF_PIC_LIST_1 = 1,
+  NUM_REF_PIC_LIST_01 = 2,
+  REF_PIC_LIST_X = 100  // either list, resolved by the caller
+};
+
+namespace Profile
+{
+enum Name
+{
+  NONE = 0,
+  MAIN = 1,
+  MAIN10 = 2,
+  MAINSTILLPICTURE = 3,
+  MAINREXT = 4,
+  HIGHTHROUGHPUTREXT = 5
+};
+}
+
+namespace Level
+{
+enum Tier
+{
+  MAIN = 0,
+  HIGH = 1
+};
+
+// Level number times 30.
+enum Name
+{
+  NONE = 0,
+  LEVEL1 = 30,
+  LEVEL2 = 60,
+  LEVEL2_1 = 63,
+  LEVEL3 = 90,
+  LEVEL3_1 = 93,
+  LEVEL4 = 120,
+  LEVEL4_1 = 123,
+  LEVEL5 = 150,
+  LEVEL5_1 = 153,
+  LEVEL5_2 = 156,
+  LEVEL6 = 180,
+  LEVEL6_1 = 183,
+  LEVEL6_2 = 186,
+  LEVEL8_5 = 255
+};
+}
+
+// Scaling-list block sizes by size id.
+enum ScalingListSize
+{
+  SCALING_LIST_2x2 = 0,
+  SCALING_LIST_4x4 = 1,
+  SCALING_LIST_8x8 = 2,
+  SCALING_LIST_16x16 = 3,
+  SCALING_LIST_32x32 = 4,
+  SCALING_LIST_64x64 = 5,
+  SCALING_LIST_128x128 = 6,
+  SCALING_LIST_SIZE_NUM = 7
+};
