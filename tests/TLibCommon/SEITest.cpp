@@ -29,7 +29,7 @@ TEST(SEIMessages, PayloadTypesAndDefaults)
   EXPECT_EQ(SEIScalableNesting().payloadType(), 133);
   EXPECT_EQ(SEIKneeFunctionInfo().payloadType(), 141);
   EXPECT_FALSE(SEIGradualDecodingRefreshInfo().m_gdrForegroundFlag);
-  EXPECT_TRUE(SEITempMotionConstrainedTileSets().m_tileSetData.empty());
+  EXPECT_TRUE(SEITempMotionConstrainedTileSets().m_tile_set_data.empty());
   EXPECT_EQ(SEIBufferingPeriod().m_initialAltCpbRemovalDelayOffset[31][1], 0u);
 }
 

@@ -338,32 +338,32 @@ class SEITempMotionConstrainedTileSets : public SEI
 public:
   struct TileSetData
   {
-    int m_mctsId = 0;
-    int m_numTileRectsInSet = 0;  // entries of the two index arrays
-    std::vector<int> m_topLeftTileIndex;
-    std::vector<int> m_bottomRightTileIndex;
-    bool m_exactSampleValueMatchFlag = false;
-    bool m_mctsTierLevelIdcPresentFlag = false;
-    bool m_mctsTierFlag = false;
-    int m_mctsLevelIdc = 0;
+    int m_mcts_id = 0;
+    int m_num_tile_rects_in_set = 0;  // entries of the two index arrays
+    std::vector<int> m_top_left_tile_index;
+    std::vector<int> m_bottom_right_tile_index;
+    bool m_exact_sample_value_match_flag = false;
+    bool m_mcts_tier_level_idc_present_flag = false;
+    bool m_mcts_tier_flag = false;
+    int m_mcts_level_idc = 0;
 
     void setNumberOfTileRects(int n)
     {
-      m_numTileRectsInSet = n;
-      m_topLeftTileIndex.resize(size_t(n));
-      m_bottomRightTileIndex.resize(size_t(n));
+      m_num_tile_rects_in_set = n;
+      m_top_left_tile_index.resize(size_t(n));
+      m_bottom_right_tile_index.resize(size_t(n));
     }
   };
 
   PayloadType payloadType() const override { return TEMP_MOTION_CONSTRAINED_TILE_SETS; }
 
-  bool m_mcAllTilesExactSampleValueMatchFlag = false;
-  bool m_eachTileOneTileSetFlag = false;
-  bool m_limitedTileSetDisplayFlag = false;
-  bool m_maxMctsTierLevelIdcPresentFlag = false;
-  bool m_maxMctsTierFlag = false;
-  int m_maxMctsLevelIdc = 0;
-  std::vector<TileSetData> m_tileSetData;
+  bool m_mc_all_tiles_exact_sample_value_match_flag = false;
+  bool m_each_tile_one_tile_set_flag = false;
+  bool m_limited_tile_set_display_flag = false;
+  bool m_max_mcts_tier_level_idc_present_flag = false;
+  bool m_max_mcts_tier_flag = false;
+  int m_max_mcts_level_idc = 0;
+  std::vector<TileSetData> m_tile_set_data;
 };
 
 class SEIChromaSamplingFilterHint : public SEI

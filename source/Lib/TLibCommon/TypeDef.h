@@ -222,3 +222,35 @@ enum ScalingListSize
   SCALING_LIST_128x128 = 6,
   SCALING_LIST_SIZE_NUM = 7
 };
+
+// A cropping window: offsets in luma samples from each picture edge.
+class Window
+{
+public:
+  Window() {}
+  virtual ~Window() {}
+
+  bool getWindowEnabledFlag() const { return m_enabledFlag; }
+  void setWindowEnabledFlag(bool b) { m_enabledFlag = b; }
+  int getWindowLeftOffset() const { return m_winLeftOffset; }
+  int getWindowRightOffset() const { return m_winRightOffset; }
+  int getWindowTopOffset() const { return m_winTopOffset; }
+  int getWindowBottomOffset() const { return m_winBottomOffset; }
+  // Sets the four offsets and enables the window.
+  void setWindow(int left, int right, int top, int bottom)
+  {
+    m_enabledFlag = true;
+    m_winLeftOffset = left;
+    m_winRightOffset = right;
+    m_winTopOffset = top;
+    m_winBottomOffset = bottom;
+  }
+  void resetWindow() { *this = Window(); }
+
+private:
+  bool m_enabledFlag = false;
+  int m_winLeftOffset = 0;
+  int m_winRightOffset = 0;
+  int m_winTopOffset = 0;
+  int m_winBottomOffset = 0;
+};
