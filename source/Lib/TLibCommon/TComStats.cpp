@@ -35,6 +35,7 @@ void free2D(uint16_t** table)
 
 TComStats::TComStats()
   : m_lastIrapPoc(0)
+  , m_postIrapResetDone(false)
 {
   std::memset(m_windowSignalFlags, 0, sizeof(m_windowSignalFlags));
   std::memset(m_numSignalledContexts, 0, sizeof(m_numSignalledContexts));

@@ -56,6 +56,10 @@ public:
 
   int32_t getLastIrapPoc() const { return m_lastIrapPoc; }
   void setLastIrapPoc(int32_t poc) { m_lastIrapPoc = poc; }
+  // Set once the B and P states stored before the last random-access picture have
+  // been reset by the first slice after it; cleared at every random-access picture.
+  bool getPostIrapResetDone() const { return m_postIrapResetDone; }
+  void setPostIrapResetDone(bool b) { m_postIrapResetDone = b; }
 
 private:
   uint8_t m_windowSignalFlags[NUMBER_OF_SLICE_TYPES][NUM_STATS_QP_SLOTS][MAX_NUM_CTX_MOD];
@@ -64,4 +68,5 @@ private:
   TComStatsSlot m_slots[NUMBER_OF_SLICE_TYPES][NUM_STATS_QP_SLOTS];
   uint16_t** m_storedProbabilities[NUM_STORED_SLICE_TYPES][NUM_STATS_QP_SLOTS];
   int32_t m_lastIrapPoc;
+  bool m_postIrapResetDone;
 };
