@@ -444,10 +444,14 @@ void TComSlice::buildExplicitRPS(const TComPicList& rcListPic, const TComReferen
   }
   else
   {
-    // Predicted from the same set of the SPS list that the given set predicts from.
+    // Predicted from the same set of the SPS list that the given set predicts from. A
+    // set of the slice's own (index -1) stands after the SPS sets, as it does when
+    // coded in the slice header.
     const TComRPSList* rpsList = m_pcSPS->getRPSList();
-    const int rIdx = m_rpsIdx - source.getDeltaRIdxMinus1() - 1;
-    assert(rIdx >= 0 && rIdx < rpsList->getNumberOfReferencePictureSets());
+    const int numSets = rpsList->getNumberOfReferencePictureSets();
+    const int rpsIdx = m_rpsIdx >= 0 ? m_rpsIdx : numSets;
+    const int rIdx = rpsIdx - source.getDeltaRIdxMinus1() - 1;
+    assert(rIdx >= 0 && rIdx < numSets);
     const TComReferencePictureSet* refRPS = rpsList->getReferencePictureSet(rIdx);
     const int deltaRPS = source.getDeltaRPS();
     const int numRefPics = refRPS->getNumberOfPictures();
@@ -467,7 +471,7 @@ void TComSlice::buildExplicitRPS(const TComPicList& rcListPic, const TComReferen
     local.setInterRPSPrediction(true);
     local.setNumRefIdc(numRefPics + 1);
     local.setDeltaRPS(deltaRPS);
-    local.setDeltaRIdxMinus1(source.getDeltaRIdxMinus1() + rpsList->getNumberOfReferencePictureSets() - m_rpsIdx);
+    local.setDeltaRIdxMinus1(source.getDeltaRIdxMinus1() + numSets - rpsIdx);
   }
 
   m_pRPS = &local;
