@@ -248,6 +248,8 @@ TEST(TComScalingListFile, MalformedFilesAreRefused)
       "Error: QMatrix entry #0 of value 256 for Matrix INTER8X8_LUMA from scaling list file " },
     { "value -1", "INTRA4X4_CHROMAV =\n   16,  16", "INTRA4X4_CHROMAV =\n   16,  -1",
       "Error: QMatrix entry #1 of value -1 for Matrix INTRA4X4_CHROMAV from scaling list file " },
+    { "value that wraps to 16 in 32 bits", "INTER8X8_CHROMAV =\n   16", "INTER8X8_CHROMAV =\n 4294967312",
+      "Error: QMatrix entry #0 of value 4294967312 for Matrix INTER8X8_CHROMAV from scaling list file " },
     { "value 0", "INTRA4X4_LUMA =\n   16", "INTRA4X4_LUMA =\n    0",
       "Error: QMatrix entry #0 of value 0 for Matrix INTRA4X4_LUMA from scaling list file " },
     { "non-numeric value", "INTER4X4_LUMA =\n   16,  16,  16", "INTER4X4_LUMA =\n   16,  16,  xx",

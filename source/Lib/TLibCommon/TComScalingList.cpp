@@ -283,7 +283,39 @@ bool TComScalingList::readFromFile(const char* fileName)
     std::fprintf(stderr, "Error: cannot open scaling list file %s for reading\n", fileName);
     return true;
   }
+  const bool failed = parseFile(fp, fileName);
+  std::fclose(fp);
+  return failed;
+}
 
+namespace
+{
+enum WeightReadResult
+{
+  WEIGHT_OK,
+  WEIGHT_UNREADABLE,
+  WEIGHT_OUT_OF_RANGE,
+  WEIGHT_ZERO  // a zero weight would divide by zero in the quantiser
+};
+
+// Reads one decimal value, optionally followed by a comma. Read as a 64-bit value so
+// that a huge number is refused rather than wrapped into range.
+WeightReadResult readWeight(FILE* fp, long long& value)
+{
+  if (std::fscanf(fp, "%lld,", &value) != 1)
+  {
+    return WEIGHT_UNREADABLE;
+  }
+  if (value < 0 || value > 255)
+  {
+    return WEIGHT_OUT_OF_RANGE;
+  }
+  return value == 0 ? WEIGHT_ZERO : WEIGHT_OK;
+}
+}  // namespace
+
+bool TComScalingList::parseFile(FILE* fp, const char* fileName)
+{
   for (uint32_t sizeId = SCALING_LIST_4x4; sizeId <= SCALING_LIST_32x32; sizeId++)
   {
     const uint32_t count = getStoredCount(sizeId);
@@ -293,8 +325,8 @@ bool TComScalingList::readFromFile(const char* fileName)
       if (!isReadableList(sizeId, listId))
       {
         // 32x32 chroma: the 16x16 list of the same kind.
-        std::copy(getScalingListAddress(SCALING_LIST_16x16, listId),
-                  getScalingListAddress(SCALING_LIST_16x16, listId) + count, coef);
+        const int* src = getScalingListAddress(SCALING_LIST_16x16, listId);
+        std::copy(src, src + count, coef);
         setScalingListDC(sizeId, listId, getScalingListDC(SCALING_LIST_16x16, listId));
         continue;
       }
@@ -304,80 +336,69 @@ bool TComScalingList::readFromFile(const char* fileName)
       if (!findLine(fp, name, dcName))
       {
         std::fprintf(stderr, "Error: cannot find Matrix %s from scaling list file %s\n", name, fileName);
-        std::fclose(fp);
         return true;
       }
       for (uint32_t i = 0; i < count; i++)
       {
-        long long data;
-        if (std::fscanf(fp, "%lld,", &data) != 1)
+        long long data = 0;
+        switch (readWeight(fp, data))
         {
+        case WEIGHT_UNREADABLE:
           std::fprintf(stderr, "Error: cannot read value #%d for Matrix %s from scaling list file %s at file position %ld\n",
                        int(i), name, fileName, std::ftell(fp));
-          std::fclose(fp);
           return true;
-        }
-        if (data < 0 || data > 255)
-        {
+        case WEIGHT_OUT_OF_RANGE:
           std::fprintf(stderr,
                        "Error: QMatrix entry #%d of value %lld for Matrix %s from scaling list file %s at file position "
                        "%ld is out of range (0 to 255)\n",
                        int(i), data, name, fileName, std::ftell(fp));
-          std::fclose(fp);
           return true;
-        }
-        if (data == 0)
-        {
-          // A zero weight would divide by zero in the quantiser.
+        case WEIGHT_ZERO:
           std::fprintf(stderr,
                        "Error: QMatrix entry #%d of value %lld for Matrix %s from scaling list file %s at file position "
                        "%ld is zero; scaling list values must be 1 to 255\n",
                        int(i), data, name, fileName, std::ftell(fp));
-          std::fclose(fp);
           return true;
+        case WEIGHT_OK:
+          break;
         }
         coef[i] = int(data);
       }
       setScalingListDC(sizeId, listId, coef[0]);
 
-      if (dcName != nullptr)
+      if (dcName == nullptr)
       {
-        if (!findLine(fp, dcName, nullptr))
-        {
-          std::fprintf(stderr, "Error: cannot find DC Matrix %s from scaling list file %s\n", dcName, fileName);
-          std::fclose(fp);
-          return true;
-        }
-        long long data;
-        if (std::fscanf(fp, "%lld,", &data) != 1)
-        {
-          std::fprintf(stderr, "Error: cannot read DC %s from scaling list file %s at file position %ld\n", dcName,
-                       fileName, std::ftell(fp));
-          std::fclose(fp);
-          return true;
-        }
-        if (data < 0 || data > 255)
-        {
-          std::fprintf(stderr,
-                       "Error: DC value %lld for Matrix %s from scaling list file %s at file position %ld is out of "
-                       "range (0 to 255)\n",
-                       data, name, fileName, std::ftell(fp));
-          std::fclose(fp);
-          return true;
-        }
-        if (data == 0)
-        {
-          std::fprintf(stderr,
-                       "Error: DC value %lld for Matrix %s from scaling list file %s at file position %ld is zero; "
-                       "scaling list values must be 1 to 255\n",
-                       data, name, fileName, std::ftell(fp));
-          std::fclose(fp);
-          return true;
-        }
-        setScalingListDC(sizeId, listId, int(data));
+        continue;
       }
+      if (!findLine(fp, dcName, nullptr))
+      {
+        std::fprintf(stderr, "Error: cannot find DC Matrix %s from scaling list file %s\n", dcName, fileName);
+        return true;
+      }
+      long long data = 0;
+      switch (readWeight(fp, data))
+      {
+      case WEIGHT_UNREADABLE:
+        std::fprintf(stderr, "Error: cannot read DC %s from scaling list file %s at file position %ld\n", dcName, fileName,
+                     std::ftell(fp));
+        return true;
+      case WEIGHT_OUT_OF_RANGE:
+        std::fprintf(stderr,
+                     "Error: DC value %lld for Matrix %s from scaling list file %s at file position %ld is out of range "
+                     "(0 to 255)\n",
+                     data, name, fileName, std::ftell(fp));
+        return true;
+      case WEIGHT_ZERO:
+        std::fprintf(stderr,
+                     "Error: DC value %lld for Matrix %s from scaling list file %s at file position %ld is zero; scaling "
+                     "list values must be 1 to 255\n",
+                     data, name, fileName, std::ftell(fp));
+        return true;
+      case WEIGHT_OK:
+        break;
+      }
+      setScalingListDC(sizeId, listId, int(data));
     }
   }
-  std::fclose(fp);
   return false;
 }

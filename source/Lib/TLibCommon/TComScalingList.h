@@ -67,6 +67,8 @@ public:
   static bool isReadableList(uint32_t sizeId, uint32_t listId);
 
 private:
+  // Reads every readable list from the open file; true on failure, reason printed.
+  bool parseFile(FILE* fp, const char* fileName);
   bool matchesList(uint32_t sizeId, uint32_t listId, uint32_t refListId) const;
 
   std::vector<int> m_scalingListCoef[SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM];
