@@ -27,25 +27,6 @@ static const int MAX_LM_CHROMA_IDX = 72;
 static const int MAX_TRANSFORM_SIZE = 128;
 static const int NUM_TRANSFORM_TYPES = 5;
 
-// ---- High-level syntax limits ----
-static const int MAX_NUM_REF_PICS = 16;          // entries of a reference picture set
-static const int MAX_NUM_REF = 16;               // active references per list
-static const int REF_PIC_LIST_NUM_IDX = 32;      // list-modification entries per list
-static const int MAX_NUM_LONG_TERM_REF_PICS = 33;  // long-term reference POCs of the SPS
-static const int MRG_MAX_NUM_CANDS = 7;
-static const int MAX_CPB_CNT = 32;               // CPB specifications per HRD sub-layer
-static const int MAX_VPS_NUM_HRD_PARAMETERS = 1;
-static const int MAX_VPS_NUH_RESERVED_ZERO_LAYER_ID_PLUS1 = 1;
-static const int MAX_VPS_OP_SETS_PLUS1 = 1024;
-static const int MAX_QP_OFFSET_LIST_SIZE = 6;    // chroma QP offset list, indices 1..6
-static const int MAX_QP = 51;
-static const int SCALING_LIST_NUM = 6;           // intra Y, Cb, Cr, inter Y, Cb, Cr
-static const int MAX_MATRIX_COEF_NUM = 64;       // stored base matrix of the larger sizes
-static const int SCALING_LIST_DC = 16;           // default DC value (and flat weight)
-static const int MAX_NUM_CTX_MOD = 384;          // contexts of an entropy coder
-static const int NUM_STATS_QP_SLOTS = 52;        // stored-state slots per slice type
-static const int ISO_IEC_11578_LEN = 16;         // UUID length of user-data SEI
-
 // Checks of outside input (files, options, bitstreams, model files). They stay on in
 // release builds: the message is printed on standard error and the program ends
 // with exit code 1.
@@ -74,3 +55,22 @@ inline int getNumberValidComponents(ChromaFormat fmt) { return fmt == CHROMA_400
 inline ChannelType toChannelType(ComponentID c) { return c == COMPONENT_Y ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA; }
 inline bool isLuma(ComponentID c) { return c == COMPONENT_Y; }
 inline bool isChroma(ComponentID c) { return c != COMPONENT_Y; }
+
+// ---- High-level syntax limits ----
+static const int MAX_NUM_REF_PICS = 16;          // entries of a reference picture set
+static const int MAX_NUM_REF = 16;               // active references per list
+static const int REF_PIC_LIST_NUM_IDX = 32;      // list-modification entries per list
+static const int MAX_NUM_LONG_TERM_REF_PICS = 33;  // long-term reference POCs of the SPS
+static const int MRG_MAX_NUM_CANDS = 7;
+static const int MAX_CPB_CNT = 32;               // CPB specifications per HRD sub-layer
+static const int MAX_VPS_NUM_HRD_PARAMETERS = 1;
+static const int MAX_VPS_NUH_RESERVED_ZERO_LAYER_ID_PLUS1 = 1;
+static const int MAX_VPS_OP_SETS_PLUS1 = 1024;
+static const int MAX_QP_OFFSET_LIST_SIZE = 6;    // chroma QP offset list, indices 1..6
+static const int MAX_QP = 51;
+static const int SCALING_LIST_NUM = 6;           // intra Y, Cb, Cr, inter Y, Cb, Cr
+static const int MAX_MATRIX_COEF_NUM = 64;       // stored base matrix of the larger sizes
+static const int SCALING_LIST_DC = 16;           // default DC value (and flat weight)
+static const int MAX_NUM_CTX_MOD = 384;          // contexts of an entropy coder
+static const int NUM_STATS_QP_SLOTS = 52;        // stored-state slots per slice type
+static const int ISO_IEC_11578_LEN = 16;         // UUID length of user-data SEI
