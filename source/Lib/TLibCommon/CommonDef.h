@@ -56,6 +56,16 @@ inline ChannelType toChannelType(ComponentID c) { return c == COMPONENT_Y ? CHAN
 inline bool isLuma(ComponentID c) { return c == COMPONENT_Y; }
 inline bool isChroma(ComponentID c) { return c != COMPONENT_Y; }
 
+// Kernel tables: the form the codec's free kernel functions dispatch to, fixed at build
+// time to the build target's instruction set (x86-64-v2, so SSE4.1). Tests and
+// benchmarks take the table of any form directly from its stage.
+static const KernelIsa KERNEL_ISA_ACTIVE = KERNEL_ISA_SSE41;
+
+inline const char* kernelIsaName(KernelIsa isa)
+{
+  return isa == KERNEL_ISA_PLAIN ? "plain" : (isa == KERNEL_ISA_SSE41 ? "sse41" : "unknown");
+}
+
 // ---- High-level syntax limits ----
 static const int MAX_NUM_REF_PICS = 16;          // entries of a reference picture set
 static const int MAX_NUM_REF = 16;               // active references per list
@@ -71,6 +81,5 @@ static const int MAX_QP = 51;
 static const int SCALING_LIST_NUM = 6;           // intra Y, Cb, Cr, inter Y, Cb, Cr
 static const int MAX_MATRIX_COEF_NUM = 64;       // stored base matrix of the larger sizes
 static const int SCALING_LIST_DC = 16;           // default DC value (and flat weight)
-static const int MAX_NUM_CTX_MOD = 384;          // contexts of an entropy coder
 static const int NUM_STATS_QP_SLOTS = 52;        // stored-state slots per slice type
 static const int ISO_IEC_11578_LEN = 16;         // UUID length of user-data SEI

@@ -10,6 +10,7 @@
 #include "TComPPS.h"
 #include "TComSPS.h"
 #include "TComPic.h"
+#include "TComWeightPredictionParams.h"
 
 class TComStats;
 
@@ -54,21 +55,6 @@ private:
   bool m_refPicListModificationFlagL1 = false;
   uint32_t m_RefPicSetIdxL0[REF_PIC_LIST_NUM_IDX] = {};
   uint32_t m_RefPicSetIdxL1[REF_PIC_LIST_NUM_IDX] = {};
-};
-
-// Weighted prediction of one list, reference and component: the coded values and the
-// values derived from them for the prediction.
-struct WeightedPredictionParams
-{
-  bool bPresentFlag = false;
-  uint32_t uiLog2WeightDenom = 0;
-  int iWeight = 1;  // as coded
-  int iOffset = 0;  // as coded, at 8-bit precision unless high-precision offsets are on
-  int w = 0;        // derived weight
-  int o = 0;        // derived offset at the component's bit depth
-  int offset = 0;   // rounding offset of the prediction
-  int shift = 0;
-  int round = 0;
 };
 
 // Sums of one component gathered by the encoder's weighted-prediction analysis.

@@ -6,6 +6,7 @@
 // never unbound.
 
 #include "CommonDef.h"
+#include "ContextModel.h"
 
 struct TComStatsSlot
 {

@@ -150,6 +150,28 @@ extern ClipParam g_ClipParam;
 extern int g_internalBitDepthLuma;
 extern int g_internalBitDepthChroma;
 
+// Instruction-set forms of the vector kernels. Each kernel stage gathers its kernels in
+// a table of function pointers with one table per form; the plain form is the scalar
+// reference that every other form matches bit for bit.
+enum KernelIsa
+{
+  KERNEL_ISA_PLAIN = 0,
+  KERNEL_ISA_SSE41 = 1,
+  NUM_KERNEL_ISAS = 2
+};
+
+// ---- Block rectangles ----
+
+// A rectangle of one component, in samples of that component: its size and the offset of
+// its top-left sample inside the block it belongs to (for a transform unit, its CU).
+struct TComRectangle
+{
+  uint32_t width;
+  uint32_t height;
+  uint32_t x0;
+  uint32_t y0;
+};
+
 // ---- High-level syntax: slice types, reference lists, profiles and levels ----
 
 enum SliceType
