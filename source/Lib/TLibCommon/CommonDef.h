@@ -55,3 +55,13 @@ inline int getNumberValidComponents(ChromaFormat fmt) { return fmt == CHROMA_400
 inline ChannelType toChannelType(ComponentID c) { return c == COMPONENT_Y ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA; }
 inline bool isLuma(ComponentID c) { return c == COMPONENT_Y; }
 inline bool isChroma(ComponentID c) { return c != COMPONENT_Y; }
+
+// Kernel tables: the form the codec's free kernel functions dispatch to, fixed at build
+// time to the build target's instruction set (x86-64-v2, so SSE4.1). Tests and
+// benchmarks take the table of any form directly from its stage.
+static const KernelIsa KERNEL_ISA_ACTIVE = KERNEL_ISA_SSE41;
+
+inline const char* kernelIsaName(KernelIsa isa)
+{
+  return isa == KERNEL_ISA_PLAIN ? "plain" : (isa == KERNEL_ISA_SSE41 ? "sse41" : "unknown");
+}

@@ -5,28 +5,12 @@
 #include "TComPattern.h"
 #include "TComRdCostKernels.h"
 #include "TComRdCostWeightPrediction.h"
+#include "TComRom.h"
 
 double g_lumaLevelWeights[LUMA_LEVEL_WEIGHT_TABLE_SIZE];
 
 namespace
 {
-// Block-width class: log2(width) - 2 for the powers of two 4..128, -1 for every other
-// width (2 included). Width 1 (class -2 in the size tables) also gets -1, so that it
-// reaches the any-width function of its own type rather than the slot before it.
-int widthClass(int width)
-{
-  if (width >= 4 && width <= MAX_CU_SIZE && (width & (width - 1)) == 0)
-  {
-    int log2 = 0;
-    while ((1 << log2) < width)
-    {
-      log2++;
-    }
-    return log2 - 2;
-  }
-  return -1;
-}
-
 int sadShift(int bitDepth)
 {
   assert(bitDepth >= 8);
@@ -91,7 +75,7 @@ Distortion sadFixedWidth(DistortionParams* p)
   assert(p->iCols == W);
   const int n = p->iSubShift;
   assert(p->iRows % (1 << n) == 0);
-  const uint32_t sum = rdCostKernels(p->iBitDepth)
+  const uint32_t sum = rdCostKernelsForBitDepth(p->iBitDepth)
                          .sad[CLASS](p->pOrgBlock, p->iOrgStride << n, p->pCandBlock, p->iCandStride << n, p->iRows >> n);
   return (Distortion(sum) << n) >> sadShift(p->iBitDepth);
 }
@@ -104,7 +88,7 @@ Distortion sse(DistortionParams* p, int widthRule)
   {
     return TComRdCostWeightPrediction::distSseWeighted(p);
   }
-  return rdCostKernels(p->iBitDepth)
+  return rdCostKernelsForBitDepth(p->iBitDepth)
     .sse(p->pOrgBlock, p->iOrgStride, p->pCandBlock, p->iCandStride, p->iCols, p->iRows, sseShift(p->iBitDepth));
 }
 
@@ -280,7 +264,9 @@ FpDistFunc TComRdCost::getDistortionFunction(DistFuncType type, int width) const
   {
     return m_apfnDistortion[type];
   }
-  return m_apfnDistortion[type + widthClass(width) + 1];
+  // Width 1 (class -2) also takes the any-width function of its type, not the slot
+  // before it.
+  return m_apfnDistortion[type + std::max<int>(-1, g_aucConvertToBit[width]) + 1];
 }
 
 void TComRdCost::setMotionSearchDistParams(const TComPattern& pattern, const Pel* cand, int candStride,
@@ -470,7 +456,7 @@ Distortion TComRdCost::distSad(DistortionParams* params)
   assert(!(params->iRows & 1));
   assert((n == 0) || (n == 1));
   assert(!(params->iCols & 3));
-  const uint32_t sum = rdCostKernels(params->iBitDepth)
+  const uint32_t sum = rdCostKernelsForBitDepth(params->iBitDepth)
                          .sadAnyWidth(params->pOrgBlock, params->iOrgStride, params->pCandBlock, params->iCandStride,
                                       params->iCols, params->iRows >> n);
   return (Distortion(sum) << n) >> sadShift(params->iBitDepth);
@@ -528,7 +514,7 @@ Distortion TComRdCost::distSad16N(DistortionParams* params)
   assert(params->iCols % 16 == 0);
   const int n = params->iSubShift;
   assert(params->iRows % (1 << n) == 0);
-  const SadRowFunc sadRow = rdCostKernels(params->iBitDepth).sadLine8N;
+  const SadRowFunc sadRow = rdCostKernelsForBitDepth(params->iBitDepth).sadLine8N;
   const Pel* org = params->pOrgBlock;
   const Pel* cand = params->pCandBlock;
   uint32_t sum = 0;
@@ -554,7 +540,7 @@ Distortion TComRdCost::distHadamard(DistortionParams* params)
   assert(params->iStep == 1);
   const Distortion sum = sumHadamardTiles(params->pOrgBlock, params->iOrgStride, params->pCandBlock,
                                           params->iCandStride, params->iRows, params->iCols,
-                                          rdCostKernels(params->iBitDepth).hadamard);
+                                          rdCostKernelsForBitDepth(params->iBitDepth).hadamard);
   return sum >> sadShift(params->iBitDepth);
 }
 
@@ -584,7 +570,7 @@ Distortion TComRdCost::distHadamardMeanRemoved(DistortionParams* params)
     }
   }
   const HadamardTileFunc* tiles =
-    params->iBitDepth == 8 ? g_rdCostKernelsSse41.hadamard : g_rdCostKernelsPlain.hadamard;
+    params->iBitDepth == 8 ? getRdCostKernels(KERNEL_ISA_ACTIVE).hadamard : g_rdCostKernelsPlain.hadamard;
   const Distortion sum =
     sumHadamardTiles(shifted, cols, params->pCandBlock, params->iCandStride, rows, cols, tiles);
   return sum >> sadShift(params->iBitDepth);

@@ -157,13 +157,22 @@ const RdCostKernels g_rdCostKernelsPlain = {
   { hadamard2x2Plain, hadamardPlain<HADAMARD_4x4, 4, 4>, hadamardPlain<HADAMARD_8x8, 8, 8>,
     hadamardPlain<HADAMARD_16x8, 16, 8>, hadamardPlain<HADAMARD_8x16, 8, 16>, hadamardPlain<HADAMARD_8x4, 8, 4>,
     hadamardPlain<HADAMARD_4x8, 4, 8> },
+  { hadamard2x2Plain, hadamardPlain<HADAMARD_4x4, 4, 4>, hadamardPlain<HADAMARD_8x8, 8, 8>,
+    hadamardPlain<HADAMARD_16x8, 16, 8>, hadamardPlain<HADAMARD_8x16, 8, 16>, hadamardPlain<HADAMARD_8x4, 8, 4>,
+    hadamardPlain<HADAMARD_4x8, 4, 8> },
 };
+
+const RdCostKernels& getRdCostKernels(KernelIsa isa)
+{
+  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
+  return isa == KERNEL_ISA_SSE41 ? g_rdCostKernelsSse41 : g_rdCostKernelsPlain;
+}
 
 namespace
 {
 RdCostKernels composeKernels(int bitDepth)
 {
-  const RdCostKernels& vec = bitDepth == 8 ? g_rdCostKernelsSse41For8Bit : g_rdCostKernelsSse41;
+  const RdCostKernels& vec = getRdCostKernels(KERNEL_ISA_ACTIVE);
   const RdCostKernels& plain = g_rdCostKernelsPlain;
   RdCostKernels k = plain;
   if (bitDepth <= 10)
@@ -176,18 +185,18 @@ RdCostKernels composeKernels(int bitDepth)
   }
   k.sadAnyWidth = bitDepth <= 14 ? vec.sadAnyWidth : plain.sadAnyWidth;
   k.sse = bitDepth <= 15 ? vec.sse : plain.sse;
-  if (bitDepth == 8 || bitDepth == 10)
+  for (int t = 0; t < NUM_HADAMARD_TILES; t++)
   {
-    for (int t = 0; t < NUM_HADAMARD_TILES; t++)
+    if (bitDepth == 8 || bitDepth == 10)
     {
-      k.hadamard[t] = vec.hadamard[t];
+      k.hadamard[t] = bitDepth == 8 ? vec.hadamard8Bit[t] : vec.hadamard[t];
     }
+    k.hadamard8Bit[t] = k.hadamard[t];
   }
   return k;
 }
 
-// Built during static initialisation from the constant tables above and in the vector
-// source, which are initialised before any dynamic initialisation runs.
+// Built during dynamic initialisation from the constant-initialised tables of every form.
 const std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> s_kernelsByBitDepth = [] {
   std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> tables;
   for (int b = 0; b <= MAX_RDCOST_KERNEL_BIT_DEPTH; b++)
@@ -198,7 +207,7 @@ const std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> s_kernelsByBitD
 }();
 }  // namespace
 
-const RdCostKernels& rdCostKernels(int bitDepth)
+const RdCostKernels& rdCostKernelsForBitDepth(int bitDepth)
 {
   assert(bitDepth >= 0 && bitDepth <= MAX_RDCOST_KERNEL_BIT_DEPTH);
   return s_kernelsByBitDepth[bitDepth];

@@ -4,12 +4,13 @@
 // They know nothing of bit-depth normalisation, mean removal, weighting or row
 // sub-sampling; TComRdCost applies those around them.
 //
-// Every kernel slot has a plain form and, where it pays, an SSE4.1 form. All forms
-// sit in tables of one type so that a caller, a test or a benchmark can pick either.
-// A vector form returns exactly the plain form's value whenever every difference
-// org - cand of the block lies within the range stated for its table below; outside
-// that range only the plain forms are exact. Vector loads touch only the block's own
-// samples, never past the end of a row.
+// Every kernel slot has a plain form and, where it pays, an SSE4.1 form, gathered in
+// one RdCostKernels table per instruction-set form (plain in TComRdCostKernels.cpp,
+// SSE4.1 in x86/TComRdCostKernels_sse41.cpp); tests and benchmarks take either with
+// getRdCostKernels. A vector form returns exactly the plain form's value whenever every
+// difference org - cand of the block lies within the range stated for its slot below;
+// outside that range only the plain forms are exact. Vector loads touch only the
+// block's own samples, never past the end of a row.
 
 #include <cmath>
 
@@ -57,6 +58,11 @@ typedef uint32_t (*SseFunc)(const Pel* org, int orgStride, const Pel* cand, int 
 // The normalised value of one Hadamard tile (see hadamardTileValue).
 typedef uint32_t (*HadamardTileFunc)(const Pel* org, int orgStride, const Pel* cand, int candStride);
 
+// Exact ranges of |org - cand| of the SSE4.1 forms, by slot: sad and sadLine8N 1023,
+// sadAnyWidth 16383, sse 32767, hadamard 1023, hadamard8Bit 255 (the 16x8 and 8x16
+// tiles keep every butterfly stage in 16-bit lanes there). The 12-wide SAD and the 2x2
+// Hadamard tile are the plain forms in every table. The plain forms are exact for any
+// 16-bit samples.
 struct RdCostKernels
 {
   SadBlockFunc sad[NUM_SAD_WIDTH_CLASSES];
@@ -64,24 +70,23 @@ struct RdCostKernels
   SadAnyWidthFunc sadAnyWidth;
   SseFunc sse;
   HadamardTileFunc hadamard[NUM_HADAMARD_TILES];
+  HadamardTileFunc hadamard8Bit[NUM_HADAMARD_TILES];
 };
 
-// The plain forms: exact for any 16-bit samples.
+// Both tables are constant-initialised.
 extern const RdCostKernels g_rdCostKernelsPlain;
-// The SSE4.1 forms for samples of up to 10 bits. Exact ranges of |org - cand|: fixed-
-// width SAD and the SAD row kernel 1023, any-width SAD 16383, SSE 32767, Hadamard
-// 1023. The 12-wide SAD and the 2x2 Hadamard tile are the plain forms.
 extern const RdCostKernels g_rdCostKernelsSse41;
-// As g_rdCostKernelsSse41, but the 16x8 and 8x16 Hadamard tiles keep every butterfly
-// stage in 16-bit lanes, which is exact only for |org - cand| <= 255 (8-bit samples).
-extern const RdCostKernels g_rdCostKernelsSse41For8Bit;
+
+// The table of one form.
+const RdCostKernels& getRdCostKernels(KernelIsa isa);
 
 static const int MAX_RDCOST_KERNEL_BIT_DEPTH = 16;
-// The forms the codec uses for samples of a bit depth (0..16), chosen by the bit
-// depth alone: fixed-width SAD and the row kernel in vector form up to 10 bits, the
-// any-width SAD up to 14 bits, the SSE up to 15 bits, the Hadamard tiles at exactly
-// 8 and 10 bits; the plain forms everywhere else.
-const RdCostKernels& rdCostKernels(int bitDepth);
+// The forms the codec uses for samples of a bit depth (0..16), chosen by the bit depth
+// alone: the fixed-width SAD and the row kernel of KERNEL_ISA_ACTIVE up to 10 bits, its
+// any-width SAD up to 14 bits, its SSE up to 15 bits, its Hadamard tiles at exactly 8
+// (hadamard8Bit) and 10 bits; the plain forms everywhere else. The composed table's
+// hadamard8Bit slots equal its hadamard slots.
+const RdCostKernels& rdCostKernelsForBitDepth(int bitDepth);
 
 // Sum of |coefficient| of the unnormalised two-dimensional Walsh-Hadamard transform
 // of a width x height block of differences (row-major, both sides powers of two up to

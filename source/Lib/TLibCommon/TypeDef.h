@@ -150,6 +150,16 @@ extern ClipParam g_ClipParam;
 extern int g_internalBitDepthLuma;
 extern int g_internalBitDepthChroma;
 
+// Instruction-set forms of the vector kernels. Each kernel stage gathers its kernels in
+// a table of function pointers with one table per form; the plain form is the scalar
+// reference that every other form matches bit for bit.
+enum KernelIsa
+{
+  KERNEL_ISA_PLAIN = 0,
+  KERNEL_ISA_SSE41 = 1,
+  NUM_KERNEL_ISAS = 2
+};
+
 // ---- Rate-distortion cost mode and weighted-prediction records ----
 
 // How the rate-distortion cost weighs bits against distortion: only the lossy mode

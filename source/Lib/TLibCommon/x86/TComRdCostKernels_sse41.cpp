@@ -467,14 +467,6 @@ const RdCostKernels g_rdCostKernelsSse41 = {
   sseSse41,
   { hadamard2x2Plain, hadamard4x4Sse41, hadamard8x8Sse41, hadamard16x8Sse41<true>, hadamard8x16Sse41<true>,
     hadamard8x4Sse41, hadamard4x8Sse41 },
-};
-
-const RdCostKernels g_rdCostKernelsSse41For8Bit = {
-  { sadBlockSse41<4>, sadBlockSse41<8>, sadBlock12Plain, sadBlockSse41<16>, sadBlockSse41<24>, sadBlockSse41<32>,
-    sadBlockSse41<48>, sadBlockSse41<64> },
-  sadLine8NSse41,
-  sadAnyWidthSse41,
-  sseSse41,
   { hadamard2x2Plain, hadamard4x4Sse41, hadamard8x8Sse41, hadamard16x8Sse41<false>, hadamard8x16Sse41<false>,
     hadamard8x4Sse41, hadamard4x8Sse41 },
 };
