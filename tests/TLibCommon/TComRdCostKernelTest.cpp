@@ -229,6 +229,7 @@ TEST_P(RdCostKernelMatchTest, HadamardTilesUpTo10Bits)
   }
 }
 
+// Differences of up to 511: 8-bit samples, also after mean removal.
 TEST_P(RdCostKernelMatchTest, HadamardTilesOf8BitSamples)
 {
   for (const TileShape& t : kTiles)
@@ -236,7 +237,7 @@ TEST_P(RdCostKernelMatchTest, HadamardTilesOf8BitSamples)
     SCOPED_TRACE(::testing::Message() << "tile " << t.width << "x" << t.height);
     for (int draw = 0; draw < kTileDraws && !HasFailure(); draw++)
     {
-      expectSameSums(t.width, t.height, 8, [&](const RdCostKernels& k, const BlockPair& p) {
+      expectSameSums(t.width, t.height, 9, [&](const RdCostKernels& k, const BlockPair& p) {
         return k.hadamard8Bit[t.tile](p.org.data(), p.org.stride(), p.cand.data(), p.cand.stride());
       });
     }

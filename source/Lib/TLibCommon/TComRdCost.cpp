@@ -545,8 +545,9 @@ Distortion TComRdCost::distHadamard(DistortionParams* params)
 }
 
 // The offset original is built in a local buffer instead of in the caller's block.
-// Mean removal widens the differences by one bit (up to 2 x (2^bitDepth - 1)), so 8-bit
-// blocks take the tiles exact up to 1023 and deeper blocks the plain tiles.
+// Mean removal widens the differences by one bit (up to 2 x (2^bitDepth - 1)): the 8-bit
+// vector tiles hold that (up to 511), the 10-bit ones do not, so deeper blocks take the
+// plain tiles.
 Distortion TComRdCost::distHadamardMeanRemoved(DistortionParams* params)
 {
   assert(params->iStep == 1);
@@ -570,7 +571,7 @@ Distortion TComRdCost::distHadamardMeanRemoved(DistortionParams* params)
     }
   }
   const HadamardTileFunc* tiles =
-    params->iBitDepth == 8 ? getRdCostKernels(KERNEL_ISA_ACTIVE).hadamard : g_rdCostKernelsPlain.hadamard;
+    params->iBitDepth == 8 ? rdCostKernelsForBitDepth(8).hadamard : g_rdCostKernelsPlain.hadamard;
   const Distortion sum =
     sumHadamardTiles(shifted, cols, params->pCandBlock, params->iCandStride, rows, cols, tiles);
   return sum >> sadShift(params->iBitDepth);

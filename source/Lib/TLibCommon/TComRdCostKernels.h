@@ -59,8 +59,9 @@ typedef uint32_t (*SseFunc)(const Pel* org, int orgStride, const Pel* cand, int 
 typedef uint32_t (*HadamardTileFunc)(const Pel* org, int orgStride, const Pel* cand, int candStride);
 
 // Exact ranges of |org - cand| of the SSE4.1 forms, by slot: sad and sadLine8N 1023,
-// sadAnyWidth 16383, sse 32767, hadamard 1023, hadamard8Bit 255 (the 16x8 and 8x16
-// tiles keep every butterfly stage in 16-bit lanes there). The 12-wide SAD and the 2x2
+// sadAnyWidth 16383, sse 32767, hadamard 1023, hadamard8Bit 511 (the 16x8 and 8x16
+// tiles keep every butterfly stage in 16-bit lanes there; 511 covers 8-bit samples and
+// their differences after mean removal). The 12-wide SAD and the 2x2
 // Hadamard tile are the plain forms in every table. The plain forms are exact for any
 // 16-bit samples.
 struct RdCostKernels

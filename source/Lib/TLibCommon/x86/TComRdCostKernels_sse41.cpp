@@ -207,7 +207,7 @@ uint32_t sseSse41(const Pel* org, int orgStride, const Pel* cand, int candStride
 // |a + b| + |a - b| = 2 max(|a|, |b|), so the sum takes the larger magnitude of each
 // pair twice. With |d| <= 1023 five stages fit 16 bits (32736), which covers every
 // tile up to 8x8; the 16x8 and 8x16 tiles run their sixth stage in 32-bit lanes
-// unless |d| <= 255.
+// unless |d| <= 511 (their first stage doubles the bound, five more fit 64 x 511).
 
 inline void butterfly16(__m128i& a, __m128i& b)
 {
