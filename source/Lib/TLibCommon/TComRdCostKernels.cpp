@@ -55,6 +55,44 @@ uint32_t ssePlain(const Pel* org, int orgStride, const Pel* cand, int candStride
   return sum;
 }
 
+// N-point unnormalised Walsh-Hadamard transform of N values STEP apart, in place.
+template <int N, int STEP>
+void walshHadamard(int32_t* v)
+{
+  for (int half = 1; half < N; half <<= 1)
+  {
+    for (int start = 0; start < N; start += 2 * half)
+    {
+      for (int i = start; i < start + half; i++)
+      {
+        const int32_t a = v[i * STEP];
+        const int32_t b = v[(i + half) * STEP];
+        v[i * STEP] = a + b;
+        v[(i + half) * STEP] = a - b;
+      }
+    }
+  }
+}
+
+template <int W, int H>
+uint32_t hadamardAbsSumFixed(int32_t* diff)
+{
+  for (int y = 0; y < H; y++)
+  {
+    walshHadamard<W, 1>(diff + y * W);
+  }
+  for (int x = 0; x < W; x++)
+  {
+    walshHadamard<H, W>(diff + x);
+  }
+  uint32_t sum = 0;
+  for (int i = 0; i < W * H; i++)
+  {
+    sum += uint32_t(std::abs(diff[i]));
+  }
+  return sum;
+}
+
 template <HadamardTile TILE, int W, int H>
 uint32_t hadamardPlain(const Pel* org, int orgStride, const Pel* cand, int candStride)
 {
@@ -68,25 +106,7 @@ uint32_t hadamardPlain(const Pel* org, int orgStride, const Pel* cand, int candS
     org += orgStride;
     cand += candStride;
   }
-  return hadamardTileValue(TILE, hadamardAbsSum(diff, W, H));
-}
-
-// n-point unnormalised Walsh-Hadamard transform of n values `step` apart, in place.
-void walshHadamard(int32_t* v, int n, int step)
-{
-  for (int half = 1; half < n; half <<= 1)
-  {
-    for (int start = 0; start < n; start += 2 * half)
-    {
-      for (int i = start; i < start + half; i++)
-      {
-        const int32_t a = v[i * step];
-        const int32_t b = v[(i + half) * step];
-        v[i * step] = a + b;
-        v[(i + half) * step] = a - b;
-      }
-    }
-  }
+  return hadamardTileValue(TILE, hadamardAbsSumFixed<W, H>(diff));
 }
 }  // namespace
 
@@ -102,20 +122,17 @@ uint32_t hadamard2x2Plain(const Pel* org, int orgStride, const Pel* cand, int ca
 
 uint32_t hadamardAbsSum(int32_t* diff, int width, int height)
 {
-  for (int y = 0; y < height; y++)
+  switch (width * 32 + height)
   {
-    walshHadamard(diff + y * width, width, 1);
+  case 2 * 32 + 2: return hadamardAbsSumFixed<2, 2>(diff);
+  case 4 * 32 + 4: return hadamardAbsSumFixed<4, 4>(diff);
+  case 8 * 32 + 8: return hadamardAbsSumFixed<8, 8>(diff);
+  case 16 * 32 + 8: return hadamardAbsSumFixed<16, 8>(diff);
+  case 8 * 32 + 16: return hadamardAbsSumFixed<8, 16>(diff);
+  case 8 * 32 + 4: return hadamardAbsSumFixed<8, 4>(diff);
+  case 4 * 32 + 8: return hadamardAbsSumFixed<4, 8>(diff);
+  default: assert(0 && "Hadamard tile of an unknown shape"); return 0;
   }
-  for (int x = 0; x < width; x++)
-  {
-    walshHadamard(diff + x, height, width);
-  }
-  uint32_t sum = 0;
-  for (int i = 0; i < width * height; i++)
-  {
-    sum += uint32_t(std::abs(diff[i]));
-  }
-  return sum;
 }
 
 int sumBlockSamples(const Pel* block, int stride, int width, int rows)
