@@ -606,15 +606,27 @@ TEST_F(TComRdCostTest, WeightedCandidateValue)
   EXPECT_EQ(0u, TComRdCost::distSse4(&p));
 }
 
-TEST_F(TComRdCostTest, WeightedSadAndSseNeedTheComponentAgain)
+// An 8x8 block against a candidate 2 below it, under unit weights.
+struct UnitWeightedBlocks
 {
   const WeightedPredictionParams weights[MAX_NUM_COMPONENT] = { unitWeights(0), unitWeights(0), unitWeights(0) };
-  const TestBlock org(8, 8, 9);
-  const TestBlock cand(8, 8, 7);
-  DistortionParams p = record(org, cand, 8);
-  p.bWeighted = true;
-  p.pWeights = weights;
-  p.compIdx = COMPONENT_Cb;
+  const TestBlock org{ 8, 8, 9 };
+  const TestBlock cand{ 8, 8, 7 };
+
+  DistortionParams weightedRecord(ComponentID compID) const
+  {
+    DistortionParams p = record(org, cand, 8);
+    p.bWeighted = true;
+    p.pWeights = weights;
+    p.compIdx = compID;
+    return p;
+  }
+};
+
+TEST_F(TComRdCostTest, WeightedSadAndSseNeedTheComponentAgain)
+{
+  const UnitWeightedBlocks blocks;
+  DistortionParams p = blocks.weightedRecord(COMPONENT_Cb);
   p.iSubShift = 1;  // the weighted SAD measures every row all the same
   EXPECT_EQ(128u, TComRdCost::distSad8(&p));
   EXPECT_EQ(MAX_NUM_COMPONENT, p.compIdx);
@@ -632,13 +644,8 @@ TEST_F(TComRdCostTest, SecondWeightedSadWithoutAComponentStops)
 #ifdef NDEBUG
   GTEST_SKIP() << "assertions are off in this build";
 #else
-  const WeightedPredictionParams weights[MAX_NUM_COMPONENT] = { unitWeights(0), unitWeights(0), unitWeights(0) };
-  const TestBlock org(8, 8, 9);
-  const TestBlock cand(8, 8, 7);
-  DistortionParams p = record(org, cand, 8);
-  p.bWeighted = true;
-  p.pWeights = weights;
-  p.compIdx = COMPONENT_Y;
+  const UnitWeightedBlocks blocks;
+  DistortionParams p = blocks.weightedRecord(COMPONENT_Y);
   EXPECT_EQ(128u, TComRdCost::distSad8(&p));
   EXPECT_DEATH(TComRdCost::distSad8(&p), "compID<MAX_NUM_COMPONENT");
 #endif
