@@ -9,6 +9,7 @@
 // are shifted right by bit depth - 8, each squared error by 2 x (bit depth - 8).
 
 #include "CommonDef.h"
+#include "TComWeightPredictionParams.h"
 
 class TComPattern;
 struct DistortionParams;

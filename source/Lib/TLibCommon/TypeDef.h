@@ -160,7 +160,19 @@ enum KernelIsa
   NUM_KERNEL_ISAS = 2
 };
 
-// ---- Rate-distortion cost mode and weighted-prediction records ----
+// ---- Block rectangles ----
+
+// A rectangle of one component, in samples of that component: its size and the offset of
+// its top-left sample inside the block it belongs to (for a transform unit, its CU).
+struct TComRectangle
+{
+  uint32_t width;
+  uint32_t height;
+  uint32_t x0;
+  uint32_t y0;
+};
+
+// ---- Rate-distortion cost mode ----
 
 // How the rate-distortion cost weighs bits against distortion: only the lossy mode
 // (0) prices bits by lambda; the lossless modes work in the bit domain.
@@ -170,22 +182,4 @@ enum CostMode
   COST_SEQUENCE_LEVEL_LOSSLESS = 1,
   COST_LOSSLESS_CODING = 2,
   COST_MIXED_LOSSLESS_LOSSY_CODING = 3
-};
-
-// Explicit weighted prediction of one component of one reference picture. The first
-// four fields are as signalled in the slice header; w, o, offset, shift and round are
-// derived from them for the prediction in use (offsets scaled to the sample bit depth).
-// A uni-directional prediction applies ((w * s + round) >> shift) + offset.
-struct WeightedPredictionParams
-{
-  bool bPresentFlag = false;
-  uint32_t uiLog2WeightDenom = 0;
-  int iWeight = 1;
-  int iOffset = 0;
-
-  int w = 0;
-  int o = 0;
-  int offset = 0;
-  int shift = 0;
-  int round = 0;
 };
