@@ -237,6 +237,8 @@ enum Name
 };
 }  // namespace Level
 
+// How the rate-distortion cost weighs bits against distortion: only the lossy mode
+// (0) prices bits by lambda; the lossless modes work in the bit domain.
 enum CostMode
 {
   COST_STANDARD_LOSSY = 0,
