@@ -72,6 +72,24 @@ protected:
     return steps;
   }
 
+  // Every list of every size with random weights and DC values in [lo, hi].
+  TComScalingList randomScalingList(int lo, int hi)
+  {
+    TComScalingList lists;
+    for (int size = 0; size < SCALING_LIST_SIZE_NUM; size++)
+    {
+      for (int list = 0; list < SCALING_LIST_NUM; list++)
+      {
+        for (int& w : lists.getScalingList(size, list))
+        {
+          w = rng.uniform(lo, hi);
+        }
+        lists.setScalingListDC(size, list, rng.uniform(lo, hi));
+      }
+    }
+    return lists;
+  }
+
   TComTrQuant trQuant;
   KernelRng rng;
 };
@@ -131,12 +149,12 @@ TEST(TransformIndexTest, ChoiceByComponentAndFlags)
 
 TEST_F(TrQuant, FlatTablesCoverEveryShapeWithOddAreaErrorScales)
 {
-  for (int w = 0; w < NUM_QUANT_TABLE_SIZES; w++)
+  for (int w = 0; w < SCALING_LIST_SIZE_NUM; w++)
   {
-    for (int h = 0; h < NUM_QUANT_TABLE_SIZES; h++)
+    for (int h = 0; h < SCALING_LIST_SIZE_NUM; h++)
     {
       const int n = g_scalingListSideLengths[w] * g_scalingListSideLengths[h];
-      for (int list = 0; list < NUM_QUANT_LISTS; list++)
+      for (int list = 0; list < SCALING_LIST_NUM; list++)
       {
         for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
         {
@@ -162,45 +180,71 @@ TEST_F(TrQuant, FlatTablesCoverEveryShapeWithOddAreaErrorScales)
   const double eightBit = trQuant.getRdoqErrorScaleFlat(3, 2, 1, 3);
   trQuant.fillFlatQuantTables(range10, depth10);
   EXPECT_DOUBLE_EQ(trQuant.getRdoqErrorScaleFlat(3, 2, 1, 3), eightBit / 16);
-  // A flat fill after tables were built from weights restores the flat values, even with
-  // the same arguments as the fill before.
-  const std::vector<int> weights(16, 32);
-  trQuant.buildQuantTableFromWeights(weights.data(), 16, 0, 1, 0);
-  trQuant.buildDequantTableFromWeights(weights.data(), 16, 0, 1, 0);
+  // A flat fill after a fill from scaling lists restores the flat values, even with the
+  // same arguments as the flat fill before.
+  TComScalingList lists;
+  lists.resetToDefaults();
+  trQuant.fillScalingListQuantTables(lists, range10, depth10);
+  ASSERT_NE(trQuant.getQuantScaleTable(2, 2, 0, 0)[63], 26214);
   trQuant.fillFlatQuantTables(range10, depth10);
-  EXPECT_EQ(trQuant.getQuantScaleTable(1, 1, 0, 0)[3], 26214);
-  EXPECT_EQ(trQuant.getDequantScaleTable(1, 1, 0, 0)[3], 640);
+  EXPECT_EQ(trQuant.getQuantScaleTable(2, 2, 0, 0)[63], 26214);
+  EXPECT_EQ(trQuant.getDequantScaleTable(2, 2, 0, 0)[63], 640);
 }
 
-TEST_F(TrQuant, WeightedTablesSpreadTheMatrixAndUseTheDcWeight)
+TEST_F(TrQuant, ScalingListTablesSpreadTheMatrixUseTheDcAndLeaveNonSquareShapesFlat)
 {
-  std::vector<int> weights(64);
+  TComScalingList lists;
+  lists.resetToDefaults();
+  int* matrix16 = lists.getScalingListAddress(SCALING_LIST_16x16, 2);
   for (int i = 0; i < 64; i++)
   {
-    weights[i] = 16 + i;
+    matrix16[i] = 16 + i;
   }
-  const int dc = 20;
+  lists.setScalingListDC(SCALING_LIST_16x16, 2, 20);
+  lists.getScalingListAddress(SCALING_LIST_4x4, 0)[0] = 0;
+  lists.getScalingListAddress(SCALING_LIST_4x4, 0)[5] = 50;
+  lists.setScalingListDC(SCALING_LIST_4x4, 0, 99);
+  lists.setScalingListDC(SCALING_LIST_32x32, 1, 0);
+  trQuant.fillScalingListQuantTables(lists, kFlatDynamicRange, kBitDepths8);
+
   const int sizeIdx16 = 3, rem = 1;
-  trQuant.buildQuantTableFromWeights(weights.data(), dc, 2, sizeIdx16, rem);
-  trQuant.buildDequantTableFromWeights(weights.data(), dc, 2, sizeIdx16, rem);
   const int32_t* q = trQuant.getQuantScaleTable(sizeIdx16, sizeIdx16, 2, rem);
   const int32_t* d = trQuant.getDequantScaleTable(sizeIdx16, sizeIdx16, 2, rem);
+  // m = 8, r = 2: positions 1, 16 and 17 take list value 0, position 0 the DC.
   for (int pos : { 1, 16, 17 })
   {
     EXPECT_EQ(q[pos], 23302 * 16 / 16) << pos;
     EXPECT_EQ(d[pos], 45 * 16) << pos;
   }
-  EXPECT_EQ(q[0], 23302 * 16 / dc);
-  EXPECT_EQ(d[0], 45 * dc);
+  EXPECT_EQ(q[0], 23302 * 16 / 20);
+  EXPECT_EQ(d[0], 45 * 20);
   EXPECT_EQ(q[15 * 16 + 15], 23302 * 16 / (16 + 63));
-  EXPECT_EQ(d[2 * 16 + 3], 45 * weights[8 + 1]);
-  // 4x4: no DC; a weight of 0 is neutral in both directions.
-  weights[0] = 0;
-  trQuant.buildQuantTableFromWeights(weights.data(), 99, 0, 1, 0);
-  trQuant.buildDequantTableFromWeights(weights.data(), 99, 0, 1, 0);
+  EXPECT_EQ(d[2 * 16 + 3], 45 * matrix16[8 + 1]);
+  // t = 15 - 8 - 4 = 3: base 2^-6 * 32768 = 512.
+  EXPECT_DOUBLE_EQ(trQuant.getRdoqErrorScale(sizeIdx16, sizeIdx16, 2, rem)[0], 512.0 / q[0] / q[0]);
+  // 4x4: the DC is not used; a weight of 0 is neutral in both directions, as is a DC of 0.
   EXPECT_EQ(trQuant.getQuantScaleTable(1, 1, 0, 0)[0], 26214);
   EXPECT_EQ(trQuant.getDequantScaleTable(1, 1, 0, 0)[0], 640);
-  EXPECT_EQ(trQuant.getDequantScaleTable(1, 1, 0, 0)[5], 40 * weights[4 * 1 + 1]);
+  EXPECT_EQ(trQuant.getDequantScaleTable(1, 1, 0, 0)[5], 40 * 50);
+  EXPECT_EQ(trQuant.getDequantScaleTable(4, 4, 1, 3)[0], 57 * 16);
+  // Default lists: 8x8 intra luma takes the default intra matrix (last row 24 ... 115);
+  // 2x2, 64x64 and 128x128 are flat.
+  EXPECT_EQ(trQuant.getDequantScaleTable(2, 2, 0, 0)[63], 40 * 115);
+  EXPECT_EQ(trQuant.getDequantScaleTable(0, 0, 4, 2)[3], 51 * 16);
+  EXPECT_EQ(trQuant.getDequantScaleTable(6, 6, 3, 5)[127 * 128 + 127], 72 * 16);
+  // Every non-square shape keeps the flat tables.
+  for (int w = 0; w < SCALING_LIST_SIZE_NUM; w++)
+  {
+    for (int h = 0; h < SCALING_LIST_SIZE_NUM; h++)
+    {
+      if (w != h)
+      {
+        const int last = g_scalingListSideLengths[w] * g_scalingListSideLengths[h] - 1;
+        ASSERT_EQ(trQuant.getQuantScaleTable(w, h, 0, 2)[last], 20560);
+        ASSERT_EQ(trQuant.getDequantScaleTable(w, h, 5, 2)[0], 51 * 16);
+      }
+    }
+  }
 }
 
 // ---- Quantiser and dequantiser ----
@@ -243,35 +287,20 @@ TEST_F(TrQuant, QuantiseThenDequantiseStaysWithinTheDeadZone)
     { 8, 8, 8, 27, true, true },    { 16, 16, 10, 32, true, false }, { 8, 4, 8, 35, true, true },
     { 32, 32, 8, 18, true, true },
   };
-  std::vector<int> weights(64);
   for (const RoundTripCase& c : cases)
   {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " B " << c.bitDepth << " QP " << c.qp
                                       << (c.scalingList ? " with lists" : " flat"));
     const int range[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
     const int depths[MAX_NUM_CHANNEL_TYPE] = { c.bitDepth, c.bitDepth };
-    trQuant.fillFlatQuantTables(range, depths);
     trQuant.setScalingListEnabled(c.scalingList);
     if (c.scalingList)
     {
-      for (int& w : weights)
-      {
-        w = rng.uniform(1, 255);
-      }
-      const int sizeIdx = log2Of(c.width) - 1;
-      for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
-      {
-        trQuant.buildQuantTableFromWeights(weights.data(), rng.uniform(1, 255), 0, sizeIdx, rem);
-        trQuant.buildDequantTableFromWeights(weights.data(), weights[0], 0, sizeIdx, rem);
-      }
-      if (c.width == c.height)
-      {
-        // The forward and inverse tables must share the DC weight.
-        for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
-        {
-          trQuant.buildQuantTableFromWeights(weights.data(), weights[0], 0, sizeIdx, rem);
-        }
-      }
+      trQuant.fillScalingListQuantTables(randomScalingList(1, 255), range, depths);
+    }
+    else
+    {
+      trQuant.fillFlatQuantTables(range, depths);
     }
     TrQuantTuParams tu = makeTu(c.width, c.height, COMPONENT_Y, c.bitDepth);
     tu.isISlice = c.iSlice;
@@ -563,19 +592,9 @@ TEST_F(TrQuant, DpcmLevelsCodeDifferencesToTheDecodersReconstruction)
     { 4, 2, true, VER_IDX, false, 8, false, false }, { 4, 4, false, 0, false, 8, true, false },
     { 16, 8, false, 0, true, 12, false, false },  { 4, 4, true, VER_IDX, false, 8, false, true },
   };
-  std::vector<int> weights(16);
-  for (int& w : weights)
-  {
-    w = rng.uniform(6, 60);
-  }
-  for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
-  {
-    for (int list = 0; list < NUM_QUANT_LISTS; list++)
-    {
-      trQuant.buildQuantTableFromWeights(weights.data(), 16, list, 1, rem);
-      trQuant.buildDequantTableFromWeights(weights.data(), 16, list, 1, rem);
-    }
-  }
+  const int range[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
+  const int depths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+  trQuant.fillScalingListQuantTables(randomScalingList(6, 60), range, depths);
   for (const Case& c : cases)
   {
     int dpcmTrials = 0;

@@ -12,6 +12,7 @@
 
 #include "CommonDef.h"
 #include "TComQuantParams.h"
+#include "TComScalingList.h"
 #include "TComTransformKernels.h"
 
 // Transform index handed to the 2-D transforms: 0..3 the multiple-transform choice
@@ -28,17 +29,16 @@ enum RdpcmMode
   RDPCM_VER = 2
 };
 
-// Lists of the quantisation tables: component (0 Y, 1 Cb, 2 Cr), plus 3 for CUs that are
-// not intra.
-static const int NUM_QUANT_LISTS = 6;
+// The quantisation tables are indexed by the size index log2(side) - 1 (sides 2..128,
+// SCALING_LIST_SIZE_NUM) of width and height, the list (component 0 Y, 1 Cb, 2 Cr, plus 3
+// for CUs that are not intra; SCALING_LIST_NUM) and the QP remainder.
 static const int NUM_QP_REMAINDERS = 6;
-static const int NUM_QUANT_TABLE_SIZES = 7;  // size index log2(side) - 1: sides 2..128
 
 // Forward scales (rem 0..5) and inverse scales of the quantiser.
 extern const int32_t g_quantScales[NUM_QP_REMAINDERS];
 extern const int32_t g_invQuantScales[NUM_QP_REMAINDERS];
 // Block sides by size index.
-extern const int g_scalingListSideLengths[NUM_QUANT_TABLE_SIZES];
+extern const int g_scalingListSideLengths[SCALING_LIST_SIZE_NUM];
 
 // What the transform and quantisation of one TU component read from its CU, slice and
 // parameter sets, and what they write back to the CU. The caller gathers it from the TU
@@ -221,11 +221,19 @@ public:
   void computeRdoqErrorScale(int listId, int widthIdx, int heightIdx, int rem,
                              const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
                              const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
-  // Forward / inverse scales of the square entry of a size index from a weight list
-  // (min(8, side)^2 values in raster order) and its DC weight (used for sides of 16 and
-  // more). A weight of 0 counts as the neutral 16, in both directions.
-  void buildQuantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
-  void buildDequantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
+  // The flat fill, then every square shape, list and remainder from the scaling list:
+  // forward and inverse scales and error scales. Non-square shapes keep the flat tables
+  // (a neutral weight of 16 everywhere). The decoder may call it too; it reads only the
+  // inverse scales.
+  void fillScalingListQuantTables(const TComScalingList& scalingList,
+                                  const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
+                                  const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+  // Forward / inverse scales of the square entry of a size index from the list's weights
+  // (min(8, side)^2 values in raster order, each covering side / 8 positions squared) and
+  // its DC weight (position 0 of sides 16 and more). A weight of 0 counts as the neutral
+  // 16, in both directions, so that no division by zero occurs.
+  void buildQuantTableFromScalingList(const TComScalingList& scalingList, int listId, int sizeIdx, int rem);
+  void buildDequantTableFromScalingList(const TComScalingList& scalingList, int listId, int sizeIdx, int rem);
 
   const int32_t* getQuantScaleTable(int widthIdx, int heightIdx, int listId, int rem) const
   {
@@ -254,6 +262,8 @@ public:
                                             Pel* target, int targetStride, int width, int height, bool reverse);
 
 private:
+  void buildQuantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
+  void buildDequantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
   void allocateQuantTables();
   void releaseQuantTables();
   void allocateKltBuffers();
@@ -280,10 +290,10 @@ private:
   bool m_scalingListEnabled;
 
   // [log2 width - 1][log2 height - 1][list][rem]: width x height arrays in raster order.
-  int32_t* m_quantScaleTable[NUM_QUANT_TABLE_SIZES][NUM_QUANT_TABLE_SIZES][NUM_QUANT_LISTS][NUM_QP_REMAINDERS];
-  int32_t* m_dequantScaleTable[NUM_QUANT_TABLE_SIZES][NUM_QUANT_TABLE_SIZES][NUM_QUANT_LISTS][NUM_QP_REMAINDERS];
-  double* m_rdoqErrorScale[NUM_QUANT_TABLE_SIZES][NUM_QUANT_TABLE_SIZES][NUM_QUANT_LISTS][NUM_QP_REMAINDERS];
-  double m_rdoqErrorScaleFlat[NUM_QUANT_TABLE_SIZES][NUM_QUANT_TABLE_SIZES][NUM_QUANT_LISTS][NUM_QP_REMAINDERS];
+  int32_t* m_quantScaleTable[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
+  int32_t* m_dequantScaleTable[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
+  double* m_rdoqErrorScale[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
+  double m_rdoqErrorScaleFlat[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
   // The arguments of the flat fill the tables hold, while no other fill has overwritten it.
   bool m_flatTablesCurrent;
   int m_flatTablesRange[MAX_NUM_CHANNEL_TYPE];

@@ -114,7 +114,7 @@ void TComTrQuant::quantiseDpcmSample(const TrQuantTuParams& tu, int sample, TCoe
                                      const QuantParams& qp, bool halfRounding) const
 {
   const int listType = tu.scalingListType();
-  assert(listType < NUM_QUANT_LISTS && "scalingListType < SCALING_LIST_NUM");
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
   const bool scalingList = m_scalingListEnabled && tu.width == 4 && tu.height == 4;
   const int D = tu.maxLog2TrDynamicRange();
   const int shift = tu.transformShift();
@@ -133,7 +133,7 @@ void TComTrQuant::quantiseDpcmSample(const TrQuantTuParams& tu, int sample, TCoe
 Pel TComTrQuant::dequantiseDpcmSample(const TrQuantTuParams& tu, TCoeff level, const QuantParams& qp, int pos) const
 {
   const int listType = tu.scalingListType();
-  assert(listType < NUM_QUANT_LISTS && "scalingListType < SCALING_LIST_NUM");
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
   const bool scalingList = m_scalingListEnabled && tu.width == 4 && tu.height == 4;
   const DequantSetup dequant(tu, qp, scalingList);
   const int32_t scale = scalingList ? m_dequantScaleTable[1][1][listType][qp.rem][pos] : g_invQuantScales[qp.rem];

@@ -48,7 +48,7 @@ void TComTrQuant::quantiseCoefficients(const TrQuantTuParams& tu, const TCoeff* 
   const int width = tu.width;
   const int height = tu.height;
   const int listType = tu.scalingListType();
-  assert(listType < NUM_QUANT_LISTS && "scalingListType < SCALING_LIST_NUM");
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
   const bool useRdoq = tu.transformSkip ? m_useRdoqTs : m_useRdoq;
   if (width >= 4 && height >= 4 && useRdoq)
   {
@@ -97,7 +97,7 @@ bool TComTrQuant::hasNonZeroQuantisedLevel(const TrQuantTuParams& tu, const TCoe
                                            const QuantParams& qp) const
 {
   const int listType = tu.scalingListType();
-  assert(listType < NUM_QUANT_LISTS && "scalingListType < SCALING_LIST_NUM");
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
   const int widthIdx = tu.log2Width() - 1;
   const int heightIdx = tu.log2Height() - 1;
   const QuantSetup setup(tu, qp,
@@ -232,7 +232,7 @@ void TComTrQuant::dequantiseCoefficients(const TrQuantTuParams& tu, const TCoeff
   const int height = tu.height;
   const int listType = tu.scalingListType();
   assert(tu.compID < MAX_NUM_COMPONENT && "compID<MAX_NUM_COMPONENT");
-  assert(listType < NUM_QUANT_LISTS && "scalingListType < SCALING_LIST_NUM");
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
   assert(width <= m_uiMaxTrSize && "uiWidth <= m_uiMaxTrSize");
   const bool scalingList = scalingListApplies(tu);
   const DequantSetup setup(tu, qp, scalingList);

@@ -5,11 +5,10 @@
 
 #include <cmath>
 
-const int g_scalingListSideLengths[NUM_QUANT_TABLE_SIZES] = { 2, 4, 8, 16, 32, 64, 128 };
+const int g_scalingListSideLengths[SCALING_LIST_SIZE_NUM] = { 2, 4, 8, 16, 32, 64, 128 };
 
 namespace
 {
-const int SCALING_LIST_NEUTRAL_WEIGHT = 16;  // also the weight of a flat table
 const int SCALING_LIST_MAX_MATRIX_SIDE = 8;
 
 // Entries per (list, rem) over all 49 shapes: (2 + 4 + ... + 128)^2.
@@ -17,7 +16,7 @@ const size_t QUANT_TABLE_ENTRIES_PER_LIST_REM = 254 * 254;
 
 // A weight of 0 would divide by zero in the forward scale; it is taken as neutral in both
 // directions, so encoder and decoder stay matched.
-int usableWeight(int w) { return w > 0 ? w : SCALING_LIST_NEUTRAL_WEIGHT; }
+int usableWeight(int w) { return w > 0 ? w : SCALING_LIST_DC; }
 
 ChannelType listChannelType(int listId) { return listId % 3 == 0 ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA; }
 
@@ -37,17 +36,17 @@ int weightAt(const int* weights, int dcWeight, int side, int x, int y)
 
 void TComTrQuant::allocateQuantTables()
 {
-  const size_t total = QUANT_TABLE_ENTRIES_PER_LIST_REM * NUM_QUANT_LISTS * NUM_QP_REMAINDERS;
+  const size_t total = QUANT_TABLE_ENTRIES_PER_LIST_REM * SCALING_LIST_NUM * NUM_QP_REMAINDERS;
   m_quantScaleStorage = new int32_t[total];
   m_dequantScaleStorage = new int32_t[total];
   m_rdoqErrorScaleStorage = new double[total];
   size_t offset = 0;
-  for (int w = 0; w < NUM_QUANT_TABLE_SIZES; w++)
+  for (int w = 0; w < SCALING_LIST_SIZE_NUM; w++)
   {
-    for (int h = 0; h < NUM_QUANT_TABLE_SIZES; h++)
+    for (int h = 0; h < SCALING_LIST_SIZE_NUM; h++)
     {
       const size_t numCoeff = size_t(g_scalingListSideLengths[w]) * g_scalingListSideLengths[h];
-      for (int list = 0; list < NUM_QUANT_LISTS; list++)
+      for (int list = 0; list < SCALING_LIST_NUM; list++)
       {
         for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
         {
@@ -82,12 +81,12 @@ void TComTrQuant::fillFlatQuantTables(const int maxLog2TrDynamicRange[MAX_NUM_CH
   {
     return;
   }
-  for (int w = 0; w < NUM_QUANT_TABLE_SIZES; w++)
+  for (int w = 0; w < SCALING_LIST_SIZE_NUM; w++)
   {
-    for (int h = 0; h < NUM_QUANT_TABLE_SIZES; h++)
+    for (int h = 0; h < SCALING_LIST_SIZE_NUM; h++)
     {
       const int numCoeff = g_scalingListSideLengths[w] * g_scalingListSideLengths[h];
-      for (int list = 0; list < NUM_QUANT_LISTS; list++)
+      for (int list = 0; list < SCALING_LIST_NUM; list++)
       {
         for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
         {
@@ -144,7 +143,7 @@ void TComTrQuant::buildQuantTableFromWeights(const int* weights, int dcWeight, i
 {
   m_flatTablesCurrent = false;
   const int side = g_scalingListSideLengths[sizeIdx];
-  const int32_t scale = g_quantScales[rem] * SCALING_LIST_NEUTRAL_WEIGHT;
+  const int32_t scale = g_quantScales[rem] * SCALING_LIST_DC;
   int32_t* quant = m_quantScaleTable[sizeIdx][sizeIdx][listId][rem];
   for (int y = 0; y < side; y++)
   {
@@ -165,6 +164,39 @@ void TComTrQuant::buildDequantTableFromWeights(const int* weights, int dcWeight,
     for (int x = 0; x < side; x++)
     {
       dequant[y * side + x] = g_invQuantScales[rem] * weightAt(weights, dcWeight, side, x, y);
+    }
+  }
+}
+
+void TComTrQuant::buildQuantTableFromScalingList(const TComScalingList& scalingList, int listId, int sizeIdx, int rem)
+{
+  buildQuantTableFromWeights(scalingList.getScalingListAddress(sizeIdx, listId),
+                             scalingList.getScalingListDC(sizeIdx, listId), listId, sizeIdx, rem);
+}
+
+void TComTrQuant::buildDequantTableFromScalingList(const TComScalingList& scalingList, int listId, int sizeIdx,
+                                                   int rem)
+{
+  buildDequantTableFromWeights(scalingList.getScalingListAddress(sizeIdx, listId),
+                               scalingList.getScalingListDC(sizeIdx, listId), listId, sizeIdx, rem);
+}
+
+void TComTrQuant::fillScalingListQuantTables(const TComScalingList& scalingList,
+                                             const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
+                                             const int bitDepths[MAX_NUM_CHANNEL_TYPE])
+{
+  // Every shape gets a table: the non-square ones are read by the quantisers as well.
+  fillFlatQuantTables(maxLog2TrDynamicRange, bitDepths);
+  for (int sizeIdx = 0; sizeIdx < SCALING_LIST_SIZE_NUM; sizeIdx++)
+  {
+    for (int list = 0; list < SCALING_LIST_NUM; list++)
+    {
+      for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
+      {
+        buildQuantTableFromScalingList(scalingList, list, sizeIdx, rem);
+        buildDequantTableFromScalingList(scalingList, list, sizeIdx, rem);
+        computeRdoqErrorScale(list, sizeIdx, sizeIdx, rem, maxLog2TrDynamicRange, bitDepths);
+      }
     }
   }
 }
