@@ -121,6 +121,36 @@ void forwardDst7Kernel(benchmark::State& state, KernelIsa isa)
   setItems(state, n);
 }
 
+// ---- 1-D DCT-II kernels of the kernel table (compact for 4..32, store for 64), n lines ----
+// of n points each.
+
+void dct2Kernel(benchmark::State& state, KernelIsa isa, bool inverse)
+{
+  const int n = int(state.range(0));
+  const TrQuantKernels& k = getTrQuantKernels(isa);
+  TrQuantBuffers& b = buffers();
+  int log2n = 0;
+  while ((1 << log2n) < n)
+  {
+    log2n++;
+  }
+  for (auto _ : state)
+  {
+    if (inverse)
+    {
+      (n <= 32 ? k.inverseDct2Compact[log2n - 2] : k.inverseDct2[log2n - 1])(b.coeff.data(), b.out.data(), 7, n, 0,
+                                                                            zeroOut(n), -32768, 32767);
+    }
+    else
+    {
+      (n <= 32 ? k.forwardDct2Compact[log2n - 2] : k.forwardDct2[log2n - 1])(b.residual.data(), b.out.data(), 4, n,
+                                                                            0, zeroOut(n));
+    }
+    benchmark::ClobberMemory();
+  }
+  setItems(state, n);
+}
+
 // ---- Dequantisation: the flat path through the object, the scaling-list kernels ----
 
 struct DequantFixture
@@ -193,6 +223,12 @@ const bool kRegistered = [] {
   for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
   {
     const std::string form = kernelIsaName(isa);
+    benchmark::RegisterBenchmark(("forwardDct2Kernel/" + form).c_str(), dct2Kernel, isa, false)
+      ->RangeMultiplier(2)
+      ->Range(4, 64);
+    benchmark::RegisterBenchmark(("inverseDct2Kernel/" + form).c_str(), dct2Kernel, isa, true)
+      ->RangeMultiplier(2)
+      ->Range(4, 64);
     benchmark::RegisterBenchmark(("forwardDst7Kernel/" + form).c_str(), forwardDst7Kernel, isa)
       ->RangeMultiplier(2)
       ->Range(16, 128);

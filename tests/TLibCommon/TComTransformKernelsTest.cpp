@@ -289,6 +289,80 @@ TEST_P(TrQuantKernelForms, ForwardDst7MatchesThePlainForm)
   }
 }
 
+// Every DCT-II slot (store and compact) and every inverse DST-VII slot, forward and
+// inverse, on line counts that are and are not multiples of the vector width.
+TEST_P(TrQuantKernelForms, TransformSlotsMatchThePlainForm)
+{
+  enum Kind
+  {
+    DCT2_STORE,
+    DCT2_COMPACT,
+    DST7_INVERSE
+  };
+  struct Slot
+  {
+    Kind kind;
+    int N;
+    int index;
+  };
+  std::vector<Slot> slots;
+  for (int idx = 0; idx < NUM_TRANSFORM_SIZES; idx++)
+  {
+    slots.push_back({ DCT2_STORE, 2 << idx, idx });
+  }
+  for (int idx = 0; idx < 4; idx++)
+  {
+    slots.push_back({ DCT2_COMPACT, 4 << idx, idx });
+  }
+  for (int idx = 0; idx < 5; idx++)
+  {
+    slots.push_back({ DST7_INVERSE, 8 << idx, idx });
+  }
+  const char* kindNames[] = { "DCT-II store", "DCT-II compact", "inverse DST-VII" };
+  for (const Slot& slot : slots)
+  {
+    const int N = slot.N;
+    const bool compact = slot.kind == DCT2_COMPACT;
+    const bool dst7 = slot.kind == DST7_INVERSE;
+    auto forwardOf = [&](const TrQuantKernels& k) {
+      return compact ? k.forwardDct2Compact[slot.index] : k.forwardDct2[slot.index];
+    };
+    auto inverseOf = [&](const TrQuantKernels& k) {
+      return dst7 ? k.inverseDst7[slot.index] : (compact ? k.inverseDct2Compact[slot.index] : k.inverseDct2[slot.index]);
+    };
+    for (int trial = 0; trial < 6; trial++)
+    {
+      const int lines = trial < 4 ? trial + 1 : rng.uniform(5, 128);
+      const int skippedLines = trial < 2 ? 0 : rng.uniform(0, lines - 1);
+      const int zeroCount = (compact || (N <= 32 && !dst7) || trial < 3) ? 0 : rng.uniform(0, N - 1);
+      const int shift = rng.uniform(compact ? 0 : 1, 14);
+      SCOPED_TRACE(::testing::Message() << kindNames[slot.kind] << " N " << N << " lines " << lines << " skipped "
+                                        << skippedLines << " zero count " << zeroCount << " shift " << shift);
+      std::vector<TCoeff> src = randomValues(rng, size_t(N) * lines, -32768, 32767);
+      if (trial == 5)
+      {
+        for (TCoeff& v : src)
+        {
+          v = rng.oneIn(2) ? -32768 : 32767;
+        }
+      }
+      GuardedBlock<TCoeff> dst(N * lines, 1, N * lines, rng.uniform(0, 3));
+      dst.fill([&](int, int) { return rng.uniform(-9, 9); });
+      if (!dst7)
+      {
+        EXPECT_TRUE(vextest::outputsMatch(plain, tested, dst, [&](const TrQuantKernels& k, GuardedBlock<TCoeff>& d) {
+          forwardOf(k)(src.data(), d.data(), shift, lines, skippedLines, zeroCount);
+        }));
+      }
+      zeroLastCoefficients(src, N, lines, zeroCount);
+      const TCoeff clipMin = -rng.uniform(1, 1 << 16), clipMax = rng.uniform(0, 1 << 16);
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, dst, [&](const TrQuantKernels& k, GuardedBlock<TCoeff>& d) {
+        inverseOf(k)(src.data(), d.data(), shift, lines, skippedLines, zeroCount, clipMin, clipMax);
+      }));
+    }
+  }
+}
+
 TEST_P(TrQuantKernelForms, ScaledDequantisersMatchThePlainForm)
 {
   const int sides[] = { 2, 4, 8, 16, 32, 64, 128 };

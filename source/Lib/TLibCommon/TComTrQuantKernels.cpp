@@ -3,6 +3,7 @@
 #include "TComTrQuantKernels.h"
 
 #include "TComRom.h"
+#include "TComTransformEvenOdd.h"
 
 void forwardDst7MatrixPlain(const int16_t* T, int N, const TCoeff* src, TCoeff* dst, int shift, int lines,
                             int skippedLines, int zeroedOutputs)
@@ -33,6 +34,44 @@ void forwardDst7MatrixPlain(const int16_t* T, int N, const TCoeff* src, TCoeff* 
 
 namespace
 {
+template <int N, bool compact>
+void forwardDct2Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+{
+  const int16_t* T = transform::dct2Matrix<N, compact>();
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    transform::forwardDct2Line<N>(T, src + i * N, dst + i, lines, shift, N - zeroedOutputs);
+  }
+  clearSkippedForwardLines(dst, N, lines, computedLines);
+}
+
+template <int N, bool compact>
+void inverseDct2Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                      TCoeff clipMin, TCoeff clipMax)
+{
+  const int16_t* T = transform::dct2Matrix<N, compact>();
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    transform::inverseDct2Line<N>(T, src + i, lines, dst + i * N, shift, N - zeroInputs, clipMin, clipMax);
+  }
+  std::fill(dst + computedLines * N, dst + lines * N, 0);
+}
+
+template <int N>
+void inverseDst7Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                      TCoeff clipMin, TCoeff clipMax)
+{
+  const int16_t* T = getTransformMatrix(TRANSFORM_DST7, N);
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    transform::inverseDst7Line<N>(T, src + i, lines, dst + i * N, shift, N - zeroInputs, clipMin, clipMax);
+  }
+  std::fill(dst + computedLines * N, dst + lines * N, 0);
+}
+
 template <int N>
 void forwardDst7Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
 {
@@ -87,7 +126,14 @@ void crossComponentPlain(const Pel* luma, int lumaStride, const Pel* chroma, int
 }  // namespace
 
 const TrQuantKernels g_trQuantKernelsPlain = {
+  { forwardDct2Plain<2, false>, forwardDct2Plain<4, false>, forwardDct2Plain<8, false>, forwardDct2Plain<16, false>,
+    forwardDct2Plain<32, false>, forwardDct2Plain<64, false>, forwardDct2Plain<128, false> },
+  { inverseDct2Plain<2, false>, inverseDct2Plain<4, false>, inverseDct2Plain<8, false>, inverseDct2Plain<16, false>,
+    inverseDct2Plain<32, false>, inverseDct2Plain<64, false>, inverseDct2Plain<128, false> },
+  { forwardDct2Plain<4, true>, forwardDct2Plain<8, true>, forwardDct2Plain<16, true>, forwardDct2Plain<32, true> },
+  { inverseDct2Plain<4, true>, inverseDct2Plain<8, true>, inverseDct2Plain<16, true>, inverseDct2Plain<32, true> },
   { forwardDst7Plain<16>, forwardDst7Plain<32>, forwardDst7Plain<64>, forwardDst7Plain<128> },
+  { inverseDst7Plain<8>, inverseDst7Plain<16>, inverseDst7Plain<32>, inverseDst7Plain<64>, inverseDst7Plain<128> },
   dequantiseScaledPlain<true>,
   dequantiseScaledPlain<false>,
   crossComponentPlain,

@@ -41,11 +41,21 @@ inline TCoeff dequantiseValue(TCoeff level, int32_t scale, int factor, int right
   return TCoeff(Clip3<int64_t>(outMin, outMax, r));
 }
 
+// Kernel slots with the contracts of ForwardTransformKernel and InverseTransformKernel.
 struct TrQuantKernels
 {
-  // Forward DST-VII store kernels of N = 16, 32, 64, 128 (index log2Dst7TableIndex(N)),
-  // with the contract of ForwardTransformKernel.
+  // DCT-II on the basis store by size index log2(N) - 1 (N = 2..128), and on the compact
+  // matrices by log2(N) - 2 (N = 4..32; the compact kernels take no zeroed or zero counts
+  // and are passed 0).
+  ForwardTransformKernel forwardDct2[NUM_TRANSFORM_SIZES];
+  InverseTransformKernel inverseDct2[NUM_TRANSFORM_SIZES];
+  ForwardTransformKernel forwardDct2Compact[4];
+  InverseTransformKernel inverseDct2Compact[4];
+  // Forward DST-VII products of N = 16, 32, 64, 128 (index log2Dst7TableIndex(N)), which
+  // accumulate four lanes of a dot product at a time, and the inverse products of
+  // N = 8..128 (index log2(N) - 3).
   ForwardTransformKernel forwardDst7[4];
+  InverseTransformKernel inverseDst7[5];
   DequantiseScaledKernel dequantiseScaledRightShift;
   DequantiseScaledKernel dequantiseScaledLeftShift;
   CrossComponentKernel crossComponentPrediction;

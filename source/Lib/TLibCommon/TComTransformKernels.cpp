@@ -3,7 +3,11 @@
 #include "TComTransformKernels.h"
 
 #include "TComRom.h"
+#include "TComTransformEvenOdd.h"
 #include "TComTrQuantKernels.h"
+
+using transform::clipCoeff;
+using transform::roundingOffset;
 
 namespace
 {
@@ -61,130 +65,6 @@ constexpr CompactMatrix<16> kCompactDct2_16 = makeCompactDct2<16>();
 constexpr CompactMatrix<8> kCompactDct2_8 = makeCompactDct2<8>();
 constexpr CompactMatrix<4> kCompactDct2_4 = makeCompactDct2<4>();
 
-template <int N> const int16_t* compactDct2Matrix();
-template <> const int16_t* compactDct2Matrix<4>() { return &kCompactDct2_4.m[0][0]; }
-template <> const int16_t* compactDct2Matrix<8>() { return &kCompactDct2_8.m[0][0]; }
-template <> const int16_t* compactDct2Matrix<16>() { return &kCompactDct2_16.m[0][0]; }
-template <> const int16_t* compactDct2Matrix<32>() { return &kCompactDct2_32.m[0][0]; }
-
-template <int N> const int16_t* storeMatrix(int type) { return getTransformMatrix(type, N); }
-
-inline TCoeff roundingOffset(int shift) { return shift > 0 ? TCoeff(1) << (shift - 1) : 0; }
-inline TCoeff clipCoeff(TCoeff v, TCoeff lo, TCoeff hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// Even-odd forward DCT-II of one line. T is an N x N matrix (row length N) whose rows are
-// symmetric (T[k][N-1-n] = (-1)^k T[k][n]) at every level of halving. On entry x holds n
-// inputs; y[step * k] receives sum_i T[step * k][i] x[i] for the rows step * k < kEnd.
-template <int n, int step, int N> inline void forwardEvenOdd(const TCoeff* x, TCoeff* y, const int16_t* T, int kEnd)
-{
-  if constexpr (n == 1)
-  {
-    y[0] = T[0] * x[0];
-  }
-  else
-  {
-    TCoeff even[n / 2];
-    TCoeff odd[n / 2];
-    for (int i = 0; i < n / 2; i++)
-    {
-      even[i] = x[i] + x[n - 1 - i];
-      odd[i] = x[i] - x[n - 1 - i];
-    }
-    for (int k = 1; k < n && step * k < kEnd; k += 2)
-    {
-      const int16_t* row = T + step * k * N;
-      TCoeff sum = 0;
-      for (int i = 0; i < n / 2; i++)
-      {
-        sum += row[i] * odd[i];
-      }
-      y[step * k] = sum;
-    }
-    forwardEvenOdd<n / 2, 2 * step, N>(even, y, T, kEnd);
-  }
-}
-
-// Even-odd inverse DCT-II of one line: x[i] = sum_k T[step * k][i] y[step * k] for i < n,
-// over the rows step * k < kEnd (the others are zero).
-template <int n, int step, int N> inline void inverseEvenOdd(const TCoeff* y, TCoeff* x, const int16_t* T, int kEnd)
-{
-  if constexpr (n == 1)
-  {
-    x[0] = T[0] * y[0];
-  }
-  else
-  {
-    TCoeff odd[n / 2] = {};
-    for (int k = 1; k < n && step * k < kEnd; k += 2)
-    {
-      const int16_t* row = T + step * k * N;
-      const TCoeff c = y[step * k];
-      for (int i = 0; i < n / 2; i++)
-      {
-        odd[i] += row[i] * c;
-      }
-    }
-    TCoeff even[n / 2];
-    inverseEvenOdd<n / 2, 2 * step, N>(y, even, T, kEnd);
-    for (int i = 0; i < n / 2; i++)
-    {
-      x[i] = even[i] + odd[i];
-      x[n - 1 - i] = even[i] - odd[i];
-    }
-  }
-}
-
-template <int N>
-void forwardDct2Lines(const int16_t* T, const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
-                      int zeroedOutputs)
-{
-  const TCoeff add = roundingOffset(shift);
-  const int kEnd = N - zeroedOutputs;
-  const int computedLines = lines - skippedLines;
-  TCoeff y[N];
-  for (int i = 0; i < computedLines; i++)
-  {
-    forwardEvenOdd<N, 1, N>(src + i * N, y, T, kEnd);
-    for (int k = 0; k < kEnd; k++)
-    {
-      dst[k * lines + i] = (y[k] + add) >> shift;
-    }
-    for (int k = kEnd; k < N; k++)
-    {
-      dst[k * lines + i] = 0;
-    }
-  }
-  clearSkippedForwardLines(dst, N, lines, computedLines);
-}
-
-template <int N>
-void inverseDct2Lines(const int16_t* T, const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
-                      int zeroInputs, TCoeff clipMin, TCoeff clipMax)
-{
-  const TCoeff add = roundingOffset(shift);
-  const int kEnd = N - zeroInputs;
-  const int computedLines = lines - skippedLines;
-  TCoeff y[N];
-  TCoeff x[N];
-  for (int i = 0; i < computedLines; i++)
-  {
-    for (int k = 0; k < kEnd; k++)
-    {
-      y[k] = src[k * lines + i];
-    }
-    inverseEvenOdd<N, 1, N>(y, x, T, kEnd);
-    TCoeff* out = dst + i * N;
-    for (int n = 0; n < N; n++)
-    {
-      out[n] = clipCoeff((x[n] + add) >> shift, clipMin, clipMax);
-    }
-  }
-  for (int i = computedLines * N; i < lines * N; i++)
-  {
-    dst[i] = 0;
-  }
-}
-
 // 4-point DST-VII matrix product, forward or inverse, on 4 lines.
 void dst7Compact4(const TCoeff* src, TCoeff* dst, int shift, bool inverse, TCoeff clipMin, TCoeff clipMax)
 {
@@ -213,6 +93,9 @@ void dst7Compact4(const TCoeff* src, TCoeff* dst, int shift, bool inverse, TCoef
     }
   }
 }
+
+constexpr int compactIndex(int N) { return N == 4 ? 0 : N == 8 ? 1 : N == 16 ? 2 : 3; }
+constexpr int sizeIndex(int N) { return N == 2 ? 0 : N == 4 ? 1 : N == 8 ? 2 : N == 16 ? 3 : N == 32 ? 4 : N == 64 ? 5 : 6; }
 }  // namespace
 
 const int16_t (&g_dct2Matrix32)[32][32] = kCompactDct2_32.m;
@@ -221,16 +104,30 @@ const int16_t (&g_dct2Matrix8)[8][8] = kCompactDct2_8.m;
 const int16_t (&g_dct2Matrix4)[4][4] = kCompactDct2_4.m;
 const int16_t g_dst7Matrix4[4][4] = { { 29, 55, 74, 84 }, { 74, 74, 0, -74 }, { 84, -29, -74, 55 }, { 55, -84, 74, -29 } };
 
+const int16_t* getCompactDct2Matrix(int N)
+{
+  switch (N)
+  {
+  case 4: return &g_dct2Matrix4[0][0];
+  case 8: return &g_dct2Matrix8[0][0];
+  case 16: return &g_dct2Matrix16[0][0];
+  default: assert(N == 32); return &g_dct2Matrix32[0][0];
+  }
+}
+
+// The DCT-II kernels and the DST-VII matrix products of 8 points and more run the form of
+// the active kernel table.
 template <int N> void forwardDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines)
 {
-  forwardDct2Lines<N>(compactDct2Matrix<N>(), src, dst, shift, lines, skippedLines, 0);
+  activeTrQuantKernels().forwardDct2Compact[compactIndex(N)](src, dst, shift, lines, skippedLines, 0);
 }
 
 template <int N>
 void inverseDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, TCoeff clipMin,
                         TCoeff clipMax)
 {
-  inverseDct2Lines<N>(compactDct2Matrix<N>(), src, dst, shift, lines, skippedLines, 0, clipMin, clipMax);
+  activeTrQuantKernels().inverseDct2Compact[compactIndex(N)](src, dst, shift, lines, skippedLines, 0, clipMin,
+                                                             clipMax);
 }
 
 void forwardDst7Compact4(const TCoeff* src, TCoeff* dst, int shift) { dst7Compact4(src, dst, shift, false, 0, 0); }
@@ -244,8 +141,7 @@ template <int N>
 void forwardDct2Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
 {
   assert(shift >= 1);
-  forwardDct2Lines<N>(storeMatrix<N>(TRANSFORM_DCT2), src, dst, shift, lines, skippedLines,
-                      N > 32 ? zeroedOutputs : 0);
+  activeTrQuantKernels().forwardDct2[sizeIndex(N)](src, dst, shift, lines, skippedLines, N > 32 ? zeroedOutputs : 0);
 }
 
 template <int N>
@@ -253,26 +149,29 @@ void inverseDct2Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int
                        TCoeff clipMin, TCoeff clipMax)
 {
   assert(shift >= 1);
-  inverseDct2Lines<N>(storeMatrix<N>(TRANSFORM_DCT2), src, dst, shift, lines, skippedLines, N > 32 ? zeroInputs : 0,
-                      clipMin, clipMax);
+  activeTrQuantKernels().inverseDct2[sizeIndex(N)](src, dst, shift, lines, skippedLines, N > 32 ? zeroInputs : 0,
+                                                   clipMin, clipMax);
 }
 
 // 4-point DST-VII in its fast form. With a, b, c the first three entries of row 0
 // (117, 219, 296) the rows are (a, b, c, a+b), (c, c, 0, -c), (a+b, -a, -c, b),
 // (b, -(a+b), c, -a); exact because the store has T[0][3] = a + b.
+namespace
+{
 struct Dst7Fast4
 {
   TCoeff a, b, c, add;
   explicit Dst7Fast4(int shift)
   {
     assert(shift >= 1);
-    const int16_t* T = storeMatrix<4>(TRANSFORM_DST7);
+    const int16_t* T = getTransformMatrix(TRANSFORM_DST7, 4);
     a = T[0];
     b = T[1];
     c = T[2];
     add = roundingOffset(shift);
   }
 };
+}  // namespace
 
 template <>
 void forwardDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int)
@@ -313,8 +212,6 @@ void inverseDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, 
   }
 }
 
-// Plain matrix products for N >= 8. The forward product of 16 points and more goes
-// through the kernel table, whose vector form accumulates four lanes at a time.
 template <int N>
 void forwardDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
 {
@@ -325,7 +222,8 @@ void forwardDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int
   }
   else
   {
-    forwardDst7MatrixPlain(storeMatrix<N>(TRANSFORM_DST7), N, src, dst, shift, lines, skippedLines, zeroedOutputs);
+    forwardDst7MatrixPlain(getTransformMatrix(TRANSFORM_DST7, N), N, src, dst, shift, lines, skippedLines,
+                           zeroedOutputs);
   }
 }
 
@@ -334,36 +232,8 @@ void inverseDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int
                        TCoeff clipMin, TCoeff clipMax)
 {
   assert(shift >= 1);
-  const int16_t* T = storeMatrix<N>(TRANSFORM_DST7);
-  const TCoeff add = roundingOffset(shift);
-  const int kEnd = N - zeroInputs;
-  const int computedLines = lines - skippedLines;
-  TCoeff x[N];
-  for (int i = 0; i < computedLines; i++)
-  {
-    for (int n = 0; n < N; n++)
-    {
-      x[n] = 0;
-    }
-    for (int k = 0; k < kEnd; k++)
-    {
-      const TCoeff c = src[k * lines + i];
-      const int16_t* row = T + k * N;
-      for (int n = 0; n < N; n++)
-      {
-        x[n] += row[n] * c;
-      }
-    }
-    TCoeff* out = dst + i * N;
-    for (int n = 0; n < N; n++)
-    {
-      out[n] = clipCoeff((x[n] + add) >> shift, clipMin, clipMax);
-    }
-  }
-  for (int i = computedLines * N; i < lines * N; i++)
-  {
-    dst[i] = 0;
-  }
+  activeTrQuantKernels().inverseDst7[sizeIndex(N) - 2](src, dst, shift, lines, skippedLines, zeroInputs, clipMin,
+                                                       clipMax);
 }
 
 template void forwardDct2Compact<4>(const TCoeff*, TCoeff*, int, int, int);

@@ -38,6 +38,8 @@ extern const int16_t (&g_dct2Matrix16)[16][16];
 extern const int16_t (&g_dct2Matrix8)[8][8];
 extern const int16_t (&g_dct2Matrix4)[4][4];
 extern const int16_t g_dst7Matrix4[4][4];
+// The compact DCT-II matrix of N = 4, 8, 16 or 32 points as a row-major N x N array.
+const int16_t* getCompactDct2Matrix(int N);
 
 typedef void (*ForwardTransformKernel)(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
                                        int zeroedOutputs);

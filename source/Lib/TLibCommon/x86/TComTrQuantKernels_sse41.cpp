@@ -4,16 +4,223 @@
 #include "TLibCommon/TComTrQuantKernels.h"
 
 #include <cstdint>
+#include <vector>
 
 #include <smmintrin.h>
 
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComTransformEvenOdd.h"
 
 namespace
 {
 inline __m128i loadRow4(const int16_t* p) { return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
 inline __m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store4(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// ---- DCT-II and inverse DST-VII, four lines per vector (lane j holds line i + j) ----
+
+struct Lanes4
+{
+  __m128i v;
+};
+inline Lanes4 operator+(Lanes4 a, Lanes4 b) { return { _mm_add_epi32(a.v, b.v) }; }
+inline Lanes4 operator-(Lanes4 a, Lanes4 b) { return { _mm_sub_epi32(a.v, b.v) }; }
+inline Lanes4 mulCoef(int16_t t, Lanes4 a) { return { _mm_mullo_epi32(_mm_set1_epi32(t), a.v) }; }
+
+// A matrix whose entries are held broadcast to four lanes, built once per matrix on first
+// use (after the basis store exists), so a multiply needs no shuffle.
+struct BroadcastMatrix
+{
+  const Lanes4* entries;
+  Lanes4 mul(int index, Lanes4 a) const { return { _mm_mullo_epi32(entries[index].v, a.v) }; }
+};
+
+template <int N, bool compact> BroadcastMatrix broadcastDct2Matrix()
+{
+  static const std::vector<Lanes4> entries = [] {
+    const int16_t* T = transform::dct2Matrix<N, compact>();
+    std::vector<Lanes4> b(N * N);
+    for (int i = 0; i < N * N; i++)
+    {
+      b[i].v = _mm_set1_epi32(T[i]);
+    }
+    return b;
+  }();
+  return { entries.data() };
+}
+
+inline void transpose4x4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
+{
+  const __m128i t0 = _mm_unpacklo_epi32(a, b);
+  const __m128i t1 = _mm_unpacklo_epi32(c, d);
+  const __m128i t2 = _mm_unpackhi_epi32(a, b);
+  const __m128i t3 = _mm_unpackhi_epi32(c, d);
+  a = _mm_unpacklo_epi64(t0, t1);
+  b = _mm_unpackhi_epi64(t0, t1);
+  c = _mm_unpacklo_epi64(t2, t3);
+  d = _mm_unpackhi_epi64(t2, t3);
+}
+
+// x[n] = sample n of the four lines of N samples at src (one line after another).
+template <int N> inline void loadFourLines(const TCoeff* src, Lanes4* x)
+{
+  if constexpr (N == 2)
+  {
+    const __m128i a = _mm_shuffle_epi32(load4(src), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i b = _mm_shuffle_epi32(load4(src + 4), _MM_SHUFFLE(3, 1, 2, 0));
+    x[0].v = _mm_unpacklo_epi64(a, b);
+    x[1].v = _mm_unpackhi_epi64(a, b);
+  }
+  else
+  {
+    for (int n = 0; n < N; n += 4)
+    {
+      __m128i a = load4(src + n), b = load4(src + N + n), c = load4(src + 2 * N + n), d = load4(src + 3 * N + n);
+      transpose4x4(a, b, c, d);
+      x[n].v = a;
+      x[n + 1].v = b;
+      x[n + 2].v = c;
+      x[n + 3].v = d;
+    }
+  }
+}
+
+// The inverse of loadFourLines.
+template <int N> inline void storeFourLines(Lanes4* x, TCoeff* dst)
+{
+  if constexpr (N == 2)
+  {
+    store4(dst, _mm_unpacklo_epi32(x[0].v, x[1].v));
+    store4(dst + 4, _mm_unpackhi_epi32(x[0].v, x[1].v));
+  }
+  else
+  {
+    for (int n = 0; n < N; n += 4)
+    {
+      __m128i a = x[n].v, b = x[n + 1].v, c = x[n + 2].v, d = x[n + 3].v;
+      transpose4x4(a, b, c, d);
+      store4(dst + n, a);
+      store4(dst + N + n, b);
+      store4(dst + 2 * N + n, c);
+      store4(dst + 3 * N + n, d);
+    }
+  }
+}
+
+struct RoundShiftClip
+{
+  __m128i add, count, lo, hi;
+  RoundShiftClip(int shift, TCoeff clipMin, TCoeff clipMax)
+    : add(_mm_set1_epi32(transform::roundingOffset(shift))), count(_mm_cvtsi32_si128(shift)),
+      lo(_mm_set1_epi32(clipMin)), hi(_mm_set1_epi32(clipMax))
+  {
+  }
+  __m128i shifted(__m128i v) const { return _mm_sra_epi32(_mm_add_epi32(v, add), count); }
+  __m128i clipped(__m128i v) const { return _mm_min_epi32(_mm_max_epi32(shifted(v), lo), hi); }
+};
+
+template <int N, bool compact>
+void forwardDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+{
+  const int16_t* T = transform::dct2Matrix<N, compact>();
+  const BroadcastMatrix matrix = broadcastDct2Matrix<N, compact>();
+  const int kEnd = N - zeroedOutputs;
+  const int computedLines = lines - skippedLines;
+  const RoundShiftClip round(shift, 0, 0);
+  int i = 0;
+  for (; i + 4 <= computedLines; i += 4)
+  {
+    Lanes4 x[N];
+    Lanes4 y[N];
+    loadFourLines<N>(src + i * N, x);
+    transform::forwardEvenOdd<N, 1, N>(x, y, matrix, kEnd);
+    for (int k = 0; k < kEnd; k++)
+    {
+      store4(dst + k * lines + i, round.shifted(y[k].v));
+    }
+    for (int k = kEnd; k < N; k++)
+    {
+      store4(dst + k * lines + i, _mm_setzero_si128());
+    }
+  }
+  for (; i < computedLines; i++)
+  {
+    transform::forwardDct2Line<N>(T, src + i * N, dst + i, lines, shift, kEnd);
+  }
+  clearSkippedForwardLines(dst, N, lines, computedLines);
+}
+
+// Inverse over four lines: the coefficients k < kEnd of lines i..i+3 are contiguous in the
+// transposed input; product(y, x) forms the N unrounded samples of each line.
+template <int N, typename Product>
+void inverseFourLinesSse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int kEnd,
+                           TCoeff clipMin, TCoeff clipMax, Product product,
+                           void (*lineKernel)(const int16_t*, const TCoeff*, int, TCoeff*, int, int, TCoeff, TCoeff),
+                           const int16_t* T)
+{
+  const int computedLines = lines - skippedLines;
+  const RoundShiftClip round(shift, clipMin, clipMax);
+  int i = 0;
+  for (; i + 4 <= computedLines; i += 4)
+  {
+    Lanes4 y[N];
+    y[0].v = _mm_setzero_si128();  // as in the line form
+    for (int k = 0; k < kEnd; k++)
+    {
+      y[k].v = load4(src + k * lines + i);
+    }
+    Lanes4 x[N];
+    product(y, x);
+    for (int n = 0; n < N; n++)
+    {
+      x[n].v = round.clipped(x[n].v);
+    }
+    storeFourLines<N>(x, dst + i * N);
+  }
+  for (; i < computedLines; i++)
+  {
+    lineKernel(T, src + i, lines, dst + i * N, shift, kEnd, clipMin, clipMax);
+  }
+  std::fill(dst + computedLines * N, dst + lines * N, 0);
+}
+
+template <int N, bool compact>
+void inverseDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                      TCoeff clipMin, TCoeff clipMax)
+{
+  const int16_t* T = transform::dct2Matrix<N, compact>();
+  const BroadcastMatrix matrix = broadcastDct2Matrix<N, compact>();
+  const int kEnd = N - zeroInputs;
+  inverseFourLinesSse41<N>(
+    src, dst, shift, lines, skippedLines, kEnd, clipMin, clipMax,
+    [&](const Lanes4* y, Lanes4* x) { transform::inverseEvenOdd<N, 1, N>(y, x, matrix, kEnd); },
+    transform::inverseDct2Line<N>, T);
+}
+
+template <int N>
+void inverseDst7Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                      TCoeff clipMin, TCoeff clipMax)
+{
+  const int16_t* T = getTransformMatrix(TRANSFORM_DST7, N);
+  const int kEnd = N - zeroInputs;
+  inverseFourLinesSse41<N>(
+    src, dst, shift, lines, skippedLines, kEnd, clipMin, clipMax,
+    [&](const Lanes4* y, Lanes4* x) {
+      for (int n = 0; n < N; n++)
+      {
+        x[n].v = _mm_setzero_si128();
+      }
+      for (int k = 0; k < kEnd; k++)
+      {
+        const int16_t* row = T + k * N;
+        for (int n = 0; n < N; n++)
+        {
+          x[n] = x[n] + mulCoef(row[n], y[k]);
+        }
+      }
+    },
+    transform::inverseDst7Line<N>, T);
+}
 
 // Forward DST-VII matrix product, four basis rows at a time: each row's dot product is
 // accumulated in four 32-bit lanes and the four rows are reduced together.
@@ -236,7 +443,14 @@ void crossComponentSse41(const Pel* luma, int lumaStride, const Pel* chroma, int
 }  // namespace
 
 const TrQuantKernels g_trQuantKernelsSse41 = {
+  { forwardDct2Sse41<2, false>, forwardDct2Sse41<4, false>, forwardDct2Sse41<8, false>, forwardDct2Sse41<16, false>,
+    forwardDct2Sse41<32, false>, forwardDct2Sse41<64, false>, forwardDct2Sse41<128, false> },
+  { inverseDct2Sse41<2, false>, inverseDct2Sse41<4, false>, inverseDct2Sse41<8, false>, inverseDct2Sse41<16, false>,
+    inverseDct2Sse41<32, false>, inverseDct2Sse41<64, false>, inverseDct2Sse41<128, false> },
+  { forwardDct2Sse41<4, true>, forwardDct2Sse41<8, true>, forwardDct2Sse41<16, true>, forwardDct2Sse41<32, true> },
+  { inverseDct2Sse41<4, true>, inverseDct2Sse41<8, true>, inverseDct2Sse41<16, true>, inverseDct2Sse41<32, true> },
   { forwardDst7Sse41<16>, forwardDst7Sse41<32>, forwardDst7Sse41<64>, forwardDst7Sse41<128> },
+  { inverseDst7Sse41<8>, inverseDst7Sse41<16>, inverseDst7Sse41<32>, inverseDst7Sse41<64>, inverseDst7Sse41<128> },
   dequantiseScaledSse41<true>,
   dequantiseScaledSse41<false>,
   crossComponentSse41,
