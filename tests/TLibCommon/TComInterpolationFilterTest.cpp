@@ -294,11 +294,13 @@ std::vector<int> impulseResponse(ComponentID compID, ChromaFormat fmt, int frac,
 {
   TestPlane src(kImpulseSpan, kImpulseSpan);
   src.fill([&](int x, int y) { return (isVertical ? y : x) == kImpulse ? 1 : 0; });
-  const int w = isVertical ? 1 : kImpulseSpan, h = isVertical ? kImpulseSpan : 1;
-  std::vector<Pel> out(kImpulseSpan);
+  // A few lines across the impulse (the 2-tap kernels need 4 rows); all are alike.
+  const int across = 4;
+  const int w = isVertical ? across : kImpulseSpan, h = isVertical ? kImpulseSpan : across;
+  std::vector<Pel> out(size_t(w) * h);
   if (isVertical)
   {
-    TIF::interpolateVertical(compID, src.origin(), src.stride(), out.data(), 1, w, h, frac, true, false, fmt, 8,
+    TIF::interpolateVertical(compID, src.origin(), src.stride(), out.data(), w, w, h, frac, true, false, fmt, 8,
                              lumaFilter);
   }
   else
@@ -307,9 +309,9 @@ std::vector<int> impulseResponse(ComponentID compID, ChromaFormat fmt, int frac,
                                lumaFilter);
   }
   std::vector<int> taps;
-  for (Pel v : out)
+  for (int i = 0; i < kImpulseSpan; i++)
   {
-    taps.push_back(v + 8192);
+    taps.push_back(out[isVertical ? i * w : i] + 8192);
   }
   return taps;
 }
