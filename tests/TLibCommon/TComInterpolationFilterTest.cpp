@@ -222,39 +222,34 @@ private:
   int m_lumaFilter;
 };
 
+// Every row of a table of numPhases rows of N taps sums to 64, and row numPhases - p
+// is row p reversed.
+template <int numPhases, int N> void expectRowsSumAndMirror(const TFilterCoeff (&table)[numPhases][N])
+{
+  for (int p = 0; p < numPhases; p++)
+  {
+    SCOPED_TRACE(::testing::Message() << "phase " << p << " of " << numPhases);
+    int sum = 0;
+    for (int k = 0; k < N; k++)
+    {
+      sum += table[p][k];
+      if (p > 0)
+      {
+        EXPECT_EQ(table[numPhases - p][k], table[p][N - 1 - k]);
+      }
+    }
+    EXPECT_EQ(sum, 1 << INTERP_FILTER_PRECISION);
+  }
+}
+
 TEST(InterpolationFilterTablesTest, RowsSumToSixtyFourAndMirror)
 {
+  expectRowsSumAndMirror(g_lumaInterpolationTaps);
+  expectRowsSumAndMirror(g_chromaInterpolationTaps);
   for (int p = 0; p < NUM_LUMA_INTERPOLATION_PHASES; p++)
   {
-    SCOPED_TRACE(::testing::Message() << "luma phase " << p);
-    int sum = 0;
-    for (int k = 0; k < NTAPS_LUMA; k++)
-    {
-      sum += g_lumaInterpolationTaps[p][k];
-      if (p > 0)
-      {
-        EXPECT_EQ(g_lumaInterpolationTaps[NUM_LUMA_INTERPOLATION_PHASES - p][k],
-                  g_lumaInterpolationTaps[p][NTAPS_LUMA - 1 - k]);
-      }
-    }
-    EXPECT_EQ(sum, 1 << INTERP_FILTER_PRECISION);
     EXPECT_EQ(g_bilinearInterpolationTaps[p][0], 64 - 4 * p);
     EXPECT_EQ(g_bilinearInterpolationTaps[p][1], 4 * p);
-  }
-  for (int p = 0; p < NUM_CHROMA_INTERPOLATION_PHASES; p++)
-  {
-    SCOPED_TRACE(::testing::Message() << "chroma phase " << p);
-    int sum = 0;
-    for (int k = 0; k < NTAPS_CHROMA; k++)
-    {
-      sum += g_chromaInterpolationTaps[p][k];
-      if (p > 0)
-      {
-        EXPECT_EQ(g_chromaInterpolationTaps[NUM_CHROMA_INTERPOLATION_PHASES - p][k],
-                  g_chromaInterpolationTaps[p][NTAPS_CHROMA - 1 - k]);
-      }
-    }
-    EXPECT_EQ(sum, 1 << INTERP_FILTER_PRECISION);
   }
   EXPECT_THAT(g_lumaInterpolationTaps[8], ::testing::ElementsAre(-1, 4, -11, 40, 40, -11, 4, -1));
   EXPECT_THAT(g_lumaInterpolationTaps[4], ::testing::ElementsAre(-1, 4, -10, 58, 17, -5, 1, 0));
@@ -509,25 +504,28 @@ TEST(InterpolationFilterRoundingTest, KnownSumsOfEachPassKind)
   }
 }
 
+// The filters of the block tests: the luma 8-tap and bilinear filters, and chroma in
+// each subsampling (lumaFilter 1 on chroma must change nothing).
+struct FilterCase
+{
+  ComponentID compID;
+  ChromaFormat fmt;
+  int lumaFilter;
+};
+const FilterCase kFilters[] = {
+  { COMPONENT_Y, CHROMA_420, 0 },  { COMPONENT_Y, CHROMA_400, 1 },  { COMPONENT_Cb, CHROMA_420, 0 },
+  { COMPONENT_Cr, CHROMA_422, 0 }, { COMPONENT_Cb, CHROMA_444, 1 },
+};
+
 // Every phase pair of every filter, uni and bi, on constant input.
 TEST(InterpolationFilterBlockTest, ConstantInputStaysConstant)
 {
   ClipParamScope clipScope;
-  struct FilterCase
-  {
-    ComponentID compID;
-    ChromaFormat fmt;
-    int lumaFilter;
-  };
-  const FilterCase filters[] = {
-    { COMPONENT_Y, CHROMA_420, 0 }, { COMPONENT_Y, CHROMA_420, 1 }, { COMPONENT_Cb, CHROMA_420, 0 },
-    { COMPONENT_Cr, CHROMA_422, 0 }, { COMPONENT_Cb, CHROMA_444, 0 },
-  };
   for (int bitDepth : { 8, 10, 12 })
   {
     setFullClipRange(bitDepth);
     const int headroom = constantsOf(bitDepth).headroom;
-    for (const FilterCase& f : filters)
+    for (const FilterCase& f : kFilters)
     {
       for (int value : { 0, 1, (1 << bitDepth) / 3, (1 << bitDepth) - 1 })
       {
@@ -632,20 +630,10 @@ TEST(InterpolationFilterBlockTest, MatchesDirectEvaluation)
 {
   ClipParamScope clipScope;
   vextest::KernelRng rng;
-  struct FilterCase
-  {
-    ComponentID compID;
-    ChromaFormat fmt;
-    int lumaFilter;
-  };
-  const FilterCase filters[] = {
-    { COMPONENT_Y, CHROMA_420, 0 },  { COMPONENT_Y, CHROMA_400, 1 },  { COMPONENT_Cb, CHROMA_420, 0 },
-    { COMPONENT_Cr, CHROMA_422, 0 }, { COMPONENT_Cb, CHROMA_444, 1 },
-  };
   const int sides[] = { 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 17, 24, 32, 64 };
   for (int iteration = 0; iteration < 3000; iteration++)
   {
-    const FilterCase& f = filters[rng.uniform(0, 4)];
+    const FilterCase& f = kFilters[rng.uniform(0, 4)];
     const int bitDepth = rng.uniform(8, 12);
     const int maxVal = vextest::maxSampleValue(bitDepth);
     int w = sides[rng.uniform(0, 13)];
