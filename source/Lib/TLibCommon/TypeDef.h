@@ -159,3 +159,15 @@ enum KernelIsa
   KERNEL_ISA_SSE41 = 1,
   NUM_KERNEL_ISAS = 2
 };
+
+// ---- Block rectangles ----
+
+// A rectangle of one component, in samples of that component: its size and the offset of
+// its top-left sample inside the block it belongs to (for a transform unit, its CU).
+struct TComRectangle
+{
+  uint32_t width;
+  uint32_t height;
+  uint32_t x0;
+  uint32_t y0;
+};

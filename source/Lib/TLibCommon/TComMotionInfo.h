@@ -1,0 +1,166 @@
+#pragma once
+// Motion of a CU: motion vectors, reference indices, and the per-partition motion field
+// of one reference list of a CU or CTU record.
+//
+// Motion vectors are in 1/16 luma sample: quarter-sample precision shifted left by
+// Orlan_AZ07_MV_ADD_PRECISION_BIT_FOR_STORE. Motion-vector differences use the same
+// record and units.
+//
+// The block operations take the CU's partition layout and the block size explicitly
+// (the size the CU stores at the partition, for the channel type being coded); the
+// fills write whole z-order runs (TComPartitionFill.h).
+
+#include "CommonDef.h"
+#include "TComPartitionFill.h"
+
+static const int Orlan_AZ07_MV_ADD_PRECISION_BIT_FOR_STORE = 2;
+
+class MotionVector
+{
+public:
+  MotionVector() : m_iHor(0), m_iVer(0) {}
+  // Each component is kept in 16 bits.
+  MotionVector(int hor, int ver) : m_iHor(int16_t(hor)), m_iVer(int16_t(ver)) {}
+
+  int getHor() const { return m_iHor; }
+  int getVer() const { return m_iVer; }
+  void setHor(int hor) { m_iHor = int16_t(hor); }
+  void setVer(int ver) { m_iVer = int16_t(ver); }
+  void set(int hor, int ver)
+  {
+    setHor(hor);
+    setVer(ver);
+  }
+  void setZero() { set(0, 0); }
+
+  bool operator==(const MotionVector& other) const { return m_iHor == other.m_iHor && m_iVer == other.m_iVer; }
+  bool operator!=(const MotionVector& other) const { return !(*this == other); }
+
+private:
+  int16_t m_iHor;
+  int16_t m_iVer;
+};
+
+// A motion vector with its reference index; -1 marks an unused list.
+class MvRefPair
+{
+public:
+  MvRefPair() : m_iRefIdx(-1) {}
+  MvRefPair(const MotionVector& mv, int refIdx) : m_acMv(mv), m_iRefIdx(refIdx) {}
+
+  void setMvRefPair(const MotionVector& mv, int refIdx)
+  {
+    m_acMv = mv;
+    m_iRefIdx = refIdx;
+  }
+  void setMv(const MotionVector& mv) { m_acMv = mv; }
+  void setRefIdx(int refIdx) { m_iRefIdx = refIdx; }
+  const MotionVector& getMv() const { return m_acMv; }
+  int getRefIdx() const { return m_iRefIdx; }
+
+private:
+  MotionVector m_acMv;
+  int32_t m_iRefIdx;
+};
+
+// Candidate storage of the AMVP predictor list of one reference list.
+static const int MVP_CANDIDATE_CAPACITY = 3;
+struct MvpCandidateList
+{
+  MotionVector m_acMvCand[MVP_CANDIDATE_CAPACITY];
+  int iN = 0;
+};
+
+// A constructed merge-complex (corner-motion) candidate: the motion at the four
+// corners just outside the CU, interleaved by list (entry 2k + list is corner k), and
+// one model type per candidate selector.
+static const int NUM_COMPLEX_MERGE_CORNERS = 4;
+static const int NUM_COMPLEX_MERGE_TYPES = 11;
+struct MergeComplexCandidateRecord
+{
+  MvRefPair cornerMotion[2 * NUM_COMPLEX_MERGE_CORNERS];
+  int32_t modelType[NUM_COMPLEX_MERGE_TYPES] = {};
+};
+
+// Solves the n x n system matrix * x = rhs (matrix row-major) in place by Gaussian
+// elimination with complete pivoting: rhs receives x and matrix is overwritten.
+// Returns 1, or 0 when the matrix is singular (a pivot vanishes next to 1).
+int solveLinearSystem(double* matrix, double* rhs, int n);
+
+class CuMotionField
+{
+public:
+  CuMotionField();
+  // Releases nothing: owners call destroy first.
+  ~CuMotionField() {}
+
+  // Allocates the arrays for numPartition partitions: MVs and MVDs zero, reference
+  // indices -1.
+  void create(uint32_t numPartition);
+  void destroy();
+
+  // Every partition: MV and MVD zero, reference index -1.
+  void resetAll();
+  // The same over the CU's width x height block from index 0; the CU must use
+  // CU-relative indices.
+  void resetCuArea(const CuPartitionLayout& layout, uint32_t width, uint32_t height);
+  // count consecutive MVs, MVDs and reference indices of src from srcIdx to dstIdx.
+  void copyPartsFrom(const CuMotionField& src, uint32_t count, uint32_t srcIdx, uint32_t dstIdx);
+
+  // Write one value into every partition of the width x height block (luma samples,
+  // powers of two) whose top-left partition is partIdx.
+  void fillMvRect(MotionVector* target, const MotionVector& value, const CuPartitionLayout& layout,
+                  uint32_t partIdx, uint32_t width, uint32_t height);
+  void fillRefIdxRect(int8_t* target, int8_t value, const CuPartitionLayout& layout, uint32_t partIdx,
+                      uint32_t width, uint32_t height);
+  void fillMv(const MotionVector& mv, const CuPartitionLayout& layout, uint32_t partIdx, uint32_t width,
+              uint32_t height);
+  void fillMvd(const MotionVector& mvd, const CuPartitionLayout& layout, uint32_t partIdx, uint32_t width,
+               uint32_t height);
+  // The reference index is kept in its low 8 bits.
+  void fillRefIdx(int refIdx, const CuPartitionLayout& layout, uint32_t partIdx, uint32_t width, uint32_t height);
+  void fillMvRefPair(const MvRefPair& motion, const CuPartitionLayout& layout, uint32_t partIdx, uint32_t width,
+                     uint32_t height);
+  // MV and reference index into every 4x4 unit of the width x height rectangle whose
+  // top-left unit is partIdx; any position and size (a height below 4 writes nothing).
+  void setMvFieldRect(const CuPartitionLayout& layout, uint32_t partIdx, const MvRefPair& motion, uint32_t width,
+                      uint32_t height);
+
+  // Keeps one motion per scale x scale group of partitions: every group of scale * scale
+  // consecutive partitions takes the MV, reference index and prediction mode (predModes,
+  // one byte per partition) of its first partition. MVDs stay.
+  void compressToUnits(uint8_t* predModes, int scale);
+
+  // Writes the per-4x4 motion of list `list` of a merge-complex candidate over the
+  // width x height block at partIdx: the model of type record.modelType[selector]
+  // fitted to the corner motions, evaluated at each sub-block centre (MVs), and the
+  // first corner's reference index. MVDs stay.
+  void deriveComplexMergeMotion(const MergeComplexCandidateRecord& record, int selector, int list,
+                                const CuPartitionLayout& layout, uint32_t partIdx, uint32_t width, uint32_t height);
+  // The same from a copy of the record.
+  void applyComplexMergeRecord(const MergeComplexCandidateRecord& record, int selector, int list,
+                               const CuPartitionLayout& layout, uint32_t partIdx, uint32_t width, uint32_t height);
+
+  uint32_t getNumPartitions() const { return m_uiNumPartition; }
+  const MotionVector& getMv(uint32_t partIdx) const { return m_pcMv[partIdx]; }
+  const MotionVector& getMvd(uint32_t partIdx) const { return m_pcMvd[partIdx]; }
+  int getRefIdx(uint32_t partIdx) const { return m_piRefIdx[partIdx]; }
+  MvRefPair getMvRefPair(uint32_t partIdx) const { return MvRefPair(m_pcMv[partIdx], m_piRefIdx[partIdx]); }
+  void setMv(uint32_t partIdx, const MotionVector& mv) { m_pcMv[partIdx] = mv; }
+  void setMvd(uint32_t partIdx, const MotionVector& mvd) { m_pcMvd[partIdx] = mvd; }
+  void setRefIdx(uint32_t partIdx, int refIdx) { m_piRefIdx[partIdx] = int8_t(refIdx); }
+  MotionVector* getMvArray() { return m_pcMv; }
+  MotionVector* getMvdArray() { return m_pcMvd; }
+  int8_t* getRefIdxArray() { return m_piRefIdx; }
+  MvpCandidateList* getMvpCandidateList() { return &m_cMvpCandidates; }
+
+private:
+  MotionVector* m_pcMv;
+  MotionVector* m_pcMvd;
+  int8_t* m_piRefIdx;
+  uint32_t m_uiNumPartition;
+  MvpCandidateList m_cMvpCandidates;
+};
+
+// Motion vectors are written four at a time along a run.
+template <> void fillPartitionRun<MotionVector>(MotionVector* entries, uint32_t count, const MotionVector& value);

@@ -1,0 +1,96 @@
+#include "TComWeightPrediction.h"
+
+#include "TComWeightPredictionKernels.h"
+#include "TComYuv.h"
+
+namespace
+{
+// The shift S of the intermediate precision of a bit depth.
+int intermediateHeadroom(int bitDepth)
+{
+  return std::max(2, 14 - bitDepth);
+}
+
+// Offsets are coded at 8-bit precision unless high-precision offsets are on.
+int offsetScale(int bitDepth, bool highPrecisionOffsets)
+{
+  return highPrecisionOffsets || bitDepth <= 8 ? 1 : 1 << (bitDepth - 8);
+}
+}  // namespace
+
+void TComWeightPrediction::deriveWeightParams(WeightedPredictionParams* wp0, WeightedPredictionParams* wp1,
+                                              const int bitDepths[MAX_NUM_CHANNEL_TYPE], bool highPrecisionOffsets,
+                                              bool weightedBiPred, int numValidComponents)
+{
+  assert(wp0 != nullptr || wp1 != nullptr);
+  const bool biDirectional = wp0 != nullptr && wp1 != nullptr;
+  if (biDirectional && !weightedBiPred)
+  {
+    assert(0);
+  }
+  for (int c = 0; c < numValidComponents; c++)
+  {
+    const int scale = offsetScale(bitDepths[toChannelType(ComponentID(c))], highPrecisionOffsets);
+    if (biDirectional)
+    {
+      WeightedPredictionParams& p0 = wp0[c];
+      WeightedPredictionParams& p1 = wp1[c];
+      p0.w = p0.iWeight;
+      p0.o = p0.iOffset * scale;
+      p1.w = p1.iWeight;
+      p1.o = p1.iOffset * scale;
+      const int denom = int(p0.uiLog2WeightDenom);
+      for (WeightedPredictionParams* p : { &p0, &p1 })
+      {
+        p->offset = p0.o + p1.o;
+        p->shift = denom + 1;
+        p->round = 1 << denom;
+      }
+    }
+    else
+    {
+      WeightedPredictionParams& p = wp0 != nullptr ? wp0[c] : wp1[c];
+      const int denom = int(p.uiLog2WeightDenom);
+      p.w = p.iWeight;
+      p.offset = p.iOffset * scale;
+      p.shift = denom;
+      p.round = denom != 0 ? 1 << (denom - 1) : 0;
+    }
+  }
+}
+
+void TComWeightPrediction::applyBiWeight(const TComYuv* src0, const TComYuv* src1,
+                                         const int bitDepths[MAX_NUM_CHANNEL_TYPE], uint32_t partIdx, uint32_t width,
+                                         uint32_t height, const WeightedPredictionParams* wp0,
+                                         const WeightedPredictionParams* wp1, TComYuv* dst)
+{
+  for (int comp = 0; comp < src0->getNumberValidComponents(); comp++)
+  {
+    const ComponentID c = ComponentID(comp);
+    const int shift = intermediateHeadroom(bitDepths[toChannelType(c)]) + wp0[c].shift;
+    const int round = shift > 0 ? 1 << (shift - 1) : 0;
+    // The summed offset enters at the precision of the weighted sum, before the shift.
+    const int addend = int(uint32_t(wp0[c].offset) << std::max(0, shift - 1)) + round;
+    activeWeightPredictionKernels().weightBiBlock(
+      src0->getPartSampleAddr(c, partIdx), int(src0->getWidth(c)), src1->getPartSampleAddr(c, partIdx),
+      int(src1->getWidth(c)), dst->getPartSampleAddr(c, partIdx), int(dst->getWidth(c)),
+      int(width >> src0->getComponentScaleX(c)), int(height >> src0->getComponentScaleY(c)), wp0[c].w, wp1[c].w,
+      addend, shift, Pel(g_ClipParam.min(c)), Pel(g_ClipParam.max(c)));
+  }
+}
+
+void TComWeightPrediction::applyUniWeight(const TComYuv* src, const int bitDepths[MAX_NUM_CHANNEL_TYPE],
+                                          uint32_t partIdx, uint32_t width, uint32_t height,
+                                          const WeightedPredictionParams* wp, TComYuv* dst)
+{
+  for (int comp = 0; comp < src->getNumberValidComponents(); comp++)
+  {
+    const ComponentID c = ComponentID(comp);
+    const int shift = intermediateHeadroom(bitDepths[toChannelType(c)]) + wp[c].shift;
+    const int round = shift >= 1 ? 1 << (shift - 1) : 0;
+    activeWeightPredictionKernels().weightUniBlock(
+      src->getPartSampleAddr(c, partIdx), int(src->getWidth(c)), dst->getPartSampleAddr(c, partIdx),
+      int(dst->getWidth(c)), int(width >> src->getComponentScaleX(c)), int(height >> src->getComponentScaleY(c)),
+      wp[c].w, round, shift, wp[c].offset, Pel(g_ClipParam.min(c)), Pel(g_ClipParam.max(c)));
+  }
+}

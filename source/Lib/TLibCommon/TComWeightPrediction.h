@@ -1,0 +1,36 @@
+#pragma once
+// Explicit weighted prediction: a motion-compensated prediction, still in intermediate
+// precision, is scaled by a weight, shifted by the log2 denominator and moved by an
+// offset that the slice header gives per reference picture and component. No data of
+// its own: every parameter comes from the records passed in. Base of the prediction
+// class; nothing here is virtual.
+//
+// A record set is the array of MAX_NUM_COMPONENT records (Y, Cb, Cr) of one reference.
+
+#include "CommonDef.h"
+#include "TComWeightPredictionParams.h"
+
+class TComYuv;
+
+class TComWeightPrediction
+{
+public:
+  // Fills the derived fields of the record sets of the references in use (null for a
+  // list without one): bi-directional when both are given, which needs weighted
+  // bi-prediction enabled, else one-sided. Offsets are scaled to the sample bit depth
+  // (1 << (bit depth - 8)) unless high-precision offsets are on. bitDepths per channel
+  // type.
+  static void deriveWeightParams(WeightedPredictionParams* wp0, WeightedPredictionParams* wp1,
+                                 const int bitDepths[MAX_NUM_CHANNEL_TYPE], bool highPrecisionOffsets,
+                                 bool weightedBiPred, int numValidComponents);
+
+  // Weighted average of two intermediate-precision predictions into dst at partIdx,
+  // from the bi-directional derived fields (weight, offset and shift of set 0, weight of
+  // set 1). Block size in luma samples; clipped to each component's g_ClipParam pair.
+  static void applyBiWeight(const TComYuv* src0, const TComYuv* src1, const int bitDepths[MAX_NUM_CHANNEL_TYPE],
+                            uint32_t partIdx, uint32_t width, uint32_t height, const WeightedPredictionParams* wp0,
+                            const WeightedPredictionParams* wp1, TComYuv* dst);
+  // Weighted single prediction into dst at partIdx, from the one-sided derived fields.
+  static void applyUniWeight(const TComYuv* src, const int bitDepths[MAX_NUM_CHANNEL_TYPE], uint32_t partIdx,
+                             uint32_t width, uint32_t height, const WeightedPredictionParams* wp, TComYuv* dst);
+};

@@ -1,0 +1,104 @@
+#pragma once
+// Building blocks of the SSE4.1 element-wise sample kernels: partial loads and stores of
+// 8, 4 or 2 samples, and a block walk that hands each row to a step function in the
+// widest pieces that fit, leaving an odd last sample to a scalar tail. Unaligned
+// accesses throughout; no lane beyond the block is ever stored.
+
+#include <cstring>
+#include <type_traits>
+
+#include <smmintrin.h>
+
+#include "TLibCommon/TypeDef.h"
+
+namespace sse41
+{
+template <int N> using SampleCount = std::integral_constant<int, N>;
+
+// The N samples at p in the low lanes; the lanes above N are zero.
+template <int N> inline __m128i loadSamples(const Pel* p)
+{
+  static_assert(N == 8 || N == 4 || N == 2, "8, 4 or 2 samples");
+  if constexpr (N == 8)
+  {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  else if constexpr (N == 4)
+  {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  }
+  else
+  {
+    int32_t pair;
+    std::memcpy(&pair, p, sizeof(pair));
+    return _mm_cvtsi32_si128(pair);
+  }
+}
+
+// Stores the N low lanes of v at p.
+template <int N> inline void storeSamples(Pel* p, __m128i v)
+{
+  static_assert(N == 8 || N == 4 || N == 2, "8, 4 or 2 samples");
+  if constexpr (N == 8)
+  {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+  else if constexpr (N == 4)
+  {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  }
+  else
+  {
+    const int32_t pair = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &pair, sizeof(pair));
+  }
+}
+
+// The eight 16-bit lanes of v widened to 32 bits: lanes 0-3 and lanes 4-7.
+inline __m128i widenLow(__m128i v)
+{
+  return _mm_cvtepi16_epi32(v);
+}
+inline __m128i widenHigh(__m128i v)
+{
+  return _mm_cvtepi16_epi32(_mm_srli_si128(v, 8));
+}
+
+// Packs two vectors of four 32-bit values into eight 16-bit lanes with signed
+// saturation and clips them to vMin..vMax (16-bit bounds, so the saturation never
+// changes a clipped value).
+inline __m128i packClipped(__m128i lo, __m128i hi, __m128i vMin, __m128i vMax)
+{
+  return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(lo, hi), vMin), vMax);
+}
+
+// Every row y of a width x height block: step(SampleCount<N>(), x, y) for runs of 8
+// samples, then one of 4 and one of 2 where the width leaves them, and tail(x, y) for an
+// odd last sample.
+template <typename Step, typename Tail> inline void walkBlock(int width, int height, Step&& step, Tail&& tail)
+{
+  const int width8 = width & ~7;
+  for (int y = 0; y < height; y++)
+  {
+    int x = 0;
+    for (; x < width8; x += 8)
+    {
+      step(SampleCount<8>(), x, y);
+    }
+    if (width & 4)
+    {
+      step(SampleCount<4>(), x, y);
+      x += 4;
+    }
+    if (width & 2)
+    {
+      step(SampleCount<2>(), x, y);
+      x += 2;
+    }
+    if (width & 1)
+    {
+      tail(x, y);
+    }
+  }
+}
+}  // namespace sse41
