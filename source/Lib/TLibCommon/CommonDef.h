@@ -65,7 +65,3 @@ inline const char* kernelIsaName(KernelIsa isa)
 {
   return isa == KERNEL_ISA_PLAIN ? "plain" : (isa == KERNEL_ISA_SSE41 ? "sse41" : "unknown");
 }
-
-// Motion-vector storage precision: vectors are kept at 1/16 luma sample, two bits
-// finer than the quarter-sample precision in which they are coded.
-static const int Orlan_AZ07_MV_ADD_PRECISION_BIT_FOR_STORE = 2;

@@ -24,6 +24,7 @@
 
 #include "CommonDef.h"
 #include "TComInterpolationKernels.h"
+#include "TComMotionInfo.h"
 #include "TComUtils.h"
 
 static const int LUMA_INTERPOLATION_FILTER_SUB_SAMPLE_POSITIONS = 4;    // quarter-sample phases of coded vectors

@@ -6,6 +6,7 @@
 // inside the block's footprint, so no buffer needs padding for these kernels.
 
 #include "TLibCommon/TComInterpolationKernels.h"
+#include "TLibCommon/x86/SampleSteps_sse41.h"
 
 #include <smmintrin.h>
 
@@ -14,32 +15,6 @@ namespace
 // The per-vector helpers must dissolve into the walkers' loops, so that the tap inputs
 // stay in registers; the inliner's size limits would otherwise keep some as calls.
 #define VEX_INLINE inline __attribute__((always_inline))
-
-// Eight (L = 8) or four (L = 4) consecutive samples in the low lanes.
-template <int L> VEX_INLINE __m128i loadLanes(const Pel* p)
-{
-  static_assert(L == 8 || L == 4, "8 or 4 lanes");
-  if constexpr (L == 8)
-  {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  }
-  else
-  {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  }
-}
-
-template <int L> VEX_INLINE void storeLanes(Pel* p, __m128i v)
-{
-  if constexpr (L == 8)
-  {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  }
-  else
-  {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  }
-}
 
 // The rounding, shift and optional clip shared by all kernels of one call.
 struct OutputStage
@@ -111,11 +86,11 @@ VEX_INLINE void filterRowStep(const Pel* s, Pel* d, const TapPairs<N>& taps, con
 #pragma GCC unroll 8
   for (int k = 0; k < N; k++)
   {
-    in[k] = loadLanes<L>(s + k);
+    in[k] = sse41::loadSamples<L>(s + k);
   }
   __m128i sumLo, sumHi;
   tapSums<N, L>(in, taps, sumLo, sumHi);
-  storeLanes<L>(d, out.finish<clip>(sumLo, sumHi));
+  sse41::storeSamples<L>(d, out.finish<clip>(sumLo, sumHi));
 }
 
 template <int N, bool clip>
@@ -148,15 +123,15 @@ void filterVerticalStrip(const Pel* src, int srcStride, Pel* dst, int dstStride,
 #pragma GCC unroll 8
   for (int k = 0; k < N - 1; k++)
   {
-    in[k] = loadLanes<L>(src + k * srcStride);
+    in[k] = sse41::loadSamples<L>(src + k * srcStride);
   }
   src += (N - 1) * srcStride;
   for (int y = 0; y < height; y++, src += srcStride, dst += dstStride)
   {
-    in[N - 1] = loadLanes<L>(src);
+    in[N - 1] = sse41::loadSamples<L>(src);
     __m128i sumLo, sumHi;
     tapSums<N, L>(in, taps, sumLo, sumHi);
-    storeLanes<L>(dst, out.finish<clip>(sumLo, sumHi));
+    sse41::storeSamples<L>(dst, out.finish<clip>(sumLo, sumHi));
 #pragma GCC unroll 8
     for (int k = 0; k < N - 1; k++)
     {
