@@ -9,19 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "InterpolationTestHelpers.h"
 #include "TLibCommon/TComInterpolationFilter.h"
 #include "common/KernelHarness.h"
 
 namespace
 {
 using TIF = TComInterpolationFilter;
-
-// Saves the process-wide clipping bounds and puts them back when the test ends.
-struct ClipParamScope
-{
-  ClipParam saved = g_ClipParam;
-  ~ClipParamScope() { g_ClipParam = saved; }
-};
 
 void setFullClipRange(int bitDepth)
 {
@@ -82,11 +76,6 @@ private:
   int m_height;
 };
 
-int numTapsOf(ComponentID compID, int lumaFilter)
-{
-  return isLuma(compID) ? (lumaFilter == 1 ? NTAPS_BILINEAR : NTAPS_LUMA) : NTAPS_CHROMA;
-}
-
 // The largest frac a pass accepts for a component, format and direction.
 int maxFrac(ComponentID compID, ChromaFormat fmt, bool isVertical)
 {
@@ -94,33 +83,13 @@ int maxFrac(ComponentID compID, ChromaFormat fmt, bool isVertical)
   return isLuma(compID) || !scale ? NUM_LUMA_INTERPOLATION_PHASES - 1 : NUM_CHROMA_INTERPOLATION_PHASES - 1;
 }
 
-// A block prediction at (fracX, fracY) in the calling order of the motion
-// compensation: one pass when a phase is zero, otherwise a horizontal pass into an
-// intermediate block of height + N - 1 rows starting N/2 - 1 rows above, then a
-// vertical pass from it. bi keeps the result in the intermediate format.
+// A block prediction at (fracX, fracY) from the plane's origin into out.
 void predictBlock(ComponentID compID, ChromaFormat fmt, const TestPlane& src, int width, int height, int fracX,
                   int fracY, bool bi, int bitDepth, int lumaFilter, std::vector<Pel>& out)
 {
   out.assign(size_t(width) * height, 0);
-  if (fracY == 0)
-  {
-    TIF::interpolateHorizontal(compID, src.origin(), src.stride(), out.data(), width, width, height, fracX, !bi, fmt,
-                               bitDepth, lumaFilter);
-    return;
-  }
-  if (fracX == 0)
-  {
-    TIF::interpolateVertical(compID, src.origin(), src.stride(), out.data(), width, width, height, fracY, true, !bi,
-                             fmt, bitDepth, lumaFilter);
-    return;
-  }
-  const int n = numTapsOf(compID, lumaFilter);
-  const int above = n / 2 - 1;
-  std::vector<Pel> tmp(size_t(width) * (height + n - 1));
-  TIF::interpolateHorizontal(compID, src.origin() - above * src.stride(), src.stride(), tmp.data(), width, width,
-                             height + n - 1, fracX, false, fmt, bitDepth, lumaFilter);
-  TIF::interpolateVertical(compID, tmp.data() + above * width, width, out.data(), width, width, height, fracY, false,
-                           !bi, fmt, bitDepth, lumaFilter);
+  vextest::interpolateBlock(compID, fmt, src.origin(), src.stride(), out.data(), width, width, height, fracX, fracY,
+                            bi, bitDepth, lumaFilter);
 }
 
 // The rounding constants of the pass kinds per bit depth, written out as the filter
@@ -150,7 +119,7 @@ class ReferenceFilter
 {
 public:
   ReferenceFilter(ComponentID compID, ChromaFormat fmt, int bitDepth, int lumaFilter)
-    : m_compID(compID), m_fmt(fmt), m_k(constantsOf(bitDepth)), m_n(numTapsOf(compID, lumaFilter)),
+    : m_compID(compID), m_fmt(fmt), m_k(constantsOf(bitDepth)), m_n(vextest::interpolationTapsOf(compID, lumaFilter)),
       m_lumaFilter(lumaFilter)
   {
   }
@@ -384,7 +353,7 @@ TEST(InterpolationFilterPhaseTest, PhaseOutOfRangeStops)
 
 TEST(InterpolationFilterIntegerTest, PhaseZeroCopiesOrConverts)
 {
-  ClipParamScope clipScope;
+  vextest::ClipParamScope clipScope;
   vextest::KernelRng rng;
   for (int bitDepth : { 8, 10, 12 })
   {
@@ -429,7 +398,7 @@ TEST(InterpolationFilterIntegerTest, PhaseZeroCopiesOrConverts)
 
 TEST(InterpolationFilterRoundingTest, KnownSumsOfEachPassKind)
 {
-  ClipParamScope clipScope;
+  vextest::ClipParamScope clipScope;
   setFullClipRange(12);
   const int w = 4, h = 4;
   // Luma phase 1 is (0, 1, -3, 63, 4, -2, 1, 0): the output at (0, 0) meets input k - 3
@@ -520,7 +489,7 @@ const FilterCase kFilters[] = {
 // Every phase pair of every filter, uni and bi, on constant input.
 TEST(InterpolationFilterBlockTest, ConstantInputStaysConstant)
 {
-  ClipParamScope clipScope;
+  vextest::ClipParamScope clipScope;
   for (int bitDepth : { 8, 10, 12 })
   {
     setFullClipRange(bitDepth);
@@ -554,7 +523,7 @@ TEST(InterpolationFilterBlockTest, ConstantInputStaysConstant)
 
 TEST(InterpolationFilterBlockTest, ClipsToComponentBounds)
 {
-  ClipParamScope clipScope;
+  vextest::ClipParamScope clipScope;
   // Bounds inside the 8-bit range, the lower one above 0.
   g_ClipParam.setRange(COMPONENT_Cb, 16, 235);
   const int w = 8, h = 4;
@@ -581,7 +550,7 @@ TEST(InterpolationFilterBlockTest, ClipsToComponentBounds)
 // by the phase-0 conversion to samples, at every phase.
 TEST(InterpolationFilterBlockTest, OnePassEqualsPassThroughIntermediate)
 {
-  ClipParamScope clipScope;
+  vextest::ClipParamScope clipScope;
   vextest::KernelRng rng;
   for (int bitDepth : { 8, 10, 12 })
   {
@@ -628,7 +597,7 @@ TEST(InterpolationFilterBlockTest, OnePassEqualsPassThroughIntermediate)
 // Random blocks, phases, bounds and bit depths against the direct evaluation.
 TEST(InterpolationFilterBlockTest, MatchesDirectEvaluation)
 {
-  ClipParamScope clipScope;
+  vextest::ClipParamScope clipScope;
   vextest::KernelRng rng;
   const int sides[] = { 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 17, 24, 32, 64 };
   for (int iteration = 0; iteration < 3000; iteration++)
@@ -642,7 +611,7 @@ TEST(InterpolationFilterBlockTest, MatchesDirectEvaluation)
     {
       w = std::max(2, w & ~1);  // chroma blocks are of even width
     }
-    if (numTapsOf(f.compID, f.lumaFilter) == NTAPS_BILINEAR)
+    if (vextest::interpolationTapsOf(f.compID, f.lumaFilter) == NTAPS_BILINEAR)
     {
       h = std::max(4, h);  // bilinear blocks have at least 4 rows
     }
