@@ -35,6 +35,7 @@ public:
   using TComPrediction::m_subSampleWorkPicture;
   using TComPrediction::m_tempPrediction;
   using TComPrediction::m_frucTemplate;
+  using TComPrediction::m_templateRdCost;
 
   // The same arguments as the decoder passes for a 64x48 picture of 32x32 CTUs.
   void allocate(ChromaFormat fmt, int bitDepth, bool pictureBuffer, int picWidth = 64, int picHeight = 48,
@@ -120,6 +121,8 @@ TEST(PredictionBuffersTest, ConstructionMakesOnlyTheFormatIndependentBuffers)
   EXPECT_EQ(pred.m_currentRefList, -1);
   EXPECT_EQ(pred.m_subSampleWorkPicture, nullptr);
   EXPECT_EQ(pred.m_lmLumaStride, 0);
+  EXPECT_NE(pred.m_templateRdCost.getDistortionFunction(DIST_SAD, 8), nullptr);
+  EXPECT_NE(pred.m_templateRdCost.getDistortionFunction(DIST_SSE, 16), nullptr);
 }
 
 TEST(PredictionBuffersTest, AllocationSizesEveryBufferForTheFormat)

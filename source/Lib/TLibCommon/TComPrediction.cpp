@@ -57,6 +57,7 @@ TComPrediction::TComPrediction()
     m_subPuMotion[i] = nullptr;
     m_subPuInterDir[i] = nullptr;
   }
+  m_templateRdCost.initDistortionFunctions();
 }
 
 TComPrediction::~TComPrediction()

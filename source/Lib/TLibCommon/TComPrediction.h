@@ -6,16 +6,18 @@
 // one thread.
 //
 // Lifecycle: the constructor makes the buffers that do not depend on the chroma
-// format (BIO gradients, planar reference lines). allocateWorkBuffers makes the rest
-// for one chroma format; a call with another format releases and re-creates them,
-// a call with the same format keeps them and only refreshes the tables.
-// releaseWorkBuffers frees them again; the destructor frees everything.
+// format (BIO gradients, planar reference lines) and readies the template-matching
+// distortion functions. allocateWorkBuffers makes the rest for one chroma format; a
+// call with another format releases and re-creates them, a call with the same format
+// keeps them and only refreshes the tables. releaseWorkBuffers frees them again; the
+// destructor frees everything.
 
 #include <vector>
 
 #include "CommonDef.h"
 #include "TComMotionInfo.h"
 #include "TComPicYuv.h"
+#include "TComRdCost.h"
 #include "TComWeightPrediction.h"
 #include "TComYuv.h"
 
@@ -106,6 +108,8 @@ protected:
 
   // Picture-sized buffer with margins for the sub-sample reference pictures; may be null.
   TComPicYuv* m_subSampleWorkPicture;
+  // Distortion functions of template and bilateral matching (DMVR, FRUC).
+  TComRdCost m_templateRdCost;
 
   std::vector<MvRefPair> m_frucCandidates[2];  // per reference list, ordered and without duplicates
   int m_frucSavedIndex;
