@@ -89,23 +89,23 @@ TEST_F(BlockUpsampleTest, MissingNeighboursRepeatTheFirstRowAndColumn)
   {
     v = rng.uniform(0, 1023);
   }
-  const Source replicated(w, h, [&](int x, int y) { return random[std::max(0, y) * w + std::max(0, x)]; });
+  // The block's samples, repeated outward from its edges.
+  auto replicate = [&](int x, int y) { return random[Clip3(0, h - 1, y) * w + Clip3(0, w - 1, x)]; };
+  const Source replicated(w, h, replicate);
   EXPECT_TRUE(vextest::sameBlock(upsample(replicated, w, h, false, false, COMPONENT_Y),
                                  upsample(replicated, w, h, true, false, COMPONENT_Y)));
-  const Source columns(w, h, [&](int x, int) { return random[std::max(0, x)]; });
+  const Source columns(w, h, [&](int x, int) { return replicate(x, 0); });
   EXPECT_TRUE(vextest::sameBlock(upsample(columns, w, h, false, false, COMPONENT_Y),
                                  upsample(columns, w, h, false, true, COMPONENT_Y)));
   // Neighbours that differ from the block change the result only when they are used.
-  const Source brightAbove(w, h, [&](int x, int y) { return y < 0 ? 1000 : random[y * w + std::max(0, x)]; });
+  const Source brightAbove(w, h, [&](int x, int y) { return y < 0 ? 1000 : replicate(x, y); });
   EXPECT_TRUE(vextest::sameBlock(upsample(replicated, w, h, false, false, COMPONENT_Y),
                                  upsample(brightAbove, w, h, false, false, COMPONENT_Y)));
   EXPECT_FALSE(vextest::sameBlock(upsample(replicated, w, h, false, false, COMPONENT_Y),
                                   upsample(brightAbove, w, h, true, false, COMPONENT_Y)));
   // Below and to the right the block's last row and column are always repeated: samples
   // there are never read.
-  const Source brightBelowRight(w, h, [&](int x, int y) {
-    return x >= w || y >= h ? 1000 : random[std::max(0, y) * w + std::max(0, x)];
-  });
+  const Source brightBelowRight(w, h, [&](int x, int y) { return x >= w || y >= h ? 1000 : replicate(x, y); });
   EXPECT_TRUE(vextest::sameBlock(upsample(replicated, w, h, true, true, COMPONENT_Y),
                                  upsample(brightBelowRight, w, h, true, true, COMPONENT_Y)));
 }
