@@ -34,6 +34,19 @@ std::string formName(const ::testing::TestParamInfo<KernelIsa>& info)
 // arguments: (src, srcStride, dst, dstStride, width, height).
 using UnaryKernel = std::function<void(const Pel*, int, Pel*, int, int, int)>;
 
+std::vector<Pel> samplesOf(const GuardedBlock<Pel>& block)
+{
+  std::vector<Pel> out;
+  for (int y = 0; y < block.height(); y++)
+  {
+    for (int x = 0; x < block.width(); x++)
+    {
+      out.push_back(block.at(x, y));
+    }
+  }
+  return out;
+}
+
 // Runs kernel on a width x height block whose samples all equal value and returns the
 // output samples in raster order.
 std::vector<Pel> runOnUniformBlock(int width, int height, Pel value, const UnaryKernel& kernel)
@@ -43,15 +56,7 @@ std::vector<Pel> runOnUniformBlock(int width, int height, Pel value, const Unary
   GuardedBlock<Pel> dst(width, height, width + 5, 3);
   kernel(src.data(), src.stride(), dst.data(), dst.stride(), width, height);
   EXPECT_TRUE(dst.guardsIntact());
-  std::vector<Pel> out;
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      out.push_back(dst.at(x, y));
-    }
-  }
-  return out;
+  return samplesOf(dst);
 }
 
 // The same, with the kernel run in place on the block.
@@ -61,15 +66,7 @@ std::vector<Pel> runInPlaceOnUniformBlock(int width, int height, Pel value, cons
   block.fill([&](int, int) { return value; });
   kernel(block.data(), block.stride(), block.data(), block.stride(), width, height);
   EXPECT_TRUE(block.guardsIntact());
-  std::vector<Pel> out;
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      out.push_back(block.at(x, y));
-    }
-  }
-  return out;
+  return samplesOf(block);
 }
 
 // Sizes of the known-answer blocks: an 8-sample step, a 2-sample step and, where the
@@ -296,6 +293,13 @@ protected:
     return block;
   }
 
+  // An output block of random 16-bit contents, so both forms start from the same
+  // samples and any sample a form leaves unwritten differs from what it should be.
+  GuardedBlock<Pel> outputBlock(int width, int height)
+  {
+    return randomPels(width, height, SampleFill::Random, kPelMin, kPelMax);
+  }
+
   // Clipping bounds lo <= hi within [0, 2^bitDepth - 1].
   std::pair<Pel, Pel> randomBounds(int bitDepth)
   {
@@ -345,7 +349,7 @@ TEST_P(BlockKernelMatchTest, SubtractBlocks)
       const int lo = fullRange ? kPelMin : 0, hi = fullRange ? kPelMax : 1023;
       const GuardedBlock<Pel> a = randomPels(w, h, fill, lo, hi);
       const GuardedBlock<Pel> b = randomPels(w, h, fill, lo, hi);
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                           k.subtractBlocks(a.data(), a.stride(), b.data(), b.stride(), d.data(),
                                                            d.stride(), w, h);
@@ -366,10 +370,10 @@ TEST_P(BlockKernelMatchTest, AddBlocksClipped)
         SCOPED_TRACE(vextest::sampleFillName(fill));
         // A prediction plus a residual, or any two 16-bit values to reach the wrap.
         const bool fullRange = rng.oneIn(4);
-        const GuardedBlock<Pel> a = fullRange ? randomPels(w, h, fill, kPelMin, kPelMax) : randomPels(w, h, fill, 0, maxVal);
-        const GuardedBlock<Pel> b = fullRange ? randomPels(w, h, fill, kPelMin, kPelMax) : randomPels(w, h, fill, -maxVal, maxVal);
+        const GuardedBlock<Pel> a = randomPels(w, h, fill, fullRange ? kPelMin : 0, fullRange ? kPelMax : maxVal);
+        const GuardedBlock<Pel> b = randomPels(w, h, fill, fullRange ? kPelMin : -maxVal, fullRange ? kPelMax : maxVal);
         const auto bounds = randomBounds(bitDepth);
-        EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+        EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                           [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                             k.addBlocksClipped(a.data(), a.stride(), b.data(), b.stride(), d.data(),
                                                                d.stride(), bounds.first, bounds.second, w, h);
@@ -405,20 +409,13 @@ TEST_P(BlockKernelMatchTest, ApplyIlluminationCompModel)
         SCOPED_TRACE(::testing::Message() << vextest::sampleFillName(fill) << ", scale " << scale << ", offset "
                                           << offset);
         const GuardedBlock<Pel> src = randomPels(w, h, fill, 0, vextest::maxSampleValue(bitDepth));
-        auto run = [&](const BlockKernels& k, const Pel* s, int ss, GuardedBlock<Pel>& d) {
-          k.applyIlluminationCompModel(s, ss, d.data(), d.stride(), w, h, scale, offset, compID, bitDepth);
+        auto run = [&](const BlockKernels& k, const GuardedBlock<Pel>& s, GuardedBlock<Pel>& d) {
+          k.applyIlluminationCompModel(s.data(), s.stride(), d.data(), d.stride(), w, h, scale, offset, compID,
+                                       bitDepth);
         };
-        EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
-                                          [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
-                                            run(k, src.data(), src.stride(), d);
-                                          }));
-        // In place: the output block starts as a copy of the source.
-        GuardedBlock<Pel> inPlace = vextest::randomGeometryBlock<Pel>(rng, w, h);
-        inPlace.copySamplesFrom(src);
-        GuardedBlock<Pel> expected = inPlace;
-        run(plain, src.data(), src.stride(), expected);
-        run(tested, inPlace.data(), inPlace.stride(), inPlace);
-        EXPECT_TRUE(vextest::sameBlock(expected, inPlace)) << "in place";
+        EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
+                                          [&](const BlockKernels& k, GuardedBlock<Pel>& d) { run(k, src, d); }));
+        EXPECT_TRUE(vextest::inPlaceMatches(rng, plain, tested, src, run));
       }
     });
   }
@@ -431,12 +428,12 @@ TEST_P(BlockKernelMatchTest, ShiftBlockToIntermediate)
     {
       // Samples of the bit depth the shift serves (14 - shift, at least 8 bits), or any
       // 16-bit values.
-      const SampleFill fill = vextest::allSampleFills()[rng.uniform(0, 3)];
+      const SampleFill fill = vextest::randomSampleFill(rng);
       const bool fullRange = rng.oneIn(2);
       const int maxVal = vextest::maxSampleValue(std::max(8, 14 - shift));
       SCOPED_TRACE(::testing::Message() << "shift " << shift << ", " << vextest::sampleFillName(fill));
-      const GuardedBlock<Pel> src = fullRange ? randomPels(w, h, fill, kPelMin, kPelMax) : randomPels(w, h, fill, 0, maxVal);
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+      const GuardedBlock<Pel> src = randomPels(w, h, fill, fullRange ? kPelMin : 0, fullRange ? kPelMax : maxVal);
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                           k.shiftBlockToIntermediate(src.data(), src.stride(), d.data(), d.stride(),
                                                                      w, h, shift);
@@ -451,21 +448,15 @@ TEST_P(BlockKernelMatchTest, ShiftBlockToIntermediateEven)
     for (int bitDepth : { 8, 10, 12 })
     {
       const int shift = std::max(2, 14 - bitDepth);
-      const SampleFill fill = vextest::allSampleFills()[rng.uniform(0, 3)];
+      const SampleFill fill = vextest::randomSampleFill(rng);
       SCOPED_TRACE(::testing::Message() << "bit depth " << bitDepth << ", " << vextest::sampleFillName(fill));
       const GuardedBlock<Pel> src = randomPels(w, h, fill, 0, vextest::maxSampleValue(bitDepth));
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
-                                        [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
-                                          k.shiftBlockToIntermediateEven(src.data(), src.stride(), d.data(),
-                                                                         d.stride(), w, h, shift);
-                                        }));
-      GuardedBlock<Pel> expected = vextest::randomGeometryBlock<Pel>(rng, w, h);
-      plain.shiftBlockToIntermediateEven(src.data(), src.stride(), expected.data(), expected.stride(), w, h, shift);
-      GuardedBlock<Pel> inPlace = vextest::randomGeometryBlock<Pel>(rng, w, h);
-      inPlace.copySamplesFrom(src);
-      tested.shiftBlockToIntermediateEven(inPlace.data(), inPlace.stride(), inPlace.data(), inPlace.stride(), w, h,
-                                          shift);
-      EXPECT_TRUE(vextest::sameBlock(expected, inPlace)) << "in place";
+      auto run = [&](const BlockKernels& k, const GuardedBlock<Pel>& s, GuardedBlock<Pel>& d) {
+        k.shiftBlockToIntermediateEven(s.data(), s.stride(), d.data(), d.stride(), w, h, shift);
+      };
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
+                                        [&](const BlockKernels& k, GuardedBlock<Pel>& d) { run(k, src, d); }));
+      EXPECT_TRUE(vextest::inPlaceMatches(rng, plain, tested, src, run));
     }
   });
 }
@@ -475,13 +466,13 @@ TEST_P(BlockKernelMatchTest, ShiftBlockFromIntermediate)
   vextest::forEachBlockSize(vextest::anyBlockSides(), vextest::anyBlockSides(), [&](int w, int h) {
     for (int shift = 0; shift < 16; shift++)
     {
-      const SampleFill fill = vextest::allSampleFills()[rng.uniform(0, 3)];
-      const int bitDepth = std::min(15, std::max(8, 14 - shift));
+      const SampleFill fill = vextest::randomSampleFill(rng);
+      const int bitDepth = std::max(8, 14 - shift);
       const auto bounds = randomBounds(bitDepth);
       const ComponentID compID = randomComponent();
       SCOPED_TRACE(::testing::Message() << "shift " << shift << ", " << vextest::sampleFillName(fill));
       const GuardedBlock<Pel> src = randomPels(w, h, fill, kPelMin, kPelMax);
-      EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, kPelMin, kPelMax),
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, outputBlock(w, h),
                                         [&](const BlockKernels& k, GuardedBlock<Pel>& d) {
                                           k.shiftBlockFromIntermediate(src.data(), src.stride(), d.data(),
                                                                        d.stride(), w, h, shift, bounds.first,

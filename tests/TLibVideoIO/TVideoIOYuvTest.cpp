@@ -268,6 +268,11 @@ TEST(TVideoIOYuvRoundTrip, ReadPadsAndWriteCropsEveryFormat)
 TEST(TVideoIOYuvRoundTrip, RealClipReadsAndWritesBackUnchanged)
 {
   const std::string clip = vextest::testDataDir() + "/tree_320x240_8bit_420_30f.yuv";
+  struct stat clipStat;
+  if (stat(clip.c_str(), &clipStat) != 0)
+  {
+    GTEST_SKIP() << "the test clip is not present at " << clip;
+  }
   const std::vector<uint8_t> clipBytes = readFile(clip);
   const size_t frameBytes = 320 * 240 * 3 / 2;
   ASSERT_EQ(clipBytes.size(), 30 * frameBytes) << clip;

@@ -208,6 +208,26 @@ template <typename T, typename Table, typename Run>
   return sameBlock(expected, actual);
 }
 
+// For kernels that may run in place: run(table, src, dst) runs the reference table
+// from src into a separate block and the tested table in place on a copy of src
+// (src and dst the same block), and the two outputs and their guards are compared.
+template <typename T, typename Table, typename Run>
+::testing::AssertionResult inPlaceMatches(KernelRng& rng, const Table& reference, const Table& tested,
+                                          const GuardedBlock<T>& src, Run&& run)
+{
+  GuardedBlock<T> expected = randomGeometryBlock<T>(rng, src.width(), src.height());
+  run(reference, src, expected);
+  GuardedBlock<T> inPlace = randomGeometryBlock<T>(rng, src.width(), src.height());
+  inPlace.copySamplesFrom(src);
+  run(tested, inPlace, inPlace);
+  ::testing::AssertionResult same = sameBlock(expected, inPlace);
+  if (!same)
+  {
+    return ::testing::AssertionFailure() << "in place: " << same.message();
+  }
+  return same;
+}
+
 // How a block of input samples is filled: uniformly at random, with only the two
 // extremes of the range (each sample one or the other at random, which reaches the
 // saturating and clipping branches), or with one extreme throughout.
@@ -224,6 +244,11 @@ inline const std::vector<SampleFill>& allSampleFills()
   static const std::vector<SampleFill> fills{ SampleFill::Random, SampleFill::Extremes, SampleFill::Minimum,
                                               SampleFill::Maximum };
   return fills;
+}
+
+inline SampleFill randomSampleFill(KernelRng& rng)
+{
+  return allSampleFills()[size_t(rng.uniform(0, int(allSampleFills().size()) - 1))];
 }
 
 inline const char* sampleFillName(SampleFill f)

@@ -36,31 +36,46 @@ public:
 private:
   uint32_t m_crc = 0xFFFF;
 };
+// The geometry of one component plane and whether its samples are hashed as two bytes.
+struct HashedPlane
+{
+  bool twoBytes;
+  int width;
+  int height;
+  int stride;
+  const Pel* origin;
+};
+
+// Runs hashPlane on every valid component, Y first.
+template <typename HashPlane>
+void forEachHashedPlane(const TComPicYuv& pic, const int bitDepths[MAX_NUM_CHANNEL_TYPE], HashPlane&& hashPlane)
+{
+  for (int comp = 0; comp < pic.getNumberValidComponents(); comp++)
+  {
+    const ComponentID c = ComponentID(comp);
+    hashPlane(HashedPlane{bitDepths[toChannelType(c)] > 8, pic.getWidth(c), pic.getHeight(c), pic.getStride(c),
+                          pic.getPlaneOrigin(c)});
+  }
+}
 }  // namespace
 
 int computePictureMd5(const TComPicYuv& pic, std::vector<uint8_t>& digest, const int bitDepths[MAX_NUM_CHANNEL_TYPE])
 {
   digest.clear();
-  for (int comp = 0; comp < pic.getNumberValidComponents(); comp++)
-  {
-    const ComponentID c = ComponentID(comp);
-    const bool twoBytes = bitDepths[toChannelType(c)] > 8;
-    const int width = pic.getWidth(c);
-    const int height = pic.getHeight(c);
-    const int stride = pic.getStride(c);
-    const Pel* row = pic.getPlaneOrigin(c);
+  forEachHashedPlane(pic, bitDepths, [&](const HashedPlane& plane) {
+    const Pel* row = plane.origin;
 
     Md5Context md5;
     uint8_t chunk[MD5_CHUNK_SAMPLES * 2];
-    for (int y = 0; y < height; y++, row += stride)
+    for (int y = 0; y < plane.height; y++, row += plane.stride)
     {
-      for (int x0 = 0; x0 < width; x0 += MD5_CHUNK_SAMPLES)
+      for (int x0 = 0; x0 < plane.width; x0 += MD5_CHUNK_SAMPLES)
       {
-        const int count = std::min(MD5_CHUNK_SAMPLES, width - x0);
+        const int count = std::min(MD5_CHUNK_SAMPLES, plane.width - x0);
         for (int i = 0; i < count; i++)
         {
           const uint32_t v = sampleBits(row[x0 + i]);
-          if (twoBytes)
+          if (plane.twoBytes)
           {
             chunk[2 * i] = uint8_t(v);
             chunk[2 * i + 1] = uint8_t(v >> 8);
@@ -70,36 +85,30 @@ int computePictureMd5(const TComPicYuv& pic, std::vector<uint8_t>& digest, const
             chunk[i] = uint8_t(v);
           }
         }
-        md5.update(chunk, size_t(count) * (twoBytes ? 2 : 1));
+        md5.update(chunk, size_t(count) * (plane.twoBytes ? 2 : 1));
       }
     }
     uint8_t planeDigest[MD5_DIGEST_SIZE];
     md5.finalize(planeDigest);
     digest.insert(digest.end(), planeDigest, planeDigest + MD5_DIGEST_SIZE);
-  }
+  });
   return PICTURE_MD5_BYTES;
 }
 
 int computePictureCrc(const TComPicYuv& pic, std::vector<uint8_t>& digest, const int bitDepths[MAX_NUM_CHANNEL_TYPE])
 {
   digest.clear();
-  for (int comp = 0; comp < pic.getNumberValidComponents(); comp++)
-  {
-    const ComponentID c = ComponentID(comp);
-    const bool twoBytes = bitDepths[toChannelType(c)] > 8;
-    const int width = pic.getWidth(c);
-    const int height = pic.getHeight(c);
-    const int stride = pic.getStride(c);
-    const Pel* row = pic.getPlaneOrigin(c);
+  forEachHashedPlane(pic, bitDepths, [&](const HashedPlane& plane) {
+    const Pel* row = plane.origin;
 
     PlaneCrc crc;
-    for (int y = 0; y < height; y++, row += stride)
+    for (int y = 0; y < plane.height; y++, row += plane.stride)
     {
-      for (int x = 0; x < width; x++)
+      for (int x = 0; x < plane.width; x++)
       {
         const uint32_t v = sampleBits(row[x]);
         crc.feedByte(v & 0xFF);
-        if (twoBytes)
+        if (plane.twoBytes)
         {
           crc.feedByte(v >> 8);
         }
@@ -108,7 +117,7 @@ int computePictureCrc(const TComPicYuv& pic, std::vector<uint8_t>& digest, const
     const uint32_t value = crc.finish();
     digest.push_back(uint8_t(value >> 8));
     digest.push_back(uint8_t(value));
-  }
+  });
   return PICTURE_CRC_BYTES;
 }
 
@@ -116,24 +125,18 @@ int computePictureChecksum(const TComPicYuv& pic, std::vector<uint8_t>& digest,
                            const int bitDepths[MAX_NUM_CHANNEL_TYPE])
 {
   digest.clear();
-  for (int comp = 0; comp < pic.getNumberValidComponents(); comp++)
-  {
-    const ComponentID c = ComponentID(comp);
-    const bool twoBytes = bitDepths[toChannelType(c)] > 8;
-    const int width = pic.getWidth(c);
-    const int height = pic.getHeight(c);
-    const int stride = pic.getStride(c);
-    const Pel* row = pic.getPlaneOrigin(c);
+  forEachHashedPlane(pic, bitDepths, [&](const HashedPlane& plane) {
+    const Pel* row = plane.origin;
 
     uint32_t sum = 0;  // wraps modulo 2^32
-    for (int y = 0; y < height; y++, row += stride)
+    for (int y = 0; y < plane.height; y++, row += plane.stride)
     {
-      for (int x = 0; x < width; x++)
+      for (int x = 0; x < plane.width; x++)
       {
         const uint32_t mask = uint32_t((x & 0xFF) ^ (y & 0xFF) ^ (x >> 8) ^ (y >> 8));
         const uint32_t v = sampleBits(row[x]);
         sum += (v & 0xFF) ^ mask;
-        if (twoBytes)
+        if (plane.twoBytes)
         {
           sum += (v >> 8) ^ mask;
         }
@@ -143,7 +146,7 @@ int computePictureChecksum(const TComPicYuv& pic, std::vector<uint8_t>& digest,
     digest.push_back(uint8_t(sum >> 16));
     digest.push_back(uint8_t(sum >> 8));
     digest.push_back(uint8_t(sum));
-  }
+  });
   return PICTURE_CHECKSUM_BYTES;
 }
 

@@ -171,3 +171,175 @@ struct TComRectangle
   uint32_t x0;
   uint32_t y0;
 };
+
+// ---- High-level syntax and encoder configuration: slice types, reference lists, profiles,
+// levels, cost and scaling-list modes, GOP entries, windows ----
+
+#include <utility>
+#include <vector>
+
+enum SliceType
+{
+  B_SLICE = 0,
+  P_SLICE = 1,
+  I_SLICE = 2,
+  NUMBER_OF_SLICE_TYPES = 3
+};
+
+enum RefPicList
+{
+  REF_PIC_LIST_0 = 0,
+  REF_PIC_LIST_1 = 1,
+  NUM_REF_PIC_LIST_01 = 2,
+  REF_PIC_LIST_X = 100  // either list, resolved by the caller
+};
+
+// Profiles as signalled; every range-extensions profile is MAINREXT.
+namespace Profile
+{
+enum Name
+{
+  NONE = 0,
+  MAIN = 1,
+  MAIN10 = 2,
+  MAINSTILLPICTURE = 3,
+  MAINREXT = 4,
+  HIGHTHROUGHPUTREXT = 5
+};
+}
+
+namespace Level
+{
+enum Tier
+{
+  MAIN = 0,
+  HIGH = 1
+};
+
+// The level number times 30.
+enum Name
+{
+  NONE = 0,
+  LEVEL1 = 30,
+  LEVEL2 = 60,
+  LEVEL2_1 = 63,
+  LEVEL3 = 90,
+  LEVEL3_1 = 93,
+  LEVEL4 = 120,
+  LEVEL4_1 = 123,
+  LEVEL5 = 150,
+  LEVEL5_1 = 153,
+  LEVEL5_2 = 156,
+  LEVEL6 = 180,
+  LEVEL6_1 = 183,
+  LEVEL6_2 = 186,
+  LEVEL8_5 = 255
+};
+}  // namespace Level
+
+// How the rate-distortion cost weighs bits against distortion: only the lossy mode
+// (0) prices bits by lambda; the lossless modes work in the bit domain.
+enum CostMode
+{
+  COST_STANDARD_LOSSY = 0,
+  COST_SEQUENCE_LEVEL_LOSSLESS = 1,
+  COST_LOSSLESS_CODING = 2,
+  COST_MIXED_LOSSLESS_LOSSY_CODING = 3
+};
+
+enum ScalingListMode
+{
+  SCALING_LIST_OFF = 0,        // flat
+  SCALING_LIST_DEFAULT = 1,    // the default matrices
+  SCALING_LIST_FILE_READ = 2   // matrices read from the scaling-list file
+};
+
+enum LumaLevelToDQPMode
+{
+  LUMALVL_TO_DQP_DISABLED = 0,
+  LUMALVL_TO_DQP_AVG_METHOD = 1,  // delta QP from the average luma of the CU
+  LUMALVL_TO_DQP_NUM_MODES = 2
+};
+
+// Delta QP by luma level: (luma level, delta QP) pairs in increasing luma order.
+struct LumaLevelToDeltaQPMapping
+{
+  LumaLevelToDQPMode mode = LUMALVL_TO_DQP_DISABLED;
+  std::vector<std::pair<int, int>> mapping;
+
+  bool isEnabled() const { return mode != LUMALVL_TO_DQP_DISABLED; }
+};
+
+// One picture position of the GOP structure. A configuration holds 64: the configured
+// GOP first, then the extra reference picture sets of the pictures at the start of the
+// sequence. A constructed entry (POC -1) is unused.
+struct GOPEntry
+{
+  static const int MAX_REF_PICS = 16;  // capacity of the reference arrays
+  static const int MAX_REF_IDC = 17;   // capacity of the inter-RPS idc array (references + 1)
+
+  int m_POC = -1;
+  int m_QPOffset = 0;
+  double m_QPOffsetModelOffset = 0.0;
+  double m_QPOffsetModelScale = 0.0;
+  double m_QPFactor = 0.0;
+  int m_tcOffsetDiv2 = 0;
+  int m_betaOffsetDiv2 = 0;
+  int m_temporalId = 0;
+  bool m_refPic = false;
+  int m_numRefPicsActive = 0;
+  char m_sliceType = 'P';
+  int m_numRefPics = 0;
+  int m_referencePics[MAX_REF_PICS] = {};  // POC deltas
+  int m_usedByCurrPic[MAX_REF_PICS] = {};  // 0 or 1
+  int m_interRPSPrediction = 0;            // 0 none, 1 explicit, 2 automatic
+  int m_deltaRPS = 0;
+  int m_numRefIdc = 0;
+  int m_refIdc[MAX_REF_IDC] = {};
+  bool m_isEncoded = false;
+};
+
+// Scaling-list block sizes by size id.
+enum ScalingListSize
+{
+  SCALING_LIST_2x2 = 0,
+  SCALING_LIST_4x4 = 1,
+  SCALING_LIST_8x8 = 2,
+  SCALING_LIST_16x16 = 3,
+  SCALING_LIST_32x32 = 4,
+  SCALING_LIST_64x64 = 5,
+  SCALING_LIST_128x128 = 6,
+  SCALING_LIST_SIZE_NUM = 7
+};
+
+// A cropping window: offsets in luma samples from each picture edge.
+class Window
+{
+public:
+  Window() {}
+  virtual ~Window() {}
+
+  bool getWindowEnabledFlag() const { return m_enabledFlag; }
+  void setWindowEnabledFlag(bool b) { m_enabledFlag = b; }
+  int getWindowLeftOffset() const { return m_winLeftOffset; }
+  int getWindowRightOffset() const { return m_winRightOffset; }
+  int getWindowTopOffset() const { return m_winTopOffset; }
+  int getWindowBottomOffset() const { return m_winBottomOffset; }
+  // Sets the four offsets and enables the window.
+  void setWindow(int left, int right, int top, int bottom)
+  {
+    m_enabledFlag = true;
+    m_winLeftOffset = left;
+    m_winRightOffset = right;
+    m_winTopOffset = top;
+    m_winBottomOffset = bottom;
+  }
+  void resetWindow() { *this = Window(); }
+
+private:
+  bool m_enabledFlag = false;
+  int m_winLeftOffset = 0;
+  int m_winRightOffset = 0;
+  int m_winTopOffset = 0;
+  int m_winBottomOffset = 0;
+};

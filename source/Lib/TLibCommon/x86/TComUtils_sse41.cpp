@@ -10,6 +10,10 @@
 
 #include <smmintrin.h>
 
+// The walkers below take the per-step work as lambdas; flattening each kernel inlines
+// them all, so the loops keep pointers and constants in registers.
+#define VEX_FLATTEN __attribute__((flatten))
+
 namespace
 {
 template <int N> using Lanes = std::integral_constant<int, N>;
@@ -54,7 +58,7 @@ template <int N> inline void storePels(Pel* p, __m128i v)
 }
 
 // Calls rowFn(y) for every row, four rows per iteration, then two, then one.
-template <typename RowFn> inline void forEachRow(int height, RowFn&& rowFn)
+template <typename RowFn> inline void forEachRow(int height, RowFn rowFn)
 {
   int y = 0;
   for (; y + 4 <= height; y += 4)
@@ -79,12 +83,12 @@ template <typename RowFn> inline void forEachRow(int height, RowFn&& rowFn)
 // Walks the first (width & ~1) columns of a block for an element-wise kernel:
 // step(Lanes<N>(), x, y) handles N samples from column x of row y, eight per step while
 // they last, then four, then two. The odd last column, if any, is the caller's.
-template <typename StepFn> inline void forEachVectorStep(int width, int height, StepFn&& step)
+template <typename StepFn> inline void forEachVectorStep(int width, int height, StepFn step)
 {
   const int width8 = width & ~7;
   const bool has4 = (width & 4) != 0;
   const bool has2 = (width & 2) != 0;
-  forEachRow(height, [&](int y) {
+  forEachRow(height, [=](int y) {
     int x = 0;
     for (; x < width8; x += 8)
     {
@@ -107,16 +111,43 @@ inline __m128i clipPels(__m128i v, __m128i vMin, __m128i vMax)
   return _mm_min_epi16(_mm_max_epi16(v, vMin), vMax);
 }
 
+// Applies f to the 32-bit sign extensions of the N samples of v and packs the results
+// back into 16-bit lanes with saturation.
+template <int N, typename F> inline __m128i mapWidened(__m128i v, F f)
+{
+  const __m128i lo = f(_mm_cvtepi16_epi32(v));
+  if constexpr (N == 8)
+  {
+    return _mm_packs_epi32(lo, f(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8))));
+  }
+  else
+  {
+    return _mm_packs_epi32(lo, lo);
+  }
+}
+
+VEX_FLATTEN
 void copyBlockBytesSse41(void* dst, int dstStrideBytes, const void* src, int srcStrideBytes, int widthBytes,
                          int height)
 {
   uint8_t* d = static_cast<uint8_t*>(dst);
   const uint8_t* s = static_cast<const uint8_t*>(src);
   const int width16 = widthBytes & ~15;
-  forEachRow(height, [&](int y) {
+  forEachRow(height, [=](int y) {
     const uint8_t* sr = s + ptrdiff_t(y) * srcStrideBytes;
     uint8_t* dr = d + ptrdiff_t(y) * dstStrideBytes;
     int x = 0;
+    for (; x + 64 <= width16; x += 64)
+    {
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x));
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x + 16));
+      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x + 32));
+      const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x + 48));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x), v0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x + 16), v1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x + 32), v2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x + 48), v3);
+    }
     for (; x < width16; x += 16)
     {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dr + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(sr + x)));
@@ -138,10 +169,11 @@ void copyBlockBytesSse41(void* dst, int dstStrideBytes, const void* src, int src
   });
 }
 
+VEX_FLATTEN
 void subtractBlocksSse41(const Pel* a, int strideA, const Pel* b, int strideB, Pel* dst, int dstStride, int width,
                          int height)
 {
-  forEachVectorStep(width, height, [&](auto lanes, int x, int y) {
+  forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
     const __m128i va = loadPels<N>(a + y * strideA + x);
     const __m128i vb = loadPels<N>(b + y * strideB + x);
@@ -149,12 +181,13 @@ void subtractBlocksSse41(const Pel* a, int strideA, const Pel* b, int strideB, P
   });
 }
 
+VEX_FLATTEN
 void addBlocksClippedSse41(const Pel* a, int strideA, const Pel* b, int strideB, Pel* dst, int dstStride, Pel minVal,
                            Pel maxVal, int width, int height)
 {
   const __m128i vMin = _mm_set1_epi16(minVal);
   const __m128i vMax = _mm_set1_epi16(maxVal);
-  forEachVectorStep(width, height, [&](auto lanes, int x, int y) {
+  forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
     const __m128i va = loadPels<N>(a + y * strideA + x);
     const __m128i vb = loadPels<N>(b + y * strideB + x);
@@ -167,6 +200,7 @@ inline bool fitsInt16(int v)
   return v >= -32768 && v <= 32767;
 }
 
+VEX_FLATTEN
 void applyIlluminationCompModelSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
                                      int scale, int offset, ComponentID compID, int bitDepth)
 {
@@ -182,7 +216,7 @@ void applyIlluminationCompModelSse41(const Pel* src, int srcStride, Pel* dst, in
   {
     const __m128i factors = _mm_set1_epi32(int32_t(uint32_t(offset * 32) << 16 | (uint32_t(scale) & 0xFFFFu)));
     const __m128i one = _mm_set1_epi16(1);
-    forEachVectorStep(width, height, [&](auto lanes, int x, int y) {
+    forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
       constexpr int N = decltype(lanes)::value;
       const __m128i s = loadPels<N>(src + y * srcStride + x);
       const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s, one), factors), 5);
@@ -198,23 +232,18 @@ void applyIlluminationCompModelSse41(const Pel* src, int srcStride, Pel* dst, in
   {
     const __m128i vScale = _mm_set1_epi32(scale);
     const __m128i vOffset = _mm_set1_epi32(offset);
-    auto model = [&](__m128i s32) {
+    auto model = [=](__m128i s32) {
       return _mm_add_epi32(_mm_srai_epi32(_mm_mullo_epi32(s32, vScale), 5), vOffset);
     };
-    forEachVectorStep(width, height, [&](auto lanes, int x, int y) {
+    forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
       constexpr int N = decltype(lanes)::value;
       const __m128i s = loadPels<N>(src + y * srcStride + x);
-      const __m128i lo = model(_mm_cvtepi16_epi32(s));
-      __m128i hi = lo;
-      if constexpr (N == 8)
-      {
-        hi = model(_mm_cvtepi16_epi32(_mm_srli_si128(s, 8)));
-      }
-      storePels<N>(dst + y * dstStride + x, clipPels(_mm_packs_epi32(lo, hi), vMin, vMax));
+      storePels<N>(dst + y * dstStride + x, clipPels(mapWidened<N>(s, model), vMin, vMax));
     });
   }
 }
 
+VEX_FLATTEN
 void shiftBlockToIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
                                    int shift)
 {
@@ -222,7 +251,7 @@ void shiftBlockToIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int 
   assert(shift < 16);
   const __m128i count = _mm_cvtsi32_si128(shift);
   const __m128i offs = _mm_set1_epi16(IF_INTERNAL_OFFS);
-  forEachVectorStep(width, height, [&](auto lanes, int x, int y) {
+  forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
     const __m128i s = loadPels<N>(src + y * srcStride + x);
     storePels<N>(dst + y * dstStride + x, _mm_sub_epi16(_mm_sll_epi16(s, count), offs));
@@ -242,6 +271,7 @@ void shiftBlockToIntermediateEvenSse41(const Pel* src, int srcStride, Pel* dst, 
   shiftBlockToIntermediateSse41(src, srcStride, dst, dstStride, width, height, shift);
 }
 
+VEX_FLATTEN
 void shiftBlockFromIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
                                      int shift, Pel minVal, Pel maxVal, ComponentID compID)
 {
@@ -251,17 +281,11 @@ void shiftBlockFromIntermediateSse41(const Pel* src, int srcStride, Pel* dst, in
   const __m128i round = _mm_set1_epi32(IF_INTERNAL_OFFS + ((1 << shift) >> 1));
   const __m128i vMin = _mm_set1_epi16(minVal);
   const __m128i vMax = _mm_set1_epi16(maxVal);
-  auto toSample = [&](__m128i v32) { return _mm_sra_epi32(_mm_add_epi32(v32, round), count); };
-  forEachVectorStep(width, height, [&](auto lanes, int x, int y) {
+  auto toSample = [=](__m128i v32) { return _mm_sra_epi32(_mm_add_epi32(v32, round), count); };
+  forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
     const __m128i v = loadPels<N>(src + y * srcStride + x);
-    const __m128i lo = toSample(_mm_cvtepi16_epi32(v));
-    __m128i hi = lo;
-    if constexpr (N == 8)
-    {
-      hi = toSample(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)));
-    }
-    storePels<N>(dst + y * dstStride + x, clipPels(_mm_packs_epi32(lo, hi), vMin, vMax));
+    storePels<N>(dst + y * dstStride + x, clipPels(mapWidened<N>(v, toSample), vMin, vMax));
   });
   if (width & 1)
   {

@@ -1,0 +1,35 @@
+#include "AnnexBwrite.h"
+
+#include <string>
+
+#include "TLibCommon/CommonDef.h"
+
+std::vector<uint32_t> writeByteStreamUnits(std::ostream& out, const AccessUnitList& au)
+{
+  static const char longStartCode[] = { 0, 0, 0, 1 };
+  static const char shortStartCode[] = { 0, 0, 1 };
+
+  std::vector<uint32_t> sizes;
+  uint64_t totalBytes = 0;
+  bool first = true;
+  for (const NALUnitEBSP* nalu : au)
+  {
+    const bool isParameterSet = nalu->m_nalUnitType == NAL_UNIT_VPS || nalu->m_nalUnitType == NAL_UNIT_SPS ||
+                                nalu->m_nalUnitType == NAL_UNIT_PPS;
+    const uint32_t startCodeSize = first || isParameterSet ? 4 : 3;
+    out.write(startCodeSize == 4 ? longStartCode : shortStartCode, startCodeSize);
+    const std::string bytes = nalu->m_nalUnitData.str();
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    sizes.push_back(startCodeSize + uint32_t(bytes.size()));
+    totalBytes += sizes.back();
+    first = false;
+  }
+  if (!au.empty())
+  {
+    // Hand the bytes over now so that a full disk or a lost file shows at this unit.
+    out.flush();
+  }
+  VEX_CHECK(out.good(), "Error: writing the bitstream failed (an access unit of %llu bytes)",
+            (unsigned long long)totalBytes);
+  return sizes;
+}
