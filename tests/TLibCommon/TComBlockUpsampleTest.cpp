@@ -20,7 +20,8 @@ const int kBorder = 4;  // neighbour rows and columns available around every sou
 struct Source
 {
   GuardedBlock<Pel> samples;
-  Source(int w, int h, const std::function<int(int, int)>& gen) : samples(w + 2 * kBorder, h + 2 * kBorder, w + 2 * kBorder)
+  Source(int w, int h, const std::function<int(int, int)>& gen)
+    : samples(w + 2 * kBorder, h + 2 * kBorder, w + 2 * kBorder)
   {
     samples.fill([&](int x, int y) { return gen(x - kBorder, y - kBorder); });
   }
