@@ -11,6 +11,7 @@
 
 #include "TLibCommon/TComWeightPredictionKernels.h"
 #include "TLibCommon/TComYuvKernels.h"
+#include "KernelBenchSupport.h"
 
 namespace
 {
@@ -33,21 +34,24 @@ struct BenchBuffers
       dst[i] = Pel(sample(rng));
     }
   }
+  void prepare(int) {}
 };
 
+// The two kernel tables of one form.
 struct KernelForms
 {
   const YuvKernels& yuv;
   const WeightPredictionKernels& weighted;
 };
 
-using Body = void (*)(const KernelForms& k, BenchBuffers& buf, int side);
-
-struct KernelBench
+const KernelForms& kernelForms(KernelIsa isa)
 {
-  const char* name;
-  Body body;
-};
+  static const KernelForms plain{ g_yuvKernelsPlain, g_weightPredictionKernelsPlain };
+  static const KernelForms sse41{ g_yuvKernelsSse41, g_weightPredictionKernelsSse41 };
+  return isa == KERNEL_ISA_SSE41 ? sse41 : plain;
+}
+
+using KernelBench = vexbench::KernelBench<KernelForms, BenchBuffers>;
 
 // 10-bit parameters: S = 4, so the bi-prediction shift is 5; weights of denominator 6.
 const KernelBench kBenches[] = {
@@ -75,28 +79,5 @@ const KernelBench kBenches[] = {
     } },
 };
 
-void runKernel(benchmark::State& state, KernelIsa isa, Body body)
-{
-  const KernelForms forms{ getYuvKernels(isa), getWeightPredictionKernels(isa) };
-  const int side = int(state.range(0));
-  BenchBuffers buf;
-  for (auto _ : state)
-  {
-    body(forms, buf, side);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-}
-
-const bool kRegistered = [] {
-  for (const KernelBench& bench : kBenches)
-  {
-    for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
-    {
-      const std::string name = std::string(bench.name) + "/" + kernelIsaName(isa);
-      benchmark::RegisterBenchmark(name.c_str(), runKernel, isa, bench.body)->RangeMultiplier(2)->Range(4, kMaxSide);
-    }
-  }
-  return true;
-}();
+const bool kRegistered = vexbench::registerKernelBenches(kBenches, kernelForms);
 }  // namespace

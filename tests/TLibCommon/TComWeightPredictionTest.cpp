@@ -9,6 +9,7 @@
 #include "TLibCommon/TComYuv.h"
 #include "common/ClipParamScope.h"
 #include "common/KernelHarness.h"
+#include "common/YuvTestSupport.h"
 
 namespace
 {
@@ -28,34 +29,13 @@ struct RecordSet
   }
 };
 
-struct Buffer
+// An 8 x 8 block buffer.
+struct Buffer : vextest::ScopedYuv
 {
-  TComYuv yuv;
-  explicit Buffer(ChromaFormat format = CHROMA_420) { yuv.create(8, 8, format); }
-  ~Buffer() { yuv.destroy(); }
-  TComYuv* get() { return &yuv; }
-  void fill(int value)
-  {
-    for (int c = 0; c < yuv.getNumberValidComponents(); c++)
-    {
-      const ComponentID id = ComponentID(c);
-      std::fill_n(yuv.getPlane(id), yuv.getWidth(id) * yuv.getHeight(id), Pel(value));
-    }
-  }
-  Pel at(ComponentID c, int x, int y) { return yuv.getSampleAddrXY(c, x, y)[0]; }
+  explicit Buffer(ChromaFormat format = CHROMA_420) : vextest::ScopedYuv(8, 8, format) {}
 };
 
-Pel toIntermediate(int value, int bitDepth)
-{
-  return Pel((value << std::max(2, 14 - bitDepth)) - 8192);
-}
-
-class TComWeightPredictionTest : public ::testing::Test
-{
-protected:
-  void SetUp() override { buildCtuUnitMaps(128, 128, 6); }
-  vextest::ClipParamScope clipScope;
-};
+using TComWeightPredictionTest = vextest::BlockBufferTest;
 
 TEST_F(TComWeightPredictionTest, OneSidedDerivation)
 {
@@ -144,8 +124,8 @@ TEST_F(TComWeightPredictionTest, WeightedBlocksOnKnownValues)
     RecordSet set0(tc.weight0, tc.offset0, tc.log2Denom), set1(tc.weight1, tc.offset1, tc.log2Denom);
     const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { tc.bitDepth, tc.bitDepth };
     Buffer p0, p1, dst;
-    p0.fill(toIntermediate(tc.value0, tc.bitDepth));
-    p1.fill(toIntermediate(tc.value1, tc.bitDepth));
+    p0.fill(vextest::toIntermediate(tc.value0, tc.bitDepth));
+    p1.fill(vextest::toIntermediate(tc.value1, tc.bitDepth));
     dst.fill(-7);
     if (tc.bi)
     {
@@ -174,7 +154,7 @@ TEST_F(TComWeightPredictionTest, MonochromeWeighsLumaOnly)
   TComWeightPrediction::deriveWeightParams(set.wp, nullptr, bitDepths, false, false, 1);
   EXPECT_EQ(set.wp[COMPONENT_Cb].offset, 0);  // chroma records stay as they were
   Buffer p(CHROMA_400), dst(CHROMA_400);
-  p.fill(toIntermediate(50, 8));
+  p.fill(vextest::toIntermediate(50, 8));
   dst.fill(-7);
   TComWeightPrediction::applyUniWeight(p.get(), bitDepths, 0, 8, 8, set.wp, dst.get());
   EXPECT_EQ(dst.at(COMPONENT_Y, 5, 5), 51);
@@ -186,9 +166,7 @@ class WeightPredictionKernelMatchTest : public ::testing::TestWithParam<KernelIs
 protected:
   vextest::GuardedBlock<Pel> randomPels(int width, int height, vextest::SampleFill fill, int lo, int hi)
   {
-    vextest::GuardedBlock<Pel> block = vextest::randomGeometryBlock<Pel>(rng, width, height);
-    vextest::fillSamples(block, rng, fill, lo, hi);
-    return block;
+    return vextest::randomFilledBlock<Pel>(rng, width, height, fill, lo, hi);
   }
 
   // Parameters of a weighted prediction at a bit depth, as the slice header allows
@@ -206,13 +184,6 @@ protected:
     }
     const int scale = 1 << (bitDepth - 8);
     return { rng.uniform(-128, 255), rng.uniform(-128, 255), rng.uniform(-256, 255) * scale, rng.uniform(0, 7) };
-  }
-
-  std::pair<Pel, Pel> randomBounds(int bitDepth)
-  {
-    const int a = rng.uniform(0, vextest::maxSampleValue(bitDepth));
-    const int b = rng.uniform(0, vextest::maxSampleValue(bitDepth));
-    return { Pel(std::min(a, b)), Pel(std::max(a, b)) };
   }
 
   const WeightPredictionKernels& plain = getWeightPredictionKernels(KERNEL_ISA_PLAIN);
@@ -235,7 +206,7 @@ TEST_P(WeightPredictionKernelMatchTest, WeightBiAndUniBlocks)
       const int lo = anyValues ? INT16_MIN : -8192 - 600;
       const int hi = anyValues ? INT16_MAX : (vextest::maxSampleValue(bitDepth) << headroom) - 8192 + 600;
       const Weights wt = randomWeights(bitDepth);
-      const auto bounds = randomBounds(bitDepth);
+      const auto bounds = vextest::randomClipBounds(rng, bitDepth);
       SCOPED_TRACE(::testing::Message() << "bit depth " << bitDepth << ", " << vextest::sampleFillName(fill)
                                         << ", weights " << wt.w0 << " and " << wt.w1 << ", offset " << wt.offset
                                         << ", denominator " << wt.log2Denom);

@@ -16,18 +16,9 @@ class YuvKernelMatchTest : public ::testing::TestWithParam<KernelIsa>
 protected:
   GuardedBlock<Pel> randomPels(int width, int height, SampleFill fill, int lo, int hi)
   {
-    GuardedBlock<Pel> block = vextest::randomGeometryBlock<Pel>(rng, width, height);
-    vextest::fillSamples(block, rng, fill, lo, hi);
-    return block;
+    return vextest::randomFilledBlock<Pel>(rng, width, height, fill, lo, hi);
   }
   SampleFill randomFill() { return vextest::allSampleFills()[rng.uniform(0, 3)]; }
-  // Clipping bounds lo <= hi of a bit depth.
-  std::pair<Pel, Pel> randomBounds(int bitDepth)
-  {
-    const int a = rng.uniform(0, vextest::maxSampleValue(bitDepth));
-    const int b = rng.uniform(0, vextest::maxSampleValue(bitDepth));
-    return { Pel(std::min(a, b)), Pel(std::max(a, b)) };
-  }
 
   const YuvKernels& plain = getYuvKernels(KERNEL_ISA_PLAIN);
   const YuvKernels& tested = getYuvKernels(GetParam());
@@ -52,7 +43,7 @@ TEST_P(YuvKernelMatchTest, AverageBlocks)
       const bool rounded = rng.oneIn(3);
       const int shift = rounded ? 1 : headroom + 1;
       const int offset = rounded ? 1 : (1 << headroom) + 16384;
-      const auto bounds = rounded ? std::make_pair(Pel(INT16_MIN), Pel(INT16_MAX)) : randomBounds(bitDepth);
+      const auto bounds = rounded ? std::make_pair(Pel(INT16_MIN), Pel(INT16_MAX)) : vextest::randomClipBounds(rng, bitDepth);
       const SampleFill fill = randomFill();
       SCOPED_TRACE(::testing::Message() << "bit depth " << bitDepth << ", " << vextest::sampleFillName(fill)
                                         << (rounded ? ", rounded" : ""));
@@ -71,7 +62,7 @@ TEST_P(YuvKernelMatchTest, AverageBlocks)
 TEST_P(YuvKernelMatchTest, CopyBlockClipped)
 {
   vextest::forEachBlockSize(vextest::anyBlockSides(), vextest::anyBlockSides(), [&](int w, int h) {
-    const auto bounds = randomBounds(10);
+    const auto bounds = vextest::randomClipBounds(rng, 10);
     const GuardedBlock<Pel> src = randomPels(w, h, randomFill(), -200, 1200);
     EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, SampleFill::Random, INT16_MIN, INT16_MAX),
                                       [&](const YuvKernels& k, GuardedBlock<Pel>& d) {
@@ -87,7 +78,7 @@ TEST_P(YuvKernelMatchTest, DoubleAndSubtractBlocks)
     for (bool clip : { false, true })
     {
       SCOPED_TRACE(clip ? "clipped" : "wrapping");
-      const auto bounds = randomBounds(10);
+      const auto bounds = vextest::randomClipBounds(rng, 10);
       const SampleFill fill = randomFill();
       const GuardedBlock<Pel> other = randomPels(w, h, fill, INT16_MIN, INT16_MAX);
       EXPECT_TRUE(vextest::outputsMatch(plain, tested, randomPels(w, h, fill, INT16_MIN, INT16_MAX),

@@ -1,43 +1,17 @@
 // Block buffer: partition geometry in every chroma format, picture load and store, the
 // copies, and the sample arithmetic on known values.
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComYuv.h"
 #include "common/ClipParamScope.h"
+#include "common/YuvTestSupport.h"
 
 namespace
 {
-// A created block buffer that destroys itself.
-struct Buffer
-{
-  TComYuv yuv;
-  Buffer(uint32_t width, uint32_t height, ChromaFormat format) { yuv.create(width, height, format); }
-  ~Buffer() { yuv.destroy(); }
-  TComYuv* operator->() { return &yuv; }
-  TComYuv* get() { return &yuv; }
-
-  Pel& at(ComponentID c, int x, int y) { return yuv.getSampleAddrXY(c, x, y)[0]; }
-  // Sets every sample of every valid component to gen(c, x, y).
-  void fill(const std::function<int(ComponentID, int, int)>& gen)
-  {
-    for (int comp = 0; comp < yuv.getNumberValidComponents(); comp++)
-    {
-      const ComponentID c = ComponentID(comp);
-      for (int y = 0; y < int(yuv.getHeight(c)); y++)
-      {
-        for (int x = 0; x < int(yuv.getWidth(c)); x++)
-        {
-          at(c, x, y) = Pel(gen(c, x, y));
-        }
-      }
-    }
-  }
-};
+using Buffer = vextest::ScopedYuv;
 
 int pattern(ComponentID c, int x, int y)
 {
@@ -52,12 +26,7 @@ std::pair<int, int> positionOf(TComYuv& yuv, ComponentID c, uint32_t partIdx)
   return { int(offset % width), int(offset / width) };
 }
 
-class TComYuvTest : public ::testing::Test
-{
-protected:
-  void SetUp() override { buildCtuUnitMaps(128, 128, 6); }
-  vextest::ClipParamScope clipScope;
-};
+using TComYuvTest = vextest::BlockBufferTest;
 
 TEST_F(TComYuvTest, PartitionGeometryInEveryChromaFormat)
 {
@@ -193,12 +162,6 @@ TEST_F(TComYuvPictureTest, LoadFillsTheWholeBufferFromTheCu)
   }
 }
 
-// Bi-prediction inputs carry the intermediate form (v << S) - 8192.
-Pel toIntermediate(int value, int bitDepth)
-{
-  return Pel((value << std::max(2, 14 - bitDepth)) - 8192);
-}
-
 TEST_F(TComYuvTest, AverageOfTwoPredictions)
 {
   struct Case
@@ -224,9 +187,9 @@ TEST_F(TComYuvTest, AverageOfTwoPredictions)
       g_ClipParam.setRange(ComponentID(c), tc.clipMin, tc.clipMax);
     }
     Buffer p0(8, 8, CHROMA_420), p1(8, 8, CHROMA_420), dst(8, 8, CHROMA_420);
-    p0.fill([&](ComponentID, int, int) { return toIntermediate(tc.v0, tc.bitDepth); });
-    p1.fill([&](ComponentID, int, int) { return toIntermediate(tc.v1, tc.bitDepth); });
-    dst.fill([](ComponentID, int, int) { return -7; });
+    p0.fill(vextest::toIntermediate(tc.v0, tc.bitDepth));
+    p1.fill(vextest::toIntermediate(tc.v1, tc.bitDepth));
+    dst.fill(-7);
     const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { tc.bitDepth, tc.bitDepth };
     // Partition 1 of 4 x 4 luma: chroma blocks of width 2, on the two-sample path.
     dst->averageTwoPredictions(p0.get(), p1.get(), 1, 4, 4, bitDepths, false);
@@ -249,9 +212,9 @@ TEST_F(TComYuvTest, AverageOfTwoPredictions)
 TEST_F(TComYuvTest, AverageSkipsLumaWhenAsked)
 {
   Buffer p0(8, 8, CHROMA_444), p1(8, 8, CHROMA_444), dst(8, 8, CHROMA_444);
-  p0.fill([](ComponentID, int, int) { return toIntermediate(50, 8); });
-  p1.fill([](ComponentID, int, int) { return toIntermediate(60, 8); });
-  dst.fill([](ComponentID, int, int) { return -7; });
+  p0.fill(vextest::toIntermediate(50, 8));
+  p1.fill(vextest::toIntermediate(60, 8));
+  dst.fill(-7);
   const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
   dst->averageTwoPredictions(p0.get(), p1.get(), 0, 8, 8, bitDepths, true);
   EXPECT_EQ(dst.at(COMPONENT_Y, 3, 3), -7);
@@ -273,7 +236,7 @@ TEST_F(TComYuvTest, AverageLumaRoundsHalvesUp)
   Buffer p0(8, 8, CHROMA_420), p1(8, 8, CHROMA_420), dst(8, 8, CHROMA_420);
   p0.fill([](ComponentID, int x, int) { return x < 4 ? 3 : -3; });
   p1.fill([](ComponentID, int x, int) { return x < 4 ? 4 : -4; });
-  dst.fill([](ComponentID, int, int) { return 0; });
+  dst.fill(0);
   dst->averageLuma(p0.get(), p1.get(), 0, 8, 8);
   EXPECT_EQ(dst.at(COMPONENT_Y, 0, 0), 4);
   EXPECT_EQ(dst.at(COMPONENT_Y, 7, 7), -3);
@@ -303,8 +266,8 @@ TEST_F(TComYuvTest, ResidualReconstructionAndExtrapolation)
   out->doubleAndSubtract(b.get(), 0, 8, 8, true);
   EXPECT_EQ(out.at(COMPONENT_Y, 0, 0), 1023);
   EXPECT_EQ(out.at(COMPONENT_Y, 4, 0), 993);
-  out.fill([](ComponentID, int, int) { return 20000; });
-  b.fill([](ComponentID, int, int) { return -1000; });
+  out.fill(20000);
+  b.fill(-1000);
   out->doubleAndSubtract(b.get(), 0, 8, 8, false);
   EXPECT_EQ(out.at(COMPONENT_Y, 5, 5), 41000 - 65536);
   EXPECT_EQ(out.at(COMPONENT_Cb, 1, 1), 41000 - 65536);
@@ -317,7 +280,7 @@ TEST_F(TComYuvTest, CopiesPlaceBlocksAndLeaveTheRest)
   g_ClipParam.setRange(COMPONENT_Cr, 10, 2000);
   Buffer src(16, 16, CHROMA_420), dst(16, 16, CHROMA_420);
   src.fill(pattern);
-  auto reset = [&] { dst.fill([](ComponentID, int, int) { return -1; }); };
+  auto reset = [&] { dst.fill(-1); };
   auto expectBlock = [&](ComponentID c, int x0, int y0, int w, int h, const std::function<int(int, int)>& expected) {
     for (int y = 0; y < int(dst->getHeight(c)); y++)
     {
