@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComWeightPrediction.h"
 #include "TLibCommon/TComWeightPredictionKernels.h"
 #include "TLibCommon/TComYuv.h"
@@ -88,6 +89,45 @@ TEST_F(TComWeightPredictionTest, BiDirectionalDerivationSharesTheOffsetAndShift)
       EXPECT_EQ(p->round, 32);
     }
   }
+}
+
+TEST_F(TComWeightPredictionTest, RecordsOfTheSliceReferencesInUse)
+{
+  TComSPS sps;
+  sps.setBitDepth(CHANNEL_TYPE_LUMA, 10);
+  sps.setBitDepth(CHANNEL_TYPE_CHROMA, 8);
+  TComPPS pps;
+  pps.setWPBiPred(true);
+  TComSlice slice;
+  slice.setSPS(&sps);
+  slice.setPPS(&pps);
+  for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+  {
+    WeightedPredictionParams& p0 = slice.getWeightParams(REF_PIC_LIST_0, 2)[c];
+    p0.iWeight = 20;
+    p0.iOffset = 3;
+    p0.uiLog2WeightDenom = 4;
+    slice.getWeightParams(REF_PIC_LIST_1, 1)[c].iOffset = -1;
+  }
+  WeightedPredictionParams* wp0 = nullptr;
+  WeightedPredictionParams* wp1 = nullptr;
+  TComWeightPrediction::getWeightParams(&slice, 3, 2, -1, wp0, wp1);
+  ASSERT_EQ(wp0, slice.getWeightParams(REF_PIC_LIST_0, 2));
+  EXPECT_EQ(wp1, nullptr);
+  EXPECT_EQ(wp0[COMPONENT_Y].offset, 12);   // luma offsets scaled to 10 bits
+  EXPECT_EQ(wp0[COMPONENT_Cb].offset, 3);  // chroma at 8 bits
+  EXPECT_EQ(wp0[COMPONENT_Cr].round, 8);
+
+  TComWeightPrediction::getWeightParams(&slice, 3, 2, 1, wp0, wp1);
+  ASSERT_EQ(wp1, slice.getWeightParams(REF_PIC_LIST_1, 1));
+  EXPECT_EQ(wp0[COMPONENT_Y].offset, 12 - 4);
+  EXPECT_EQ(wp1[COMPONENT_Cb].offset, 3 - 1);
+  EXPECT_EQ(wp1[COMPONENT_Cb].shift, 5);
+
+  pps.setWPBiPred(false);
+  EXPECT_DEBUG_DEATH(TComWeightPrediction::getWeightParams(&slice, 3, 2, 1, wp0, wp1), "0");
+  EXPECT_DEBUG_DEATH(TComWeightPrediction::getWeightParams(&slice, 3, -1, -1, wp0, wp1),
+                     "iRefIdx0 >= 0 \\|\\| iRefIdx1 >= 0");
 }
 
 TEST_F(TComWeightPredictionTest, WeightedBlocksOnKnownValues)
