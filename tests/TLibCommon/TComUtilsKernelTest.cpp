@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TLibCommon/TComUtils.h"
+#include "common/ClipParamScope.h"
 #include "common/KernelHarness.h"
 
 namespace
@@ -18,12 +19,7 @@ using vextest::SampleFill;
 const int kPelMin = -32768;
 const int kPelMax = 32767;
 
-// Saves the process-wide clipping bounds and puts them back when the test ends.
-struct ClipParamScope
-{
-  ClipParam saved = g_ClipParam;
-  ~ClipParamScope() { g_ClipParam = saved; }
-};
+using vextest::ClipParamScope;
 
 std::string formName(const ::testing::TestParamInfo<KernelIsa>& info)
 {
