@@ -1,0 +1,69 @@
+#pragma once
+// Runs the whole configuration step in a child process, so that a refused configuration
+// can end with its exit code while the test reads everything it printed.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VexEncCfgProbe.h"
+#include "common/TestSupport.h"
+
+namespace cfgtest
+{
+struct ConfigOutcome
+{
+  int exitCode = -1;  // 0 when the configuration was accepted, -1 when the child did not exit
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+inline std::string readWholeFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// parseConfiguration of a fresh configuration on "VexEncoder" followed by args. An
+// accepted configuration exits with 0, one for which parseConfiguration returned false
+// with 2.
+inline ConfigOutcome runConfiguration(const std::vector<std::string>& args)
+{
+  const std::string outPath = vextest::tempPath("configuration-stdout.txt");
+  const std::string errPath = vextest::tempPath("configuration-stderr.txt");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child == 0)
+  {
+    if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr)
+    {
+      _exit(3);
+    }
+    bool accepted;
+    {
+      ProbeCfg cfg;
+      accepted = cfg.configure(args);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(accepted ? 0 : 2);
+  }
+  ConfigOutcome outcome;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+  {
+    outcome.exitCode = WEXITSTATUS(status);
+  }
+  outcome.out = readWholeFile(outPath);
+  outcome.err = readWholeFile(errPath);
+  return outcome;
+}
+}  // namespace cfgtest
