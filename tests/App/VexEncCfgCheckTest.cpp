@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,43 +9,9 @@
 namespace
 {
 using cfgtest::ConfigOutcome;
-using cfgtest::ProbeCfg;
+using cfgtest::configure;
 using cfgtest::runConfiguration;
-
-// A configuration that passes every check without a warning: 416x240 4:2:0 8-bit,
-// all-intra without GOP lines.
-std::vector<std::string> withBase(const std::vector<std::string>& extra)
-{
-  std::vector<std::string> args = { "-i",           "in.yuv",  "-b",           "out.bin",
-                                    "--SourceWidth=416",       "--SourceHeight=240",
-                                    "--FrameRate=30",          "-f",           "2",
-                                    "--IntraPeriod=1",         "--SEIDecodedPictureHash=1",
-                                    "--Profile=main",          "--Level=4",    "--BBR=0" };
-  args.insert(args.end(), extra.begin(), extra.end());
-  return args;
-}
-
-// The whole configuration step in this process, for configurations that pass; the
-// report is captured so that it does not clutter the test output.
-std::unique_ptr<ProbeCfg> configure(const std::vector<std::string>& extra, std::string* out = nullptr,
-                                    std::string* err = nullptr)
-{
-  std::unique_ptr<ProbeCfg> cfg(new ProbeCfg());
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(cfg->configure(withBase(extra)));
-  const std::string capturedOut = ::testing::internal::GetCapturedStdout();
-  const std::string capturedErr = ::testing::internal::GetCapturedStderr();
-  if (out != nullptr)
-  {
-    *out = capturedOut;
-  }
-  if (err != nullptr)
-  {
-    *err = capturedErr;
-  }
-  return cfg;
-}
+using cfgtest::withBase;
 
 std::string frameOption(int number, const std::string& line)
 {

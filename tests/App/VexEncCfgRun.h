@@ -1,12 +1,17 @@
 #pragma once
-// Runs the whole configuration step in a child process, so that a refused configuration
-// can end with its exit code while the test reads everything it printed.
+// The whole configuration step for tests: a base configuration that passes, the step run
+// in this process for configurations that pass, and the step run in a child process, so
+// that a refused configuration can end with its exit code while the test reads everything
+// it printed.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +27,41 @@ struct ConfigOutcome
   std::string out;    // standard output
   std::string err;    // standard error
 };
+
+// A configuration that passes every check without a warning: 416x240 4:2:0 8-bit,
+// all-intra without GOP lines, followed by extra.
+inline std::vector<std::string> withBase(const std::vector<std::string>& extra)
+{
+  std::vector<std::string> args = { "-i",           "in.yuv",  "-b",           "out.bin",
+                                    "--SourceWidth=416",       "--SourceHeight=240",
+                                    "--FrameRate=30",          "-f",           "2",
+                                    "--IntraPeriod=1",         "--SEIDecodedPictureHash=1",
+                                    "--Profile=main",          "--Level=4",    "--BBR=0" };
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+// The whole configuration step on withBase(extra) in this process, for configurations
+// that pass; what it prints is captured into out and err when given.
+inline std::unique_ptr<ProbeCfg> configure(const std::vector<std::string>& extra, std::string* out = nullptr,
+                                           std::string* err = nullptr)
+{
+  std::unique_ptr<ProbeCfg> cfg(new ProbeCfg());
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(cfg->configure(withBase(extra)));
+  const std::string capturedOut = ::testing::internal::GetCapturedStdout();
+  const std::string capturedErr = ::testing::internal::GetCapturedStderr();
+  if (out != nullptr)
+  {
+    *out = capturedOut;
+  }
+  if (err != nullptr)
+  {
+    *err = capturedErr;
+  }
+  return cfg;
+}
 
 inline std::string readWholeFile(const std::string& path)
 {
