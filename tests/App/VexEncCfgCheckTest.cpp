@@ -352,36 +352,30 @@ TEST(GopCompletion, EarlierPicturesFillAnExtraEntryUpToItsActiveReferences)
 
 TEST(ParameterChecks, MinimumSpatialSegmentationOfTheVui)
 {
-  const std::vector<std::string> vui = { "--VuiParametersPresent", "--BitstreamRestriction" };
   const struct
   {
+    int width, height;
     std::vector<std::string> args;
     int value;
   } cases[] = {
-    { { "--SourceWidth=1920", "--SourceHeight=1080", "--CTUSize=64" }, 0 },
-    { { "--SourceWidth=1920", "--SourceHeight=1080", "--CTUSize=64", "--SliceMode=1", "--SliceArgument=4" }, 502 },
-    { { "--SourceWidth=1920", "--SourceHeight=1080", "--CTUSize=64", "--WaveFrontSynchro=1" }, 27 },
+    { 1920, 1080, {}, 0 },
+    { 1920, 1080, { "--SliceMode=1", "--SliceArgument=4" }, 502 },
+    { 1920, 1080, { "--WaveFrontSynchro=1" }, 27 },
     // A wavefront segment larger than the picture gives no restriction, not -1.
-    { { "--SourceWidth=176", "--SourceHeight=144", "--WaveFrontSynchro=1" }, 0 },
-    { { "--SourceWidth=1920", "--SourceHeight=1080", "--CTUSize=64", "--NumTileColumnsMinus1=1",
-        "--TileUniformSpacing" },
-      4 },
+    { 176, 144, { "--WaveFrontSynchro=1" }, 0 },
+    { 1920, 1080, { "--NumTileColumnsMinus1=1", "--TileUniformSpacing" }, 4 },
     // 31 CTU columns in 3 uniform tiles of 10, 10 and 11: the last tile, with the last
     // (partial or full) CTU, is the widest.
-    { { "--SourceWidth=1936", "--SourceHeight=1080", "--CTUSize=64", "--NumTileColumnsMinus1=2",
-        "--TileUniformSpacing" },
-      7 },
-    { { "--SourceWidth=1984", "--SourceHeight=1080", "--CTUSize=64", "--NumTileColumnsMinus1=2",
-        "--TileUniformSpacing" },
-      7 },
-    { { "--SourceWidth=1920", "--SourceHeight=1080", "--CTUSize=64", "--NumTileColumnsMinus1=2",
-        "--TileColumnWidthArray=5 10" },
-      4 },
+    { 1936, 1080, { "--NumTileColumnsMinus1=2", "--TileUniformSpacing" }, 7 },
+    { 1984, 1080, { "--NumTileColumnsMinus1=2", "--TileUniformSpacing" }, 7 },
+    { 1920, 1080, { "--NumTileColumnsMinus1=2", "--TileColumnWidthArray=5 10" }, 4 },
   };
   for (const auto& c : cases)
   {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    std::vector<std::string> args = vui;
+    SCOPED_TRACE(std::to_string(c.width) + " " + ::testing::PrintToString(c.args));
+    std::vector<std::string> args = { "--VuiParametersPresent", "--BitstreamRestriction", "--CTUSize=64",
+                                      "--SourceWidth=" + std::to_string(c.width),
+                                      "--SourceHeight=" + std::to_string(c.height) };
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(configure(args)->m_minSpatialSegmentationIdc, c.value);
   }

@@ -16,6 +16,19 @@
 #include "TLibCommon/TComRom.h"
 #include "VexEncCfg.h"
 
+namespace
+{
+// A picture dimension or window offset in luma samples that must be a multiple of the
+// chroma subsampling of its direction.
+struct ChromaAlignedValue
+{
+  const char* what;
+  int value;
+  bool horizontal;
+};
+
+}  // namespace
+
 class VexEncCfg::ParameterCheck
 {
 public:
@@ -62,6 +75,16 @@ public:
       std::fprintf(stderr, "%s\n", line);
     }
     std::fprintf(stderr, "%s\n", border.c_str());
+  }
+
+  // Reports each value that is not a multiple of the chroma unit of its direction.
+  void chromaMultiples(int unitX, int unitY, std::initializer_list<ChromaAlignedValue> values)
+  {
+    for (const ChromaAlignedValue& v : values)
+    {
+      errorf(v.value % (v.horizontal ? unitX : unitY) != 0,
+             "%s must be an integer multiple of the specified chroma subsampling", v.what);
+    }
   }
 
   bool failed() const { return m_failed; }
@@ -431,21 +454,15 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
   const bool validFormat = m_chromaFormatIDC < NUM_CHROMA_FORMAT;
   const int unitX = validFormat ? CHROMA_UNIT_X[m_chromaFormatIDC] : 1;
   const int unitY = validFormat ? CHROMA_UNIT_Y[m_chromaFormatIDC] : 1;
-  check.error(m_sourceWidth % unitX != 0, "Picture width must be an integer multiple of the specified chroma subsampling");
-  check.error(m_sourceHeight % unitY != 0,
-              "Picture height must be an integer multiple of the specified chroma subsampling");
-  check.error(m_horizontalPadding % unitX != 0,
-              "Horizontal padding must be an integer multiple of the specified chroma subsampling");
-  check.error(m_verticalPadding % unitY != 0,
-              "Vertical padding must be an integer multiple of the specified chroma subsampling");
-  check.error(m_confWinLeft % unitX != 0,
-              "Left conformance window offset must be an integer multiple of the specified chroma subsampling");
-  check.error(m_confWinRight % unitX != 0,
-              "Right conformance window offset must be an integer multiple of the specified chroma subsampling");
-  check.error(m_confWinTop % unitY != 0,
-              "Top conformance window offset must be an integer multiple of the specified chroma subsampling");
-  check.error(m_confWinBottom % unitY != 0,
-              "Bottom conformance window offset must be an integer multiple of the specified chroma subsampling");
+  check.chromaMultiples(unitX, unitY,
+                        { { "Picture width", m_sourceWidth, true },
+                          { "Picture height", m_sourceHeight, false },
+                          { "Horizontal padding", m_horizontalPadding, true },
+                          { "Vertical padding", m_verticalPadding, false },
+                          { "Left conformance window offset", m_confWinLeft, true },
+                          { "Right conformance window offset", m_confWinRight, true },
+                          { "Top conformance window offset", m_confWinTop, false },
+                          { "Bottom conformance window offset", m_confWinBottom, false } });
 
   if (m_bbr && (m_decodingRefreshType != 0 || m_framesToBeEncoded < 50))
   {
@@ -458,15 +475,11 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
               "VUI needs to be enabled for default display window");
   if (m_defaultDisplayWindowFlag)
   {
-    check.error(m_defDispWinLeftOffset % unitX != 0,
-                "Left default display window offset must be an integer multiple of the specified chroma subsampling");
-    check.error(m_defDispWinRightOffset % unitX != 0,
-                "Right default display window offset must be an integer multiple of the specified chroma subsampling");
-    check.error(m_defDispWinTopOffset % unitY != 0,
-                "Top default display window offset must be an integer multiple of the specified chroma subsampling");
-    check.error(m_defDispWinBottomOffset % unitY != 0,
-                "Bottom default display window offset must be an integer multiple of the specified chroma "
-                "subsampling");
+    check.chromaMultiples(unitX, unitY,
+                          { { "Left default display window offset", m_defDispWinLeftOffset, true },
+                            { "Right default display window offset", m_defDispWinRightOffset, true },
+                            { "Top default display window offset", m_defDispWinTopOffset, false },
+                            { "Bottom default display window offset", m_defDispWinBottomOffset, false } });
   }
 
   check.error(!isPowerOfTwo(m_ctuSize), "Width should be 2^n");

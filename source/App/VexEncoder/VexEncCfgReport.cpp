@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "VexEncCfg.h"
 
@@ -37,6 +38,26 @@ int intraBit(int mode)
 int interBit(int mode)
 {
   return (mode >> 1) & 1;
+}
+
+// One item of the tool line: a format with one "%d" and its value (flags as 0 or 1).
+struct ToolItem
+{
+  ToolItem(const char* itemFormat, int itemValue)
+    : format(itemFormat)
+    , value(itemValue)
+  {
+  }
+  const char* format;
+  int value;
+};
+
+void printToolItems(std::initializer_list<ToolItem> items)
+{
+  for (const ToolItem& item : items)
+  {
+    std::printf(item.format, item.value);
+  }
 }
 
 // The range-extensions profile the constraints describe, as the report names it.
@@ -218,102 +239,107 @@ void VexEncCfg::printToolLine() const
 {
   const int L = CHANNEL_TYPE_LUMA;
   const int C = CHANNEL_TYPE_CHROMA;
+  const bool increasedBitDepth =
+    m_internalBitDepth[L] > m_MSBExtendedBitDepth[L] || m_internalBitDepth[C] > m_MSBExtendedBitDepth[C];
 
   std::printf("TOOL CFG: ");
-  std::printf("IBD:%d ", (m_internalBitDepth[L] > m_MSBExtendedBitDepth[L] ||
-                          m_internalBitDepth[C] > m_MSBExtendedBitDepth[C])
-                           ? 1
-                           : 0);
-  std::printf("HAD:%d ", m_hadamardME ? 1 : 0);
-  std::printf("RDQ:%d ", m_rdoq ? 1 : 0);
-  std::printf("RDQTS:%d ", m_rdoqts ? 1 : 0);
-  std::printf("RDpenalty:%d ", m_rdPenalty);
-  std::printf("LQP:%d ", (int)m_lumaLevelToDeltaQPMapping.mode);
+  printToolItems({ { "IBD:%d ", increasedBitDepth },
+                   { "HAD:%d ", m_hadamardME },
+                   { "RDQ:%d ", m_rdoq },
+                   { "RDQTS:%d ", m_rdoqts },
+                   { "RDpenalty:%d ", m_rdPenalty },
+                   { "LQP:%d ", m_lumaLevelToDeltaQPMapping.mode } });
   if (m_lumaLevelToDeltaQPMapping.isEnabled())
   {
-    std::printf("SdrLQPLUT %d ", m_isSDR ? 1 : 0);
+    printToolItems({ { "SdrLQPLUT %d ", m_isSDR } });
   }
-  std::printf("SQP:%d ", (int)m_deltaQpRD);
-  std::printf("ASR:%d ", m_asr ? 1 : 0);
-  std::printf("MinSearchWindow:%d ", m_minSearchWindow);
-  std::printf("FEN:%d ", m_fen ? 1 : 0);
-  std::printf("ECU:%d ", m_ecu ? 1 : 0);
-  std::printf("FDM:%d ", m_fdm ? 1 : 0);
-  std::printf("CFM:%d ", m_cfm ? 1 : 0);
-  std::printf("ESD:%d ", m_esd ? 1 : 0);
-  std::printf("RQT:%d ", 1);
-  std::printf("SaveLoadEncInfo: %d", m_saveLoadEncInfo ? 1 : 0);
-  std::printf("SaveLoadSplitDecision: %d", m_saveLoadSplitDecision ? 1 : 0);
-  std::printf("TransformSkip:%d ", m_transformSkip ? 1 : 0);
-  std::printf("TransformSkipFast:%d ", m_transformSkipFast ? 1 : 0);
-  std::printf("TransformSkipLog2MaxSize:%d ", (int)m_transformSkipLog2MaxSize);
-  std::printf("Slice: M=%d ", m_sliceMode);
+  printToolItems({ { "SQP:%d ", (int)m_deltaQpRD },
+                   { "ASR:%d ", m_asr },
+                   { "MinSearchWindow:%d ", m_minSearchWindow },
+                   { "FEN:%d ", m_fen },
+                   { "ECU:%d ", m_ecu },
+                   { "FDM:%d ", m_fdm },
+                   { "CFM:%d ", m_cfm },
+                   { "ESD:%d ", m_esd },
+                   { "RQT:%d ", 1 },
+                   { "SaveLoadEncInfo: %d", m_saveLoadEncInfo },
+                   { "SaveLoadSplitDecision: %d", m_saveLoadSplitDecision },
+                   { "TransformSkip:%d ", m_transformSkip },
+                   { "TransformSkipFast:%d ", m_transformSkipFast },
+                   { "TransformSkipLog2MaxSize:%d ", (int)m_transformSkipLog2MaxSize },
+                   { "Slice: M=%d ", m_sliceMode } });
   if (m_sliceMode != 0)
   {
-    std::printf("A=%d ", m_sliceArgument);
+    printToolItems({ { "A=%d ", m_sliceArgument } });
   }
-  std::printf("SliceSegment: M=%d ", m_sliceSegmentMode);
+  printToolItems({ { "SliceSegment: M=%d ", m_sliceSegmentMode } });
   if (m_sliceSegmentMode != 0)
   {
-    std::printf("A=%d ", m_sliceSegmentArgument);
+    printToolItems({ { "A=%d ", m_sliceSegmentArgument } });
   }
-  std::printf("CIP:%d ", m_constrainedIntraPred ? 1 : 0);
-  std::printf("SAO:%d ", m_sao ? 1 : 0);
   const bool pcmFitsCtu = m_pcmLog2MinSize < 32 && (uint64_t(1) << m_pcmLog2MinSize) <= m_ctuSize;
-  std::printf("PCM:%d ", m_pcmEnabledFlag && pcmFitsCtu ? 1 : 0);
+  printToolItems({ { "CIP:%d ", m_constrainedIntraPred },
+                   { "SAO:%d ", m_sao },
+                   { "PCM:%d ", m_pcmEnabledFlag && pcmFitsCtu } });
   if (m_transquantBypassEnableFlag && m_cuTransquantBypassFlagForce)
   {
     std::printf("TransQuantBypassEnabled: =1");
   }
   else
   {
-    std::printf("TransQuantBypassEnabled:%d ", m_transquantBypassEnableFlag ? 1 : 0);
+    printToolItems({ { "TransQuantBypassEnabled:%d ", m_transquantBypassEnableFlag } });
   }
-  std::printf("BBR:%d ", m_bbr ? 1 : 0);
-  std::printf("WPP:%d ", m_weightedPredP ? 1 : 0);
-  std::printf("WPB:%d ", m_weightedPredB ? 1 : 0);
-  std::printf("PME:%d ", (int)m_log2ParallelMergeLevel);
   const int ctuRows = m_ctuSize != 0 ? (int)(((int64_t)m_sourceHeight + m_ctuSize - 1) / m_ctuSize) : 0;
-  std::printf(" WaveFrontSynchro:%d WaveFrontSubstreams:%d", m_waveFrontSynchro,
-              m_waveFrontSynchro != 0 ? ctuRows : 1);
-  std::printf(" ScalingList:%d ", (int)m_scalingListMode);
-  std::printf("TMVPMode:%d ", m_tmvpMode);
-  std::printf("AQpS:%d", m_adaptiveQpSelection ? 1 : 0);
-  std::printf(" SignBitHidingFlag:%d ", m_signHideFlag ? 1 : 0);
-  std::printf("RecalQP:%d", m_recalculateQPAccordingToLambda ? 1 : 0);
-  std::printf(" ATMVP:%d, ", m_atmvp ? 1 : 0);
-  std::printf(" SubPUTLog2Size:%d  ", (int)m_subPUTempLog2Size);
+  printToolItems({ { "BBR:%d ", m_bbr },
+                   { "WPP:%d ", m_weightedPredP },
+                   { "WPB:%d ", m_weightedPredB },
+                   { "PME:%d ", (int)m_log2ParallelMergeLevel },
+                   { " WaveFrontSynchro:%d", m_waveFrontSynchro },
+                   { " WaveFrontSubstreams:%d", m_waveFrontSynchro != 0 ? ctuRows : 1 },
+                   { " ScalingList:%d ", m_scalingListMode },
+                   { "TMVPMode:%d ", m_tmvpMode },
+                   { "AQpS:%d", m_adaptiveQpSelection },
+                   { " SignBitHidingFlag:%d ", m_signHideFlag },
+                   { "RecalQP:%d", m_recalculateQPAccordingToLambda },
+                   { " ATMVP:%d, ", m_atmvp },
+                   { " SubPUTLog2Size:%d  ", (int)m_subPUTempLog2Size } });
   VEX_CHECK(m_obmcBlkSize == 4 || m_obmcBlkSize == 8, "Error: OBMCBLK must be 4 or 8 (it is %d)", m_obmcBlkSize);
-  std::printf(" OBMC: %d  OBMCBLK: %d ", m_obmc ? 1 : 0, m_obmcBlkSize);
-  std::printf("FRUC:%d FRUCF:%d FRUCR:%d FRUCRDepth:%d ", m_fruc, m_frucF, m_frucR, m_frucRDepth);
-  std::printf(" IMV:%d ", m_imv ? 1 : 0);
-  std::printf(" IMVMaxCand:%d ", m_imvMaxCand);
-  std::printf("IlluCompEnable:%d ", m_illuCompEnable ? 1 : 0);
-  std::printf(" ALF:%d ", m_alf ? 1 : 0);
-  std::printf("LCTUFast:%d ", m_lctuFast);
-  std::printf(" EMT: %1d(intra) %1d(inter) ", intraBit(m_emt), interBit(m_emt));
+  printToolItems({ { " OBMC: %d", m_obmc },
+                   { "  OBMCBLK: %d ", m_obmcBlkSize },
+                   { "FRUC:%d", m_fruc },
+                   { " FRUCF:%d", m_frucF },
+                   { " FRUCR:%d", m_frucR },
+                   { " FRUCRDepth:%d ", m_frucRDepth },
+                   { " IMV:%d ", m_imv },
+                   { " IMVMaxCand:%d ", m_imvMaxCand },
+                   { "IlluCompEnable:%d ", m_illuCompEnable },
+                   { " ALF:%d ", m_alf },
+                   { "LCTUFast:%d ", m_lctuFast },
+                   { " EMT: %1d(intra)", intraBit(m_emt) },
+                   { " %1d(inter) ", interBit(m_emt) } });
   if (m_emt != 0)
   {
-    std::printf("FEMT: %1d(intra) %1d(inter) ", intraBit(m_emt & m_emtFast), interBit(m_emt & m_emtFast));
+    printToolItems({ { "FEMT: %1d(intra)", intraBit(m_emt & m_emtFast) }, { " %1d(inter) ", interBit(m_emt & m_emtFast) } });
   }
-  std::printf(" KLT: %1d(intra) %1d(inter) ", intraBit(m_klt), interBit(m_klt));
-  std::printf("Intra4TapFilter:%d ", m_intraFourTapFilter ? 1 : 0);
-  std::printf("IntraBoundaryFilter:%d ", m_intraBoundaryFilter ? 1 : 0);
-  std::printf("ExtIntraAngularMode:1 ");
-  std::printf("LMC:%d ", m_lmChroma ? 1 : 0);
-  std::printf("BIO:%d ", m_bio ? 1 : 0);
-  std::printf("DMVR:%d ", m_dmvr ? 1 : 0);
-  std::printf("PDPC:%d ", m_pdpc ? 1 : 0);
-  std::printf("NSST:%d ", m_nsst ? 1 : 0);
-  std::printf("AFFINE:%d ", m_affine ? 1 : 0);
-  std::printf("MRGCOMPLEX:%d ", m_mrgComplex ? 1 : 0);
-  std::printf("ACLIP:%d ", m_clipParam.isActive ? 1 : 0);
-  std::printf("BilateralFilter:%d ", m_bilateralFilter ? 1 : 0);
-  std::printf("BarcInter:%d ", m_barcInter ? 1 : 0);
-  std::printf("BarcIntraChroma:%d ", m_barcIntraChroma ? 1 : 0);
-  std::printf("BarcIntraLuma:%d ", m_barcIntraLuma ? 1 : 0);
-  std::printf("FrameBasedFRUC:%d ", m_frameBasedFRUC ? 1 : 0);
-  std::printf("RRCNS:%d ", m_rrcns ? 1 : 0);
+  printToolItems({ { " KLT: %1d(intra)", intraBit(m_klt) },
+                   { " %1d(inter) ", interBit(m_klt) },
+                   { "Intra4TapFilter:%d ", m_intraFourTapFilter },
+                   { "IntraBoundaryFilter:%d ", m_intraBoundaryFilter },
+                   { "ExtIntraAngularMode:%d ", 1 },
+                   { "LMC:%d ", m_lmChroma },
+                   { "BIO:%d ", m_bio },
+                   { "DMVR:%d ", m_dmvr },
+                   { "PDPC:%d ", m_pdpc },
+                   { "NSST:%d ", m_nsst },
+                   { "AFFINE:%d ", m_affine },
+                   { "MRGCOMPLEX:%d ", m_mrgComplex },
+                   { "ACLIP:%d ", m_clipParam.isActive },
+                   { "BilateralFilter:%d ", m_bilateralFilter },
+                   { "BarcInter:%d ", m_barcInter },
+                   { "BarcIntraChroma:%d ", m_barcIntraChroma },
+                   { "BarcIntraLuma:%d ", m_barcIntraLuma },
+                   { "FrameBasedFRUC:%d ", m_frameBasedFRUC },
+                   { "RRCNS:%d ", m_rrcns } });
   std::printf("\n\n");
   std::fflush(stdout);
 }
