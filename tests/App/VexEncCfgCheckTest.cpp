@@ -106,6 +106,8 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
       "\nError: GOP size 64 with the extra reference picture sets of the first pictures needs more than 64 GOP "
       "entries\nError: Invalid GOP structure given\n",
       "" },
+    // GOP sizes that cannot be walked are refused without walking them.
+    { { "--GOPSize=0" }, "Error: GOP Size must be greater or equal to 1\n", "" },
     { { "--GOPSize=66" },
       "Error: GOP Size must be less than or equal to 64\nError: Intra period must be more than GOP size, or -1 , not 0\n",
       "" },

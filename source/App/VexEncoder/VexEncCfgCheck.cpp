@@ -26,7 +26,6 @@ struct ChromaAlignedValue
   int value;
   bool horizontal;
 };
-
 }  // namespace
 
 class VexEncCfg::ParameterCheck
