@@ -65,3 +65,21 @@ inline const char* kernelIsaName(KernelIsa isa)
 {
   return isa == KERNEL_ISA_PLAIN ? "plain" : (isa == KERNEL_ISA_SSE41 ? "sse41" : "unknown");
 }
+
+// ---- High-level syntax limits ----
+static const int MAX_NUM_REF_PICS = 16;          // entries of a reference picture set
+static const int MAX_NUM_REF = 16;               // active references per list
+static const int REF_PIC_LIST_NUM_IDX = 32;      // list-modification entries per list
+static const int MAX_NUM_LONG_TERM_REF_PICS = 33;  // long-term reference POCs of the SPS
+static const int MRG_MAX_NUM_CANDS = 7;
+static const int MAX_CPB_CNT = 32;               // coded picture buffers per HRD sub-layer
+static const int MAX_VPS_NUM_HRD_PARAMETERS = 1;
+static const int MAX_VPS_NUH_RESERVED_ZERO_LAYER_ID_PLUS1 = 1;
+static const int MAX_VPS_OP_SETS_PLUS1 = 1024;
+static const int MAX_QP_OFFSET_LIST_SIZE = 6;    // chroma QP offset list, indices 1..6
+static const int MAX_QP = 51;
+static const int SCALING_LIST_NUM = 6;           // intra Y, Cb, Cr, inter Y, Cb, Cr
+static const int MAX_MATRIX_COEF_NUM = 64;       // stored base matrix of the larger sizes
+static const int SCALING_LIST_DC = 16;           // default DC value (and flat weight)
+static const int NUM_STATS_QP_SLOTS = 52;        // stored-state slots per slice type
+static const int ISO_IEC_11578_LEN = 16;         // UUID length of user-data SEI

@@ -172,10 +172,27 @@ struct TComRectangle
   uint32_t y0;
 };
 
-// ---- Encoder configuration: profiles, levels, cost and scaling-list modes, GOP entries ----
+// ---- High-level syntax and encoder configuration: slice types, reference lists, profiles,
+// levels, cost and scaling-list modes, GOP entries, windows ----
 
 #include <utility>
 #include <vector>
+
+enum SliceType
+{
+  B_SLICE = 0,
+  P_SLICE = 1,
+  I_SLICE = 2,
+  NUMBER_OF_SLICE_TYPES = 3
+};
+
+enum RefPicList
+{
+  REF_PIC_LIST_0 = 0,
+  REF_PIC_LIST_1 = 1,
+  NUM_REF_PIC_LIST_01 = 2,
+  REF_PIC_LIST_X = 100  // either list, resolved by the caller
+};
 
 // Profiles as signalled; every range-extensions profile is MAINREXT.
 namespace Profile
@@ -220,6 +237,8 @@ enum Name
 };
 }  // namespace Level
 
+// How the rate-distortion cost weighs bits against distortion: only the lossy mode
+// (0) prices bits by lambda; the lossless modes work in the bit domain.
 enum CostMode
 {
   COST_STANDARD_LOSSY = 0,
@@ -278,6 +297,51 @@ struct GOPEntry
   int m_numRefIdc = 0;
   int m_refIdc[MAX_REF_IDC] = {};
   bool m_isEncoded = false;
+};
+
+// Scaling-list block sizes by size id.
+enum ScalingListSize
+{
+  SCALING_LIST_2x2 = 0,
+  SCALING_LIST_4x4 = 1,
+  SCALING_LIST_8x8 = 2,
+  SCALING_LIST_16x16 = 3,
+  SCALING_LIST_32x32 = 4,
+  SCALING_LIST_64x64 = 5,
+  SCALING_LIST_128x128 = 6,
+  SCALING_LIST_SIZE_NUM = 7
+};
+
+// A cropping window: offsets in luma samples from each picture edge.
+class Window
+{
+public:
+  Window() {}
+  virtual ~Window() {}
+
+  bool getWindowEnabledFlag() const { return m_enabledFlag; }
+  void setWindowEnabledFlag(bool b) { m_enabledFlag = b; }
+  int getWindowLeftOffset() const { return m_winLeftOffset; }
+  int getWindowRightOffset() const { return m_winRightOffset; }
+  int getWindowTopOffset() const { return m_winTopOffset; }
+  int getWindowBottomOffset() const { return m_winBottomOffset; }
+  // Sets the four offsets and enables the window.
+  void setWindow(int left, int right, int top, int bottom)
+  {
+    m_enabledFlag = true;
+    m_winLeftOffset = left;
+    m_winRightOffset = right;
+    m_winTopOffset = top;
+    m_winBottomOffset = bottom;
+  }
+  void resetWindow() { *this = Window(); }
+
+private:
+  bool m_enabledFlag = false;
+  int m_winLeftOffset = 0;
+  int m_winRightOffset = 0;
+  int m_winTopOffset = 0;
+  int m_winBottomOffset = 0;
 };
 
 // ---- Compile-time switches ----
