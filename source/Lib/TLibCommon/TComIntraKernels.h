@@ -24,8 +24,9 @@ struct IntraKernels
 inline Pel planarSample(int top, int topRight, int left, int bottomLeft, int x, int y, int width, int height,
                         int log2Width, int log2Height)
 {
-  const int vertical = ((height - 1 - y) * top + (y + 1) * bottomLeft) << log2Width;
-  const int horizontal = ((width - 1 - x) * left + (x + 1) * topRight) << log2Height;
+  // Products rather than left shifts: the filtered planar references may be negative.
+  const int vertical = ((height - 1 - y) * top + (y + 1) * bottomLeft) * (1 << log2Width);
+  const int horizontal = ((width - 1 - x) * left + (x + 1) * topRight) * (1 << log2Height);
   return Pel((vertical + horizontal + width * height) >> (log2Width + log2Height + 1));
 }
 

@@ -287,8 +287,8 @@ void TComPrediction::computeLMModel(int64_t sumL, int64_t sumC, int64_t sumLL, i
   const int64_t restL = sumL & mask;
   const int64_t meanC = sumC >> c;
   const int64_t restC = sumC & mask;
-  int64_t eLL = sumLL - 2 * meanL * restL - ((meanL * meanL) << c);
-  int64_t eLC = sumLC - meanL * restC - ((meanL * meanC) << c) - meanC * restL;
+  int64_t eLL = sumLL - 2 * meanL * restL - meanL * meanL * (int64_t(1) << c);
+  int64_t eLC = sumLC - meanL * restC - meanL * meanC * (int64_t(1) << c) - meanC * restL;
   if (cbToCr)
   {
     // Pulls the slope towards -1/2: the Cr residual is predicted from a Cb residual
