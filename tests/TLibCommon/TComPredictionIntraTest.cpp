@@ -63,14 +63,16 @@ TEST_F(IntraBlock, ConstantReferencesPredictTheConstantInEveryMode)
       }
     }
   }
-  // 2-wide chroma blocks of 4:2:0.
-  m_pred.setConstantReference(COMPONENT_Cr, 2, 8, 77);
-  for (uint32_t mode = 0; mode < 67; mode++)
+  // Chroma blocks of 4:2:0 with a side of 2.
+  for (const Shape& s : { Shape{ 2, 8 }, Shape{ 8, 2 }, Shape{ 2, 2 } })
   {
-    const std::vector<Pel> out = predict(COMPONENT_Cr, mode, 2, 8, allTools());
-    for (Pel p : out)
+    m_pred.setConstantReference(COMPONENT_Cr, s.w, s.h, 77);
+    for (uint32_t mode = 0; mode < 67; mode++)
     {
-      ASSERT_EQ(77, p) << "mode " << mode;
+      for (Pel p : predict(COMPONENT_Cr, mode, s.w, s.h, allTools()))
+      {
+        ASSERT_EQ(77, p) << s.w << "x" << s.h << " mode " << mode;
+      }
     }
   }
 }
