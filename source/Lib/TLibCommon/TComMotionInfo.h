@@ -46,6 +46,12 @@ public:
     };
     return MotionVector(scale(m_iHor), scale(m_iVer));
   }
+  // Nearest multiple of 4 (quarter sample), halves away from zero.
+  MotionVector roundToQuarterPel() const
+  {
+    auto round = [](int v) { return v >= 0 ? (v + 2) & ~3 : -((2 - v) & ~3); };
+    return MotionVector(round(m_iHor), round(m_iVer));
+  }
 
 private:
   int16_t m_iHor;
@@ -68,6 +74,8 @@ public:
   void setRefIdx(int refIdx) { m_iRefIdx = refIdx; }
   const MotionVector& getMv() const { return m_acMv; }
   int getRefIdx() const { return m_iRefIdx; }
+  bool operator==(const MvRefPair& other) const { return m_acMv == other.m_acMv && m_iRefIdx == other.m_iRefIdx; }
+  bool operator!=(const MvRefPair& other) const { return !(*this == other); }
 
 private:
   MotionVector m_acMv;
