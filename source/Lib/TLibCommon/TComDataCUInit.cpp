@@ -225,6 +225,6 @@ void TComDataCU::initBinarySubCU(const TComDataCU* parent, uint32_t partUnitIdx,
 
   const uint32_t uiBTDepth = getBTLevelCount(0);
   assert(uiBTDepth >= 1);
-  m_btPath = parent->m_btPath + (partUnitIdx << (4 * (uiBTDepth - 1)));
+  m_btPath = parent->m_btPath + (uiBTDepth >= 1 ? partUnitIdx << (4 * (uiBTDepth - 1)) : 0);
   deriveQTLeafGeometry();
 }
