@@ -53,8 +53,8 @@ void TComOpencv::forward(const cv::Mat& img)
   }
 
   m_output = forwardToLayer(m_net, inputBlob, "", m_blobName, definitionFile);
-  const size_t planeSize = size_t(m_outputWidth) * size_t(m_outputHeight);
-  VEX_CHECK(planeSize > 0 && !m_output.empty() && m_output.size() % planeSize == 0,
-            "The network \"%s\" gives %zu output values, which do not fill planes of the output size %dx%d",
-            definitionFile.c_str(), m_output.size(), m_outputWidth, m_outputHeight);
+  const size_t expected = size_t(m_outputWidth) * size_t(m_outputHeight) * size_t(m_numChannel);
+  VEX_CHECK(expected > 0 && m_output.size() == expected,
+            "The network \"%s\" gives %zu output values, not the %zu of the output size %dx%d with %d channel(s)",
+            definitionFile.c_str(), m_output.size(), expected, m_outputWidth, m_outputHeight, m_numChannel);
 }

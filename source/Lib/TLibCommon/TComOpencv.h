@@ -22,8 +22,8 @@ public:
   void setInputSize(int width, int height);
   void setOutputSize(int width, int height);
   // Runs the network on the image, which must have the set input size (rows read with the
-  // image's own stride; samples scaled by 1/1023); the output must hold a whole number of
-  // output-size planes.
+  // image's own stride; samples scaled by 1/1023); the output must hold one plane of the
+  // output size per image channel.
   void forward(const cv::Mat& img);
   const std::vector<float>& getOutput() const { return m_output; }
 

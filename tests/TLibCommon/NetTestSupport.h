@@ -1,0 +1,67 @@
+#pragma once
+// Tiny generated networks and images for the tests of the network adapter.
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "CaffeNetSpec.h"
+#include "TLibCommon/TComConvNet.h"
+#include "common/TestSupport.h"
+
+namespace vextest
+{
+// Model files of one test network in the test folder.
+struct NetFiles
+{
+  std::string definition;
+  std::string weights;
+};
+
+inline NetFiles writeTestNet(const vexmodel::NetSpec& net, const std::string& name)
+{
+  NetFiles files{ tempPath(name + ".prototxt"), tempPath(name + ".caffemodel") };
+  vexmodel::writeNetFiles(net, files.definition, files.weights);
+  return files;
+}
+
+// A network of a single layer named like its output blob.
+inline vexmodel::NetSpec singleLayerNet(const vexmodel::NetLayer& layer, int channels = 1)
+{
+  vexmodel::NetSpec net;
+  net.name = layer.name;
+  net.inputShape = { 1, channels, 16, 16 };
+  net.layers.push_back(layer);
+  return net;
+}
+
+// 10-bit samples in a single-channel 16-bit image.
+inline cv::Mat randomImage(int width, int height, std::mt19937& rng)
+{
+  cv::Mat img(height, width, CV_16UC1);
+  std::uniform_int_distribution<int> sample(0, 1023);
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      img.at<uint16_t>(y, x) = uint16_t(sample(rng));
+    }
+  }
+  return img;
+}
+
+// Loads the network for the framework with input and output size = the image size (the
+// output size times outScale) and runs it once.
+inline std::vector<float> runNet(const std::string& framework, const NetFiles& files, const std::string& blob,
+                                 const cv::Mat& img, int outScaleNum = 1, int outScaleDen = 1)
+{
+  TComConvNet net;
+  net.init(files.definition, files.weights, blob, framework, "CPU", 0, cv::Size(0, 0), cv::Size(0, 0));
+  net.setInputSize(img.cols, img.rows);
+  net.setOutputSize(img.cols * outScaleNum / outScaleDen, img.rows * outScaleNum / outScaleDen);
+  net.run(img);
+  return net.getOutput();
+}
+}  // namespace vextest
