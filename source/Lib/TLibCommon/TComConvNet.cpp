@@ -17,6 +17,19 @@ void TComConvNet::init(const std::string& definitionFile, const std::string& wei
   {
     m_caffe.init(definitionFile, weightsFile, blobName, mode, deviceId, inputSize);
   }
+  m_definitionFile = definitionFile;
+  m_weightsFile = weightsFile;
+  m_blobName = blobName;
+  m_mode = mode;
+  m_deviceId = deviceId;
+}
+
+bool TComConvNet::isInitialisedWith(const std::string& definitionFile, const std::string& weightsFile,
+                                    const std::string& blobName, const std::string& framework,
+                                    const std::string& mode, int deviceId) const
+{
+  return !m_framework.empty() && m_framework == framework && m_definitionFile == definitionFile &&
+         m_weightsFile == weightsFile && m_blobName == blobName && m_mode == mode && m_deviceId == deviceId;
 }
 
 void TComConvNet::loadNet(const std::string& definitionFile, const std::string& weightsFile, const std::string& mode)
@@ -24,6 +37,9 @@ void TComConvNet::loadNet(const std::string& definitionFile, const std::string& 
   if (isCaffe(m_framework))
   {
     m_caffe.loadNet(definitionFile, weightsFile, mode);
+    m_definitionFile = definitionFile;
+    m_weightsFile = weightsFile;
+    m_mode = mode;
   }
 }
 

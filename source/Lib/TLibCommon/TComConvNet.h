@@ -30,6 +30,11 @@ public:
 
   std::vector<float> getOutput() const { return m_output; }
   std::string getFramework() const { return m_framework; }
+  // True when the last init was given these arguments (the sizes aside), so that a
+  // caller can keep a loaded network instead of reading its files again.
+  bool isInitialisedWith(const std::string& definitionFile, const std::string& weightsFile,
+                         const std::string& blobName, const std::string& framework, const std::string& mode,
+                         int deviceId) const;
 
   static bool isCaffe(const std::string& framework) { return framework == "Caffe"; }
   static bool isOpencv(const std::string& framework) { return framework == "Opencv"; }
@@ -39,4 +44,10 @@ private:
   TComOpencv m_opencv;
   std::vector<float> m_output;
   std::string m_framework;
+  // The files and settings of the last init.
+  std::string m_definitionFile;
+  std::string m_weightsFile;
+  std::string m_blobName;
+  std::string m_mode;
+  int m_deviceId = -1;
 };

@@ -87,11 +87,30 @@ public:
   TComConvNet* getUpsamplingNet() const { return m_upsamplingNet; }
   TComConvNet* getDownscalingNet() const { return m_downscalingNet; }
 
+  // ---- networks of block-adaptive resolution coding (luma only; TComPicBarc.cpp) ----
+  // Prepares both networks for the current slice when its SPS enables block-adaptive
+  // resolution for intra luma (otherwise nothing): framework, working mode and device from
+  // the SPS, the up-sampler's weights by the slice QP's class. A network already loaded
+  // from the same files is kept.
+  void initBarcNetworks();
+  // Fills the top-left quarter of the half-resolution original from the original, in
+  // network runs over tiles of at most 512 x 512 samples; an odd last column or row is
+  // left out. Nothing when the tool is off.
+  void downScaleOrgCRCNN();
+  // cnnDownsampleTile: one run of the down-scaler on a width x height block (strides in
+  // samples), writing width/2 x height/2 luma samples clipped to the luma ClipParam bounds.
+  void cnnDownsampleTile(const Pel* src, Pel* dst, int srcStride, int dstStride, int width, int height);
+  // cnnUpsampleTile: one run of the up-sampler on a width x height block, writing
+  // 2 width x 2 height values, each the network output + 0.5, i.e. sample / 1023.
+  void cnnUpsampleTile(const Pel* src, double* dst, int srcStride, int dstStride, int width, int height);
+
   // Owned messages.
   SEIMessages& getSEIs() { return m_SEIs; }
   const SEIMessages& getSEIs() const { return m_SEIs; }
 
 private:
+  bool usesBarcNetworks() const;
+
   uint32_t m_uiTLayer;
   bool m_bUsedByCurr;
   bool m_bIsLongTerm;

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include "NetTestSupport.h"
+#include "StandInModels.h"
+#include "TLibCommon/TComBarcNetworks.h"
+#include "TLibCommon/TComSlice.h"
+
+using namespace vextest;
+
+TEST(TComBarcNetworks, QpClassesAndWeightFiles)
+{
+  const struct
+  {
+    int qp, qpClass;
+  } cases[] = { { 29, 27 }, { 30, 32 }, { 34, 32 }, { 35, 37 }, { 40, 42 }, { 0, 27 }, { -6, 27 }, { 51, 42 } };
+  for (const auto& tc : cases)
+  {
+    EXPECT_EQ(barcQpClass(tc.qp), tc.qpClass) << "QP " << tc.qp;
+  }
+  EXPECT_EQ(barcUpsamplerWeightsFile(27), "./CaffeModel/Barc_EDSR_Baseline_27_3.caffemodel");
+  EXPECT_EQ(barcUpsamplerWeightsFile(42), "./CaffeModel/Barc_EDSR_Baseline_42_3.caffemodel");
+  EXPECT_EQ(barcFramework("Tensorflow"), "Caffe");
+  EXPECT_EQ(barcFramework("Opencv"), "Opencv");
+}
+
+TEST(TComBarcNetworksDeathTest, UnknownFrameworkIsRefused)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(barcFramework("caffe"), testing::ExitedWithCode(1), "Unknown network framework \"caffe\"");
+}
+
+// Tiles cover the area once, full tiles first; remainders below the minimum are left out.
+TEST(TComBarcNetworks, TilesCoverThePictureOnce)
+{
+  const std::vector<BarcTile> hd = barcTiles(1920, 1080, 512, 2);
+  ASSERT_EQ(hd.size(), 3u * 2u + 2u + 3u + 1u);
+  EXPECT_EQ(hd[6].x, 1536);
+  EXPECT_EQ(hd[6].width, 384);
+  EXPECT_EQ(hd[8].height, 56);
+  EXPECT_EQ(hd.back().width, 384);
+  EXPECT_EQ(hd.back().height, 56);
+
+  const struct
+  {
+    int width, height, tile, minRemainder, coveredWidth, coveredHeight;
+  } cases[] = {
+    { 1920, 1080, 512, 2, 1920, 1080 }, { 100, 60, 512, 2, 100, 60 }, { 530, 70, 512, 2, 530, 70 },
+    { 1025, 512, 512, 2, 1024, 512 },   { 208, 120, 128, 1, 208, 120 }, { 129, 257, 128, 1, 129, 257 },
+  };
+  for (const auto& tc : cases)
+  {
+    SCOPED_TRACE(testing::Message() << tc.width << "x" << tc.height << " tile " << tc.tile);
+    std::vector<int> cover(size_t(tc.width) * tc.height, 0);
+    for (const BarcTile& t : barcTiles(tc.width, tc.height, tc.tile, tc.minRemainder))
+    {
+      ASSERT_TRUE(t.width <= tc.tile && t.height <= tc.tile && t.x + t.width <= tc.width &&
+                  t.y + t.height <= tc.height);
+      for (int y = t.y; y < t.y + t.height; y++)
+      {
+        for (int x = t.x; x < t.x + t.width; x++)
+        {
+          cover[size_t(y) * tc.width + x]++;
+        }
+      }
+    }
+    int wrong = 0;
+    for (int y = 0; y < tc.height; y++)
+    {
+      for (int x = 0; x < tc.width; x++)
+      {
+        wrong += cover[size_t(y) * tc.width + x] != (x < tc.coveredWidth && y < tc.coveredHeight ? 1 : 0);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(TComBarcNetworks, NetworkValuesClipToTheLumaBounds)
+{
+  const ClipParam saved = g_ClipParam;
+  g_ClipParam.setRange(COMPONENT_Y, 16, 1000);
+  EXPECT_EQ(barcNetworkValueToLuma(500.0 / 1023.0), 500);
+  EXPECT_EQ(barcNetworkValueToLuma(499.6 / 1023.0), 500);
+  EXPECT_EQ(barcNetworkValueToLuma(499.4 / 1023.0), 499);
+  EXPECT_EQ(barcNetworkValueToLuma(0.0), 16);
+  EXPECT_EQ(barcNetworkValueToLuma(-1e30), 16);
+  EXPECT_EQ(barcNetworkValueToLuma(1.0), 1000);
+  EXPECT_EQ(barcNetworkValueToLuma(1e30), 1000);
+  EXPECT_EQ(barcNetworkValueToLuma(std::nan("")), 16);
+  g_ClipParam = saved;
+}
+
+namespace
+{
+// A 10-bit picture with both barc networks, run from a folder that holds the stand-in
+// models under ./CaffeModel/ as the programs expect.
+class TComPicBarcTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_savedClip = g_ClipParam;
+    g_ClipParam.setRange(COMPONENT_Y, 0, 1023);
+    m_savedCwd = std::filesystem::current_path();
+    m_runDir = tempPath("barc_run");
+    std::filesystem::create_directories(m_runDir + "/CaffeModel");
+    ASSERT_TRUE(vexmodel::writeStandInModels(m_runDir + "/CaffeModel"));
+    std::filesystem::current_path(m_runDir);
+  }
+  void TearDown() override
+  {
+    if (m_pic != nullptr)
+    {
+      m_pic->destroy();
+      delete m_pic;
+    }
+    std::filesystem::current_path(m_savedCwd);
+    g_ClipParam = m_savedClip;
+  }
+
+  TComPic& makePicture(int width, int height, const std::string& framework, int qp, bool barc = true)
+  {
+    m_sps.setPicWidthInLumaSamples(width);
+    m_sps.setPicHeightInLumaSamples(height);
+    m_sps.setChromaFormatIdc(CHROMA_420);
+    m_sps.setCTUSize(64);
+    m_sps.setMaxTotalCUDepth(4);
+    m_sps.setUseBarcIntraLuma(barc);
+    m_sps.setDLframework(framework);
+    m_sps.setWorkingMode("CPU");
+    m_pic = new TComPic;
+    m_pic->create(m_sps, m_pps, &m_upsampler, &m_downscaler);
+    m_pic->getSlice()->setSliceType(I_SLICE);
+    m_pic->getSlice()->setSliceQp(qp);
+    return *m_pic;
+  }
+
+  // Original samples: random 10-bit values.
+  void fillOriginal(std::mt19937& rng)
+  {
+    TComPicYuv* org = m_pic->getPicYuv(TComPic::PIC_YUV_ORG);
+    std::uniform_int_distribution<int> sample(0, 1023);
+    for (int y = 0; y < org->getHeight(COMPONENT_Y); y++)
+    {
+      for (int x = 0; x < org->getWidth(COMPONENT_Y); x++)
+      {
+        org->getPlaneOrigin(COMPONENT_Y)[y * org->getStride(COMPONENT_Y) + x] = Pel(sample(rng));
+      }
+    }
+  }
+
+  TComSPS m_sps;
+  TComPPS m_pps;
+  TComConvNet m_upsampler;
+  TComConvNet m_downscaler;
+  TComPic* m_pic = nullptr;
+  ClipParam m_savedClip;
+  std::filesystem::path m_savedCwd;
+  std::string m_runDir;
+};
+
+const Pel UNTOUCHED = -7;
+}  // namespace
+
+// The half-resolution original is the 2x2 mean of the original over several tiles; an
+// odd last column is left out; both back ends give the same samples.
+TEST_F(TComPicBarcTest, DownScalesTheOriginalInTiles)
+{
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::vector<Pel> caffeHalf;
+  for (const char* framework : { "Caffe", "Opencv" })
+  {
+    SCOPED_TRACE(framework);
+    std::mt19937 rng(seed);
+    TComPic& pic = makePicture(531, 70, framework, 37);
+    fillOriginal(rng);
+    TComPicYuv* half = pic.getPicYuv(TComPic::PIC_YUV_HALF_ORG);
+    const int halfStride = half->getStride(COMPONENT_Y);
+    Pel* halfOrigin = half->getPlaneOrigin(COMPONENT_Y);
+    for (int y = 0; y < 36; y++)
+    {
+      std::fill(halfOrigin + y * halfStride, halfOrigin + y * halfStride + 300, UNTOUCHED);
+    }
+    pic.initBarcNetworks();
+    pic.downScaleOrgCRCNN();
+
+    const TComPicYuv* org = pic.getPicYuv(TComPic::PIC_YUV_ORG);
+    const int stride = org->getStride(COMPONENT_Y);
+    const Pel* o = org->getPlaneOrigin(COMPONENT_Y);
+    double worst = 0;
+    std::vector<Pel> samples;
+    for (int y = 0; y < 35; y++)
+    {
+      for (int x = 0; x < 265; x++)
+      {
+        const Pel* p = o + 2 * y * stride + 2 * x;
+        const double mean = (p[0] + p[1] + p[stride] + p[stride + 1]) / 4.0;
+        worst = std::max(worst, std::abs(halfOrigin[y * halfStride + x] - mean));
+        samples.push_back(halfOrigin[y * halfStride + x]);
+      }
+      EXPECT_EQ(halfOrigin[y * halfStride + 265], UNTOUCHED) << "row " << y;
+    }
+    EXPECT_EQ(halfOrigin[35 * halfStride], UNTOUCHED);
+    EXPECT_LE(worst, 0.5 + 1e-3);
+    if (caffeHalf.empty())
+    {
+      caffeHalf = samples;
+    }
+    else
+    {
+      EXPECT_EQ(samples, caffeHalf);
+    }
+    pic.destroy();
+    delete m_pic;
+    m_pic = nullptr;
+  }
+}
+
+// The up-sampler writes 2w x 2h values of sample / 1023 (network output + 0.5) and
+// nothing beyond them in its destination rows.
+TEST_F(TComPicBarcTest, UpsampleTileWritesSampleOver1023)
+{
+  TComPic& pic = makePicture(64, 64, "Opencv", 30);
+  pic.initBarcNetworks();
+  const int srcStride = 9;
+  std::vector<Pel> src(srcStride * 3, 600);
+  const int dstStride = 16;
+  std::vector<double> dst(size_t(dstStride) * 6, -1.0);
+  pic.cnnUpsampleTile(src.data(), dst.data(), srcStride, dstStride, 5, 3);
+  for (int y = 0; y < 6; y++)
+  {
+    for (int x = 0; x < dstStride; x++)
+    {
+      const double v = dst[size_t(y) * dstStride + x];
+      if (x < 10)
+      {
+        EXPECT_NEAR(v, 600.0 / 1023.0, 1e-5) << y << "," << x;
+        EXPECT_EQ(barcNetworkValueToLuma(v), 600);
+      }
+      else
+      {
+        EXPECT_EQ(v, -1.0) << y << "," << x;
+      }
+    }
+  }
+}
+
+// Without the tool nothing is loaded, so no model file is needed.
+TEST_F(TComPicBarcTest, NothingIsLoadedWithoutTheTool)
+{
+  std::filesystem::remove_all("CaffeModel");
+  TComPic& pic = makePicture(64, 64, "Caffe", 30, false);
+  pic.initBarcNetworks();
+  pic.downScaleOrgCRCNN();
+  EXPECT_EQ(m_upsampler.getFramework(), "");
+}
+
+// The networks are loaded once and kept while the files stay the same; a new QP class
+// loads the up-sampler again, and a missing file is fatal with its name.
+TEST_F(TComPicBarcTest, NetworksAreLoadedOncePerFiles)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TComPic& pic = makePicture(64, 64, "Tensorflow", 27);
+  pic.initBarcNetworks();
+  EXPECT_EQ(m_upsampler.getFramework(), "Caffe");
+  EXPECT_TRUE(m_upsampler.isInitialisedWith(BARC_UPSAMPLER_DEFINITION, barcUpsamplerWeightsFile(27), "conv18",
+                                            "Caffe", "CPU", 0));
+  EXPECT_TRUE(m_downscaler.isInitialisedWith(BARC_DOWNSCALER_DEFINITION, BARC_DOWNSCALER_WEIGHTS, "ds_conv10_global",
+                                             "Caffe", "CPU", 0));
+  std::filesystem::remove_all("CaffeModel");
+  pic.getSlice()->setSliceQp(29);
+  pic.initBarcNetworks();  // same class: kept, no file read
+  pic.getSlice()->setSliceQp(31);
+  EXPECT_EXIT(pic.initBarcNetworks(), testing::ExitedWithCode(1),
+              "Cannot open the network definition file \"\\./CaffeModel/net_edsr_baseline\\.prototxt\"");
+}
