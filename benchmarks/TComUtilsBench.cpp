@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "TLibCommon/TComUtils.h"
+#include "KernelBenchSupport.h"
 
 namespace
 {
@@ -41,7 +42,8 @@ struct BenchBuffers
     }
   }
 
-  void placeCoefficients(int side)
+  // Non-zero coefficients in the top-left quarter of a side x side block.
+  void prepare(int side)
   {
     std::fill(coeff.begin(), coeff.end(), 0);
     for (int y = 0; y < side / 4 + 1; y++)
@@ -54,13 +56,7 @@ struct BenchBuffers
   }
 };
 
-using Body = void (*)(const BlockKernels& k, BenchBuffers& buf, int side);
-
-struct KernelBench
-{
-  const char* name;
-  Body body;
-};
+using KernelBench = vexbench::KernelBench<BlockKernels, BenchBuffers>;
 
 const int kBytesStride = kStride * int(sizeof(Pel));
 
@@ -110,29 +106,5 @@ const KernelBench kBenches[] = {
     } },
 };
 
-void runKernel(benchmark::State& state, KernelIsa isa, Body body)
-{
-  const BlockKernels& kernels = getBlockKernels(isa);
-  const int side = int(state.range(0));
-  BenchBuffers buf;
-  buf.placeCoefficients(side);
-  for (auto _ : state)
-  {
-    body(kernels, buf, side);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-}
-
-const bool kRegistered = [] {
-  for (const KernelBench& bench : kBenches)
-  {
-    for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
-    {
-      const std::string name = std::string(bench.name) + "/" + kernelIsaName(isa);
-      benchmark::RegisterBenchmark(name.c_str(), runKernel, isa, bench.body)->RangeMultiplier(2)->Range(4, kMaxSide);
-    }
-  }
-  return true;
-}();
+const bool kRegistered = vexbench::registerKernelBenches(kBenches, getBlockKernels);
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TLibCommon/TComUtils.h"
+#include "common/ClipParamScope.h"
 #include "common/KernelHarness.h"
 
 namespace
@@ -18,12 +19,7 @@ using vextest::SampleFill;
 const int kPelMin = -32768;
 const int kPelMax = 32767;
 
-// Saves the process-wide clipping bounds and puts them back when the test ends.
-struct ClipParamScope
-{
-  ClipParam saved = g_ClipParam;
-  ~ClipParamScope() { g_ClipParam = saved; }
-};
+using vextest::ClipParamScope;
 
 std::string formName(const ::testing::TestParamInfo<KernelIsa>& info)
 {
@@ -288,9 +284,7 @@ protected:
   // A block of random samples in [lo, hi] filled as fill says, with random geometry.
   GuardedBlock<Pel> randomPels(int width, int height, SampleFill fill, int lo, int hi)
   {
-    GuardedBlock<Pel> block = vextest::randomGeometryBlock<Pel>(rng, width, height);
-    vextest::fillSamples(block, rng, fill, lo, hi);
-    return block;
+    return vextest::randomFilledBlock<Pel>(rng, width, height, fill, lo, hi);
   }
 
   // An output block of random 16-bit contents, so both forms start from the same
@@ -301,12 +295,7 @@ protected:
   }
 
   // Clipping bounds lo <= hi within [0, 2^bitDepth - 1].
-  std::pair<Pel, Pel> randomBounds(int bitDepth)
-  {
-    const int a = rng.uniform(0, vextest::maxSampleValue(bitDepth));
-    const int b = rng.uniform(0, vextest::maxSampleValue(bitDepth));
-    return { Pel(std::min(a, b)), Pel(std::max(a, b)) };
-  }
+  std::pair<Pel, Pel> randomBounds(int bitDepth) { return vextest::randomClipBounds(rng, bitDepth); }
 
   ComponentID randomComponent() { return ComponentID(rng.uniform(0, MAX_NUM_COMPONENT - 1)); }
 

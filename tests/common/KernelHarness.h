@@ -14,12 +14,14 @@
 //     }));
 //   });
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -286,6 +288,23 @@ template <typename T> void fillSamples(GuardedBlock<T>& block, KernelRng& rng, S
 template <typename T> void fillAtBitDepth(GuardedBlock<T>& block, KernelRng& rng, SampleFill fill, int bitDepth)
 {
   fillSamples(block, rng, fill, 0, maxSampleValue(bitDepth));
+}
+
+// A block of random geometry (randomGeometryBlock) holding values in [lo, hi] as fill says.
+template <typename T>
+GuardedBlock<T> randomFilledBlock(KernelRng& rng, int width, int height, SampleFill fill, int lo, int hi)
+{
+  GuardedBlock<T> block = randomGeometryBlock<T>(rng, width, height);
+  fillSamples(block, rng, fill, lo, hi);
+  return block;
+}
+
+// Clipping bounds lo <= hi, both within [0, 2^bitDepth - 1].
+inline std::pair<int16_t, int16_t> randomClipBounds(KernelRng& rng, int bitDepth)
+{
+  const int a = rng.uniform(0, maxSampleValue(bitDepth));
+  const int b = rng.uniform(0, maxSampleValue(bitDepth));
+  return { int16_t(std::min(a, b)), int16_t(std::max(a, b)) };
 }
 
 // Block sides that reach every width and height class of the vector kernels: multiples

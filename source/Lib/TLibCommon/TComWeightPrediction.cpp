@@ -1,5 +1,6 @@
 #include "TComWeightPrediction.h"
 
+#include "TComSlice.h"
 #include "TComWeightPredictionKernels.h"
 #include "TComYuv.h"
 
@@ -23,6 +24,10 @@ void TComWeightPrediction::deriveWeightParams(WeightedPredictionParams* wp0, Wei
                                               bool weightedBiPred, int numValidComponents)
 {
   assert(wp0 != nullptr || wp1 != nullptr);
+  if (wp0 == nullptr && wp1 == nullptr)
+  {
+    return;
+  }
   const bool biDirectional = wp0 != nullptr && wp1 != nullptr;
   if (biDirectional && !weightedBiPred)
   {
@@ -57,6 +62,19 @@ void TComWeightPrediction::deriveWeightParams(WeightedPredictionParams* wp0, Wei
       p.round = denom != 0 ? 1 << (denom - 1) : 0;
     }
   }
+}
+
+void TComWeightPrediction::getWeightParams(TComSlice* slice, int numValidComponents, int iRefIdx0, int iRefIdx1,
+                                           WeightedPredictionParams*& wp0, WeightedPredictionParams*& wp1)
+{
+  assert(iRefIdx0 >= 0 || iRefIdx1 >= 0);
+  const TComSPS* sps = slice->getSPS();
+  const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { sps->getBitDepth(CHANNEL_TYPE_LUMA),
+                                                sps->getBitDepth(CHANNEL_TYPE_CHROMA) };
+  wp0 = iRefIdx0 >= 0 ? slice->getWeightParams(REF_PIC_LIST_0, iRefIdx0) : nullptr;
+  wp1 = iRefIdx1 >= 0 ? slice->getWeightParams(REF_PIC_LIST_1, iRefIdx1) : nullptr;
+  deriveWeightParams(wp0, wp1, bitDepths, sps->getHighPrecisionOffsetsEnabledFlag(), slice->getPPS()->getWPBiPred(),
+                     numValidComponents);
 }
 
 void TComWeightPrediction::applyBiWeight(const TComYuv* src0, const TComYuv* src1,

@@ -10,6 +10,7 @@
 #include "CommonDef.h"
 #include "TComWeightPredictionParams.h"
 
+class TComSlice;
 class TComYuv;
 
 class TComWeightPrediction
@@ -23,6 +24,12 @@ public:
   static void deriveWeightParams(WeightedPredictionParams* wp0, WeightedPredictionParams* wp1,
                                  const int bitDepths[MAX_NUM_CHANNEL_TYPE], bool highPrecisionOffsets,
                                  bool weightedBiPred, int numValidComponents);
+  // The slice's record sets of reference iRefIdx0 of list 0 and iRefIdx1 of list 1 (a
+  // negative index gives none; at least one must be given), derived with the bit depths
+  // and offset precision of the slice's SPS and the weighted bi-prediction flag of its
+  // PPS. numValidComponents is that of the pictures predicted.
+  static void getWeightParams(TComSlice* slice, int numValidComponents, int iRefIdx0, int iRefIdx1,
+                              WeightedPredictionParams*& wp0, WeightedPredictionParams*& wp1);
 
   // Weighted average of two intermediate-precision predictions into dst at partIdx,
   // from the bi-directional derived fields (weight, offset and shift of set 0, weight of

@@ -39,6 +39,7 @@ TComYuv::~TComYuv() {}
 
 void TComYuv::create(uint32_t width, uint32_t height, ChromaFormat chromaFormat)
 {
+  destroy();  // a second create replaces the planes instead of leaking them
   m_iWidth = width;
   m_iHeight = height;
   m_chromaFormatIDC = chromaFormat;

@@ -64,13 +64,28 @@ inline __m128i widenHigh(__m128i v)
   return _mm_cvtepi16_epi32(_mm_srli_si128(v, 8));
 }
 
-// Packs two vectors of four 32-bit values into eight 16-bit lanes with signed
-// saturation and clips them to vMin..vMax (16-bit bounds, so the saturation never
-// changes a clipped value).
-inline __m128i packClipped(__m128i lo, __m128i hi, __m128i vMin, __m128i vMax)
+// The eight 16-bit lanes of v clipped to vMin..vMax.
+inline __m128i clipSamples(__m128i v, __m128i vMin, __m128i vMax)
 {
-  return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(lo, hi), vMin), vMax);
+  return _mm_min_epi16(_mm_max_epi16(v, vMin), vMax);
 }
+
+// Clipping to 16-bit bounds lo..hi.
+struct ClipRange
+{
+  __m128i lo;
+  __m128i hi;
+  ClipRange(Pel minVal, Pel maxVal) : lo(_mm_set1_epi16(minVal)), hi(_mm_set1_epi16(maxVal)) {}
+
+  __m128i operator()(__m128i v) const { return clipSamples(v, lo, hi); }
+  // Packs two vectors of four 32-bit values into eight 16-bit lanes with signed
+  // saturation, then clips (the bounds lie in 16 bits, so the saturation never changes
+  // a clipped value).
+  __m128i pack(__m128i lanes0to3, __m128i lanes4to7) const
+  {
+    return clipSamples(_mm_packs_epi32(lanes0to3, lanes4to7), lo, hi);
+  }
+};
 
 // Every row y of a width x height block: step(SampleCount<N>(), x, y) for runs of 8
 // samples, then one of 4 and one of 2 where the width leaves them, and tail(x, y) for an
@@ -100,5 +115,23 @@ template <typename Step, typename Tail> inline void walkBlock(int width, int hei
       tail(x, y);
     }
   }
+}
+
+// An element-wise kernel over two source blocks (a and b may be the same block, and dst
+// may be either of them): dst = op(a, b) on vectors of samples, scalarOp(a, b) on an odd
+// last sample. The lanes of a vector beyond the block are zero and never stored.
+template <typename VectorOp, typename ScalarOp>
+inline void mapBlocks(const Pel* a, int strideA, const Pel* b, int strideB, Pel* dst, int dstStride, int width,
+                      int height, VectorOp&& op, ScalarOp&& scalarOp)
+{
+  walkBlock(
+    width, height,
+    [&](auto count, int x, int y) {
+      constexpr int N = decltype(count)::value;
+      const __m128i va = loadSamples<N>(a + y * strideA + x);
+      const __m128i vb = loadSamples<N>(b + y * strideB + x);
+      storeSamples<N>(dst + y * dstStride + x, op(va, vb));
+    },
+    [&](int x, int y) { dst[y * dstStride + x] = scalarOp(a[y * strideA + x], b[y * strideB + x]); });
 }
 }  // namespace sse41

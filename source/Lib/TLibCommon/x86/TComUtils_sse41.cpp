@@ -10,52 +10,18 @@
 
 #include <smmintrin.h>
 
+#include "SampleSteps_sse41.h"
+
 // The walkers below take the per-step work as lambdas; flattening each kernel inlines
 // them all, so the loops keep pointers and constants in registers.
 #define VEX_FLATTEN __attribute__((flatten))
 
 namespace
 {
-template <int N> using Lanes = std::integral_constant<int, N>;
-
-// Loads and stores of N samples (N = 8, 4 or 2) in the low lanes of a vector; the
-// lanes above N load as zero and are never stored.
-template <int N> inline __m128i loadPels(const Pel* p)
-{
-  static_assert(N == 8 || N == 4 || N == 2, "8, 4 or 2 samples");
-  if constexpr (N == 8)
-  {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  }
-  else if constexpr (N == 4)
-  {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  }
-  else
-  {
-    int32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return _mm_cvtsi32_si128(v);
-  }
-}
-
-template <int N> inline void storePels(Pel* p, __m128i v)
-{
-  static_assert(N == 8 || N == 4 || N == 2, "8, 4 or 2 samples");
-  if constexpr (N == 8)
-  {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  }
-  else if constexpr (N == 4)
-  {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  }
-  else
-  {
-    const int32_t s = _mm_cvtsi128_si32(v);
-    std::memcpy(p, &s, sizeof(s));
-  }
-}
+template <int N> using Lanes = sse41::SampleCount<N>;
+using sse41::clipSamples;
+using sse41::loadSamples;
+using sse41::storeSamples;
 
 // Calls rowFn(y) for every row, four rows per iteration, then two, then one.
 template <typename RowFn> inline void forEachRow(int height, RowFn rowFn)
@@ -104,11 +70,6 @@ template <typename StepFn> inline void forEachVectorStep(int width, int height, 
       step(Lanes<2>(), x, y);
     }
   });
-}
-
-inline __m128i clipPels(__m128i v, __m128i vMin, __m128i vMax)
-{
-  return _mm_min_epi16(_mm_max_epi16(v, vMin), vMax);
 }
 
 // Applies f to the 32-bit sign extensions of the N samples of v and packs the results
@@ -175,9 +136,9 @@ void subtractBlocksSse41(const Pel* a, int strideA, const Pel* b, int strideB, P
 {
   forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
-    const __m128i va = loadPels<N>(a + y * strideA + x);
-    const __m128i vb = loadPels<N>(b + y * strideB + x);
-    storePels<N>(dst + y * dstStride + x, _mm_sub_epi16(va, vb));
+    const __m128i va = loadSamples<N>(a + y * strideA + x);
+    const __m128i vb = loadSamples<N>(b + y * strideB + x);
+    storeSamples<N>(dst + y * dstStride + x, _mm_sub_epi16(va, vb));
   });
 }
 
@@ -189,9 +150,9 @@ void addBlocksClippedSse41(const Pel* a, int strideA, const Pel* b, int strideB,
   const __m128i vMax = _mm_set1_epi16(maxVal);
   forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
-    const __m128i va = loadPels<N>(a + y * strideA + x);
-    const __m128i vb = loadPels<N>(b + y * strideB + x);
-    storePels<N>(dst + y * dstStride + x, clipPels(_mm_add_epi16(va, vb), vMin, vMax));
+    const __m128i va = loadSamples<N>(a + y * strideA + x);
+    const __m128i vb = loadSamples<N>(b + y * strideB + x);
+    storeSamples<N>(dst + y * dstStride + x, clipSamples(_mm_add_epi16(va, vb), vMin, vMax));
   });
 }
 
@@ -218,14 +179,14 @@ void applyIlluminationCompModelSse41(const Pel* src, int srcStride, Pel* dst, in
     const __m128i one = _mm_set1_epi16(1);
     forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
       constexpr int N = decltype(lanes)::value;
-      const __m128i s = loadPels<N>(src + y * srcStride + x);
+      const __m128i s = loadSamples<N>(src + y * srcStride + x);
       const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s, one), factors), 5);
       __m128i hi = lo;
       if constexpr (N == 8)
       {
         hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s, one), factors), 5);
       }
-      storePels<N>(dst + y * dstStride + x, clipPels(_mm_packs_epi32(lo, hi), vMin, vMax));
+      storeSamples<N>(dst + y * dstStride + x, clipSamples(_mm_packs_epi32(lo, hi), vMin, vMax));
     });
   }
   else
@@ -237,8 +198,8 @@ void applyIlluminationCompModelSse41(const Pel* src, int srcStride, Pel* dst, in
     };
     forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
       constexpr int N = decltype(lanes)::value;
-      const __m128i s = loadPels<N>(src + y * srcStride + x);
-      storePels<N>(dst + y * dstStride + x, clipPels(mapWidened<N>(s, model), vMin, vMax));
+      const __m128i s = loadSamples<N>(src + y * srcStride + x);
+      storeSamples<N>(dst + y * dstStride + x, clipSamples(mapWidened<N>(s, model), vMin, vMax));
     });
   }
 }
@@ -253,8 +214,8 @@ void shiftBlockToIntermediateSse41(const Pel* src, int srcStride, Pel* dst, int 
   const __m128i offs = _mm_set1_epi16(IF_INTERNAL_OFFS);
   forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
-    const __m128i s = loadPels<N>(src + y * srcStride + x);
-    storePels<N>(dst + y * dstStride + x, _mm_sub_epi16(_mm_sll_epi16(s, count), offs));
+    const __m128i s = loadSamples<N>(src + y * srcStride + x);
+    storeSamples<N>(dst + y * dstStride + x, _mm_sub_epi16(_mm_sll_epi16(s, count), offs));
   });
   if (width & 1)
   {
@@ -284,8 +245,8 @@ void shiftBlockFromIntermediateSse41(const Pel* src, int srcStride, Pel* dst, in
   auto toSample = [=](__m128i v32) { return _mm_sra_epi32(_mm_add_epi32(v32, round), count); };
   forEachVectorStep(width, height, [=](auto lanes, int x, int y) {
     constexpr int N = decltype(lanes)::value;
-    const __m128i v = loadPels<N>(src + y * srcStride + x);
-    storePels<N>(dst + y * dstStride + x, clipPels(mapWidened<N>(v, toSample), vMin, vMax));
+    const __m128i v = loadSamples<N>(src + y * srcStride + x);
+    storeSamples<N>(dst + y * dstStride + x, clipSamples(mapWidened<N>(v, toSample), vMin, vMax));
   });
   if (width & 1)
   {

@@ -20,26 +20,18 @@ void weightBiBlockSse41(const Pel* p0, int stride0, const Pel* p1, int stride1, 
   const __m128i vW1 = _mm_set1_epi32(w1);
   const __m128i vAddend = _mm_set1_epi32(addend);
   const __m128i vShift = _mm_cvtsi32_si128(shift);
-  const __m128i vMin = _mm_set1_epi16(minVal);
-  const __m128i vMax = _mm_set1_epi16(maxVal);
-  auto half = [&](__m128i a, __m128i b) {
-    const __m128i sum = _mm_add_epi32(_mm_add_epi32(weighLanes(a, vW0), weighLanes(b, vW1)), vAddend);
-    return _mm_sra_epi32(sum, vShift);
+  const sse41::ClipRange clip(minVal, maxVal);
+  // (w0 (a + 8192) + w1 (b + 8192) + addend) >> shift for four widened lane pairs.
+  auto combine = [&](__m128i a, __m128i b) {
+    return _mm_sra_epi32(_mm_add_epi32(_mm_add_epi32(weighLanes(a, vW0), weighLanes(b, vW1)), vAddend), vShift);
   };
-  sse41::walkBlock(
-    width, height,
-    [&](auto count, int x, int y) {
-      constexpr int N = decltype(count)::value;
-      const __m128i a = sse41::loadSamples<N>(p0 + y * stride0 + x);
-      const __m128i b = sse41::loadSamples<N>(p1 + y * stride1 + x);
-      const __m128i lo = half(sse41::widenLow(a), sse41::widenLow(b));
-      const __m128i hi = half(sse41::widenHigh(a), sse41::widenHigh(b));
-      sse41::storeSamples<N>(dst + y * dstStride + x, sse41::packClipped(lo, hi, vMin, vMax));
+  sse41::mapBlocks(
+    p0, stride0, p1, stride1, dst, dstStride, width, height,
+    [&](__m128i a, __m128i b) {
+      return clip.pack(combine(sse41::widenLow(a), sse41::widenLow(b)),
+                       combine(sse41::widenHigh(a), sse41::widenHigh(b)));
     },
-    [&](int x, int y) {
-      dst[y * dstStride + x] =
-        weightBiSample(p0[y * stride0 + x], p1[y * stride1 + x], w0, w1, addend, shift, minVal, maxVal);
-    });
+    [&](Pel a, Pel b) { return weightBiSample(a, b, w0, w1, addend, shift, minVal, maxVal); });
 }
 
 void weightUniBlockSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height, int w,
@@ -49,23 +41,15 @@ void weightUniBlockSse41(const Pel* src, int srcStride, Pel* dst, int dstStride,
   const __m128i vRound = _mm_set1_epi32(round);
   const __m128i vOffset = _mm_set1_epi32(offset);
   const __m128i vShift = _mm_cvtsi32_si128(shift);
-  const __m128i vMin = _mm_set1_epi16(minVal);
-  const __m128i vMax = _mm_set1_epi16(maxVal);
-  auto half = [&](__m128i v) {
-    const __m128i scaled = _mm_sra_epi32(_mm_add_epi32(weighLanes(v, vWeight), vRound), vShift);
-    return _mm_add_epi32(scaled, vOffset);
+  const sse41::ClipRange clip(minVal, maxVal);
+  // ((w (v + 8192) + round) >> shift) + offset for four widened lanes.
+  auto scale = [&](__m128i v) {
+    return _mm_add_epi32(_mm_sra_epi32(_mm_add_epi32(weighLanes(v, vWeight), vRound), vShift), vOffset);
   };
-  sse41::walkBlock(
-    width, height,
-    [&](auto count, int x, int y) {
-      constexpr int N = decltype(count)::value;
-      const __m128i v = sse41::loadSamples<N>(src + y * srcStride + x);
-      sse41::storeSamples<N>(dst + y * dstStride + x,
-                             sse41::packClipped(half(sse41::widenLow(v)), half(sse41::widenHigh(v)), vMin, vMax));
-    },
-    [&](int x, int y) {
-      dst[y * dstStride + x] = weightUniSample(src[y * srcStride + x], w, round, shift, offset, minVal, maxVal);
-    });
+  sse41::mapBlocks(
+    src, srcStride, src, srcStride, dst, dstStride, width, height,
+    [&](__m128i v, __m128i) { return clip.pack(scale(sse41::widenLow(v)), scale(sse41::widenHigh(v))); },
+    [&](Pel v, Pel) { return weightUniSample(v, w, round, shift, offset, minVal, maxVal); });
 }
 }  // namespace
 

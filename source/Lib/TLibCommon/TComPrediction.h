@@ -1,0 +1,128 @@
+#pragma once
+// The prediction object: every intra and inter prediction operation is a member, and
+// the object owns the work memory they share, sized for the largest CU (128 x 128)
+// plus the interpolation margins, so that predicting a block allocates nothing. The
+// encoder's search object derives from it; the decoder owns one. One object serves
+// one thread.
+//
+// Lifecycle: the constructor makes the buffers that do not depend on the chroma
+// format (BIO gradients, planar reference lines) and readies the template-matching
+// distortion functions. allocateWorkBuffers makes the rest for one chroma format; a
+// call with another format releases and re-creates them, a call with the same format
+// keeps them and only refreshes the tables. releaseWorkBuffers frees them again; the
+// destructor frees everything.
+
+#include <vector>
+
+#include "CommonDef.h"
+#include "TComMotionInfo.h"
+#include "TComPicYuv.h"
+#include "TComRdCost.h"
+#include "TComWeightPrediction.h"
+#include "TComYuv.h"
+
+// Work-buffer geometry, in samples unless stated.
+static const int PRED_BIO_GRADIENT_SIZE = MAX_CU_SIZE * MAX_CU_SIZE;  // one gradient plane, stride MAX_CU_SIZE
+static const int PRED_PLANAR_LINE_SIZE = 4 * MAX_CU_SIZE + 1;         // 513 int32: a planar reference line
+static const int PRED_REF_FILTER_LINE_SIZE = PRED_PLANAR_LINE_SIZE + 8;  // 521 int32: the line with padding
+static const int PRED_INTRA_REF_SIDE = 2 * MAX_CU_SIZE + 1;            // 257: W + H + 1 for a 128 x 128 block
+static const int PRED_INTRA_REF_SIZE = PRED_INTRA_REF_SIDE * PRED_INTRA_REF_SIDE;  // 66049
+static const int PRED_LM_LUMA_STRIDE = MAX_CU_SIZE / 2 + 2;  // 66: down-sampled luma of a block and its neighbours
+static const int PRED_NUM_LM_ALT_FILTERS = 4;
+static const int PRED_LM_DIVISION_TABLE_SIZE = 32;
+static const int PRED_RECIPROCAL_TABLE_SIZE = 64;
+static const int PRED_NUM_SUB_PU_MOTION_SETS = 3;
+static const int PRED_SUB_PU_MOTION_SIZE = 2 * MAX_NUM_PARTS_IN_CTU;  // two lists of 1024 sub-blocks
+static const int PRED_NUM_FRUC_MERGE_CANDS = 14;
+// Sides of the block buffers: the largest CU plus the margins of their users.
+static const int PRED_LIST_PREDICTION_SIDE = MAX_CU_SIZE + 4;    // 132
+static const int PRED_TEMP_PREDICTION_SIDE = MAX_CU_SIZE + 2;    // 130
+static const int PRED_HALF_SAMPLE_WIDTH = MAX_CU_SIZE + 16;      // 144
+static const int PRED_HALF_SAMPLE_HEIGHT = MAX_CU_SIZE + 1;      // 129
+static const int PRED_INTERMEDIATE_WIDTH = MAX_CU_SIZE + 20;     // 148
+static const int PRED_INTERMEDIATE_HEIGHT = MAX_CU_SIZE + 12;    // 140
+static const int PRED_NUM_INTERMEDIATE_BLOCKS = 4;
+static const int PRED_NUM_SUB_SAMPLE_PHASES = 4;                 // quarter-sample phases per direction
+
+class TComPrediction : public TComWeightPrediction
+{
+public:
+  TComPrediction();
+  virtual ~TComPrediction();
+
+  // Makes the work buffers for chromaFormat (after releasing those of another format)
+  // and fills the tables; bitDepth is the luma bit depth, which the linear-model
+  // division table depends on. With allocatePictureBuffer, also the picture-sized work
+  // buffer of the sub-sample reference pictures, kept while picture size, chroma
+  // format and CTU size stay the same. Called once by the encoder and at every
+  // picture's first slice by the decoder.
+  void allocateWorkBuffers(ChromaFormat chromaFormat, int bitDepth, bool allocatePictureBuffer, int picWidth,
+                           int picHeight, uint32_t maxCUWidth, uint32_t maxCUHeight, uint32_t maxDepth);
+  // Frees what allocateWorkBuffers made; safe to call at any time, and twice.
+  void releaseWorkBuffers();
+
+  // Fills the luma planes of the fifteen quarter-sample phase pictures
+  // phasePictures[4 * i + j], i the vertical and j the horizontal phase in quarter
+  // samples, from the reconstruction in phasePictures[0], whose border is extended
+  // first: the sample of entry 4i + j at a whole position (x, y) is the luma sample at
+  // (x + j/4, y + i/4), interpolated with the 8-tap filter, rounded and clipped to the
+  // luma clipping range. All sixteen pictures end with extended borders; chroma planes
+  // are not written. Needs the picture work buffer (allocateWorkBuffers with
+  // allocatePictureBuffer) of the reconstruction's size.
+  void buildSubSamplePhasePictures(TComPicYuv* const phasePictures[PRED_NUM_SUB_SAMPLE_PHASES * PRED_NUM_SUB_SAMPLE_PHASES],
+                                   int bitDepth);
+
+protected:
+  // Per reference list, the horizontal [l][0] and vertical [l][1] luma BIO gradients.
+  Pel* m_bioGradient[2][2];
+  int m_currentRefList;  // the list being predicted (0 or 1), -1 when none; selects the gradient pair
+  int32_t* m_planarRefLine;          // reference line of a planar block, unfiltered
+  int32_t* m_planarRefLineFiltered;  // the same line after the reference filter
+  int32_t* m_refFilterLine;          // padded copy that the reference filter reads
+
+  // Per component, [c][0] the gathered intra reference samples and [c][1] their
+  // smoothed version, each used as a square of (W + H + 1)^2 samples.
+  Pel* m_intraRef[MAX_NUM_COMPONENT][2];
+  int m_iYuvExtSize;  // capacity of one intra reference buffer
+
+  TComYuv m_listPrediction[2];  // per list, a bi-predicted block at intermediate precision
+  TComYuv m_tempPrediction;     // temporary prediction block; its chroma format is that of the buffers
+  // Sub-sample phase planes of a search window, [horizontal][vertical] half- or
+  // quarter-sample phase index.
+  TComYuv m_halfSampleBlocks[PRED_NUM_SUB_SAMPLE_PHASES][PRED_NUM_SUB_SAMPLE_PHASES];
+  // Intermediate rows of two-pass interpolation; [0] serves motion compensation.
+  TComYuv m_intermediateBlock[PRED_NUM_INTERMEDIATE_BLOCKS];
+
+  // Down-sampled luma of linear-model chroma prediction, and the same under the
+  // alternative down-sampling filters; stride m_lmLumaStride (0 when released).
+  Pel* m_lmLumaBuffer;
+  int m_lmLumaStride;
+  Pel* m_lmLumaAltBuffer[PRED_NUM_LM_ALT_FILTERS];
+  int m_chromaModeCounter;  // non-linear-model chroma candidates already tried by the encoder
+
+  // Entry i - 32, i = 32..63: ((1 << (bitDepth + 4)) + i / 2) / i.
+  int32_t m_lmDivisionTable[PRED_LM_DIVISION_TABLE_SIZE];
+  // Entry 0 = 0, entry k = (32768 + k / 2) / k.
+  int32_t m_icReciprocalTable[PRED_RECIPROCAL_TABLE_SIZE];
+  int32_t m_bioReciprocalTable[PRED_RECIPROCAL_TABLE_SIZE];
+
+  // Picture-sized buffer with margins for the sub-sample reference pictures; may be null.
+  TComPicYuv* m_subSampleWorkPicture;
+  // Distortion functions of template and bilateral matching (DMVR, FRUC).
+  TComRdCost m_templateRdCost;
+
+  std::vector<MvRefPair> m_frucCandidates[2];  // per reference list, ordered and without duplicates
+  int m_frucSavedIndex;
+  TComYuv m_frucTemplate[2];  // the above and the left template blocks
+  bool m_frucTemplateAvailable[2];
+  uint8_t m_frucMergeCandTypes[PRED_NUM_FRUC_MERGE_CANDS];
+  // Sub-PU merge motion (two lists of 1024 sub-blocks) and inter direction per sub-block.
+  MvRefPair* m_subPuMotion[PRED_NUM_SUB_PU_MOTION_SETS];
+  uint8_t* m_subPuInterDir[PRED_NUM_SUB_PU_MOTION_SETS];
+
+private:
+  bool hasWorkBuffers() const { return m_intraRef[0][0] != nullptr; }
+  void createPictureWorkBuffer(int picWidth, int picHeight, ChromaFormat chromaFormat, uint32_t maxCUWidth,
+                               uint32_t maxCUHeight, uint32_t maxDepth);
+  void destroyPictureWorkBuffer();
+};
