@@ -6,6 +6,7 @@
 
 #include "NetTestSupport.h"
 #include "StandInModels.h"
+#include "common/ClipParamScope.h"
 #include "TLibCommon/TComBarcNetworks.h"
 #include "TLibCommon/TComSlice.h"
 
@@ -81,7 +82,7 @@ TEST(TComBarcNetworks, TilesCoverThePictureOnce)
 
 TEST(TComBarcNetworks, NetworkValuesClipToTheLumaBounds)
 {
-  const ClipParam saved = g_ClipParam;
+  ClipParamScope clip;
   g_ClipParam.setRange(COMPONENT_Y, 16, 1000);
   EXPECT_EQ(barcNetworkValueToLuma(500.0 / 1023.0), 500);
   EXPECT_EQ(barcNetworkValueToLuma(499.6 / 1023.0), 500);
@@ -91,7 +92,6 @@ TEST(TComBarcNetworks, NetworkValuesClipToTheLumaBounds)
   EXPECT_EQ(barcNetworkValueToLuma(1.0), 1000);
   EXPECT_EQ(barcNetworkValueToLuma(1e30), 1000);
   EXPECT_EQ(barcNetworkValueToLuma(std::nan("")), 16);
-  g_ClipParam = saved;
 }
 
 namespace
@@ -103,8 +103,7 @@ class TComPicBarcTest : public testing::Test
 protected:
   void SetUp() override
   {
-    m_savedClip = g_ClipParam;
-    g_ClipParam.setRange(COMPONENT_Y, 0, 1023);
+    m_clip.setBitDepthRange(10);
     m_savedCwd = std::filesystem::current_path();
     m_runDir = tempPath("barc_run");
     std::filesystem::create_directories(m_runDir + "/CaffeModel");
@@ -119,7 +118,6 @@ protected:
       delete m_pic;
     }
     std::filesystem::current_path(m_savedCwd);
-    g_ClipParam = m_savedClip;
   }
 
   TComPic& makePicture(int width, int height, const std::string& framework, int qp, bool barc = true)
@@ -158,7 +156,7 @@ protected:
   TComConvNet m_upsampler;
   TComConvNet m_downscaler;
   TComPic* m_pic = nullptr;
-  ClipParam m_savedClip;
+  ClipParamScope m_clip;
   std::filesystem::path m_savedCwd;
   std::string m_runDir;
 };
