@@ -8,6 +8,7 @@
 #include "StandInModels.h"
 #include "common/ClipParamScope.h"
 #include "TLibCommon/TComBarcNetworks.h"
+#include "TLibCommon/TComBlockUpsample.h"
 #include "TLibCommon/TComSlice.h"
 
 using namespace vextest;
@@ -276,4 +277,80 @@ TEST_F(TComPicBarcTest, NetworksAreLoadedOncePerFiles)
   pic.getSlice()->setSliceQp(31);
   EXPECT_EXIT(pic.initBarcNetworks(), testing::ExitedWithCode(1),
               "Cannot open the network definition file \"\\./CaffeModel/net_edsr_baseline\\.prototxt\"");
+}
+
+// Per CTU the network result, the fixed filter or the samples as they were; network tiles
+// land at twice their input position, also the remainder tiles and the CTUs cut by the
+// picture edge. The network here is a stand-in that repeats each sample 2x2.
+TEST(TComBarcNetworks, UpsampleReducedLumaPerCtu)
+{
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  ClipParamScope clip;
+  clip.setBitDepthRange(10);
+  const int width = 520, height = 264, ctu = 64;  // half size 260 x 132: tiles of 128, 4 and 128, 4
+  TComPicYuv reduced, rec;
+  reduced.create(width, height, CHROMA_420, ctu, ctu, 4, true);
+  rec.create(width, height, CHROMA_420, ctu, ctu, 4, true);
+  std::uniform_int_distribution<int> sample(0, 1023);
+  Pel* half = reduced.getPlaneOrigin(COMPONENT_Y);
+  const int halfStride = reduced.getStride(COMPONENT_Y);
+  for (int y = 0; y < height / 2; y++)
+  {
+    for (int x = 0; x < width / 2; x++)
+    {
+      half[y * halfStride + x] = Pel(sample(rng));
+    }
+  }
+  Pel* out = rec.getPlaneOrigin(COMPONENT_Y);
+  const int stride = rec.getStride(COMPONENT_Y);
+  for (int y = 0; y < height; y++)
+  {
+    std::fill(out + y * stride, out + y * stride + width, Pel(-3));
+  }
+
+  const int ctusPerRow = 9;
+  std::vector<BarcCtuUpsampling> modes(9 * 5);
+  for (size_t i = 0; i < modes.size(); i++)
+  {
+    modes[i] = BarcCtuUpsampling(i % 3);
+  }
+  int tiles = 0;
+  upsampleReducedLuma(reduced, rec, ctu, modes,
+                      [&](const Pel* src, double* dst, int srcStride, int dstStride, int w, int h) {
+                        tiles++;
+                        for (int i = 0; i < 2 * h; i++)
+                        {
+                          for (int j = 0; j < 2 * w; j++)
+                          {
+                            dst[i * dstStride + j] = src[(i / 2) * srcStride + j / 2] / 1023.0;
+                          }
+                        }
+                      });
+  EXPECT_EQ(tiles, 6);
+
+  std::vector<Pel> fixed(size_t(width) * height);
+  upsampleBlock2x(half, halfStride, fixed.data(), width, width / 2, height / 2, false, false, COMPONENT_Y);
+  int wrong = 0;
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      const BarcCtuUpsampling mode = modes[(y / ctu) * ctusPerRow + x / ctu];
+      const Pel expected = mode == BARC_CTU_NETWORK ? half[(y / 2) * halfStride + x / 2]
+                           : mode == BARC_CTU_FIXED_FILTER ? fixed[size_t(y) * width + x]
+                                                           : Pel(-3);
+      wrong += out[y * stride + x] != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // No reduced CTU: nothing runs.
+  std::fill(modes.begin(), modes.end(), BARC_CTU_FULL_RESOLUTION);
+  tiles = 0;
+  upsampleReducedLuma(reduced, rec, ctu, modes, [&](const Pel*, double*, int, int, int, int) { tiles++; });
+  EXPECT_EQ(tiles, 0);
+  reduced.destroy();
+  rec.destroy();
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "TComBlockUpsample.h"
 #include "TComConvNet.h"
+#include "TComPicYuv.h"
 
 const char* const BARC_UPSAMPLER_DEFINITION = "./CaffeModel/net_edsr_baseline.prototxt";
 const char* const BARC_UPSAMPLER_WEIGHTS = "./CaffeModel/Barc_EDSR_Baseline_??_3.caffemodel";
@@ -100,4 +102,59 @@ Pel barcNetworkValueToLuma(double v)
     return Pel(hi);
   }
   return Pel(Clip3(lo, hi, int(scaled)));
+}
+
+void upsampleReducedLuma(const TComPicYuv& reduced, TComPicYuv& rec, int ctuSize,
+                         const std::vector<BarcCtuUpsampling>& ctuModes, const BarcUpsampleTileFn& upsampleTile)
+{
+  const int width = rec.getWidth(COMPONENT_Y);
+  const int height = rec.getHeight(COMPONENT_Y);
+  const int ctusPerRow = (width + ctuSize - 1) / ctuSize;
+  assert(ctuModes.size() == size_t(ctusPerRow) * size_t((height + ctuSize - 1) / ctuSize));
+  const bool anyNetwork = std::find(ctuModes.begin(), ctuModes.end(), BARC_CTU_NETWORK) != ctuModes.end();
+  const bool anyFixed = std::find(ctuModes.begin(), ctuModes.end(), BARC_CTU_FIXED_FILTER) != ctuModes.end();
+  if ((!anyNetwork && !anyFixed) || width < 2 || height < 2)
+  {
+    return;
+  }
+
+  const Pel* half = reduced.getPlaneOrigin(COMPONENT_Y);
+  const int halfStride = reduced.getStride(COMPONENT_Y);
+  // Work pictures of the picture size, row stride = width.
+  std::vector<double> networkOut(size_t(width) * height, 0.0);
+  std::vector<Pel> fixedOut(size_t(width) * height, 0);
+  if (anyNetwork)
+  {
+    for (const BarcTile& t : barcTiles(width / 2, height / 2, BARC_UPSAMPLE_TILE, 1))
+    {
+      upsampleTile(half + t.y * halfStride + t.x, networkOut.data() + size_t(2 * t.y) * width + 2 * t.x, halfStride,
+                   width, t.width, t.height);
+    }
+  }
+  if (anyFixed)
+  {
+    upsampleBlock2x(half, halfStride, fixedOut.data(), width, width / 2, height / 2, false, false, COMPONENT_Y);
+  }
+
+  Pel* out = rec.getPlaneOrigin(COMPONENT_Y);
+  const int stride = rec.getStride(COMPONENT_Y);
+  for (size_t ctu = 0; ctu < ctuModes.size(); ctu++)
+  {
+    if (ctuModes[ctu] == BARC_CTU_FULL_RESOLUTION)
+    {
+      continue;
+    }
+    const int x0 = int(ctu % ctusPerRow) * ctuSize;
+    const int y0 = int(ctu / ctusPerRow) * ctuSize;
+    const int x1 = std::min(x0 + ctuSize, width);
+    const int y1 = std::min(y0 + ctuSize, height);
+    for (int y = y0; y < y1; y++)
+    {
+      for (int x = x0; x < x1; x++)
+      {
+        const size_t w = size_t(y) * width + x;
+        out[y * stride + x] = ctuModes[ctu] == BARC_CTU_NETWORK ? barcNetworkValueToLuma(networkOut[w]) : fixedOut[w];
+      }
+    }
+  }
 }

@@ -3,10 +3,13 @@
 // block-adaptive resolution coding (the TComPic operations that run them are in
 // TComPicBarc.cpp).
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "CommonDef.h"
+
+class TComPicYuv;
 
 // Model files: fixed paths, independent of the CNN loop filter's model folder.
 extern const char* const BARC_UPSAMPLER_DEFINITION;   // "./CaffeModel/net_edsr_baseline.prototxt"
@@ -52,3 +55,24 @@ std::vector<BarcTile> barcTiles(int width, int height, int tileSize, int minRema
 // A network output value (sample / 1023) as a luma sample: trunc(1023 v + 0.5), clipped
 // to the luma bounds of g_ClipParam (also for values out of any range).
 Pel barcNetworkValueToLuma(double v);
+
+// How a CTU's luma reaches full resolution after an I picture is coded.
+enum BarcCtuUpsampling : uint8_t
+{
+  BARC_CTU_FULL_RESOLUTION = 0,  // coded at full resolution: kept as it is
+  BARC_CTU_FIXED_FILTER = 1,     // reduced, brought back by upsampleBlock2x
+  BARC_CTU_NETWORK = 2           // reduced, brought back by the up-sampling network
+};
+
+// One up-sampler run (cnnUpsampleTile): a width x height block in, 2 width x 2 height
+// values of sample / 1023 out (strides in samples and values).
+typedef std::function<void(const Pel* src, double* dst, int srcStride, int dstStride, int width, int height)>
+  BarcUpsampleTileFn;
+
+// Writes the full-resolution luma of every reduced CTU into rec from the half-size picture
+// in the top-left quarter of reduced: the network over that picture in tiles of 128 x 128
+// (when a CTU uses it), the fixed filter over the whole half-size picture (when a CTU uses
+// it), then per CTU (raster order, ctuSize samples, clipped to the picture) the samples of
+// its choice. ctuModes holds one entry per CTU; CTUs at full resolution keep their samples.
+void upsampleReducedLuma(const TComPicYuv& reduced, TComPicYuv& rec, int ctuSize,
+                         const std::vector<BarcCtuUpsampling>& ctuModes, const BarcUpsampleTileFn& upsampleTile);
