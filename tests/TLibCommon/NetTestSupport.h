@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
 #include "CaffeNetSpec.h"
@@ -63,5 +64,15 @@ inline std::vector<float> runNet(const std::string& framework, const NetFiles& f
   net.setOutputSize(img.cols * outScaleNum / outScaleDen, img.rows * outScaleNum / outScaleDen);
   net.run(img);
   return net.getOutput();
+}
+// Runs the network through both back ends, the output named by blob for "Caffe" and by
+// layer for "Opencv", expects the same floats and returns them.
+inline std::vector<float> runOnBothBackEnds(const NetFiles& files, const std::string& caffeBlob,
+                                            const std::string& opencvLayer, const cv::Mat& img, int outScaleNum = 1,
+                                            int outScaleDen = 1)
+{
+  const std::vector<float> caffe = runNet("Caffe", files, caffeBlob, img);
+  EXPECT_EQ(runNet("Opencv", files, opencvLayer, img, outScaleNum, outScaleDen), caffe);
+  return caffe;
 }
 }  // namespace vextest

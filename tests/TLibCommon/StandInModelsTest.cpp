@@ -49,9 +49,8 @@ TEST(StandInModels, UpsamplerIsBilinearWithTheHalfOffsetContract)
   std::mt19937 rng(seed);
   const NetFiles files = writeTestNet(vexmodel::barcUpsamplerNet(), "standin_up");
   const cv::Mat img = randomImage(13, 9, rng);
-  const std::vector<float> out = runNet("Caffe", files, "conv18", img);
+  const std::vector<float> out = runOnBothBackEnds(files, "conv18", "conv18", img, 2, 1);
   ASSERT_EQ(out.size(), size_t(4 * 13 * 9));
-  EXPECT_EQ(out, runNet("Opencv", files, "conv18", img, 2, 1));
   auto sample = [&](int y, int x) { return int(1023.0 * (double(out[size_t(y) * 26 + x]) + 0.5) + 0.5); };
   EXPECT_LE(worstError(26, 18, sample, [&](int y, int x) { return bilinearReference(img, y, x); }), 0.5 + 1e-3);
 
@@ -70,9 +69,8 @@ TEST(StandInModels, DownscalerIsTheMeanOfEach2x2Block)
   std::mt19937 rng(seed);
   const NetFiles files = writeTestNet(vexmodel::barcDownscalerNet(), "standin_down");
   const cv::Mat img = randomImage(14, 10, rng);
-  const std::vector<float> out = runNet("Caffe", files, "ds_conv10_global", img);
+  const std::vector<float> out = runOnBothBackEnds(files, "ds_conv10_global", "sum_ds_global", img, 1, 2);
   ASSERT_EQ(out.size(), size_t(7 * 5));
-  EXPECT_EQ(out, runNet("Opencv", files, "sum_ds_global", img, 1, 2));
   auto sample = [&](int y, int x) { return int(double(out[size_t(y) * 7 + x]) * 1023.0 + 0.5); };
   auto mean = [&](int y, int x) {
     const cv::Mat block = img(cv::Rect(2 * x, 2 * y, 2, 2));

@@ -75,12 +75,9 @@ TEST(TComConvNet, TinyNetworksAgreeAcrossBackEndsAndStridedViews)
   {
     SCOPED_TRACE(tc.name);
     const NetFiles files = writeTestNet(singleLayerNet(tc.layer), std::string("tiny_") + tc.name);
-    const std::vector<float> caffe = runNet("Caffe", files, "res", view);
-    const std::vector<float> opencv = runNet("Opencv", files, "res", view);
-    expectNetOutput(tc, view, caffe);
-    EXPECT_EQ(caffe, opencv);
-    EXPECT_EQ(runNet("Caffe", files, "res", copy), caffe);
-    EXPECT_EQ(runNet("Opencv", files, "res", copy), opencv);
+    const std::vector<float> out = runOnBothBackEnds(files, "res", "res", view);
+    expectNetOutput(tc, view, out);
+    EXPECT_EQ(runOnBothBackEnds(files, "res", "res", copy), out);
   }
 }
 
@@ -116,8 +113,7 @@ TEST(TComConvNet, BlobNameFollowsTheLastWriter)
   std::mt19937 rng(seed);
   const NetFiles files = writeTestNet(vexmodel::barcDownscalerNet(), "inplace");
   const cv::Mat img = randomImage(16, 12, rng);
-  const std::vector<float> caffe = runNet("Caffe", files, "ds_conv10_global", img, 1, 2);
-  EXPECT_EQ(caffe, runNet("Opencv", files, "sum_ds_global", img, 1, 2));
+  const std::vector<float> caffe = runOnBothBackEnds(files, "ds_conv10_global", "sum_ds_global", img, 1, 2);
   EXPECT_NE(caffe, runNet("Opencv", files, "ds_conv10_global", img, 1, 2));
   // The input blob itself is a blob too.
   const std::vector<float> input = runNet("Caffe", files, "data", img);
