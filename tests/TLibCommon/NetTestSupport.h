@@ -65,6 +65,20 @@ inline std::vector<float> runNet(const std::string& framework, const NetFiles& f
   net.run(img);
   return net.getOutput();
 }
+// Output (y, x) of the stand-in up-sampler in exact arithmetic: bilinear 2x interpolation
+// with half-sample centres and repeated edges of the rows x cols input read through at(r, c).
+template <typename At> double bilinear2x(At&& at, int rows, int cols, int y, int x)
+{
+  auto axis = [](int o, int size, int& near, int& far) {
+    near = o / 2;
+    far = std::min(std::max(o % 2 == 0 ? near - 1 : near + 1, 0), size - 1);
+  };
+  int y0, y1, x0, x1;
+  axis(y, rows, y0, y1);
+  axis(x, cols, x0, x1);
+  return 0.75 * (0.75 * at(y0, x0) + 0.25 * at(y0, x1)) + 0.25 * (0.75 * at(y1, x0) + 0.25 * at(y1, x1));
+}
+
 // Runs the network through both back ends, the output named by blob for "Caffe" and by
 // layer for "Opencv", expects the same floats and returns them.
 inline std::vector<float> runOnBothBackEnds(const NetFiles& files, const std::string& caffeBlob,

@@ -25,19 +25,6 @@ double worstError(int width, int height, Sample&& sample, Reference&& reference)
   return worst;
 }
 
-// Bilinear 2x up-sampling with half-sample centres and repeated edges, in exact arithmetic.
-double bilinearReference(const cv::Mat& img, int y, int x)
-{
-  auto axis = [](int o, int size, int& near, int& far) {
-    near = o / 2;
-    far = std::clamp(o % 2 == 0 ? near - 1 : near + 1, 0, size - 1);
-  };
-  int y0, y1, x0, x1;
-  axis(y, img.rows, y0, y1);
-  axis(x, img.cols, x0, x1);
-  auto s = [&](int r, int c) { return double(img.at<uint16_t>(r, c)); };
-  return 0.75 * (0.75 * s(y0, x0) + 0.25 * s(y0, x1)) + 0.25 * (0.75 * s(y1, x0) + 0.25 * s(y1, x1));
-}
 }  // namespace
 
 // The up-sampler's output is sample / 1023 - 0.5: adding 0.5 back and rounding gives the
@@ -52,7 +39,10 @@ TEST(StandInModels, UpsamplerIsBilinearWithTheHalfOffsetContract)
   const std::vector<float> out = runOnBothBackEnds(files, "conv18", "conv18", img, 2, 1);
   ASSERT_EQ(out.size(), size_t(4 * 13 * 9));
   auto sample = [&](int y, int x) { return int(1023.0 * (double(out[size_t(y) * 26 + x]) + 0.5) + 0.5); };
-  EXPECT_LE(worstError(26, 18, sample, [&](int y, int x) { return bilinearReference(img, y, x); }), 0.5 + 1e-3);
+  EXPECT_LE(worstError(26, 18, sample, [&](int y, int x) {
+                         return bilinear2x([&](int r, int c) { return double(img.at<uint16_t>(r, c)); }, img.rows,
+                                           img.cols, y, x);
+                       }), 0.5 + 1e-3);
 
   const cv::Mat flat(4, 4, CV_16UC1, cv::Scalar(1023));
   const std::vector<float> flatOut = runNet("Caffe", files, "conv18", flat);

@@ -9,6 +9,7 @@
 #include "common/ClipParamScope.h"
 #include "TLibCommon/TComBarcNetworks.h"
 #include "TLibCommon/TComBlockUpsample.h"
+#include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComSlice.h"
 
 using namespace vextest;
@@ -247,6 +248,71 @@ TEST_F(TComPicBarcTest, UpsampleTileWritesSampleOver1023)
       }
     }
   }
+}
+
+// After an I picture: reduced CTUs with the CNN flag take the up-sampling network's
+// result, reduced CTUs without it the fixed filter's, the others keep their samples.
+TEST_F(TComPicBarcTest, UpsamplesReducedCtusByTheirFlags)
+{
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  TComPic& pic = makePicture(200, 136, "Opencv", 32);  // 4 x 3 CTUs of 64, the last ones cut
+  pic.initBarcNetworks();
+  TComPicYuv* reduced = pic.getPicYuv(TComPic::PIC_YUV_REDUCED_REC);
+  const int halfStride = reduced->getStride(COMPONENT_Y);
+  Pel* half = reduced->getPlaneOrigin(COMPONENT_Y);
+  std::uniform_int_distribution<int> sample(0, 1023);
+  for (int y = 0; y < 68; y++)
+  {
+    for (int x = 0; x < 100; x++)
+    {
+      half[y * halfStride + x] = Pel(sample(rng));
+    }
+  }
+  TComPicYuv* rec = pic.getPicYuv(TComPic::PIC_YUV_REC);
+  const int stride = rec->getStride(COMPONENT_Y);
+  Pel* out = rec->getPlaneOrigin(COMPONENT_Y);
+  for (int y = 0; y < 136; y++)
+  {
+    std::fill(out + y * stride, out + y * stride + 200, UNTOUCHED);
+  }
+  const BarcCtuUpsampling modes[12] = { BARC_CTU_FULL_RESOLUTION, BARC_CTU_NETWORK,     BARC_CTU_FIXED_FILTER,
+                                        BARC_CTU_NETWORK,         BARC_CTU_FIXED_FILTER, BARC_CTU_FULL_RESOLUTION,
+                                        BARC_CTU_NETWORK,         BARC_CTU_FIXED_FILTER, BARC_CTU_NETWORK,
+                                        BARC_CTU_FIXED_FILTER,    BARC_CTU_FULL_RESOLUTION, BARC_CTU_NETWORK };
+  ASSERT_EQ(pic.getNumberOfCtusInFrame(), 12u);
+  for (uint32_t addr = 0; addr < 12; addr++)
+  {
+    pic.getCtu(addr)->setReducedResolution(CHANNEL_TYPE_LUMA, modes[addr] != BARC_CTU_FULL_RESOLUTION);
+    pic.getCtu(addr)->setCnnUpsampleFlag(modes[addr] == BARC_CTU_NETWORK ? 1 : 0);
+  }
+  pic.upsampleReducedPicture();
+
+  std::vector<Pel> fixed(200 * 136);
+  upsampleBlock2x(half, halfStride, fixed.data(), 200, 100, 68, false, false, COMPONENT_Y);
+  int wrong = 0;
+  double worstNetwork = 0;
+  for (int y = 0; y < 136; y++)
+  {
+    for (int x = 0; x < 200; x++)
+    {
+      const Pel v = out[y * stride + x];
+      switch (modes[(y / 64) * 4 + x / 64])
+      {
+      case BARC_CTU_FULL_RESOLUTION: wrong += v != UNTOUCHED; break;
+      case BARC_CTU_FIXED_FILTER: wrong += v != fixed[y * 200 + x]; break;
+      case BARC_CTU_NETWORK:
+      {
+        const double bilinear = bilinear2x([&](int r, int c) { return double(half[r * halfStride + c]); }, 68, 100, y, x);
+        worstNetwork = std::max(worstNetwork, std::abs(v - bilinear));
+        break;
+      }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(worstNetwork, 0.5 + 1e-3);
 }
 
 // Without the tool nothing is loaded, so no model file is needed.

@@ -7,6 +7,7 @@
 
 #include "TComBarcNetworks.h"
 #include "TComConvNet.h"
+#include "TComDataCU.h"
 #include "TComSlice.h"
 
 namespace
@@ -121,4 +122,25 @@ void TComPic::downScaleOrgCRCNN()
                       half->getPlaneOrigin(COMPONENT_Y) + (t.y / 2) * halfStride + t.x / 2, stride, halfStride,
                       t.width, t.height);
   }
+}
+
+void TComPic::upsampleReducedPicture()
+{
+  if (!usesBarcNetworks())
+  {
+    return;
+  }
+  std::vector<BarcCtuUpsampling> modes(getNumberOfCtusInFrame(), BARC_CTU_FULL_RESOLUTION);
+  for (uint32_t addr = 0; addr < modes.size(); addr++)
+  {
+    const TComDataCU* ctu = getCtu(addr);
+    if (ctu->isReducedResolution(CHANNEL_TYPE_LUMA))
+    {
+      modes[addr] = ctu->getCnnUpsampleFlag() ? BARC_CTU_NETWORK : BARC_CTU_FIXED_FILTER;
+    }
+  }
+  upsampleReducedLuma(*getPicYuv(PIC_YUV_REDUCED_REC), *getPicYuv(PIC_YUV_REC), int(getCtuSize()), modes,
+                      [this](const Pel* src, double* dst, int srcStride, int dstStride, int width, int height) {
+                        cnnUpsampleTile(src, dst, srcStride, dstStride, width, height);
+                      });
 }

@@ -343,3 +343,14 @@ private:
   int m_winTopOffset = 0;
   int m_winBottomOffset = 0;
 };
+
+// ---- Coding-unit records ----
+
+// Prediction mode of a partition; MODE_NONE marks a partition that no mode test has
+// decided yet.
+enum PredMode
+{
+  MODE_INTER = 0,
+  MODE_INTRA = 1,
+  MODE_NONE = 2
+};

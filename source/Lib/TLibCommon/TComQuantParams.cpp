@@ -1,0 +1,49 @@
+// The QP record of a transform-unit component and the chroma QP mapping.
+
+#include "TComQuantParams.h"
+
+namespace
+{
+constexpr uint8_t chromaQp420(int i)
+{
+  constexpr uint8_t kMiddle[14] = { 29, 30, 31, 32, 33, 33, 34, 34, 35, 35, 36, 36, 37, 37 };
+  return uint8_t(i < 30 ? i : (i < 44 ? kMiddle[i - 30] : i - 6));
+}
+
+struct ChromaQpTable
+{
+  uint8_t m[NUM_CHROMA_FORMAT][CHROMA_QP_MAPPING_TABLE_SIZE];
+};
+
+constexpr ChromaQpTable makeChromaQpTable()
+{
+  ChromaQpTable t{};
+  for (int i = 0; i < CHROMA_QP_MAPPING_TABLE_SIZE; i++)
+  {
+    t.m[CHROMA_400][i] = 0;
+    t.m[CHROMA_420][i] = chromaQp420(i);
+    t.m[CHROMA_422][i] = uint8_t(std::min(i, 51));
+    t.m[CHROMA_444][i] = uint8_t(std::min(i, 51));
+  }
+  return t;
+}
+
+constexpr ChromaQpTable kChromaQpTable = makeChromaQpTable();
+}  // namespace
+
+const uint8_t (&g_chromaQpMappingTable)[NUM_CHROMA_FORMAT][CHROMA_QP_MAPPING_TABLE_SIZE] = kChromaQpTable.m;
+
+QuantParams::QuantParams(int qpy, ChannelType channelType, int qpBdOffset, int chromaOffset, ChromaFormat chromaFormat)
+{
+  if (channelType == CHANNEL_TYPE_LUMA)
+  {
+    Qp = qpy + qpBdOffset;
+  }
+  else
+  {
+    const int index = Clip3(-qpBdOffset, CHROMA_QP_MAPPING_TABLE_SIZE - 1, qpy + chromaOffset);
+    Qp = (index < 0 ? index : int(g_chromaQpMappingTable[chromaFormat][index])) + qpBdOffset;
+  }
+  per = Qp / 6;
+  rem = Qp % 6;
+}

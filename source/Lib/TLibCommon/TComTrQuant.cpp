@@ -1,0 +1,276 @@
+// TComTrQuant: the object, its configuration and the transform-unit paths.
+
+#include "TComTrQuant.h"
+
+#include <cstring>
+
+#include "TComRom.h"
+#include "TComTrQuantKernels.h"
+#include "TComUtils.h"
+
+namespace
+{
+const int KLT_NUM_CANDIDATE_BLOCKS = 100;
+const int KLT_CANDIDATE_BLOCK_SAMPLES = 1024;
+const int KLT_NUM_SIZES = 4;             // block sizes 4, 8, 16, 32
+const int KLT_TEMPLATE_THICKNESS = 3;
+const int KLT_MAX_GRAM_DIMENSION = 1024;
+
+int log2Side(int side)
+{
+  int log2 = 0;
+  while ((1 << log2) < side)
+  {
+    log2++;
+  }
+  return log2;
+}
+
+template <typename T> void freeArray(T*& p)
+{
+  delete[] p;
+  p = nullptr;
+}
+
+}  // namespace
+
+int TrQuantTuParams::log2Width() const { return log2Side(width); }
+int TrQuantTuParams::log2Height() const { return log2Side(height); }
+
+TComTrQuant::TComTrQuant()
+  : m_tempCoeff(new TCoeff[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE]), m_componentLambdas{ 0, 0, 0 }, m_lambda(0),
+    m_uiMaxTrSize(MAX_TRANSFORM_SIZE), m_isEncoder(false), m_useRdoq(false), m_useRdoqTs(false), m_kltMode(0),
+    m_useSelectiveRdoq(false), m_useAdaptiveQpSelection(false), m_fastTransformSkip(false),
+    m_scalingListEnabled(false), m_flatTablesCurrent(false), m_flatTablesRange{}, m_flatTablesBitDepths{},
+    m_quantScaleStorage(nullptr), m_dequantScaleStorage(nullptr),
+    m_rdoqErrorScaleStorage(nullptr), m_kltCandidateBlocks{}, m_kltBasis{}, m_kltBasis16{}, m_kltCovariance{},
+    m_kltPatches{}, m_kltGramEigenvectors(nullptr)
+{
+  allocateQuantTables();
+}
+
+TComTrQuant::~TComTrQuant()
+{
+  freeArray(m_tempCoeff);
+  releaseQuantTables();
+  releaseKltBuffers();
+}
+
+void TComTrQuant::configure(int maxTrSize, int kltMode, bool useRdoq, bool useRdoqTs, bool useSelectiveRdoq,
+                            bool isEncoder, bool fastTransformSkip, bool useAdaptiveQpSelection)
+{
+  m_uiMaxTrSize = maxTrSize;
+  m_kltMode = kltMode;
+  m_useRdoq = useRdoq;
+  m_useRdoqTs = useRdoqTs;
+  m_useSelectiveRdoq = useSelectiveRdoq;
+  m_isEncoder = isEncoder;
+  m_fastTransformSkip = fastTransformSkip;
+  m_useAdaptiveQpSelection = useAdaptiveQpSelection;
+  if (m_kltMode != 0)
+  {
+    allocateKltBuffers();
+  }
+  else
+  {
+    releaseKltBuffers();
+  }
+}
+
+// Allocates only what is still missing, so repeated configurations keep their buffers.
+void TComTrQuant::allocateKltBuffers()
+{
+  for (int16_t*& block : m_kltCandidateBlocks)
+  {
+    if (!block)
+    {
+      block = new int16_t[KLT_CANDIDATE_BLOCK_SAMPLES]();
+    }
+  }
+  for (int i = 0; i < KLT_NUM_SIZES; i++)
+  {
+    const int size = 4 << i;
+    const int dim = size * size;
+    const int patchSide = size + KLT_TEMPLATE_THICKNESS;
+    if (!m_kltPatches[i])
+    {
+      m_kltPatches[i] = new int16_t[patchSide * patchSide]();
+    }
+    if (!m_kltCovariance[i])
+    {
+      m_kltCovariance[i] = new float[dim * dim]();
+    }
+    if (!m_kltBasis[i])
+    {
+      m_kltBasis[i] = new float[dim * dim]();
+    }
+    if (!m_kltBasis16[i])
+    {
+      m_kltBasis16[i] = new int16_t[dim * dim]();
+    }
+  }
+  if (!m_kltGramEigenvectors)
+  {
+    m_kltGramEigenvectors = new float[KLT_MAX_GRAM_DIMENSION * KLT_MAX_GRAM_DIMENSION]();
+  }
+}
+
+void TComTrQuant::releaseKltBuffers()
+{
+  for (int16_t*& block : m_kltCandidateBlocks)
+  {
+    freeArray(block);
+  }
+  for (int i = 0; i < KLT_NUM_SIZES; i++)
+  {
+    freeArray(m_kltPatches[i]);
+    freeArray(m_kltCovariance[i]);
+    freeArray(m_kltBasis[i]);
+    freeArray(m_kltBasis16[i]);
+  }
+  freeArray(m_kltGramEigenvectors);
+}
+
+int TComTrQuant::getTransformIndex(ComponentID compID, bool emtEnabledForPredMode, bool emtCuFlag, int emtTuIdx)
+{
+  if (!emtEnabledForPredMode)
+  {
+    return TRANSFORM_INDEX_DEFAULT;
+  }
+  if (isChroma(compID) || !emtCuFlag)
+  {
+    return TRANSFORM_INDEX_EMT_DCT2;
+  }
+  return emtTuIdx;
+}
+
+void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* residual, int residualStride,
+                                              TCoeff* levels, TCoeff* fineLevels, TCoeff& absSum,
+                                              const QuantParams& qp)
+{
+  const int width = tu.width;
+  const int height = tu.height;
+  absSum = 0;
+  if (forwardResidualDpcm(tu, residual, residualStride, levels, absSum, qp) == RDPCM_OFF)
+  {
+    absSum = 0;
+    if (tu.transquantBypass)
+    {
+      const bool rotate = tu.isRotated();
+      for (int y = 0; y < height; y++)
+      {
+        for (int x = 0; x < width; x++)
+        {
+          const int k = y * width + x;
+          const Pel r = residual[y * residualStride + x];
+          levels[rotate ? width * height - 1 - k : k] = r;
+          absSum += std::abs(int(r));
+        }
+      }
+    }
+    else
+    {
+      assert(tu.ctuSize >= width && "(pcCU->getSlice()->getSPS()->getCTUSize() >= uiWidth)");
+      if (tu.transformSkip)
+      {
+        forwardTransformSkip(tu, residual, residualStride, m_tempCoeff);
+      }
+      else
+      {
+        TCoeff block[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE];
+        for (int y = 0; y < height; y++)
+        {
+          for (int x = 0; x < width; x++)
+          {
+            block[y * width + x] = residual[y * residualStride + x];
+          }
+        }
+        const int D = tu.maxLog2TrDynamicRange();
+        if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT)
+        {
+          forwardTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, isLuma(tu.compID) && tu.isIntra, D);
+        }
+        else
+        {
+          forwardEmtTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, D, tu.transformIndex);
+        }
+      }
+      quantiseCoefficients(tu, m_tempCoeff, levels, fineLevels, absSum, qp);
+    }
+  }
+  tu.codedBlockFlag = absSum > 0;
+}
+
+void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residual, int residualStride,
+                                                const TCoeff* levels, const QuantParams& qp)
+{
+  const int width = tu.width;
+  const int height = tu.height;
+  findZeroCoefficientMargins(width, height, levels, width, tu.zeroCols, tu.zeroRows);
+  if (tu.transquantBypass)
+  {
+    const bool rotate = tu.isRotated();
+    for (int y = 0; y < height; y++)
+    {
+      for (int x = 0; x < width; x++)
+      {
+        const int k = y * width + x;
+        residual[y * residualStride + x] = Pel(levels[rotate ? width * height - 1 - k : k]);
+      }
+    }
+  }
+  else
+  {
+    dequantiseCoefficients(tu, levels, m_tempCoeff, qp);
+    if (tu.transformSkip)
+    {
+      inverseTransformSkip(tu, m_tempCoeff, residual, residualStride);
+    }
+    else
+    {
+      TCoeff block[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE];
+      const int D = tu.maxLog2TrDynamicRange();
+      if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT)
+      {
+        inverseTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, tu.zeroCols, tu.zeroRows,
+                           isLuma(tu.compID) && tu.isIntra, D);
+      }
+      else
+      {
+        inverseEmtTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, tu.zeroCols, tu.zeroRows, D,
+                              tu.transformIndex);
+      }
+      for (int y = 0; y < height; y++)
+      {
+        for (int x = 0; x < width; x++)
+        {
+          residual[y * residualStride + x] = Pel(block[y * width + x]);
+        }
+      }
+    }
+  }
+  inverseResidualDpcm(tu, residual, residualStride);
+}
+
+void TComTrQuant::invTransformInterTu(TrQuantTuParams& tu, Pel* residual, int residualStride, const TCoeff* levels,
+                                      const QuantParams& qp, int crossComponentAlpha, const Pel* lumaResidual,
+                                      int lumaResidualStride, int lumaBitDepth)
+{
+  assert(!tu.isIntra);
+  if (tu.codedBlockFlag)
+  {
+    dequantiseAndInverseTransform(tu, residual, residualStride, levels, qp);
+  }
+  else
+  {
+    for (int y = 0; y < tu.height; y++)
+    {
+      std::memset(residual + y * residualStride, 0, tu.width * sizeof(Pel));
+    }
+  }
+  if (isChroma(tu.compID) && crossComponentAlpha != 0)
+  {
+    predictChromaResidualFromLuma(crossComponentAlpha, lumaBitDepth, tu.bitDepth, lumaResidual, lumaResidualStride,
+                                  residual, residualStride, residual, residualStride, tu.width, tu.height, true);
+  }
+}

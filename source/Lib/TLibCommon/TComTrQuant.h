@@ -1,0 +1,314 @@
+#pragma once
+// Transform and quantisation of one transform-unit component: residual samples to
+// quantised levels (forward path, encoder) and levels back to residual samples (inverse
+// path, encoder reconstruction and decoder), with transquant bypass, transform skip,
+// rotation, residual DPCM, the primary transforms, scalar quantisation with sign data
+// hiding, dequantisation with scaling lists, and cross-component residual prediction.
+//
+// Sources by concern: TComTrQuant.cpp (object, configuration, TU paths),
+// TComTrQuantTransform.cpp (2-D transforms, transform skip), TComTrQuantQuantise.cpp
+// (quantiser, sign hiding, dequantiser), TComTrQuantDpcm.cpp (residual DPCM),
+// TComTrQuantScalingTables.cpp (quantisation tables), TComTrQuantCrossComponent.cpp.
+
+#include "CommonDef.h"
+#include "TComQuantParams.h"
+#include "TComScalingList.h"
+#include "TComTransformKernels.h"
+
+// Transform index handed to the 2-D transforms: 0..3 the multiple-transform choice
+// (bit 0 horizontal, bit 1 vertical: clear DST-VII, set DCT-II), 6 the default path,
+// 7 the multiple-transform path with DCT-II in both directions.
+static const int TRANSFORM_INDEX_DEFAULT = 6;
+static const int TRANSFORM_INDEX_EMT_DCT2 = 7;
+
+// Residual DPCM directions as stored per component in the CU.
+enum RdpcmMode
+{
+  RDPCM_OFF = 0,
+  RDPCM_HOR = 1,
+  RDPCM_VER = 2
+};
+
+// The quantisation tables are indexed by the size index log2(side) - 1 (sides 2..128,
+// SCALING_LIST_SIZE_NUM) of width and height, the list (component 0 Y, 1 Cb, 2 Cr, plus 3
+// for CUs that are not intra; SCALING_LIST_NUM) and the QP remainder.
+static const int NUM_QP_REMAINDERS = 6;
+
+// Forward scales (rem 0..5) and inverse scales of the quantiser.
+extern const int32_t g_quantScales[NUM_QP_REMAINDERS];
+extern const int32_t g_invQuantScales[NUM_QP_REMAINDERS];
+// Block sides by size index.
+extern const int g_scalingListSideLengths[SCALING_LIST_SIZE_NUM];
+
+// What the transform and quantisation of one TU component read from its CU, slice and
+// parameter sets, and what they write back to the CU. The caller gathers it from the TU
+// iterator for the component.
+struct TrQuantTuParams
+{
+  ComponentID compID = COMPONENT_Y;
+  int width = 4;               // of the component, in samples
+  int height = 4;
+  int bitDepth = 8;            // of the component's channel type
+  bool extendedPrecision = false;  // SPS extended precision processing
+  bool isIntra = true;         // CU prediction mode
+  bool isISlice = true;
+  bool transquantBypass = false;
+  bool transformSkip = false;  // of the component
+  bool rotationEnabled = false;     // SPS transform-skip rotation
+  bool implicitRdpcmEnabled = false;  // SPS, used for intra CUs
+  bool explicitRdpcmEnabled = false;  // SPS, used for other CUs
+  int intraDir = PLANAR_IDX;   // of the component's channel type (4:2:2 chroma already mapped)
+  bool signDataHiding = false; // PPS
+  int transformIndex = TRANSFORM_INDEX_DEFAULT;  // see TComTrQuant::getTransformIndex
+  int ctuSize = MAX_CU_SIZE;   // SPS
+  const uint32_t* scan = nullptr;  // coefficient scan (raster positions) of the component
+
+  // Written back to the CU over its area / at the TU's partition.
+  bool codedBlockFlag = false;      // forward path: absSum > 0
+  int rdpcmMode = RDPCM_OFF;        // forward: the explicit DPCM choice; inverse: read for inter CUs
+  int zeroRows = 0;                 // inverse path: all-zero rows at the bottom of the levels
+  int zeroCols = 0;                 // and all-zero columns at their right
+
+  int log2Width() const;
+  int log2Height() const;
+  // (log2 width + log2 height) >> 1
+  int log2TrSize() const { return (log2Width() + log2Height()) >> 1; }
+  // log2 width + log2 height is odd: scaled by 181 with an extra shift.
+  bool isOddArea() const { return ((log2Width() + log2Height()) & 1) != 0; }
+  // Log2 of the coefficient dynamic range D.
+  int maxLog2TrDynamicRange() const { return extendedPrecision ? std::max(15, bitDepth + 6) : 15; }
+  // D - bit depth - log2TrSize.
+  int transformShift() const { return maxLog2TrDynamicRange() - bitDepth - log2TrSize(); }
+  int scalingListType() const { return int(compID) + (isIntra ? 0 : 3); }
+  // Transform skip and bypass of a 4-wide intra TU store the levels in reverse raster order.
+  bool isRotated() const { return rotationEnabled && width == 4 && isIntra; }
+  bool rdpcmEnabled() const { return isIntra ? implicitRdpcmEnabled : explicitRdpcmEnabled; }
+};
+
+class TComTrQuant
+{
+public:
+  TComTrQuant();
+  ~TComTrQuant();
+  TComTrQuant(const TComTrQuant&) = delete;
+  TComTrQuant& operator=(const TComTrQuant&) = delete;
+
+  // Stores the options. May be called again (the decoder does at every parameter-set
+  // activation): KLT work buffers are allocated when a KLT mode is on and freed when it
+  // is switched off.
+  void configure(int maxTrSize, int kltMode, bool useRdoq = false, bool useRdoqTs = false,
+                 bool useSelectiveRdoq = false, bool isEncoder = false, bool fastTransformSkip = false,
+                 bool useAdaptiveQpSelection = false);
+
+  int getMaxTrSize() const { return m_uiMaxTrSize; }
+  int getKltMode() const { return m_kltMode; }
+  bool getUseRdoq() const { return m_useRdoq; }
+  bool getUseRdoqTs() const { return m_useRdoqTs; }
+  bool getUseSelectiveRdoq() const { return m_useSelectiveRdoq; }
+  bool getUseAdaptiveQpSelection() const { return m_useAdaptiveQpSelection; }
+  bool getFastTransformSkip() const { return m_fastTransformSkip; }
+  bool isEncoder() const { return m_isEncoder; }
+
+  void setComponentLambda(ComponentID compID, double lambda) { m_componentLambdas[compID] = lambda; }
+  double getComponentLambda(ComponentID compID) const { return m_componentLambdas[compID]; }
+  void useComponentLambda(ComponentID compID) { m_lambda = m_componentLambdas[compID]; }
+  void setLambda(double lambda) { m_lambda = lambda; }
+  double getLambda() const { return m_lambda; }
+
+  void setScalingListEnabled(bool enabled) { m_scalingListEnabled = enabled; }
+  bool getScalingListEnabled() const { return m_scalingListEnabled; }
+
+  // ---- Transform-unit paths (TComTrQuant.cpp) ----
+
+  // Residual (stride in samples) to levels (raster order of the TU, width x height) and
+  // the sum of their magnitudes; fineLevels receives the levels at 7 more bits of
+  // precision when adaptive QP selection is on. Sets tu.codedBlockFlag and, after residual
+  // DPCM trials, tu.rdpcmMode.
+  void forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* residual, int residualStride, TCoeff* levels,
+                                   TCoeff* fineLevels, TCoeff& absSum, const QuantParams& qp);
+  // Levels to residual. Sets tu.zeroRows / tu.zeroCols from the levels.
+  void dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residual, int residualStride, const TCoeff* levels,
+                                     const QuantParams& qp);
+
+  // The residual of one component of an inter CU's single TU at the decoder: the inverse
+  // path when the coded-block flag is set, else a zero residual; then, for chroma with a
+  // non-zero cross-component weight, the scaled luma residual (lumaResidual) is added.
+  void invTransformInterTu(TrQuantTuParams& tu, Pel* residual, int residualStride, const TCoeff* levels,
+                           const QuantParams& qp, int crossComponentAlpha, const Pel* lumaResidual,
+                           int lumaResidualStride, int lumaBitDepth);
+
+  // 6 (default path) when the multiple transforms are off for the CU's prediction type;
+  // otherwise for chroma 7, for luma the CU's TU index (0..3) when its multiple-transform
+  // flag is set, else 7.
+  static int getTransformIndex(ComponentID compID, bool emtEnabledForPredMode, bool emtCuFlag, int emtTuIdx);
+
+  // ---- Two-dimensional transforms (TComTrQuantTransform.cpp) ----
+  // Blocks and coefficients are width x height raster arrays; sides 2..128. Only the
+  // lowest 32 frequencies of a side longer than 32 are kept. D: log2 dynamic range.
+
+  // Default path: compact DCT-II for sides 4..32, store DCT-II for 2, 64 and 128, the
+  // 4x4 DST-VII when dst7Allowed (luma of an intra CU).
+  static void forwardTransform2D(int bitDepth, const TCoeff* block, TCoeff* coeff, int width, int height,
+                                 bool dst7Allowed, int maxLog2TrDynamicRange);
+  static void inverseTransform2D(int bitDepth, const TCoeff* coeff, TCoeff* block, int width, int height,
+                                 int zeroCols, int zeroRows, bool dst7Allowed, int maxLog2TrDynamicRange);
+  // Multiple-transform path on the basis store, types from the transform index.
+  static void forwardEmtTransform2D(int bitDepth, const TCoeff* block, TCoeff* coeff, int width, int height,
+                                    int maxLog2TrDynamicRange, int trIdx);
+  static void inverseEmtTransform2D(int bitDepth, const TCoeff* coeff, TCoeff* block, int width, int height,
+                                    int zeroCols, int zeroRows, int maxLog2TrDynamicRange, int trIdx);
+
+  // Transform skip of a width x height residual (stride in samples) into / out of a raster
+  // coefficient block, in reverse raster order when the TU is rotated.
+  static void forwardTransformSkip(const TrQuantTuParams& tu, const Pel* residual, int residualStride,
+                                   TCoeff* coeff);
+  static void inverseTransformSkip(const TrQuantTuParams& tu, const TCoeff* coeff, Pel* residual,
+                                   int residualStride);
+
+  // ---- Quantisation (TComTrQuantQuantise.cpp) ----
+
+  // Plain quantisation of coefficients into levels, with sign data hiding.
+  void quantiseCoefficients(const TrQuantTuParams& tu, const TCoeff* coeff, TCoeff* levels, TCoeff* fineLevels,
+                            TCoeff& absSum, const QuantParams& qp);
+  // Whether any coefficient would quantise to a non-zero level (early all-zero test
+  // before rate-distortion optimised quantisation).
+  bool hasNonZeroQuantisedLevel(const TrQuantTuParams& tu, const TCoeff* coeff, const QuantParams& qp) const;
+  // Sign data hiding over the 4x4 groups of a coefficient scan of numCoeff positions.
+  // remainders: the rounding remainders of the quantiser (8 fraction bits).
+  static void hideSignBits(TCoeff* levels, const TCoeff* coeff, const int* remainders, const uint32_t* scan,
+                           int numCoeff, int maxLog2TrDynamicRange);
+  // Levels to coefficients; only the part above tu.zeroRows and left of tu.zeroCols is
+  // computed, the rest is zero.
+  void dequantiseCoefficients(const TrQuantTuParams& tu, const TCoeff* levels, TCoeff* coeff,
+                              const QuantParams& qp) const;
+  static void dequantiseScaledRightShift(int width, int height, int zeroCols, int zeroRows, const TCoeff* src,
+                                         int srcStride, TCoeff* dst, int dstStride, const int32_t* scales, int shift,
+                                         int factor, TCoeff inMin, TCoeff inMax, TCoeff outMin, TCoeff outMax);
+  static void dequantiseScaledLeftShift(int width, int height, int zeroCols, int zeroRows, const TCoeff* src,
+                                        int srcStride, TCoeff* dst, int dstStride, const int32_t* scales, int shift,
+                                        int factor, TCoeff inMin, TCoeff inMax, TCoeff outMin, TCoeff outMax);
+
+  // ---- Residual DPCM (TComTrQuantDpcm.cpp) ----
+
+  // Chooses and applies residual DPCM for a transform-skipped or bypassed TU: returns the
+  // direction (RDPCM_OFF when DPCM does not apply or off won); for any other direction the
+  // levels and absSum stand. Writes the direction to tu.rdpcmMode.
+  int forwardResidualDpcm(TrQuantTuParams& tu, const Pel* residual, int residualStride, TCoeff* levels,
+                          TCoeff& absSum, const QuantParams& qp);
+  // One DPCM pass in the given direction; returns the sum of the level magnitudes.
+  TCoeff applyForwardResidualDpcm(const TrQuantTuParams& tu, const Pel* residual, int residualStride,
+                                  TCoeff* levels, const QuantParams& qp, int direction);
+  // One sample of a transform-skipped TU at raster position pos: quantised into
+  // levels[pos], and the level back to the residual the decoder reconstructs from it.
+  void quantiseDpcmSample(const TrQuantTuParams& tu, int sample, TCoeff* levels, int pos, const QuantParams& qp,
+                          bool halfRounding) const;
+  Pel dequantiseDpcmSample(const TrQuantTuParams& tu, TCoeff level, const QuantParams& qp, int pos) const;
+  // Undoes residual DPCM on the reconstructed residual (in place).
+  static void inverseResidualDpcm(const TrQuantTuParams& tu, Pel* residual, int residualStride);
+  // The DPCM direction of the TU: from the intra direction (18 horizontal, 50 vertical) for
+  // intra CUs, the stored choice otherwise; RDPCM_OFF when DPCM does not apply.
+  static int getRdpcmDirection(const TrQuantTuParams& tu);
+
+  // ---- Quantisation tables (TComTrQuantScalingTables.cpp) ----
+
+  // Every entry of every table from the flat scales, for all 49 shapes, 6 lists and 6
+  // remainders. Arrays by channel type (luma, chroma). The decoder calls it for every
+  // slice: when the tables already hold the flat fill of the same arguments nothing is
+  // rewritten.
+  void fillFlatQuantTables(const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
+                           const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+  // Error scales of one entry from its current forward scales.
+  void computeRdoqErrorScale(int listId, int widthIdx, int heightIdx, int rem,
+                             const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
+                             const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+  // The flat fill, then every square shape, list and remainder from the scaling list:
+  // forward and inverse scales and error scales. Non-square shapes keep the flat tables
+  // (a neutral weight of 16 everywhere). The decoder may call it too; it reads only the
+  // inverse scales.
+  void fillScalingListQuantTables(const TComScalingList& scalingList,
+                                  const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
+                                  const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+  // Forward / inverse scales of the square entry of a size index from the list's weights
+  // (min(8, side)^2 values in raster order, each covering side / 8 positions squared) and
+  // its DC weight (position 0 of sides 16 and more). A weight of 0 counts as the neutral
+  // 16, in both directions, so that no division by zero occurs.
+  void buildQuantTableFromScalingList(const TComScalingList& scalingList, int listId, int sizeIdx, int rem);
+  void buildDequantTableFromScalingList(const TComScalingList& scalingList, int listId, int sizeIdx, int rem);
+
+  const int32_t* getQuantScaleTable(int widthIdx, int heightIdx, int listId, int rem) const
+  {
+    return m_quantScaleTable[widthIdx][heightIdx][listId][rem];
+  }
+  const int32_t* getDequantScaleTable(int widthIdx, int heightIdx, int listId, int rem) const
+  {
+    return m_dequantScaleTable[widthIdx][heightIdx][listId][rem];
+  }
+  const double* getRdoqErrorScale(int widthIdx, int heightIdx, int listId, int rem) const
+  {
+    return m_rdoqErrorScale[widthIdx][heightIdx][listId][rem];
+  }
+  double getRdoqErrorScaleFlat(int widthIdx, int heightIdx, int listId, int rem) const
+  {
+    return m_rdoqErrorScaleFlat[widthIdx][heightIdx][listId][rem];
+  }
+
+  // ---- Cross-component residual prediction (TComTrQuantCrossComponent.cpp) ----
+
+  // Chroma residual minus (forward) or plus (reverse, clipped to 16 bits) the luma residual
+  // scaled by alpha / 8 after alignment to the chroma bit depth. target may be the chroma
+  // block itself.
+  static void predictChromaResidualFromLuma(int alpha, int lumaBitDepth, int chromaBitDepth, const Pel* lumaResidual,
+                                            int lumaStride, const Pel* chromaResidual, int chromaStride,
+                                            Pel* target, int targetStride, int width, int height, bool reverse);
+
+private:
+  void buildQuantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
+  void buildDequantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
+  void allocateQuantTables();
+  void releaseQuantTables();
+  void allocateKltBuffers();
+  void releaseKltBuffers();
+  // Whether the scaling-list tables serve this TU.
+  bool scalingListApplies(const TrQuantTuParams& tu) const
+  {
+    return m_scalingListEnabled && (!tu.transformSkip || (tu.width == 4 && tu.height == 4));
+  }
+
+  // Members in the order of the object's description; the RDOQ work arrays, the bit
+  // estimates, the slice-QP adaptation statistics and the KLT bases join with their tools.
+  TCoeff* m_tempCoeff;  // 128 x 128: primary transform output and dequantised coefficients
+  double m_componentLambdas[MAX_NUM_COMPONENT];
+  double m_lambda;
+  int m_uiMaxTrSize;
+  bool m_isEncoder;
+  bool m_useRdoq;
+  bool m_useRdoqTs;
+  int m_kltMode;  // bit 0 intra KLT, bit 1 inter KLT
+  bool m_useSelectiveRdoq;
+  bool m_useAdaptiveQpSelection;
+  bool m_fastTransformSkip;
+  bool m_scalingListEnabled;
+
+  // [log2 width - 1][log2 height - 1][list][rem]: width x height arrays in raster order.
+  int32_t* m_quantScaleTable[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
+  int32_t* m_dequantScaleTable[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
+  double* m_rdoqErrorScale[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
+  double m_rdoqErrorScaleFlat[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];
+  // The arguments of the flat fill the tables hold, while no other fill has overwritten it.
+  bool m_flatTablesCurrent;
+  int m_flatTablesRange[MAX_NUM_CHANNEL_TYPE];
+  int m_flatTablesBitDepths[MAX_NUM_CHANNEL_TYPE];
+  // One allocation per table kind; the entry pointers point into it.
+  int32_t* m_quantScaleStorage;
+  int32_t* m_dequantScaleStorage;
+  double* m_rdoqErrorScaleStorage;
+
+  // KLT work buffers, allocated by configure while a KLT mode is on. Per-size arrays by
+  // log2(block size) - 2 for the KLT block sizes 4, 8, 16, 32.
+  int16_t* m_kltCandidateBlocks[100];  // 1024 samples each
+  float* m_kltBasis[4];                // size^2 rows of size^2
+  int16_t* m_kltBasis16[4];            // size^2 rows of size^2
+  float* m_kltCovariance[4];           // size^2 x size^2
+  int16_t* m_kltPatches[4];            // (size + 3)^2
+  float* m_kltGramEigenvectors;        // 1024 rows of 1024
+};

@@ -1,0 +1,288 @@
+// TComTrQuant: scalar quantiser with sign data hiding, early all-zero test, dequantiser.
+
+#include "TComTrQuant.h"
+
+#include <climits>
+
+#include "TComTrQuantKernels.h"
+#include "TComTrQuantSetup.h"
+
+using namespace trquant;
+
+const int32_t g_quantScales[NUM_QP_REMAINDERS] = { 26214, 23302, 20560, 18396, 16384, 14564 };
+const int32_t g_invQuantScales[NUM_QP_REMAINDERS] = { 40, 45, 51, 57, 64, 72 };
+
+namespace
+{
+const int SIGN_HIDING_GROUP_SIZE = 16;
+const int SIGN_HIDING_MIN_DISTANCE = 4;  // last - first non-zero scan position in a group
+
+// The parameters of the forward quantiser of a TU: level = (|c| * q * factor + add) >> qBits.
+struct QuantSetup
+{
+  int qBits;
+  int factor;
+  const int32_t* scales;  // per position, or null for the flat scale
+  int32_t flatScale;
+
+  QuantSetup(const TrQuantTuParams& tu, const QuantParams& qp, const int32_t* scalingTable)
+  {
+    qBits = 14 + qp.per + quantTransformShift(tu) + (tu.isOddArea() ? 7 : 0);
+    factor = tu.isOddArea() ? 181 : 1;
+    scales = scalingTable;
+    flatScale = g_quantScales[qp.rem];
+  }
+
+  int64_t scaled(TCoeff c, int pos) const
+  {
+    return int64_t(std::abs(int64_t(c))) * (scales ? scales[pos] : flatScale) * factor;
+  }
+  // (171 or 85 or 256) << (qBits - 9), also for qBits below 9.
+  int64_t offset(int numerator) const { return scaleByPowerOfTwo(numerator, qBits - 9); }
+};
+}  // namespace
+
+void TComTrQuant::quantiseCoefficients(const TrQuantTuParams& tu, const TCoeff* coeff, TCoeff* levels,
+                                       TCoeff* fineLevels, TCoeff& absSum, const QuantParams& qp)
+{
+  const int width = tu.width;
+  const int height = tu.height;
+  const int listType = tu.scalingListType();
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
+  const bool useRdoq = tu.transformSkip ? m_useRdoqTs : m_useRdoq;
+  if (width >= 4 && height >= 4 && useRdoq)
+  {
+    // Rate-distortion optimised quantisation joins with its own module; until then the
+    // early all-zero test keeps its effect and the plain quantiser stands in.
+    if (m_useSelectiveRdoq && !hasNonZeroQuantisedLevel(tu, coeff, qp))
+    {
+      std::fill(levels, levels + width * height, 0);
+      absSum = 0;
+      return;
+    }
+  }
+
+  const int D = tu.maxLog2TrDynamicRange();
+  const int widthIdx = tu.log2Width() - 1;
+  const int heightIdx = tu.log2Height() - 1;
+  const QuantSetup setup(tu, qp,
+                         scalingListApplies(tu) ? m_quantScaleTable[widthIdx][heightIdx][listType][qp.rem] : nullptr);
+  const int qBits = setup.qBits;
+  const int64_t add = setup.offset(tu.isISlice ? 171 : 85);
+  const TCoeff levelMin = entropyCodingMinimum(D);
+  const TCoeff levelMax = entropyCodingMaximum(D);
+  const int numCoeff = width * height;
+  int remainders[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE];
+  for (int pos = 0; pos < numCoeff; pos++)
+  {
+    const TCoeff c = coeff[pos];
+    const int64_t t = setup.scaled(c, pos);
+    if (m_useAdaptiveQpSelection)
+    {
+      fineLevels[pos] = TCoeff(scaleByPowerOfTwo(t + scaleByPowerOfTwo(1, qBits - 8), 7 - qBits));
+    }
+    const int64_t m = (t + add) >> qBits;
+    remainders[pos] = int(scaleByPowerOfTwo(t - scaleByPowerOfTwo(m, qBits), 8 - qBits));
+    absSum += TCoeff(m);
+    const int64_t level = c < 0 ? -m : m;
+    levels[pos] = TCoeff(Clip3<int64_t>(levelMin, levelMax, level));
+  }
+  if (tu.signDataHiding && width >= 4 && height >= 4 && absSum >= 2)
+  {
+    hideSignBits(levels, coeff, remainders, tu.scan, numCoeff, D);
+  }
+}
+
+bool TComTrQuant::hasNonZeroQuantisedLevel(const TrQuantTuParams& tu, const TCoeff* coeff,
+                                           const QuantParams& qp) const
+{
+  const int listType = tu.scalingListType();
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
+  const int widthIdx = tu.log2Width() - 1;
+  const int heightIdx = tu.log2Height() - 1;
+  const QuantSetup setup(tu, qp,
+                         scalingListApplies(tu) ? m_quantScaleTable[widthIdx][heightIdx][listType][qp.rem] : nullptr);
+  const int64_t add = setup.offset(isLuma(tu.compID) ? 171 : 256);
+  const int numCoeff = tu.width * tu.height;
+  for (int pos = 0; pos < numCoeff; pos++)
+  {
+    if (((setup.scaled(coeff[pos], pos) + add) >> setup.qBits) != 0)
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+// In every group of 16 scan positions whose first and last non-zero levels are at least
+// 4 apart, the sign of the first non-zero level is carried by the parity of the group's
+// level sum; where the parity disagrees, the one level whose change by one costs least
+// (by its rounding remainder) is changed.
+void TComTrQuant::hideSignBits(TCoeff* levels, const TCoeff* coeff, const int* remainders, const uint32_t* scan,
+                               int numCoeff, int maxLog2TrDynamicRange)
+{
+  enum LastGroupState
+  {
+    LAST_GROUP_NONE,
+    LAST_GROUP_CURRENT,
+    LAST_GROUP_DONE
+  };
+  const TCoeff levelMin = entropyCodingMinimum(maxLog2TrDynamicRange);
+  const TCoeff levelMax = entropyCodingMaximum(maxLog2TrDynamicRange);
+  LastGroupState lastGroup = LAST_GROUP_NONE;
+  for (int group = (numCoeff - 1) / SIGN_HIDING_GROUP_SIZE; group >= 0; group--)
+  {
+    const uint32_t* groupScan = scan + group * SIGN_HIDING_GROUP_SIZE;
+    int lastNZ = -1;
+    int firstNZ = SIGN_HIDING_GROUP_SIZE;
+    for (int n = SIGN_HIDING_GROUP_SIZE - 1; n >= 0; n--)
+    {
+      if (levels[groupScan[n]] != 0)
+      {
+        lastNZ = n;
+        break;
+      }
+    }
+    for (int n = 0; n < SIGN_HIDING_GROUP_SIZE; n++)
+    {
+      if (levels[groupScan[n]] != 0)
+      {
+        firstNZ = n;
+        break;
+      }
+    }
+    if (lastNZ >= 0 && lastGroup == LAST_GROUP_NONE)
+    {
+      lastGroup = LAST_GROUP_CURRENT;
+    }
+    if (lastNZ - firstNZ >= SIGN_HIDING_MIN_DISTANCE)
+    {
+      int sum = 0;
+      for (int n = firstNZ; n <= lastNZ; n++)
+      {
+        sum += levels[groupScan[n]];
+      }
+      const int signBit = levels[groupScan[firstNZ]] < 0 ? 1 : 0;
+      if (signBit != (sum & 1))
+      {
+        int minCost = INT32_MAX;
+        int minPos = -1;
+        int finalChange = 0;
+        for (int n = (lastGroup == LAST_GROUP_CURRENT ? lastNZ : SIGN_HIDING_GROUP_SIZE - 1); n >= 0; n--)
+        {
+          const uint32_t pos = groupScan[n];
+          int cost;
+          int change;
+          if (levels[pos] != 0)
+          {
+            if (remainders[pos] > 0)
+            {
+              cost = -remainders[pos];
+              change = 1;
+            }
+            else if (n == firstNZ && std::abs(levels[pos]) == 1)
+            {
+              cost = INT32_MAX;
+              change = 0;
+            }
+            else
+            {
+              cost = remainders[pos];
+              change = -1;
+            }
+          }
+          else if (n < firstNZ && (coeff[pos] < 0 ? 1 : 0) != signBit)
+          {
+            cost = INT32_MAX;
+            change = 0;
+          }
+          else
+          {
+            cost = -remainders[pos];
+            change = 1;
+          }
+          if (cost < minCost)
+          {
+            minCost = cost;
+            minPos = int(pos);
+            finalChange = change;
+          }
+        }
+        if (minPos >= 0)
+        {
+          if (levels[minPos] == levelMax || levels[minPos] == levelMin)
+          {
+            finalChange = -1;
+          }
+          levels[minPos] += coeff[minPos] >= 0 ? finalChange : -finalChange;
+        }
+      }
+    }
+    if (lastGroup == LAST_GROUP_CURRENT)
+    {
+      lastGroup = LAST_GROUP_DONE;
+    }
+  }
+}
+
+void TComTrQuant::dequantiseCoefficients(const TrQuantTuParams& tu, const TCoeff* levels, TCoeff* coeff,
+                                         const QuantParams& qp) const
+{
+  const int width = tu.width;
+  const int height = tu.height;
+  const int listType = tu.scalingListType();
+  assert(tu.compID < MAX_NUM_COMPONENT && "compID<MAX_NUM_COMPONENT");
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
+  assert(width <= m_uiMaxTrSize && "uiWidth <= m_uiMaxTrSize");
+  const bool scalingList = scalingListApplies(tu);
+  const DequantSetup setup(tu, qp, scalingList);
+  const int usedCols = width - tu.zeroCols;
+  const int usedRows = height - tu.zeroRows;
+  if (scalingList)
+  {
+    const int32_t* scales = m_dequantScaleTable[tu.log2Width() - 1][tu.log2Height() - 1][listType][qp.rem];
+    if (setup.rightShift > 0)
+    {
+      dequantiseScaledRightShift(width, height, tu.zeroCols, tu.zeroRows, levels, width, coeff, width, scales,
+                                 setup.rightShift, setup.factor, setup.inMin, setup.inMax, setup.outMin,
+                                 setup.outMax);
+    }
+    else
+    {
+      dequantiseScaledLeftShift(width, height, tu.zeroCols, tu.zeroRows, levels, width, coeff, width, scales,
+                                -setup.rightShift, setup.factor, setup.inMin, setup.inMax, setup.outMin,
+                                setup.outMax);
+    }
+    return;
+  }
+  const int32_t scale = g_invQuantScales[qp.rem];
+  for (int y = 0; y < usedRows; y++)
+  {
+    const TCoeff* in = levels + y * width;
+    TCoeff* out = coeff + y * width;
+    for (int x = 0; x < usedCols; x++)
+    {
+      out[x] = setup(in[x], scale);
+    }
+    std::fill(out + usedCols, out + width, 0);
+  }
+  std::fill(coeff + usedRows * width, coeff + height * width, 0);
+}
+
+void TComTrQuant::dequantiseScaledRightShift(int width, int height, int zeroCols, int zeroRows, const TCoeff* src,
+                                             int srcStride, TCoeff* dst, int dstStride, const int32_t* scales,
+                                             int shift, int factor, TCoeff inMin, TCoeff inMax, TCoeff outMin,
+                                             TCoeff outMax)
+{
+  activeTrQuantKernels().dequantiseScaledRightShift(width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride,
+                                                    scales, shift, factor, inMin, inMax, outMin, outMax);
+}
+
+void TComTrQuant::dequantiseScaledLeftShift(int width, int height, int zeroCols, int zeroRows, const TCoeff* src,
+                                            int srcStride, TCoeff* dst, int dstStride, const int32_t* scales,
+                                            int shift, int factor, TCoeff inMin, TCoeff inMax, TCoeff outMin,
+                                            TCoeff outMax)
+{
+  activeTrQuantKernels().dequantiseScaledLeftShift(width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride,
+                                                   scales, shift, factor, inMin, inMax, outMin, outMax);
+}
