@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "CaffeNetSpec.h"
+#include "CaffeNetWriter.h"
 #include "TLibCommon/TComConvNet.h"
 #include "common/TestSupport.h"
 
@@ -21,7 +21,7 @@ struct NetFiles
   std::string weights;
 };
 
-inline NetFiles writeTestNet(const vexmodel::NetSpec& net, const std::string& name)
+inline NetFiles writeTestNet(const vexmodel::NetDescription& net, const std::string& name)
 {
   NetFiles files{ tempPath(name + ".prototxt"), tempPath(name + ".caffemodel") };
   vexmodel::writeNetFiles(net, files.definition, files.weights);
@@ -29,9 +29,9 @@ inline NetFiles writeTestNet(const vexmodel::NetSpec& net, const std::string& na
 }
 
 // A network of a single layer named like its output blob.
-inline vexmodel::NetSpec singleLayerNet(const vexmodel::NetLayer& layer, int channels = 1)
+inline vexmodel::NetDescription singleLayerNet(const vexmodel::NetLayer& layer, int channels = 1)
 {
-  vexmodel::NetSpec net;
+  vexmodel::NetDescription net;
   net.name = layer.name;
   net.inputShape = { 1, channels, 16, 16 };
   net.layers.push_back(layer);

@@ -127,10 +127,10 @@ TEST(TComConvNetDeathTest, RefusesBadFrameworksFilesAndNetworks)
   const NetFiles good = writeTestNet(singleLayerNet(tinyNets()[0].layer), "death_identity");
   const NetFiles twoChannels = writeTestNet(singleLayerNet(tinyNets()[0].layer, 2), "death_two_channels");
 
-  vexmodel::NetSpec python = singleLayerNet(tinyNets()[0].layer);
+  vexmodel::NetDescription python = singleLayerNet(tinyNets()[0].layer);
   python.layers[0].type = "Python";
   const NetFiles pythonNet = writeTestNet(python, "death_python");
-  vexmodel::NetSpec data = singleLayerNet(tinyNets()[0].layer);
+  vexmodel::NetDescription data = singleLayerNet(tinyNets()[0].layer);
   data.layers.insert(data.layers.begin(), vexmodel::NetLayer{ "reader", "ImageData", {}, { "data2" }, "", {} });
   const NetFiles dataNet = writeTestNet(data, "death_data");
 

@@ -304,7 +304,8 @@ TEST_F(TComPicBarcTest, UpsamplesReducedCtusByTheirFlags)
       case BARC_CTU_FIXED_FILTER: wrong += v != fixed[y * 200 + x]; break;
       case BARC_CTU_NETWORK:
       {
-        const double bilinear = bilinear2x([&](int r, int c) { return double(half[r * halfStride + c]); }, 68, 100, y, x);
+        auto at = [&](int r, int c) { return double(half[r * halfStride + c]); };
+        const double bilinear = bilinear2x(at, 68, 100, y, x);
         worstNetwork = std::max(worstNetwork, std::abs(v - bilinear));
         break;
       }

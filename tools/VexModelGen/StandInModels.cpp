@@ -63,9 +63,9 @@ std::string path(const std::string& folder, const std::string& name)
 }
 }  // namespace
 
-NetSpec barcDownscalerNet()
+NetDescription barcDownscalerNet()
 {
-  NetSpec net;
+  NetDescription net;
   net.name = "barc_downscaler_standin";
   const std::vector<float> mean(4, 0.25f);
   net.layers.push_back(convolutionLayer("ds_global", "data", "ds_global", 2, 2, 2, 0, mean, 0.0f));
@@ -76,12 +76,12 @@ NetSpec barcDownscalerNet()
   return net;
 }
 
-NetSpec barcUpsamplerNet()
+NetDescription barcUpsamplerNet()
 {
   // Zero padding darkens the edges of a plain transposed convolution; dividing by the
   // same up-sampling of an all-ones picture renormalises the border weights, which gives
   // exactly bilinear interpolation with repeated edges.
-  NetSpec net;
+  NetDescription net;
   net.name = "barc_upsampler_standin";
   net.layers.push_back(powerLayer("ones", "data", "ones", 1.0f, 0.0f, 1.0f));
   net.layers.push_back(bilinearDeconvolutionLayer("up_data", "data", "up_data"));
@@ -92,9 +92,9 @@ NetSpec barcUpsamplerNet()
   return net;
 }
 
-NetSpec identityFilterNet(const std::string& outputName)
+NetDescription identityFilterNet(const std::string& outputName)
 {
-  NetSpec net;
+  NetDescription net;
   net.name = "identity_filter_standin";
   net.layers.push_back(convolutionLayer(outputName, "data", outputName, 1, 1, 1, 0, { 1.0f }, 0.5f / 1023.0f));
   return net;
@@ -102,7 +102,7 @@ NetSpec identityFilterNet(const std::string& outputName)
 
 bool writeStandInModels(const std::string& folder)
 {
-  const NetSpec upsampler = barcUpsamplerNet();
+  const NetDescription upsampler = barcUpsamplerNet();
   bool ok = true;
   for (int qp : BARC_UPSAMPLER_QP_CLASSES)
   {
@@ -111,7 +111,7 @@ bool writeStandInModels(const std::string& folder)
   }
   ok = ok && writeNetFiles(barcDownscalerNet(), path(folder, "net_crcnn.prototxt"),
                            path(folder, "test54_params_iter_80000.caffemodel"));
-  const NetSpec loopFilter = identityFilterNet("res");
+  const NetDescription loopFilter = identityFilterNet("res");
   for (int qp : LOOP_FILTER_QP_CLASSES)
   {
     ok = ok && writeNetFiles(loopFilter, path(folder, "deploy.prototxt"),

@@ -3,7 +3,7 @@
 // networks with the file, layer and blob names the codec loads, so that every tool runs
 // end to end. All of them read samples scaled by 1/1023 from the blob "data".
 
-#include "CaffeNetSpec.h"
+#include "CaffeNetWriter.h"
 
 namespace vexmodel
 {
@@ -11,16 +11,16 @@ namespace vexmodel
 // "sum_ds_global" adds a residual branch (zero weights here) to the mean and writes its
 // sum in place into the blob "ds_conv10_global", so the output is that blob (by blob name)
 // and the output of the layer "sum_ds_global" (by layer name).
-NetSpec barcDownscalerNet();
+NetDescription barcDownscalerNet();
 
 // 2x up-sampler: bilinear interpolation with sample centres at half-sample offsets
 // (output 2i lies a quarter input sample before input i), edges repeated. The output blob
 // "conv18" holds sample / 1023 - 0.5: the codec adds 0.5 back.
-NetSpec barcUpsamplerNet();
+NetDescription barcUpsamplerNet();
 
 // One value per input sample: input + 0.5 / 1023, so that truncation of the output times
 // 1023 gives back the input sample. Output blob and layer outputName.
-NetSpec identityFilterNet(const std::string& outputName);
+NetDescription identityFilterNet(const std::string& outputName);
 
 // Writes every stand-in model file into folder (which must exist): the up-sampler
 // definition and one weights file per QP class, the down-scaler, and the CNN loop

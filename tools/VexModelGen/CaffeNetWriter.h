@@ -38,7 +38,7 @@ struct NetLayer
   std::vector<NetBlob> blobs;
 };
 
-struct NetSpec
+struct NetDescription
 {
   std::string name;
   std::string inputName = "data";
@@ -47,11 +47,11 @@ struct NetSpec
 };
 
 // The network definition in protobuf text format.
-std::string toPrototxt(const NetSpec& net);
+std::string toPrototxt(const NetDescription& net);
 // The binary weights file: the layers with their names, types, bottoms, tops and blobs.
-std::string toCaffemodel(const NetSpec& net);
+std::string toCaffemodel(const NetDescription& net);
 // Writes both files; false (with a message on standard error) when a file cannot be written.
-bool writeNetFiles(const NetSpec& net, const std::string& definitionPath, const std::string& weightsPath);
+bool writeNetFiles(const NetDescription& net, const std::string& definitionPath, const std::string& weightsPath);
 
 // Text that reads back as the same float (for parameter blocks).
 std::string floatText(float v);

@@ -1,4 +1,4 @@
-#include "CaffeNetSpec.h"
+#include "CaffeNetWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -116,7 +116,7 @@ bool writeFile(const std::string& path, const std::string& content)
 }
 }  // namespace
 
-std::string toPrototxt(const NetSpec& net)
+std::string toPrototxt(const NetDescription& net)
 {
   std::ostringstream s;
   s << "name: \"" << net.name << "\"\n";
@@ -147,7 +147,7 @@ std::string toPrototxt(const NetSpec& net)
   return s.str();
 }
 
-std::string toCaffemodel(const NetSpec& net)
+std::string toCaffemodel(const NetDescription& net)
 {
   WireWriter w;
   w.bytesField(NET_NAME, net.name);
@@ -165,7 +165,7 @@ std::string floatText(float v)
   return buf;
 }
 
-bool writeNetFiles(const NetSpec& net, const std::string& definitionPath, const std::string& weightsPath)
+bool writeNetFiles(const NetDescription& net, const std::string& definitionPath, const std::string& weightsPath)
 {
   return writeFile(definitionPath, toPrototxt(net)) && writeFile(weightsPath, toCaffemodel(net));
 }
