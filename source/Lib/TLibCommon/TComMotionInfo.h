@@ -148,7 +148,7 @@ public:
                       uint32_t height);
   // Merge-complex motion of list `list` over the owner's block at partIdx (see the
   // layout form below). The CU must use CU-relative indices, and iPartAddr must be 0
-  // unless the CU starts its CTU.
+  // unless the CU lies at its CTU's origin.
   void deriveComplexMergeMotion(const MergeComplexCandidateRecord& record, int selector, int list, uint32_t iPartAddr);
   void applyComplexMergeRecord(const MergeComplexCandidateRecord& record, int selector, int list, uint32_t partIdx);
 
