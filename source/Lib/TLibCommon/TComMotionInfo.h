@@ -36,6 +36,17 @@ public:
   bool operator==(const MotionVector& other) const { return m_iHor == other.m_iHor && m_iVer == other.m_iVer; }
   bool operator!=(const MotionVector& other) const { return !(*this == other); }
 
+  // Scales both components by a POC-distance factor (256 is unity, MvScaleTable):
+  // (f * v + 127 + (f * v < 0)) >> 8, kept in 16 bits.
+  MotionVector scaleByFactor(int factor) const
+  {
+    auto scale = [factor](int v) {
+      const int product = factor * v;
+      return Clip3(-32768, 32767, (product + 127 + (product < 0 ? 1 : 0)) >> 8);
+    };
+    return MotionVector(scale(m_iHor), scale(m_iVer));
+  }
+
 private:
   int16_t m_iHor;
   int16_t m_iVer;
@@ -142,6 +153,8 @@ public:
                                const CuPartitionLayout& layout, uint32_t partIdx, uint32_t width, uint32_t height);
 
   uint32_t getNumPartitions() const { return m_uiNumPartition; }
+  // The partition count that resetAll covers; at most the count given to create.
+  void setNumPartitions(uint32_t numPartition) { m_uiNumPartition = numPartition; }
   const MotionVector& getMv(uint32_t partIdx) const { return m_pcMv[partIdx]; }
   const MotionVector& getMvd(uint32_t partIdx) const { return m_pcMvd[partIdx]; }
   int getRefIdx(uint32_t partIdx) const { return m_piRefIdx[partIdx]; }
