@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComTrQuant.h"
+#include "TLibCommon/TComYuv.h"
+#include "TLibCommon/CuTestPicture.h"
 
 namespace
 {
@@ -580,3 +583,111 @@ TEST_F(KltInterSearch, ABlockWithoutAFullTemplateFindsNothing)
   EXPECT_FALSE(trQuant.prepareInterKltSamples(N, T));
 }
 }  // namespace
+
+// ---- Block records from the CU data ----
+
+// The intra search of a CTU record's block finds what the search with the explicit record
+// of the same block finds: position, CTU, tile and coded map are taken from the picture.
+TEST(KltCuSearch, IntraRecordComesFromThePicture)
+{
+  vextest::CuTestPicture picture(192, 128, 64, CHROMA_420, I_SLICE, 30, [](TComSPS& sps, TComPPS&) {
+    sps.setBitDepth(CHANNEL_TYPE_LUMA, kBitDepth);
+  });
+  TComPicYuv* rec = picture.pic.getPicYuvRec();
+  Plane plane(192, 128);
+  const int N = 8;
+  const std::vector<Pel> pattern = plantTemplatePattern(plane, 80, 72, N);
+  plantCopy(plane, pattern, 30, 70, N, 0, 100);  // left of the CTU
+  plantCopy(plane, pattern, 84, 60, N, 1, 200);  // above the block, coded part of the CTU
+  plantCopy(plane, pattern, 60, 68, N, 2, 300);  // left of the block, not coded yet
+  for (int y = 0; y < 128; y++)
+  {
+    std::copy_n(&plane.at(0, y), 192, rec->getPlaneOrigin(COMPONENT_Y) + y * rec->getStride(COMPONENT_Y));
+  }
+  picture.startAll();
+  // The units that precede the block (unit (4, 2) of CTU 4) in z-order, but for unit (0, 1).
+  picture.pic.setCodedMapRect(0, 0, 0, 16, 16);
+  picture.pic.setCodedMapRect(1, 0, 0, 4, 4);
+  picture.pic.setCodedMapRect(1, 4, 0, 4, 2);
+  picture.pic.setCodedMapRect(0, 0, 1, 1, 1);
+
+  TComTrQuant trQuant;
+  trQuant.configure(MAX_TRANSFORM_SIZE, 1);
+  const TComDataCU* ctu = picture.ctu(4);
+  const uint32_t partIdx = g_auiRasterToZscan[(8 / 4) * 16 + 16 / 4];
+  trQuant.buildIntraKltTemplate(ctu, partIdx, N, T);
+  trQuant.searchIntraKltCandidates(ctu, partIdx, N, T);
+  const std::vector<Candidate> found = listedCandidates(trQuant);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].x, 30 - 80);
+  EXPECT_EQ(found[1].x, 84 - 80);
+  EXPECT_EQ(found[1].y, 60 - 72);
+}
+
+// The inter search of a CU takes the slice's references with their phase pictures, their
+// POCs and the CU's motion.
+TEST(KltCuSearch, InterRecordComesFromTheSliceAndTheMotion)
+{
+  const auto configure = [](TComSPS& sps, TComPPS&) {
+    sps.setBitDepth(CHANNEL_TYPE_LUMA, kBitDepth);
+    sps.setUseInterKLT(1);
+    sps.setUseKLT(2);
+  };
+  vextest::CuTestPicture current(192, 128, 64, CHROMA_420, P_SLICE, 30, configure);
+  vextest::CuTestPicture reference(192, 128, 64, CHROMA_420, P_SLICE, 30, configure);
+  const int N = 8, bx = 64, by = 64;
+
+  // The current template and prediction; the reference holds a near copy 12 samples right.
+  Plane plane(192, 128);
+  const std::vector<Pel> pattern = plantTemplatePattern(plane, bx, by, N);
+  TComPicYuv* rec = current.pic.getPicYuvRec();
+  forEachTemplateSample(bx, by, N, [&](int x, int y, int) {
+    rec->getPlaneOrigin(COMPONENT_Y)[y * rec->getStride(COMPONENT_Y) + x] = plane.at(x, y);
+  });
+  TComYuv prediction;
+  prediction.create(N, N, CHROMA_400);
+  std::mt19937 bits(54321);
+  for (int i = 0; i < N * N; i++)
+  {
+    prediction.getPartSampleAddr(COMPONENT_Y, 0)[i] = Pel((bits() & 1) ? kMaxValue : 0);
+  }
+  for (int phase = 0; phase < 16; phase++)
+  {
+    TComPicYuv* p = reference.pic.getPhasePicture(phase / 4, phase % 4);
+    ASSERT_NE(p, nullptr);
+    std::fill_n(p->getPlaneBuffer(COMPONENT_Y), p->getStride(COMPONENT_Y) * p->getPlaneHeightWithMargin(COMPONENT_Y),
+                Pel(kBackground));
+  }
+  TComPicYuv* refRec = reference.pic.getPicYuvRec();
+  Pel* refOrigin = refRec->getPlaneOrigin(COMPONENT_Y);
+  const int refStride = refRec->getStride(COMPONENT_Y);
+  forEachTemplateSample(bx + 12, by, N, [&](int x, int y, int i) {
+    refOrigin[y * refStride + x] = Pel(i == 0 ? (pattern[0] == 0 ? 1 : kMaxValue - 1) : pattern[i]);
+  });
+  for (int y = 0; y < N; y++)
+  {
+    std::copy_n(prediction.getPartSampleAddr(COMPONENT_Y, 0) + y * N, N, refOrigin + (by + y) * refStride + bx + 12);
+  }
+
+  reference.slice()->setPOC(4);
+  TComSlice* slice = current.slice();
+  slice->setPOC(8);
+  slice->setNumRefIdx(REF_PIC_LIST_0, 1);
+  slice->setRefPic(&reference.pic, REF_PIC_LIST_0, 0);
+  slice->setRefPOC(4, REF_PIC_LIST_0, 0);
+  current.startAll();
+  TComDataCU* ctu = current.ctu(4);
+  ctu->getCUMvField(REF_PIC_LIST_0)->fillMvRefPair(MvRefPair(MotionVector(20 << 4, 0), 0), ctu->getPartitionLayout(),
+                                                   0, 64, 64);
+
+  TComTrQuant trQuant;
+  trQuant.configure(MAX_TRANSFORM_SIZE, 2);
+  trQuant.buildInterKltPatch(ctu, 0, &prediction, N, T);
+  trQuant.searchInterKltCandidates(ctu, 0, N, T);
+  const std::vector<Candidate> found = listedCandidates(trQuant);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].cost, 1);
+  EXPECT_EQ(found[0].x, 12);
+  EXPECT_EQ(found[0].y, 0);
+  prediction.destroy();
+}

@@ -16,6 +16,9 @@
 #include "TComScalingList.h"
 #include "TComTransformKernels.h"
 
+class TComDataCU;
+class TComYuv;
+
 // Transform index handed to the 2-D transforms: 0..3 the multiple-transform choice
 // (bit 0 horizontal, bit 1 vertical: clear DST-VII, set DCT-II), 6 the default path,
 // 7 the multiple-transform path with DCT-II in both directions.
@@ -310,6 +313,18 @@ public:
   bool prepareInterKltSamples(int blockSize, int templateSize);
   // prepareInterKltSamples, then deriveKltBasis; false when the samples cannot be formed.
   bool prepareInterKlt(int blockSize, int templateSize);
+
+  // The same steps for the block of a CU at partition partIdx (an index of the CU's own
+  // partition arrays), taking the block record from the CU, its picture, slice and
+  // parameter sets (TComTrQuantKltCu.cpp). Intra availability inside the CTU comes from the
+  // picture's coded map, which must mark exactly the reconstructed units at the time of the
+  // search. The inter search reads the quarter-sample phase pictures of the slice's
+  // references and the CU's motion; prediction holds the block at the partition's place.
+  void buildIntraKltTemplate(const TComDataCU* cu, uint32_t partIdx, int blockSize, int templateSize);
+  void searchIntraKltCandidates(const TComDataCU* cu, uint32_t partIdx, int blockSize, int templateSize);
+  void buildInterKltPatch(const TComDataCU* cu, uint32_t partIdx, const TComYuv* prediction, int blockSize,
+                          int templateSize);
+  void searchInterKltCandidates(const TComDataCU* cu, uint32_t partIdx, int blockSize, int templateSize);
 
   // The basis of a block size from the first numSamples training samples (at least the
   // minimum count): covariance eigenvectors for N = 4 and 8, Gram-matrix eigenvectors
