@@ -82,7 +82,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(VectorForms, KltKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41), formName);
 
-// Every block size, 8 and 10 bits and the 16-bit extremes, with worst costs that stop the
+// Every block size, 8, 10 and 15 bits with their extremes, with worst costs that stop the
 // walk anywhere from the first row to never.
 TEST_P(KltKernelMatchTest, TemplateAndPatchCosts)
 {
@@ -97,8 +97,8 @@ TEST_P(KltKernelMatchTest, TemplateAndPatchCosts)
       {
         SCOPED_TRACE(vextest::sampleFillName(fill));
         const auto cur = vextest::randomFilledBlock<Pel>(rng, P, P, fill, 0, vextest::maxSampleValue(bitDepth));
-        const auto ref = vextest::randomFilledBlock<Pel>(
-          rng, P, P, vextest::randomSampleFill(rng), bitDepth == 15 ? -32768 : 0, vextest::maxSampleValue(bitDepth));
+        const auto ref = vextest::randomFilledBlock<Pel>(rng, P, P, vextest::randomSampleFill(rng), 0,
+                                                         vextest::maxSampleValue(bitDepth));
         for (int trial = 0; trial < 8; trial++)
         {
           const int worst = trial == 0 ? (1 << 30) : rng.uniform(0, P * P << bitDepth >> 2);

@@ -7,25 +7,15 @@
 
 namespace
 {
-inline int rowSad(const Pel* a, const Pel* b, int width)
-{
-  int sum = 0;
-  for (int x = 0; x < width; x++)
-  {
-    sum += std::abs(int(a[x]) - int(b[x]));
-  }
-  return sum;
-}
-
 int templateCostPlain(const Pel* cur, int curStride, const Pel* ref, int refStride, int blockSize, int templateSize,
                       int worstCost)
 {
-  return kltTemplateCostByRows(cur, curStride, ref, refStride, blockSize, templateSize, worstCost, rowSad);
+  return kltTemplateCostByRows(cur, curStride, ref, refStride, blockSize, templateSize, worstCost, kltRowSadPlain);
 }
 
 int patchCostPlain(const Pel* cur, int curStride, const Pel* ref, int refStride, int patchSize, int worstCost)
 {
-  return kltPatchCostByRows(cur, curStride, ref, refStride, patchSize, worstCost, rowSad);
+  return kltPatchCostByRows(cur, curStride, ref, refStride, patchSize, worstCost, kltRowSadPlain);
 }
 
 void forwardPlain(const int16_t* basis, const TCoeff* residual, TCoeff* coeff, int dim, int shift)

@@ -5,6 +5,8 @@
 // codec calls the active table, tests and benchmarks take either. Every form gives
 // bit-identical results.
 
+#include <cstdlib>
+
 #include "CommonDef.h"
 
 // Samples of the largest KLT block (32 x 32): the largest dim of the matrix products.
@@ -15,6 +17,7 @@ static const int KLT_MAX_DIMENSION = 1024;
 // samples. cur and ref point to the top-left sample of the patch (T rows above and T
 // columns left of the block). The sum runs row by row and stops after the first row at
 // which it exceeds worstCost, returning the partial sum (a caller rejects such a cost).
+// The samples lie in [0, 32767] (reconstructed and predicted samples).
 typedef int (*KltTemplateCostKernel)(const Pel* cur, int curStride, const Pel* ref, int refStride, int blockSize,
                                      int templateSize, int worstCost);
 // The same over the whole patchSize x patchSize patch.
@@ -30,6 +33,17 @@ typedef void (*KltForwardKernel)(const int16_t* basis, const TCoeff* residual, T
 // the sum in 64 bits, the result truncated to 32 bits; any 32-bit coefficients.
 // dim <= KLT_MAX_DIMENSION.
 typedef void (*KltInverseKernel)(const int16_t* basis, const TCoeff* coeff, TCoeff* residual, int dim, int shift);
+
+// Sum of |a - b| over one row of width samples.
+inline int kltRowSadPlain(const Pel* a, const Pel* b, int width)
+{
+  int sum = 0;
+  for (int x = 0; x < width; x++)
+  {
+    sum += std::abs(int(a[x]) - int(b[x]));
+  }
+  return sum;
+}
 
 // The row walks of the two costs, shared by the forms: rowSad(a, b, width) sums one row.
 template <typename RowSad>

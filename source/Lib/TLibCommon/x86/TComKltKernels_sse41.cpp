@@ -11,15 +11,6 @@
 
 namespace
 {
-// |a - b| of the sample lanes, widened to 32 bits and added into acc (four lanes), so that
-// no difference of two 16-bit samples can wrap.
-inline __m128i addAbsDifferences(__m128i acc, __m128i a, __m128i b)
-{
-  const __m128i lo = _mm_abs_epi32(_mm_sub_epi32(sse41::widenLow(a), sse41::widenLow(b)));
-  const __m128i hi = _mm_abs_epi32(_mm_sub_epi32(sse41::widenHigh(a), sse41::widenHigh(b)));
-  return _mm_add_epi32(acc, _mm_add_epi32(lo, hi));
-}
-
 inline int horizontalSum(__m128i v)
 {
   v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -27,20 +18,25 @@ inline int horizontalSum(__m128i v)
   return _mm_cvtsi128_si32(v);
 }
 
-// The sum of absolute differences of one row of width samples; lanes beyond the row are
-// loaded as zero in both rows.
+// The sum of absolute differences of one row: eight samples at a time, the rest (and rows
+// narrower than eight, such as the template's left columns) sample by sample. Samples in
+// [0, 32767] differ by at most 32767, so the differences and their magnitudes stay in 16
+// bits; pairs of them are summed into 32-bit lanes.
 inline int rowSad(const Pel* a, const Pel* b, int width)
 {
+  if (width < 8)
+  {
+    return kltRowSadPlain(a, b, width);
+  }
+  const __m128i ones = _mm_set1_epi16(1);
   __m128i acc = _mm_setzero_si128();
-  int tail = 0;
-  sse41::walkBlock(
-    width, 1,
-    [&](auto count, int x, int) {
-      constexpr int N = decltype(count)::value;
-      acc = addAbsDifferences(acc, sse41::loadSamples<N>(a + x), sse41::loadSamples<N>(b + x));
-    },
-    [&](int x, int) { tail = std::abs(int(a[x]) - int(b[x])); });
-  return horizontalSum(acc) + tail;
+  int x = 0;
+  for (; x + 8 <= width; x += 8)
+  {
+    const __m128i d = _mm_abs_epi16(_mm_sub_epi16(sse41::loadSamples<8>(a + x), sse41::loadSamples<8>(b + x)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(d, ones));
+  }
+  return horizontalSum(acc) + kltRowSadPlain(a + x, b + x, width - x);
 }
 
 int templateCostSse41(const Pel* cur, int curStride, const Pel* ref, int refStride, int blockSize, int templateSize,
