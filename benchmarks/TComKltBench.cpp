@@ -51,27 +51,22 @@ KltBuffers& buffers()
 
 void setItems(benchmark::State& state, int side) { state.SetItemsProcessed(state.iterations() * int64_t(side) * side); }
 
-void forwardKernel(benchmark::State& state, KernelIsa isa)
+// The forward or the inverse product of a block.
+void productKernel(benchmark::State& state, KernelIsa isa, bool inverse)
 {
   const int n = int(state.range(0));
   const KltKernels& k = getKltKernels(isa);
   KltBuffers& b = buffers();
   for (auto _ : state)
   {
-    k.forward(b.basis.data(), b.residual.data(), b.out.data(), n * n, 15);
-    benchmark::ClobberMemory();
-  }
-  setItems(state, n);
-}
-
-void inverseKernel(benchmark::State& state, KernelIsa isa)
-{
-  const int n = int(state.range(0));
-  const KltKernels& k = getKltKernels(isa);
-  KltBuffers& b = buffers();
-  for (auto _ : state)
-  {
-    k.inverse(b.basis.data(), b.levels.data(), b.out.data(), n * n, 15);
+    if (inverse)
+    {
+      k.inverse(b.basis.data(), b.levels.data(), b.out.data(), n * n, 15);
+    }
+    else
+    {
+      k.forward(b.basis.data(), b.residual.data(), b.out.data(), n * n, 15);
+    }
     benchmark::ClobberMemory();
   }
   setItems(state, n);
@@ -131,8 +126,12 @@ const bool kRegistered = [] {
   for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
   {
     const std::string form = kernelIsaName(isa);
-    benchmark::RegisterBenchmark(("kltForward/" + form).c_str(), forwardKernel, isa)->RangeMultiplier(2)->Range(4, 32);
-    benchmark::RegisterBenchmark(("kltInverse/" + form).c_str(), inverseKernel, isa)->RangeMultiplier(2)->Range(4, 32);
+    benchmark::RegisterBenchmark(("kltForward/" + form).c_str(), productKernel, isa, false)
+      ->RangeMultiplier(2)
+      ->Range(4, 32);
+    benchmark::RegisterBenchmark(("kltInverse/" + form).c_str(), productKernel, isa, true)
+      ->RangeMultiplier(2)
+      ->Range(4, 32);
     benchmark::RegisterBenchmark(("kltPatchCost/" + form).c_str(), patchCostKernel, isa)
       ->RangeMultiplier(2)
       ->Range(4, 32);

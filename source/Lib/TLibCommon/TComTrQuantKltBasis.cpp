@@ -74,10 +74,11 @@ void makeIntegerBasis(const float* basis, int16_t* basis16, int blockSize, int n
   std::fill(basis16 + size_t(numRows) * dim, basis16 + size_t(dim) * dim, int16_t(0));
 }
 
-// The symmetric eigen-decomposition of the n x n single-precision matrix m (row length n),
-// in double precision: eigenvalues ascending as the solver returns them, eigenvectors as
-// its columns.
-void decompose(const float* m, int n, Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>& solver)
+// The symmetric eigen-decomposition of the n x n single-precision matrix m (row length n)
+// in double precision. The eigenvalues, as the solver returns them (ascending), go to
+// eigenvalues and are sorted into descending magnitudes (order: the solver's index of each);
+// the eigenvectors, in that order, become the float rows of vectors (rowStride apart).
+void decomposeSorted(const float* m, int n, double* eigenvalues, int* order, float* vectors, int rowStride)
 {
   Eigen::MatrixXd a(n, n);
   for (int i = 0; i < n; i++)
@@ -87,7 +88,19 @@ void decompose(const float* m, int n, Eigen::SelfAdjointEigenSolver<Eigen::Matri
       a(i, j) = double(m[i * n + j]);
     }
   }
-  solver.compute(a, Eigen::ComputeEigenvectors);
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(a, Eigen::ComputeEigenvectors);
+  for (int i = 0; i < n; i++)
+  {
+    eigenvalues[i] = solver.eigenvalues()(i);
+  }
+  TComTrQuant::sortEigenvalues(order, eigenvalues, n);
+  for (int r = 0; r < n; r++)
+  {
+    for (int k = 0; k < n; k++)
+    {
+      vectors[size_t(r) * rowStride + k] = float(solver.eigenvectors()(k, order[r]));
+    }
+  }
 }
 }  // namespace
 
@@ -170,23 +183,9 @@ bool TComTrQuant::deriveKltBasisByCovariance(int blockSize, int numSamples)
   const int sizeIdx = kltSizeIndex(blockSize);
   const int dim = blockSize * blockSize;
   computeKltCovariance(blockSize, numSamples);
-  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver;
-  decompose(m_kltCovariance[sizeIdx], dim, solver);
-  for (int i = 0; i < dim; i++)
-  {
-    m_kltEigenvalues[i] = solver.eigenvalues()(i);
-  }
-  sortEigenvalues(m_kltEigenOrder, m_kltEigenvalues, dim);
-  float* basis = m_kltBasis[sizeIdx];
-  for (int r = 0; r < dim; r++)
-  {
-    const int column = m_kltEigenOrder[r];
-    for (int k = 0; k < dim; k++)
-    {
-      basis[r * dim + k] = float(solver.eigenvectors()(k, column));
-    }
-  }
-  makeIntegerBasis(basis, m_kltBasis16[sizeIdx], blockSize, dim);
+  // The basis rows are the covariance eigenvectors themselves.
+  decomposeSorted(m_kltCovariance[sizeIdx], dim, m_kltEigenvalues, m_kltEigenOrder, m_kltBasis[sizeIdx], dim);
+  makeIntegerBasis(m_kltBasis[sizeIdx], m_kltBasis16[sizeIdx], blockSize, dim);
   g_kltBasisTable[sizeIdx] = m_kltBasis16[sizeIdx];
   return true;
 }
@@ -197,22 +196,8 @@ bool TComTrQuant::deriveKltBasisBySampleGram(int blockSize, int numSamples)
   const int dim = blockSize * blockSize;
   const int used = std::min(g_kltMaxCandidates[sizeIdx], numSamples);
   computeKltGramMatrix(blockSize, used);
-  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver;
-  decompose(m_kltCovariance[sizeIdx], used, solver);
-  for (int i = 0; i < used; i++)
-  {
-    m_kltEigenvalues[i] = solver.eigenvalues()(i);
-  }
-  sortEigenvalues(m_kltEigenOrder, m_kltEigenvalues, used);
-  for (int r = 0; r < used; r++)
-  {
-    const int column = m_kltEigenOrder[r];
-    float* v = m_kltGramEigenvectors + size_t(r) * KLT_GRAM_EIGENVECTOR_STRIDE;
-    for (int k = 0; k < used; k++)
-    {
-      v[k] = float(solver.eigenvectors()(k, column));
-    }
-  }
+  decomposeSorted(m_kltCovariance[sizeIdx], used, m_kltEigenvalues, m_kltEigenOrder, m_kltGramEigenvectors,
+                  KLT_GRAM_EIGENVECTOR_STRIDE);
   assert(used <= dim && "uiSampleNum <= uiDim");
 
   // Basis vector r in sample space: the samples weighted by Gram eigenvector r, divided by
