@@ -319,8 +319,8 @@ TEST(CuMotionScaling, AverageOfCandidatesPerList)
 TEST(CuMotionScaling, NeighbourMotionToReferenceZeroAndMirroring)
 {
   // POC 8 with list 0 {4, 0} and list 1 {12, 16}.
-  CuNeighbourhood r4(16, 16, 16, P_SLICE, 4), r0(16, 16, 16, P_SLICE, 0), r12(16, 16, 16, P_SLICE, 12),
-      r16(16, 16, 16, P_SLICE, 16);
+  CuNeighbourhood r4(32, 16, 16, P_SLICE, 4), r0(32, 16, 16, P_SLICE, 0), r12(32, 16, 16, P_SLICE, 12),
+      r16(32, 16, 16, P_SLICE, 16);
   CuNeighbourhood nb(32, 16, 16, B_SLICE, 8);
   nb.addReference(REF_PIC_LIST_0, 0, r4);
   nb.addReference(REF_PIC_LIST_0, 1, r0);

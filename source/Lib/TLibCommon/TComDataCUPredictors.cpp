@@ -126,7 +126,7 @@ void TComDataCU::averageCandidateMotion(const MvRefPair* candidates, const uint8
 void TComDataCU::roundMvToIMVPrecision(MotionVector& mv, uint32_t partIdx) const
 {
   const int shift = getiMVFlag(partIdx) == 2 ? 6 : 4;
-  auto round = [shift](int v) { return ((v + (1 << (shift - 1))) >> shift) << shift; };
+  auto round = [shift](int v) { return ((v + (1 << (shift - 1))) >> shift) * (1 << shift); };
   mv = MotionVector(round(mv.getHor()), round(mv.getVer()));
 }
 
