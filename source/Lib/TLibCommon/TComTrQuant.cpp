@@ -47,6 +47,7 @@ TComTrQuant::TComTrQuant()
     m_kltPatches{}, m_kltGramEigenvectors(nullptr)
 {
   allocateQuantTables();
+  allocateRdoqBuffers();
 }
 
 TComTrQuant::~TComTrQuant()
@@ -54,6 +55,7 @@ TComTrQuant::~TComTrQuant()
   freeArray(m_tempCoeff);
   releaseQuantTables();
   releaseKltBuffers();
+  releaseRdoqBuffers();
 }
 
 void TComTrQuant::configure(int maxTrSize, int kltMode, bool useRdoq, bool useRdoqTs, bool useSelectiveRdoq,
