@@ -197,6 +197,10 @@ void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* re
           forwardEmtTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, D, tu.transformIndex);
         }
       }
+      if (secondaryTransformApplies(tu))
+      {
+        applyForwardSecondaryTransform(tu, m_tempCoeff);
+      }
       quantiseCoefficients(tu, m_tempCoeff, levels, fineLevels, absSum, qp);
     }
   }
@@ -224,6 +228,15 @@ void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residu
   else
   {
     dequantiseCoefficients(tu, levels, m_tempCoeff, qp);
+    // The zero margins of the coefficients the inverse transform reads; tu keeps those of
+    // the levels.
+    int zeroCols = tu.zeroCols;
+    int zeroRows = tu.zeroRows;
+    if (secondaryTransformApplies(tu))
+    {
+      applyInverseSecondaryTransform(tu, m_tempCoeff);
+      findZeroCoefficientMargins(width, height, m_tempCoeff, width, zeroCols, zeroRows);
+    }
     if (tu.transformSkip)
     {
       inverseTransformSkip(tu, m_tempCoeff, residual, residualStride);
@@ -234,12 +247,12 @@ void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residu
       const int D = tu.maxLog2TrDynamicRange();
       if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT)
       {
-        inverseTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, tu.zeroCols, tu.zeroRows,
+        inverseTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, zeroCols, zeroRows,
                            isLuma(tu.compID) && tu.isIntra, D);
       }
       else
       {
-        inverseEmtTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, tu.zeroCols, tu.zeroRows, D,
+        inverseEmtTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, zeroCols, zeroRows, D,
                               tu.transformIndex);
       }
       for (int y = 0; y < height; y++)
