@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "TComReconBilateralFilter.h"
 #include "TComRom.h"
 #include "TComTrQuantKernels.h"
 #include "TComUtils.h"
@@ -288,4 +289,17 @@ void TComTrQuant::invTransformInterTu(TrQuantTuParams& tu, Pel* residual, int re
     predictChromaResidualFromLuma(crossComponentAlpha, lumaBitDepth, tu.bitDepth, lumaResidual, lumaResidualStride,
                                   residual, residualStride, residual, residualStride, tu.width, tu.height, true);
   }
+  if (interBilateralFilterApplies(tu))
+  {
+    assert(tu.prediction && "the bilateral filter of an inter TU needs its prediction");
+    TComReconBilateralFilter::instance().filterInterBlock(tu.width, tu.height, residual, residualStride,
+                                                          tu.prediction, tu.predictionStride, residual,
+                                                          residualStride, tu.lumaQp);
+  }
+}
+
+bool TComTrQuant::interBilateralFilterApplies(const TrQuantTuParams& tu)
+{
+  return isLuma(tu.compID) && tu.bilateralFilterEnabled && tu.codedBlockFlag && tu.lumaQp >= BILATERAL_MIN_QP &&
+         std::min(tu.width, tu.height) < 16;
 }

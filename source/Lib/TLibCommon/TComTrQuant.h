@@ -327,8 +327,8 @@ private:
   float* m_kltGramEigenvectors;        // 1024 rows of 1024
 
   // ==== Coefficient contexts, RDOQ, slice QP adaptation, secondary transform, bilateral
-  // filter (TComCoeffContexts.cpp, TComTrQuantRdoq.cpp, TComTrQuantSliceQp.cpp,
-  // TComSecondaryTransform.cpp) ====
+  // filter of inter TUs (TComCoeffContexts.cpp, TComTrQuantRdoq.cpp, TComTrQuantSliceQp.cpp,
+  // TComSecondaryTransform.cpp, TComTrQuant.cpp) ====
 public:
   // ---- Coefficient contexts (TComCoeffContexts.cpp) ----
   // Shared by the entropy coder's coefficient writer, the parser and RDOQ. levels: the
@@ -420,6 +420,12 @@ public:
   // the direction (above 1 for planar and DC) leaves the block unchanged.
   static void applyForwardSecondaryTransform(const TrQuantTuParams& tu, TCoeff* coeff);
   static void applyInverseSecondaryTransform(const TrQuantTuParams& tu, TCoeff* coeff);
+
+  // ---- Bilateral filter of inter TUs (TComTrQuant.cpp) ----
+  // A luma TU with coded coefficients, the SPS flag set, the CU's QP at least 18 and a
+  // smaller side below 16: invTransformInterTu ends by filtering its reconstruction
+  // (tu.prediction plus the residual) and leaves the residual of the filtered block.
+  static bool interBilateralFilterApplies(const TrQuantTuParams& tu);
 
 private:
   void allocateRdoqBuffers();
