@@ -12,18 +12,39 @@ namespace cfgtest
 class ProbeCfg : public VexEncCfg
 {
 public:
-  // Parses "VexEncoder" followed by args.
+  // Reads "VexEncoder" followed by args and derives the settings and the CU depth, without
+  // the parameter checks and the report.
   bool parse(const std::vector<std::string>& args)
+  {
+    const std::vector<const char*> argv = makeArgv(args);
+    if (!readConfiguration((int)argv.size(), argv.data()))
+    {
+      return false;
+    }
+    deriveMaxTotalCUDepth();
+    return true;
+  }
+
+  // The whole configuration step: reading, derivation, checks and report.
+  bool configure(const std::vector<std::string>& args)
+  {
+    const std::vector<const char*> argv = makeArgv(args);
+    return parseConfiguration((int)argv.size(), argv.data());
+  }
+
+  static std::vector<const char*> makeArgv(const std::vector<std::string>& args)
   {
     std::vector<const char*> argv = { "VexEncoder" };
     for (const std::string& a : args)
     {
       argv.push_back(a.c_str());
     }
-    return parseConfiguration((int)argv.size(), argv.data());
+    return argv;
   }
 
   using VexEncCfg::registerOptions;
+  using VexEncCfg::checkParameters;
+  using VexEncCfg::printConfiguration;
 
   using VexEncCfg::m_pchInputFile;
   using VexEncCfg::m_pchBitstreamFile;
@@ -86,5 +107,17 @@ public:
   using VexEncCfg::m_timeSetArray;
   using VexEncCfg::m_clipParam;
   using VexEncCfg::m_cnnLoopFilterFlag;
+  using VexEncCfg::m_fieldCoding;
+  using VexEncCfg::m_extraRPSs;
+  using VexEncCfg::m_maxTempLayer;
+  using VexEncCfg::m_numReorderPics;
+  using VexEncCfg::m_maxDecPicBuffering;
+  using VexEncCfg::m_minSpatialSegmentationIdc;
+  using VexEncCfg::m_lmChroma;
+  using VexEncCfg::m_hadamardME;
+  using VexEncCfg::m_bbr;
+  using VexEncCfg::m_crossComponentPrediction;
+  using VexEncCfg::m_rcForceIntraQP;
+  using VexEncCfg::m_seiTempMotionConstrainedTileSets;
 };
 }  // namespace cfgtest

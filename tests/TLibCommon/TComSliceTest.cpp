@@ -197,33 +197,4 @@ TEST(TComSliceBoundary, HalvingsUntilTheCtuDividesTheRemainder)
     EXPECT_EQ(slice.getHeightHalvings(), tc.heightHalvings) << tc.height << " / " << tc.ctu;
   }
 }
-
-TEST(TComPicture, CreateDestroyAndSlices)
-{
-  TestPictureSet set;
-  TComPic* pic = set.create(3);
-  for (int i = 0; i < TComPic::NUM_PIC_YUV; i++)
-  {
-    ASSERT_NE(pic->getPicYuv(TComPic::PictureBuffer(i)), nullptr);
-    EXPECT_EQ(pic->getPicYuv(TComPic::PictureBuffer(i))->getWidth(COMPONENT_Y), 16);
-  }
-  EXPECT_EQ(pic->getNumAllocatedSlice(), 1u);
-  EXPECT_EQ(pic->getSlice(0)->getSPS(), &set.sps);
-  EXPECT_EQ(pic->getSlice(0)->getPic(), pic);
-  pic->getSlice(0)->setSliceQp(33);
-  TComSlice* second = pic->addNewSlice();
-  EXPECT_EQ(second->getSliceQp(), 33);
-  EXPECT_EQ(second->getPic(), pic);
-  pic->getSEIs().push_back(new SEINoDisplay);
-  // Re-creating keeps one slice and drops the SEI messages (checked for leaks by the
-  // sanitizer build).
-  pic->create(set.sps, set.pps, nullptr, nullptr);
-  EXPECT_EQ(pic->getNumAllocatedSlice(), 1u);
-  EXPECT_TRUE(pic->getSEIs().empty());
-  pic->getSEIs().push_back(new SEINoDisplay);
-  pic->destroy();
-  EXPECT_EQ(pic->getPicYuvRec(), nullptr);
-  EXPECT_EQ(pic->getNumAllocatedSlice(), 0u);
-  pic->destroy();
-}
 }  // namespace

@@ -46,6 +46,10 @@ public:
   {
     TComPic* pic = new TComPic;
     pic->create(sps, pps, nullptr, nullptr);
+    // The picture's slice reads the picture's own copies of the parameter sets; the
+    // tests point it at the set's, so that they can change them after the pictures exist.
+    pic->getSlice(0)->setSPS(&sps);
+    pic->getSlice(0)->setPPS(&pps);
     pic->getSlice(0)->setPOC(poc);
     owned.push_back(pic);
     return pic;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace po = px::program_options_lite;
 
@@ -65,6 +66,23 @@ void VexEncCfg::releaseOwnedData()
 
 bool VexEncCfg::parseConfiguration(int argc, const char* const* argv)
 {
+  if (!readConfiguration(argc, argv))
+  {
+    return false;
+  }
+  if (!checkParameters())
+  {
+    std::fflush(stdout);
+    std::exit(1);
+  }
+  // The checks may have reduced the CTU size.
+  deriveMaxTotalCUDepth();
+  printConfiguration();
+  return true;
+}
+
+bool VexEncCfg::readConfiguration(int argc, const char* const* argv)
+{
   OptionValues values;
   {
     po::OptionRegistry opts;
@@ -90,6 +108,5 @@ bool VexEncCfg::parseConfiguration(int argc, const char* const* argv)
   }
 
   deriveSettings(values);
-  deriveMaxTotalCUDepth();
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "OptionParser/ProgramOptionsLite.h"
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/SEI.h"
 #include "VexEncOptionReaders.h"
 
 class VexEncCfg
@@ -29,24 +30,7 @@ public:
   };
 
   // One clock time-stamp set of the time-code SEI.
-  struct TimeSet
-  {
-    bool clockTimeStampFlag = false;
-    bool numUnitFieldBasedFlag = false;
-    int countingType = 0;
-    bool fullTimeStampFlag = false;
-    bool discontinuityFlag = false;
-    bool cntDroppedFlag = false;
-    int numberOfFrames = 0;
-    int secondsValue = 0;
-    int minutesValue = 0;
-    int hoursValue = 0;
-    bool secondsFlag = false;
-    bool minutesFlag = false;
-    bool hoursFlag = false;
-    int timeOffsetLength = 0;
-    int timeOffsetValue = 0;
-  };
+  using TimeSet = TComSEITimeSet;
 
   // Option values that are read into temporaries and turned into settings by
   // deriveSettings: file names and network settings, the options given as numbers or
@@ -109,13 +93,26 @@ public:
   VexEncCfg& operator=(const VexEncCfg&) = delete;
 
   // Registers the options, applies the defaults, the command line and the configuration
-  // files it names, and derives the settings. Returns false after the help output (also
-  // for a command line without arguments) and when the parser reported a problem while
-  // "WarnUnknowParameter" is 0. A value that cannot be read raises ParseFailure;
-  // inconsistent values end the program with exit code 1.
+  // files it names, derives the settings, checks them and prints the configuration
+  // report. Returns false after the help output (also for a command line without
+  // arguments) and when the parser reported a problem while "WarnUnknowParameter" is 0.
+  // A value that cannot be read raises ParseFailure; inconsistent values end the program
+  // with exit code 1 (a failed parameter check after every check has been reported).
   bool parseConfiguration(int argc, const char* const* argv);
 
 protected:
+  // The reading half of parseConfiguration: options, configuration files and derived
+  // settings, without the checks, the CU depth and the report. Same results as
+  // parseConfiguration.
+  bool readConfiguration(int argc, const char* const* argv);
+  // Checks the whole configuration, reporting every failed check as "Error: ..." on
+  // standard output and warnings on standard error. Corrects the settings some warnings
+  // name, completes the GOP list with the extra reference picture sets and derives the
+  // temporal layers, reorder counts, buffer sizes and the minimum spatial segmentation.
+  // Returns true when no check failed.
+  bool checkParameters();
+  // Prints the accepted configuration and the tool line on standard output.
+  void printConfiguration() const;
   // Registers the whole option table in help order: the named options bound to the
   // members and to values, then "Frame1" to "Frame64".
   void registerOptions(px::program_options_lite::OptionRegistry& opts, OptionValues& values);
@@ -218,7 +215,13 @@ protected:
   int m_decodingRefreshType = 0;
   int m_gopSize = 0;
   bool m_reWriteParamSetsFlag = false;
-  GOPEntry m_GOPList[MAX_GOP];
+  GOPEntry m_GOPList[MAX_GOP];  // the configured GOP, then m_extraRPSs extra entries
+  // Set by the parameter checks.
+  int m_extraRPSs = 0;                          // extra reference picture sets after the GOP
+  int m_maxTempLayer = 1;                       // number of temporal layers
+  int m_numReorderPics[MAX_TLAYER] = {};        // per temporal layer
+  int m_maxDecPicBuffering[MAX_TLAYER] = {};    // pictures, per temporal layer
+  int m_minSpatialSegmentationIdc = 0;          // VUI bitstream restriction, 0 to 4095
 
   // Motion search.
   bool m_disableIntraInInter = false;
@@ -505,6 +508,24 @@ protected:
   bool m_frameBasedFRUC = false;
 
 private:
+  // Collects the outcome of the parameter checks (defined with them).
+  class ParameterCheck;
+  // Parameter checks, one group per concern, in check order.
+  void checkProfileConstraints(ParameterCheck& check);
+  void checkFormatAndStructure(ParameterCheck& check);
+  void checkCodingTools(ParameterCheck& check);
+  void checkGopStructure(ParameterCheck& check);
+  void checkSeiAndRateControl(ParameterCheck& check);
+  // Halves the CTU size while twice the size exceeds both picture dimensions.
+  void reduceCtuSizeToPicture();
+  // Verifies that every reference of every GOP entry is available and adds the extra
+  // entries of the first pictures. Returns false for an invalid GOP.
+  bool completeGopWithExtraEntries();
+  void deriveReorderAndBuffering();
+  void deriveMinSpatialSegmentation();
+  // The "TOOL CFG: " line of the configuration report.
+  void printToolLine() const;
+
   void releaseOwnedData();
   void deriveFrameCounts();
   void deriveTiles(const OptionValues& values);
@@ -531,6 +552,14 @@ inline std::istream& operator>>(std::istream& in, VexEncCfg::OptionalValue<unsig
 
 // value clipped to minimum .. maximum.
 int clampToRange(int minimum, int maximum, int value);
+
+// The range-extensions profile of an intra flag, a bit-depth constraint and a chroma-format
+// constraint; EXT_PROFILE_NONE when no profile has that combination.
+ExtendedProfileName rextProfileFromConstraints(bool intraConstraintFlag, unsigned bitDepthConstraint,
+                                               ChromaFormat chromaFormatConstraint);
+
+// The name of a profile value; an unknown value ends the program with exit code 1.
+const char* profileToString(Profile::Name profile);
 
 // The automatic bit-depth and chroma-format constraints of a main-RExt profile.
 void deriveRextConstraints(bool usingGeneralRExtTools, bool usingChromaQPAdjustment, bool usingExtendedPrecision,

@@ -42,6 +42,18 @@ const EnumName<ExtendedProfileName> g_extendedProfileNames[] = {
 };
 const int NUM_EXTENDED_PROFILE_NAMES = sizeof(g_extendedProfileNames) / sizeof(g_extendedProfileNames[0]);
 
+const char* extendedProfileToString(ExtendedProfileName profile)
+{
+  for (int i = 0; i < NUM_EXTENDED_PROFILE_NAMES; i++)
+  {
+    if (g_extendedProfileNames[i].value == profile)
+    {
+      return g_extendedProfileNames[i].name;
+    }
+  }
+  return "";
+}
+
 namespace
 {
 const EnumName<Level::Name> LEVEL_NAMES[] = {

@@ -56,6 +56,9 @@ struct EnumName
 extern const EnumName<ExtendedProfileName> g_extendedProfileNames[];
 extern const int NUM_EXTENDED_PROFILE_NAMES;
 
+// The first name of the profile value in the table, or an empty text when none has it.
+const char* extendedProfileToString(ExtendedProfileName profile);
+
 // One GOP-entry line: slice type, POC, QP offset, QP-offset model offset and scale, QP
 // factor, tc and beta offsets (div 2), temporal id, active references, references, the
 // reference POC deltas, the inter-RPS mode, then for mode 1 the delta RPS, the idc count

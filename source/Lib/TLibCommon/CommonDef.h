@@ -83,3 +83,26 @@ static const int MAX_MATRIX_COEF_NUM = 64;       // stored base matrix of the la
 static const int SCALING_LIST_DC = 16;           // default DC value (and flat weight)
 static const int NUM_STATS_QP_SLOTS = 52;        // stored-state slots per slice type
 static const int ISO_IEC_11578_LEN = 16;         // UUID length of user-data SEI
+
+// ---- Coding-unit records and aligned arrays ----
+#include <cstdlib>
+
+// Cost of a record that no mode test has evaluated.
+static const double MAX_DOUBLE = 1.7e+308;
+// Alignment in bytes of the arrays that vector kernels read.
+static const size_t MEMORY_ALIGN_BYTES = 32;
+
+// count elements of T, MEMORY_ALIGN_BYTES aligned and uninitialised; release with
+// alignedFree. Ends the program when the memory is not available.
+template <typename T> T* alignedAlloc(size_t count)
+{
+  const size_t bytes = std::max<size_t>(1, count * sizeof(T));
+  const size_t rounded = (bytes + MEMORY_ALIGN_BYTES - 1) / MEMORY_ALIGN_BYTES * MEMORY_ALIGN_BYTES;
+  void* memory = std::aligned_alloc(MEMORY_ALIGN_BYTES, rounded);
+  if (memory == nullptr)
+  {
+    vexFatal("out of memory (%zu bytes)", rounded);
+  }
+  return static_cast<T*>(memory);
+}
+inline void alignedFree(void* memory) { std::free(memory); }

@@ -1,22 +1,23 @@
 #pragma once
-// One picture of the codec: its slices, its sample buffers, its SEI messages and the
-// marks that reference-picture handling maintains (referenced through slice 0,
-// long-term, used by the current picture, reconstructed).
+// One picture of the codec: its symbol store (slices, CTU records, tiles), its six
+// sample buffers, its SEI messages, the marks that reference-picture handling maintains,
+// and the per-picture and per-CTU work records that the encoder's CU decision, motion
+// search and GOP control share through the picture: the coded map and coded area of the
+// CTU being coded, the saved integer motion vectors, the block-decision maps, the
+// background splice indices, and the adaptive-clipping bounds.
 //
-// This is the part of the picture that reference marking and list construction use.
-// The slices are held here until the picture symbol store takes them over; the CU
-// records, tiles, caches and network operations join the class with the CU data.
+// The networks of block-adaptive resolution coding are kept here (not owned); the
+// operations that run them are in TComPicBarc.cpp.
 
-#include <deque>
 #include <list>
 
 #include "SEI.h"
+#include "TComPicSym.h"
 #include "TComPicYuv.h"
 
 class TComConvNet;
+class TComDataCU;
 class TComSlice;
-class TComSPS;
-class TComPPS;
 
 class TComPic
 {
@@ -33,16 +34,38 @@ public:
     NUM_PIC_YUV = 6
   };
 
+  // The encoder's block-decision maps: the block was decided as skip, as inter, as intra.
+  enum BlockDecisionMap
+  {
+    BLOCK_DECIDED_SKIP = 0,
+    BLOCK_DECIDED_INTER = 1,
+    BLOCK_DECIDED_INTRA = 2,
+    NUM_BLOCK_DECISION_MAPS = 3
+  };
+
+  // Quarter-sample phases per direction of the pre-interpolated luma pictures.
+  static const int NUM_QUARTER_PHASES = 4;
+  // Side of the coded map in 4x4 units (a 128x128 CTU).
+  static const int CODED_MAP_SIZE = MAX_NUM_PART_IDXS_IN_CTU_WIDTH;
+
   TComPic();
   virtual ~TComPic();
   TComPic(const TComPic&) = delete;
   TComPic& operator=(const TComPic&) = delete;
 
-  // Creates the six sample buffers at the SPS picture size with margins and the
-  // picture's first slice, pointed at sps and pps; keeps the two networks (not owned).
+  // Creates the symbol store from copies of sps and pps, the six sample buffers at the
+  // SPS picture size with margins and, when the SPS enables the inter KLT, the fifteen
+  // quarter-sample phase pictures; keeps the two networks (not owned).
   void create(const TComSPS& sps, const TComPPS& pps, TComConvNet* upsamplingNet, TComConvNet* downscalingNet);
   // Releases what create allocated and the SEI messages; safe to call twice.
   virtual void destroy();
+
+  // One motion per 16x16 luma area in every CTU, both lists (after the picture is coded).
+  void compressMotionField();
+  // Minimum and maximum of every plane of the original and the numbers of samples within
+  // 8 of a bound that is not the bit-depth limit. A 4:0:0 picture has no chroma planes:
+  // its chroma range is the full chroma bit-depth range and its chroma count 0.
+  void computeOrgClipRange(ClipParam& clipParam, int& lumaCount, int& chromaCount) const;
 
   uint32_t getTLayer() const { return m_uiTLayer; }
   void setTLayer(uint32_t tLayer) { m_uiTLayer = tLayer; }
@@ -61,52 +84,171 @@ public:
   bool isTopField() const { return m_isTopField; }
   void setTopField(bool b) { m_isTopField = b; }
 
-  // ---- slices ----
+  // ---- symbol store, slices, CTUs ----
+  TComPicSym* getPicSym() { return &m_picSym; }
+  const TComPicSym* getPicSym() const { return &m_picSym; }
   uint32_t getCurrSliceIdx() const { return m_uiCurrSliceIdx; }
   void setCurrSliceIdx(uint32_t i) { m_uiCurrSliceIdx = i; }
-  TComSlice* getSlice(uint32_t i) const
-  {
-    assert(i < m_apSlices.size());
-    return m_apSlices[i];
-  }
-  TComSlice* getSlice() const { return getSlice(m_uiCurrSliceIdx); }
-  uint32_t getNumAllocatedSlice() const { return uint32_t(m_apSlices.size()); }
-  // Appends a slice pointed at the parameter sets of the first one; a further slice
-  // starts as a copy of the previous slice's header with its per-picture fields reset.
+  TComSlice* getSlice(uint32_t i) const { return m_picSym.getSlice(i); }
+  TComSlice* getSlice() const { return m_picSym.getSlice(m_uiCurrSliceIdx); }
+  uint32_t getNumAllocatedSlice() const { return m_picSym.getNumAllocatedSlice(); }
+  // A new slice of this picture (TComPicSym::addNewSlice).
   TComSlice* addNewSlice();
-  void deleteAllSlices();
+  void deleteAllSlices() { m_picSym.deleteAllSlices(); }
   // The POC of the current slice.
   int getPOC() const;
+  TComDataCU* getCtu(uint32_t ctuRsAddr) const { return m_picSym.getCtu(ctuRsAddr); }
+  uint32_t getNumberOfCtusInFrame() const { return m_picSym.getNumberOfCtusInFrame(); }
+  uint32_t getFrameWidthInCtus() const { return m_uiFrameWidthInCtus; }
+  uint32_t getNumPartInCtuWidth() const { return m_picSym.getNumPartInCtuWidth(); }
+  uint32_t getNumPartInCtuHeight() const { return m_picSym.getNumPartInCtuHeight(); }
+  uint32_t getNumPartitionsInCtu() const { return m_picSym.getNumPartitionsInCtu(); }
+  uint32_t getMinCUWidth() const { return m_uiMinCUWidth; }
+  uint32_t getMinCUHeight() const { return m_uiMinCUHeight; }
+  uint32_t getCtuSize() const { return m_picSym.getSPS().getCTUSize(); }
+  ChromaFormat getChromaFormat() const { return m_picSym.getSPS().getChromaFormatIdc(); }
+
+  // The CTU raster address and the partition (z-order) of a luma sample position.
+  void getCtuAndPartFromPosition(uint32_t x, uint32_t y, uint32_t& ctuRsAddr, uint32_t& partIdx) const;
+  // The entropy substream of a CTU (raster address, or tile-scan address when not raster).
+  uint32_t getSubstreamIndex(uint32_t ctuAddr, bool addressIsRaster, const TComSlice* slice) const;
+  // SAO may merge the parameters of the candidate CTU: it is not before the current
+  // CTU's slice and lies in the same tile.
+  bool isSaoMergeAvailable(uint32_t currAddr, uint32_t candAddr) const;
 
   // ---- buffers ----
   TComPicYuv* getPicYuv(PictureBuffer idx) const { return m_apcPicYuv[idx]; }
   TComPicYuv* getPicYuvOrg() const { return m_apcPicYuv[PIC_YUV_ORG]; }
   TComPicYuv* getPicYuvRec() const { return m_apcPicYuv[PIC_YUV_REC]; }
   TComPicYuv* getPicYuvTrueOrg() const { return m_apcPicYuv[PIC_YUV_TRUE_ORG]; }
+  TComPicYuv* getPicYuvWork() const { return m_apcPicYuv[PIC_YUV_WORK]; }
+  TComPicYuv* getPicYuvReducedRec() const { return m_apcPicYuv[PIC_YUV_REDUCED_REC]; }
+  TComPicYuv* getPicYuvHalfOrg() const { return m_apcPicYuv[PIC_YUV_HALF_ORG]; }
+  // Pre-interpolated luma at quarter-sample phase (phaseY, phaseX); (0, 0) is the
+  // reconstruction. Null when the SPS does not enable the inter KLT.
+  TComPicYuv* getPhasePicture(int phaseY, int phaseX) const;
+
+  // The encoder slice coder's prediction and residual pictures (not owned).
+  TComPicYuv* getPicYuvPred() const { return m_pcPicYuvPred; }
+  void setPicYuvPred(TComPicYuv* pic) { m_pcPicYuvPred = pic; }
+  TComPicYuv* getPicYuvResi() const { return m_pcPicYuvResi; }
+  void setPicYuvResi(TComPicYuv* pic) { m_pcPicYuvResi = pic; }
 
   TComConvNet* getUpsamplingNet() const { return m_upsamplingNet; }
   TComConvNet* getDownscalingNet() const { return m_downscalingNet; }
+
+  // The adaptive-clipping bounds of the picture.
+  ClipParam& getClipParam() { return m_clipParam; }
+  const ClipParam& getClipParam() const { return m_clipParam; }
+
+  // ---- networks of block-adaptive resolution coding (luma only; TComPicBarc.cpp) ----
+  // Prepares both networks for the current slice when its SPS enables block-adaptive
+  // resolution for intra luma (otherwise nothing): framework, working mode and device from
+  // the SPS, the up-sampler's weights by the slice QP's class. A network already loaded
+  // from the same files is kept.
+  void initBarcNetworks();
+  // Fills the top-left quarter of the half-resolution original from the original, in
+  // network runs over tiles of at most 512 x 512 samples; an odd last column or row is
+  // left out. Nothing when the tool is off.
+  void downScaleOrgCRCNN();
+  // cnnDownsampleTile: one run of the down-scaler on a width x height block (strides in
+  // samples), writing width/2 x height/2 luma samples clipped to the luma ClipParam bounds.
+  void cnnDownsampleTile(const Pel* src, Pel* dst, int srcStride, int dstStride, int width, int height);
+  // cnnUpsampleTile: one run of the up-sampler on a width x height block, writing
+  // 2 width x 2 height values, each the network output + 0.5, i.e. sample / 1023.
+  void cnnUpsampleTile(const Pel* src, double* dst, int srcStride, int dstStride, int width, int height);
+  // Writes the full-resolution luma of every CTU coded at reduced resolution into the
+  // reconstruction from the reduced-resolution reconstruction: by the network (in tiles of
+  // 128 x 128) where the CTU's CNN up-sampling flag is set, else by the fixed filter.
+  // CTUs at full resolution keep their samples. Nothing when the tool is off.
+  void upsampleReducedPicture();
 
   // Owned messages.
   SEIMessages& getSEIs() { return m_SEIs; }
   const SEIMessages& getSEIs() const { return m_SEIs; }
 
+  // ---- state of the CTU being coded ----
+  // Writes fill into the width x height rectangle (4x4 units) at (x, y) of the coded map.
+  void setCodedMapRect(uint8_t fill, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+  // The unit (x, y) of the CTU being coded already holds a decided block.
+  uint8_t getCodedMap(uint32_t x, uint32_t y) const
+  {
+    assert(x < uint32_t(CODED_MAP_SIZE) && y < uint32_t(CODED_MAP_SIZE));
+    return m_codedMap[y][x];
+  }
+  // Luma samples of the current CTU's tree coded so far: the coefficient offset of the
+  // next CU. Never negative.
+  int getCodedAreaInCTU() const { return m_iCodedArea; }
+  void resetCodedAreaInCTU() { m_iCodedArea = 0; }
+  void addCodedAreaInCTU(int area)
+  {
+    m_iCodedArea += area;
+    assert(m_iCodedArea>=0);
+  }
+
+  // ---- encoder caches of the CTU being coded (index: z-order position of the block's
+  // top-left unit in the CTU, width and height in samples 4..128) ----
+  // Saved integer MV of a block for a list and reference index (at most MAX_NUM_REF):
+  // horizontal in the low 16 bits, vertical in the high 16 bits, integer samples.
+  void setSavedIntMv(uint32_t zIdx, uint32_t width, uint32_t height, RefPicList list, int refIdx, int32_t mv);
+  int32_t getSavedIntMv(uint32_t zIdx, uint32_t width, uint32_t height, RefPicList list, int refIdx) const;
+  bool isSavedIntMvValid(uint32_t zIdx, uint32_t width, uint32_t height, RefPicList list, int refIdx) const;
+  void clearSavedIntMvs();
+  void setBlockDecision(BlockDecisionMap map, uint32_t zIdx, uint32_t width, uint32_t height, bool decided);
+  bool getBlockDecision(BlockDecisionMap map, uint32_t zIdx, uint32_t width, uint32_t height) const;
+  void clearBlockDecisions();
+
+  // ---- background reference: POC of the picture that last refreshed each CTU ----
+  // Allocates the per-CTU table, zeroed.
+  void createSpliceIdx();
+  bool hasSpliceIdx() const { return m_spliceIdx != nullptr; }
+  int getSpliceIdx(uint32_t ctuRsAddr) const
+  {
+    assert(m_spliceIdx != nullptr && ctuRsAddr < getNumberOfCtusInFrame());
+    return m_spliceIdx[ctuRsAddr];
+  }
+  void setSpliceIdx(uint32_t ctuRsAddr, int value)
+  {
+    assert(m_spliceIdx != nullptr && ctuRsAddr < getNumberOfCtusInFrame());
+    m_spliceIdx[ctuRsAddr] = value;
+  }
+
 private:
+  bool usesBarcNetworks() const;
+  // Entries per position of the saved-MV cache and of a decision map: 6 width classes x
+  // 6 height classes (log2 side - 2).
+  static const int NUM_SIZE_CLASSES = 6;
+  static size_t blockClassIndex(uint32_t zIdx, uint32_t width, uint32_t height);
+  static size_t savedMvIndex(uint32_t zIdx, uint32_t width, uint32_t height, RefPicList list, int refIdx);
+
   uint32_t m_uiTLayer;
   bool m_bUsedByCurr;
   bool m_bIsLongTerm;
-  std::deque<TComSlice*> m_apSlices;
+  TComPicSym m_picSym;
   TComPicYuv* m_apcPicYuv[NUM_PIC_YUV];
   TComConvNet* m_upsamplingNet;
   TComConvNet* m_downscalingNet;
+  TComPicYuv* m_pcPicYuvPred;
+  TComPicYuv* m_pcPicYuvResi;
   bool m_bReconMark;
   bool m_bCheckLTMSB;
   bool m_isField;
   bool m_isTopField;
   uint32_t m_uiCurrSliceIdx;
+  uint32_t m_uiMinCUWidth;
+  uint32_t m_uiMinCUHeight;
+  uint32_t m_uiFrameWidthInCtus;
+  uint8_t m_codedMap[CODED_MAP_SIZE][CODED_MAP_SIZE];
+  int m_iCodedArea;
+  // Allocated on the first store; the decoder never needs them.
+  int32_t* m_savedIntMv;
+  uint8_t* m_savedIntMvValid;
+  uint8_t m_blockDecisions[NUM_BLOCK_DECISION_MAPS][MAX_NUM_PARTS_IN_CTU * NUM_SIZE_CLASSES * NUM_SIZE_CLASSES];
+  int* m_spliceIdx;
   SEIMessages m_SEIs;
-  const TComSPS* m_sps;
-  const TComPPS* m_pps;
+  // [4 * phaseY + phaseX]; entry 0 stays null (the reconstruction stands for it).
+  TComPicYuv* m_phasePictures[NUM_QUARTER_PHASES * NUM_QUARTER_PHASES];
+  ClipParam m_clipParam;
 };
 
 // The codec's list of pictures.

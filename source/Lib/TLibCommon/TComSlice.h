@@ -338,6 +338,16 @@ public:
   void invalidateStatsEntry();
   void deriveBoundaryHalvings();
 
+  // ---- coding state ----
+  // The coding tree being coded: luma, or chroma for the separate chroma tree of I
+  // slices. The per-channel CU arrays that a generic accessor reads follow it.
+  ChannelType getTextType() const { return m_textType; }
+  void setTextType(ChannelType type) { m_textType = type; }
+  // QP per CTU (raster address) of the background-reference tool in P and B slices, or
+  // null. Not owned: its creator frees it.
+  const int* getCtuQpMap() const { return m_ctuQpMap; }
+  void setCtuQpMap(const int* map) { m_ctuQpMap = map; }
+
 private:
   static int list(RefPicList e)
   {
@@ -426,4 +436,6 @@ private:
   bool m_bApplyIC;
   int m_iWidthHalvings;
   int m_iHeightHalvings;
+  ChannelType m_textType = CHANNEL_TYPE_LUMA;
+  const int* m_ctuQpMap = nullptr;
 };

@@ -343,3 +343,32 @@ private:
   int m_winTopOffset = 0;
   int m_winBottomOffset = 0;
 };
+
+// ---- Coding-unit records ----
+
+// Prediction mode of a partition; MODE_NONE marks a partition that no mode test has
+// decided yet.
+enum PredMode
+{
+  MODE_INTER = 0,
+  MODE_INTRA = 1,
+  MODE_NONE = 2
+};
+
+// ---- Compile-time switches ----
+
+// The codec is built without these: samples are 16-bit, the forward transform keeps its
+// normal precision, and neither the decoder's bit statistics nor best-effort decoding
+// are compiled in. The encoder reports their values at start-up.
+#ifndef RExt__DECODER_DEBUG_BIT_STATISTICS
+#define RExt__DECODER_DEBUG_BIT_STATISTICS 0
+#endif
+#ifndef RExt__HIGH_BIT_DEPTH_SUPPORT
+#define RExt__HIGH_BIT_DEPTH_SUPPORT 0
+#endif
+#ifndef RExt__HIGH_PRECISION_FORWARD_TRANSFORM
+#define RExt__HIGH_PRECISION_FORWARD_TRANSFORM 0
+#endif
+#ifndef O0043_BEST_EFFORT_DECODING
+#define O0043_BEST_EFFORT_DECODING 0
+#endif

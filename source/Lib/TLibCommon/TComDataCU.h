@@ -1,0 +1,598 @@
+#pragma once
+// The coding data of one CTU, or of one trial CU of the encoder's mode decision, kept
+// per minimum partition (4x4 luma unit) in z-order: the coding tree (depths, sizes,
+// binary/triple split codes), modes, intra directions, merge, affine and tool flags,
+// coded-block flags, QPs, transform indices, the motion of both lists, and the
+// coefficient, QP-selection and PCM sample buffers of the CU area.
+//
+// Index spaces: a record's partition 0 is the CU's top-left unit. Without absolute
+// indices the partitions are numbered in z-order as if the CU's top-left corner were the
+// CTU origin; with absolute indices (getUseAbsoluteZIdxToCtu) an index is the unit's
+// z-order index in the CTU. CTU records have z-order index 0, so both coincide there.
+//
+// In I slices luma and chroma may be coded as separate trees: the tree arrays (depth,
+// width, height, split code, QT-leaf index, QP, intra direction, secondary-transform
+// index) exist per channel type, and the generic accessors use the slice's current text
+// type (TComSlice::getTextType).
+//
+// Initialisation and copies work on contiguous z-order runs (TComPartitionFill.h): an
+// aligned square block is one run, so records are filled and copied a block at a time.
+//
+// Sources: TComDataCU.cpp (storage, CTU start, predicates), TComDataCUInit.cpp (trial
+// and sub-CU initialisation), TComDataCUCopy.cpp (copies between records and into the
+// CTU), TComDataCUAddressing.cpp (index arithmetic, split codes, setters).
+
+#include "TComMotionInfo.h"
+#include "TComPartitionFill.h"
+#include "TComSlice.h"
+
+class TComPic;
+
+// Where a binary or triple sub-CU lies in its parent (initBinarySubCU).
+enum BinarySubCuMode
+{
+  BT_SUBCU_HOR = 1,          // horizontal binary: two halves stacked
+  BT_SUBCU_VER = 2,          // vertical binary: two halves side by side
+  TT_SUBCU_HOR_CENTRE = 3,   // horizontal triple, the centre half
+  TT_SUBCU_VER_CENTRE = 4,   // vertical triple, the centre half
+  TT_SUBCU_HOR_SIDE = 5,     // horizontal triple, the top or bottom quarter
+  TT_SUBCU_VER_SIDE = 6      // vertical triple, the left or right quarter
+};
+
+// Nibbles of the split code: bits 2-3 the direction (1 horizontal, 2 vertical), bit 1 a
+// triple split, bit 0 a quarter part of a triple split. 0 ends the code.
+static const uint32_t SPLIT_CODE_NONE = 0;
+static const uint32_t SPLIT_CODE_HOR_BT = 4;
+static const uint32_t SPLIT_CODE_VER_BT = 8;
+static const uint32_t SPLIT_CODE_HOR_TT = 6;   // centre half; 7 for the quarters
+static const uint32_t SPLIT_CODE_VER_TT = 10;  // centre half; 11 for the quarters
+static const uint32_t SPLIT_CODE_QUARTER_BIT = 1;
+static const uint32_t MAX_BT_LEVELS = 8;       // nibbles of a 32-bit split code
+
+static const uint8_t RDPCM_MODE_NOT_SET = 3;   // explicit RDPCM mode of a partition not yet decided
+// initTrialCU: keep the split code that partition 0 holds.
+static const int KEEP_SPLIT_CODE = -1;
+
+class TComDataCU
+{
+public:
+  TComDataCU();
+  virtual ~TComDataCU() {}
+  TComDataCU(const TComDataCU&) = delete;
+  TComDataCU& operator=(const TComDataCU&) = delete;
+
+  // ---- life cycle ----
+  // numPartition: length of every per-partition array; width x height: the samples of
+  // the coefficient, QP-selection and PCM buffers (chroma by the format's subsampling);
+  // unitSize: the minimum partition side. The record's partition count becomes
+  // maxWidth * maxHeight / unitSize^2, which must not exceed numPartition. With an
+  // external QP-selection buffer the three QP-selection buffers are consecutive slices
+  // of it (luma first) and are not freed by destroy.
+  void create(ChromaFormat chromaFormat, uint32_t numPartition, uint32_t width, uint32_t height, uint32_t unitSize,
+              uint32_t maxWidth, uint32_t maxHeight, TCoeff* externalArlBuffer = nullptr);
+  // Frees the arrays unless they are borrowed (the projected motion fields always) and
+  // clears the picture, slice and neighbour pointers. Safe to call twice.
+  void destroy();
+
+  // The CTU record of the picture at raster address ctuRsAddr, reset to the defaults
+  // for a new coding pass: slice of the picture's current slice, CTU size, QP of the
+  // slice (or of its per-CTU QP map in P and B slices), neighbour CTUs linked.
+  void startCtu(TComPic* pic, uint32_t ctuRsAddr);
+  // A started CTU coded at half resolution: a quarter of the partitions, luma CUs half
+  // the CTU size at depth 1.
+  void setupReducedResolutionCtu(TComPic* pic);
+  // A working copy of a coded CTU for the second (chroma tree) pass over it.
+  void initFromCtu(const TComDataCU* ctu);
+  // Before a mode test: width or height 0 keeps the size of partition 0, splitCode
+  // KEEP_SPLIT_CODE its split code.
+  void initTrialCU(uint32_t depth, int qp, bool transquantBypass, uint32_t width = 0, uint32_t height = 0,
+                   int splitCode = KEEP_SPLIT_CODE);
+  // Quadtree child partUnitIdx (0..3) of parent.
+  void initQuadSubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, int qp);
+  // Part partUnitIdx of a binary or triple split of parent (BinarySubCuMode); width and
+  // height are the part's own size. The parent must already hold this level's split in
+  // its split code (storeBTSplitMode).
+  void initBinarySubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, uint32_t width,
+                       uint32_t height, uint32_t splitMode, int qp);
+
+  // Every per-partition array of src (same size); cost, distortion and bits become 0,
+  // the bins are taken over. partUnitIdx has no effect.
+  void copyAllFrom(const TComDataCU* src, uint32_t partUnitIdx, uint32_t depth);
+  // Writes a coded child (quadtree, binary or triple part partUnitIdx of width x height)
+  // into this parent and adds its cost. Coefficients go to the part's place in coding
+  // order: p * width * height, or for triple parts 0, width * height / 2 and
+  // 3 * width * height.
+  void copyFromQuadSubCU(const TComDataCU* sub, uint32_t partUnitIdx, uint32_t depth, uint32_t width,
+                         uint32_t height, bool triple);
+  // Writes this coded CU into its CTU record at its position; coefficients go to the
+  // picture's coded-area offset. The chroma tree of an I slice stores only its chroma data.
+  void storeToCtu(uint32_t depth, uint32_t width, uint32_t height) const;
+
+  // Availability of a neighbouring CTU record (null allowed).
+  bool isSameSliceAndTile(const TComDataCU* other) const;
+  bool isSameTile(const TComDataCU* other) const;
+  bool isSameSlice(const TComDataCU* other) const;
+  bool isSameSliceTileAndRow(const TComDataCU* other) const;
+
+  // ---- partition addressing ----
+  // The z-order index of the unit at raster position Z2R[a] + Z2R[b]; a + b with
+  // absolute indices or when either is 0.
+  uint32_t addZorderIdx(uint32_t uiZorderIdxA, uint32_t uiZorderIdxB) const;
+  // Index of partition p relative to the CU that starts at z-order index c.
+  uint32_t getRelZorderIdx(uint32_t uiCUZIdxInCTU, uint32_t uiPartZIdxInCTU) const;
+  // The same ignoring absolute indices (positions inside CU-sized sample buffers).
+  uint32_t getRelZorderIdxRaster(uint32_t uiCUZIdxInCTU, uint32_t uiPartZIdxInCTU) const;
+  // Absolute z-order indices of the corners of the block at partIdx (its size at partIdx).
+  void getTopRightPart(uint32_t partIdx, uint32_t& topLeft, uint32_t& topRight) const;
+  void getBottomLeftPart(uint32_t partIdx, uint32_t& bottomLeft) const;
+  // The same for the whole CU.
+  void getTopRightPart(uint32_t& topLeft, uint32_t& topRight) const;
+  void getBottomLeftPart(uint32_t& bottomLeft) const;
+  void getBottomRightPart(uint32_t& bottomRight) const;
+  void getPartIndexAndSize(uint32_t& partIdx, uint32_t& width, uint32_t& height) const;
+  // MV and reference index of a list at a partition; MV 0 and -1 for a null CU.
+  static void getMvField(const TComDataCU* cu, uint32_t partIdx, RefPicList list, MvRefPair& out);
+
+  // Predicates on raster indices a, b and a power-of-two stride or size c.
+  static bool isEqualCol(int a, int b, int c) { return ((a ^ b) & (c - 1)) == 0; }
+  static bool isEqualRow(int a, int b, int c) { return ((a ^ b) & -c) == 0; }
+  static bool isEqualRowOrCol(int a, int b, int c) { return isEqualCol(a, b, c) || isEqualRow(a, b, c); }
+  static bool isZeroCol(int a, int c) { return (a & (c - 1)) == 0; }
+  static bool isZeroRow(int a, int c) { return (a & -c) == 0; }
+  static bool lessThanCol(int a, int b, int c) { return (a & (c - 1)) < b; }
+  static bool lessThanRow(int a, int b, int c) { return a < b * c; }
+
+  // ---- split codes ----
+  uint32_t getBTSplitModeAt(uint32_t partIdx, uint32_t level) const { return (getBTSplitCode(partIdx) >> (4 * level)) & 15; }
+  // Halvings of the block area below the QT leaf: 1 per binary level, 2 per triple quarter.
+  uint32_t getBTSizeDelta(uint32_t partIdx) const;
+  // Consecutive non-zero nibbles from the lowest.
+  static uint32_t countBTLevels(uint32_t splitCode);
+  uint32_t getBTLevelCount(uint32_t partIdx) const { return countBTLevels(getBTSplitCode(partIdx)); }
+  // Halvings from the QT leaf at partIdx down to a width x height block.
+  int getSizeDeltaIndex(uint32_t partIdx, uint32_t width, uint32_t height) const;
+  // Split levels between the QT leaf and a width x height block.
+  uint32_t getBTDepth(uint32_t partIdx, uint32_t width, uint32_t height) const;
+  // Writes split nibble s at level btDepth over this CU's width x height block; a triple
+  // split marks its quarters with s | 1 and its centre with s & 14.
+  void storeBTSplitMode(uint32_t s, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiBTDepth);
+  // The QT leaf that contains this binary/triple sub-CU and the CU's place in it.
+  void deriveQTLeafGeometry();
+
+  // ---- QP over the tree ----
+  // Walks the tree below partIdx in coding order and sets qp on every leaf before the
+  // first one with coded residual; that leaf sets stop and foundIdx.
+  void setQPOfUncodedParts(int qp, uint32_t partIdx, uint32_t depth, uint32_t width, uint32_t height,
+                           uint32_t& foundIdx, bool& stop);
+  void fillQPInRect(int qp, uint32_t partIdx, uint32_t width, uint32_t height);
+
+  // ---- rectangle fills of per-partition arrays (index space of this record) ----
+  // Returns the number of horizontal halves: 2 when the block is wider than one unit.
+  template <typename T> uint32_t fillPartRect(const T& value, T* entries, uint32_t partIdx, uint32_t width, uint32_t height) const
+  {
+    return ::fillPartRect(value, entries, getPartitionLayout(), partIdx, width, height);
+  }
+  void fillPartRectRecord(const MergeComplexCandidateRecord& record, MergeComplexCandidateRecord* entries,
+                          uint32_t partIdx, uint32_t width, uint32_t height) const;
+  void fillPartRectByte(uint8_t value, uint8_t* entries, uint32_t partIdx, uint32_t width, uint32_t height) const;
+
+  // ---- per-partition setters: "at p" use the CU size at p, the others the whole CU ----
+  void setCbfSubParts(uint8_t cbf, ComponentID compID, uint32_t partIdx);
+  void setiMVFlagSubParts(uint8_t flag);
+  void setOBMCFlagSubParts(uint8_t flag);
+  void setICFlagSubParts(uint8_t flag);
+  void setSkipFlagSubParts(uint8_t flag);
+  void setSecondaryTransformIdxSubParts(ChannelType chType, uint8_t idx);
+  void setPredModeSubParts(PredMode mode);
+  void setChromaQpAdjSubParts(uint8_t value);
+  void setIntraDirSubParts(ChannelType chType, uint8_t dir, uint32_t partIdx);
+  void setMergeFlagSubParts(uint8_t flag, uint32_t partIdx);
+  void setMergeIndexSubParts(uint8_t idx, uint32_t partIdx);
+  void setFRUCMgrModeSubParts(uint8_t mode);
+  void setMergeTypeSubParts(uint8_t type);
+  void setInterDirSubParts(uint8_t dir, uint32_t partIdx);
+  void setMVPIdxSubParts(int idx, RefPicList list, uint32_t partIdx);
+  void setMVPNumSubParts(int num, RefPicList list, uint32_t partIdx);
+  void setCuTernaryIndexSubParts(uint8_t idx, uint32_t partIdx);
+  // Writes only when skip is clear.
+  void setCuTernaryIndexSubParts(uint8_t idx, bool skip, uint32_t partIdx);
+  void setEmtCuFlagSubParts(uint8_t flag);
+  void clearTransformSkipFlags();
+  void setTransformSkipSubParts(uint8_t flag, uint32_t partIdx);
+  void setTransformSkipSubParts(uint8_t flag, ComponentID compID, uint32_t partIdx);
+  void setCrossComponentPredictionAlphaSubParts(int8_t alpha, ComponentID compID, uint32_t partIdx);
+  void setExplicitRdpcmModeSubParts(uint8_t mode, ComponentID compID, uint32_t partIdx);
+  void setEmtTuIdxSubParts(uint8_t idx, uint32_t partIdx);
+  void setEmtTuIdxSubParts(uint8_t idx, ComponentID compID, uint32_t partIdx);
+  // These two write the first (partitions per CTU >> 2 depth) entries, whatever partIdx.
+  void setCUTransquantBypassSubParts(uint8_t flag, uint32_t partIdx, uint32_t depth);
+  void setPCMFlagSubParts(uint32_t partIdx, uint32_t depth);
+
+  // ---- identity and geometry ----
+  TComPic* getPic() const { return m_pcPic; }
+  TComSlice* getSlice() const { return m_pcSlice; }
+  uint32_t getCtuRsAddr() const { return m_ctuRsAddr; }
+  uint32_t getZorderIdxInCtu() const { return m_absZIdxInCtu; }
+  uint32_t getCUPelX() const { return m_uiCUPelX; }
+  uint32_t getCUPelY() const { return m_uiCUPelY; }
+  uint32_t getTotalNumPart() const { return m_uiNumPartition; }
+  bool getUseAbsoluteZIdxToCtu() const { return m_useAbsoluteZIdxToCtu; }
+  ChromaFormat getChromaFormat() const { return m_chromaFormat; }
+  // The index space of this record's arrays.
+  CuPartitionLayout getPartitionLayout() const;
+
+  // ---- coding tree, per channel type (the generic forms use the slice's text type) ----
+  uint8_t getWidth(uint32_t idx) const { return m_channelBytes[getTextType()][CH_WIDTH][idx]; }
+  uint8_t getWidth(ChannelType chType, uint32_t idx) const { return m_channelBytes[chType][CH_WIDTH][idx]; }
+  uint8_t* getWidth() { return m_channelBytes[getTextType()][CH_WIDTH]; }
+  uint8_t getHeight(uint32_t idx) const { return m_channelBytes[getTextType()][CH_HEIGHT][idx]; }
+  uint8_t getHeight(ChannelType chType, uint32_t idx) const { return m_channelBytes[chType][CH_HEIGHT][idx]; }
+  uint8_t* getHeight() { return m_channelBytes[getTextType()][CH_HEIGHT]; }
+  uint8_t getDepth(uint32_t idx) const { return m_channelBytes[getTextType()][CH_DEPTH][idx]; }
+  uint8_t getDepth(ChannelType chType, uint32_t idx) const { return m_channelBytes[chType][CH_DEPTH][idx]; }
+  uint8_t* getDepth() { return m_channelBytes[getTextType()][CH_DEPTH]; }
+  uint32_t getBTSplitCode(uint32_t idx) const { return getBTSplitCode(getTextType(), idx); }
+  uint32_t getBTSplitCode(ChannelType chType, uint32_t idx) const;
+  // Byte b (0 lowest) of the split codes of the current channel type.
+  uint8_t* getBTSplitCodeBytes(uint32_t b) { return m_channelBytes[getTextType()][CH_SPLIT_CODE_0 + b]; }
+  // The z-order index of the CU that last set the partition's tree data.
+  uint32_t getQTLeafZorderIdxOfPart(uint32_t idx) const;
+  // Outside I slices only the luma tree exists.
+  int getQP(uint32_t idx) const
+  {
+    assert(m_pcSlice->isIntra() || getTextType() == CHANNEL_TYPE_LUMA);
+    return int8_t(m_channelBytes[getTextType()][CH_QP][idx]);
+  }
+  int getQP(ChannelType chType, uint32_t idx) const { return int8_t(m_channelBytes[chType][CH_QP][idx]); }
+  int8_t* getQP() { return reinterpret_cast<int8_t*>(m_channelBytes[getTextType()][CH_QP]); }
+  // Luma is read at idx / 4 while the full-resolution chroma tree of a CTU with reduced
+  // luma is coded.
+  uint8_t getIntraDir(ChannelType chType, uint32_t idx) const;
+  uint8_t* getIntraDir(ChannelType chType) { return m_channelBytes[chType][CH_INTRA_DIR]; }
+  uint8_t getSecondaryTransformIdx(ChannelType chType, uint32_t idx) const { return m_channelBytes[chType][CH_SECONDARY_TRANSFORM_IDX][idx]; }
+  uint8_t* getSecondaryTransformIdx(ChannelType chType) { return m_channelBytes[chType][CH_SECONDARY_TRANSFORM_IDX]; }
+
+  // ---- per-partition modes and flags ----
+  uint8_t getSkipFlag(uint32_t idx) const { return m_partBytes[PB_SKIP][idx]; }
+  uint8_t* getSkipFlag() { return m_partBytes[PB_SKIP]; }
+  PredMode getPredictionMode(uint32_t idx) const { return PredMode(m_partBytes[PB_PRED_MODE][idx]); }
+  uint8_t* getPredictionMode() { return m_partBytes[PB_PRED_MODE]; }
+  bool isIntra(uint32_t idx) const { return m_partBytes[PB_PRED_MODE][idx] == MODE_INTRA; }
+  bool isInter(uint32_t idx) const { return m_partBytes[PB_PRED_MODE][idx] == MODE_INTER; }
+  uint8_t getCUTransquantBypass(uint32_t idx) const { return m_partBytes[PB_TRANSQUANT_BYPASS][idx]; }
+  uint8_t* getCUTransquantBypass() { return m_partBytes[PB_TRANSQUANT_BYPASS]; }
+  // 0 none, else index into the PPS chroma QP offset list plus 1.
+  uint8_t getChromaQpAdj(uint32_t idx) const { return m_partBytes[PB_CHROMA_QP_ADJ][idx]; }
+  uint8_t* getChromaQpAdj() { return m_partBytes[PB_CHROMA_QP_ADJ]; }
+  uint8_t getMergeFlag(uint32_t idx) const { return m_partBytes[PB_MERGE_FLAG][idx]; }
+  uint8_t* getMergeFlag() { return m_partBytes[PB_MERGE_FLAG]; }
+  uint8_t getMergeIndex(uint32_t idx) const { return m_partBytes[PB_MERGE_INDEX][idx]; }
+  uint8_t* getMergeIndex() { return m_partBytes[PB_MERGE_INDEX]; }
+  // 0 ordinary candidate, 1 and 2 the sub-PU candidate types.
+  uint8_t getMergeType(uint32_t idx) const { return m_partBytes[PB_MERGE_TYPE][idx]; }
+  uint8_t* getMergeType() { return m_partBytes[PB_MERGE_TYPE]; }
+  uint8_t getOBMCFlag(uint32_t idx) const { return m_partBytes[PB_OBMC_FLAG][idx]; }
+  uint8_t* getOBMCFlag() { return m_partBytes[PB_OBMC_FLAG]; }
+  // 0 off, 1 bilateral matching, 2 template matching.
+  uint8_t getFRUCMgrMode(uint32_t idx) const { return m_partBytes[PB_FRUC_MODE][idx]; }
+  uint8_t* getFRUCMgrMode() { return m_partBytes[PB_FRUC_MODE]; }
+  // MVD resolution: 0 quarter sample, 1 integer, 2 four samples.
+  uint8_t getiMVFlag(uint32_t idx) const { return m_partBytes[PB_IMV_FLAG][idx]; }
+  uint8_t* getiMVFlag() { return m_partBytes[PB_IMV_FLAG]; }
+  uint8_t getICFlag(uint32_t idx) const { return m_partBytes[PB_IC_FLAG][idx]; }
+  uint8_t* getICFlag() { return m_partBytes[PB_IC_FLAG]; }
+  // Bit 0 list 0, bit 1 list 1.
+  uint8_t getInterDir(uint32_t idx) const { return m_partBytes[PB_INTER_DIR][idx]; }
+  uint8_t* getInterDir() { return m_partBytes[PB_INTER_DIR]; }
+  uint8_t getPCMFlag(uint32_t idx) const { return m_partBytes[PB_PCM_FLAG][idx]; }
+  uint8_t* getPCMFlag() { return m_partBytes[PB_PCM_FLAG]; }
+  uint8_t getCuTernaryIndex(uint32_t idx) const { return m_partBytes[PB_TERNARY_INDEX][idx]; }
+  uint8_t* getCuTernaryIndex() { return m_partBytes[PB_TERNARY_INDEX]; }
+  uint8_t getEmtCuFlag(uint32_t idx) const { return m_partBytes[PB_EMT_CU_FLAG][idx]; }
+  uint8_t* getEmtCuFlag() { return m_partBytes[PB_EMT_CU_FLAG]; }
+  bool isAffine(uint32_t idx) const { return m_partBytes[PB_AFFINE_FLAG][idx] != 0; }
+  uint8_t* getAffineFlag() { return m_partBytes[PB_AFFINE_FLAG]; }
+  // 1: six-parameter model.
+  uint8_t getAffineParamFlag(uint32_t idx) const { return m_partBytes[PB_AFFINE_PARAM_FLAG][idx]; }
+  uint8_t* getAffineParamFlag() { return m_partBytes[PB_AFFINE_PARAM_FLAG]; }
+  uint8_t getMergeComplexFlag(uint32_t idx) const { return m_partBytes[PB_MERGE_COMPLEX_FLAG][idx]; }
+  uint8_t* getMergeComplexFlag() { return m_partBytes[PB_MERGE_COMPLEX_FLAG]; }
+  uint8_t getMergeComplexIndex(uint32_t idx) const { return m_partBytes[PB_MERGE_COMPLEX_INDEX][idx]; }
+  uint8_t* getMergeComplexIndex() { return m_partBytes[PB_MERGE_COMPLEX_INDEX]; }
+  MergeComplexCandidateRecord* getMergeComplexCandidates() { return m_mergeComplexCand; }
+  const MergeComplexCandidateRecord& getMergeComplexCandidate(uint32_t idx) const { return m_mergeComplexCand[idx]; }
+
+  // ---- per component ----
+  int getCrossComponentPredictionAlpha(uint32_t idx, ComponentID compID) const { return int8_t(m_componentBytes[compID][CB_CCP_ALPHA][idx]); }
+  int8_t* getCrossComponentPredictionAlpha(ComponentID compID) { return reinterpret_cast<int8_t*>(m_componentBytes[compID][CB_CCP_ALPHA]); }
+  uint8_t getTransformSkip(uint32_t idx, ComponentID compID) const { return m_componentBytes[compID][CB_TRANSFORM_SKIP][idx]; }
+  uint8_t* getTransformSkip(ComponentID compID) { return m_componentBytes[compID][CB_TRANSFORM_SKIP]; }
+  uint8_t getEmtTuIdx(uint32_t idx, ComponentID compID) const { return m_componentBytes[compID][CB_EMT_TU_IDX][idx]; }
+  uint8_t* getEmtTuIdx(ComponentID compID) { return m_componentBytes[compID][CB_EMT_TU_IDX]; }
+  // Bit t: the coded-block flag at transform depth t.
+  uint8_t getCbf(uint32_t idx, ComponentID compID) const { return m_componentBytes[compID][CB_CBF][idx]; }
+  uint8_t getCbf(uint32_t idx, ComponentID compID, uint32_t trDepth) const { return (getCbf(idx, compID) >> trDepth) & 1; }
+  uint8_t* getCbf(ComponentID compID) { return m_componentBytes[compID][CB_CBF]; }
+  uint8_t getExplicitRdpcmMode(ComponentID compID, uint32_t idx) const { return m_componentBytes[compID][CB_EXPLICIT_RDPCM][idx]; }
+  uint8_t* getExplicitRdpcmMode(ComponentID compID) { return m_componentBytes[compID][CB_EXPLICIT_RDPCM]; }
+
+  // ---- motion ----
+  // -1 when unset.
+  int getMVPIdx(RefPicList list, uint32_t idx) const { return m_apiMVPIdx[list][idx]; }
+  int8_t* getMVPIdx(RefPicList list) { return m_apiMVPIdx[list]; }
+  int getMVPNum(RefPicList list, uint32_t idx) const { return m_apiMVPNum[list][idx]; }
+  int8_t* getMVPNum(RefPicList list) { return m_apiMVPNum[list]; }
+  CuMotionField* getCUMvField(RefPicList list) { return &m_acCUMvField[list]; }
+  const CuMotionField* getCUMvField(RefPicList list) const { return &m_acCUMvField[list]; }
+  // Motion of the reference pictures projected onto this CTU (TComPicSym::projectRefMotionFields).
+  CuMotionField* getProjectedMvField(RefPicList list) { return &m_acProjMvField[list]; }
+  const CuMotionField* getProjectedMvField(RefPicList list) const { return &m_acProjMvField[list]; }
+  // Start candidates of the encoder's motion search.
+  MvRefPair& getMvSearchCandidate(uint32_t i)
+  {
+    assert(i < 3);
+    return m_mvSearchCandidates[i];
+  }
+  MotionVector& getMvSearchPredictor() { return m_mvSearchPredictor; }
+
+  // ---- sample buffers (coding order inside a CTU record) ----
+  TCoeff* getCoeff(ComponentID compID) { return m_pcTrCoeff[compID]; }
+  const TCoeff* getCoeff(ComponentID compID) const { return m_pcTrCoeff[compID]; }
+  TCoeff* getArlCoeff(ComponentID compID) { return m_pcArlCoeff[compID]; }
+  const TCoeff* getArlCoeff(ComponentID compID) const { return m_pcArlCoeff[compID]; }
+  Pel* getPCMSample(ComponentID compID) { return m_pcIPCMSample[compID]; }
+  const Pel* getPCMSample(ComponentID compID) const { return m_pcIPCMSample[compID]; }
+
+  // ---- CTU-level flags ----
+  bool isReducedResolution(ChannelType chType) const { return m_reducedResolution[chType] != 0; }
+  void setReducedResolution(ChannelType chType, bool b) { m_reducedResolution[chType] = b ? 1 : 0; }
+  uint8_t getCnnUpsampleFlag() const { return m_cnnUpsampleFlag; }
+  void setCnnUpsampleFlag(uint8_t flag) { m_cnnUpsampleFlag = flag; }
+  // The CTU's background-reference flag.
+  uint8_t getInterSliceFlag() const { return m_interSliceFlag; }
+  void setInterSliceFlag(uint8_t flag) { m_interSliceFlag = flag; }
+
+  // ---- neighbour CTUs (null where absent) ----
+  TComDataCU* getCtuLeft() const { return m_pCtuLeft; }
+  TComDataCU* getCtuAbove() const { return m_pCtuAbove; }
+  TComDataCU* getCtuAboveLeft() const { return m_pCtuAboveLeft; }
+  TComDataCU* getCtuAboveRight() const { return m_pCtuAboveRight; }
+  // The CTU at this address in the first reference picture of the list.
+  TComDataCU* getCUColocated(RefPicList list) const { return m_apcCUColocated[list]; }
+
+  // ---- costs ----
+  double getTotalCost() const { return m_dTotalCost; }
+  void setTotalCost(double cost) { m_dTotalCost = cost; }
+  uint32_t getTotalDistortion() const { return m_uiTotalDistortion; }
+  void setTotalDistortion(uint32_t distortion) { m_uiTotalDistortion = distortion; }
+  uint32_t getTotalBits() const { return m_uiTotalBits; }
+  void setTotalBits(uint32_t bits) { m_uiTotalBits = bits; }
+  uint32_t getTotalBins() const { return m_uiTotalBins; }
+  void setTotalBins(uint32_t bins) { m_uiTotalBins = bins; }
+
+  // ---- QP state ----
+  // z-order index in the CTU of the first partition of the current quantisation group.
+  uint32_t getQuantGroupZorderIdx() const { return m_quantGroupZorderIdx; }
+  void setQuantGroupZorderIdx(uint32_t idx) { m_quantGroupZorderIdx = idx; }
+  // Used in place of an unavailable left or above QP.
+  int getQpPredictionReference() const { return m_qpPredictionReference; }
+  void setQpPredictionReference(int qp) { m_qpPredictionReference = int8_t(qp); }
+  // QP of the last coded quantisation group of the current channel type.
+  int getCodedQP() const { return m_codedQP[getTextType()]; }
+  void setCodedQP(int qp) { m_codedQP[getTextType()] = int8_t(qp); }
+  int getCodedQP(ChannelType chType) const { return m_codedQP[chType]; }
+
+  // ---- encoder split-search bookkeeping ----
+  // 1 forbids a horizontal and 2 a vertical binary split of this CU.
+  int getSplitRestriction() const { return m_splitRestriction; }
+  void setSplitRestriction(int restriction) { m_splitRestriction = restriction; }
+  // Four pairs inherited by binary and triple sub-CUs from their parent.
+  int getSplitSearchPair(uint32_t pair, uint32_t elem) const
+  {
+    assert(pair < NUM_SPLIT_SEARCH_PAIRS && elem < 2);
+    return m_splitSearchPairs[pair][elem];
+  }
+  void setSplitSearchPair(uint32_t pair, uint32_t elem, int value)
+  {
+    assert(pair < NUM_SPLIT_SEARCH_PAIRS && elem < 2);
+    m_splitSearchPairs[pair][elem] = value;
+  }
+  // Index of this CU among the parts of its last binary/triple split.
+  uint32_t getBTPartIdx() const { return m_btPartIdx; }
+  // The part index at every binary/triple level, 4 bits a level, first level lowest.
+  uint32_t getBTPath() const { return m_btPath; }
+
+  // ---- QT-leaf geometry of a binary/triple sub-CU ----
+  uint32_t getQTLeafZorderIdx() const { return m_uiQTLeafZorderIdx; }
+  // Sample offsets of the CU inside its QT leaf, and its area offset in minimum units.
+  int getQTLeafOffsetX() const { return m_qtLeafOffsetX; }
+  int getQTLeafOffsetY() const { return m_qtLeafOffsetY; }
+  int getQTLeafAreaOffset() const { return m_qtLeafAreaOffset; }
+
+private:
+  // Byte arrays per partition that do not depend on the coding tree.
+  enum PartByteArray
+  {
+    PB_SKIP,
+    PB_PRED_MODE,
+    PB_TRANSQUANT_BYPASS,
+    PB_CHROMA_QP_ADJ,
+    PB_MERGE_FLAG,
+    PB_MERGE_INDEX,
+    PB_MERGE_TYPE,
+    PB_OBMC_FLAG,
+    PB_FRUC_MODE,
+    PB_IMV_FLAG,
+    PB_IC_FLAG,
+    PB_INTER_DIR,
+    PB_PCM_FLAG,
+    PB_TERNARY_INDEX,
+    PB_EMT_CU_FLAG,
+    PB_AFFINE_FLAG,
+    PB_AFFINE_PARAM_FLAG,
+    PB_MERGE_COMPLEX_FLAG,
+    PB_MERGE_COMPLEX_INDEX,
+    NUM_PART_BYTE_ARRAYS
+  };
+  // Byte arrays per partition and channel type. The first NUM_TREE_BYTE_ARRAYS describe
+  // the coding tree of that channel and travel with it; the intra direction and the
+  // secondary-transform index are kept for both channels in every copy.
+  enum ChannelByteArray
+  {
+    CH_DEPTH,
+    CH_WIDTH,
+    CH_HEIGHT,
+    CH_SPLIT_CODE_0,  // bytes 0..3 of the split code, lowest first
+    CH_SPLIT_CODE_1,
+    CH_SPLIT_CODE_2,
+    CH_SPLIT_CODE_3,
+    CH_QT_LEAF_LO,    // low and high byte of the QT-leaf z-order index
+    CH_QT_LEAF_HI,
+    CH_QP,            // signed
+    NUM_TREE_BYTE_ARRAYS,
+    CH_INTRA_DIR = NUM_TREE_BYTE_ARRAYS,
+    CH_SECONDARY_TRANSFORM_IDX,
+    NUM_CHANNEL_BYTE_ARRAYS
+  };
+  // Byte arrays per partition and component.
+  enum ComponentByteArray
+  {
+    CB_CCP_ALPHA,  // signed
+    CB_TRANSFORM_SKIP,
+    CB_EMT_TU_IDX,
+    CB_CBF,
+    CB_EXPLICIT_RDPCM,
+    NUM_COMPONENT_BYTE_ARRAYS
+  };
+  static const uint32_t NUM_SPLIT_SEARCH_PAIRS = 4;
+
+  ChannelType getTextType() const { return m_pcSlice->getTextType(); }
+  uint32_t ctuSize() const;
+  uint32_t numPartsInCtuWidth() const;
+  uint32_t numComponents() const { return uint32_t(getNumberValidComponents(m_chromaFormat)); }
+  // Samples of a component for a block of lumaSamples luma samples.
+  uint32_t componentSamples(ComponentID compID, uint32_t lumaSamples) const
+  {
+    return lumaSamples >> (getComponentScaleX(compID, m_chromaFormat) + getComponentScaleY(compID, m_chromaFormat));
+  }
+
+  // Carves every per-partition array out of one block (bytes counted when base is null).
+  size_t bindPartitionArrays(uint8_t* base, uint32_t numPartition);
+  size_t bindSampleBuffers(uint8_t* base, uint32_t lumaSamples, bool withArl);
+
+  // Default values over a run of partitions: everything but the coding tree (transquant
+  // bypass as given), the intra directions, secondary-transform indices, per-component
+  // data and MVP indices.
+  void resetModeRun(uint32_t first, uint32_t count, uint8_t transquantBypass);
+  // The tree data of one channel over a run; a negative split code leaves it unwritten.
+  void setTreeRun(ChannelType chType, uint32_t first, uint32_t count, int qp, uint32_t depth, uint32_t width,
+                  uint32_t height, uint32_t qtLeafIdx, int64_t splitCode);
+  // Zeroes the coefficient and QP-selection buffers for lumaSamples (per component by the
+  // subsampling), and the PCM buffer too when withPcm.
+  void clearSampleBuffers(uint32_t lumaSamples, bool withPcm);
+  // Common part of the sub-CU initialisations: picture, slice, address and costs.
+  void startSubCU(const TComDataCU* parent);
+  // The reduced-resolution flag of the current channel (and luma, for chroma) from the
+  // CTU record of the picture.
+  void takeReducedResolutionFromCtu();
+  void linkNeighbourCtusFrom(const TComDataCU* other);
+
+  // Copies count partitions of every array that travels with a CU of channel chType,
+  // src[srcIdx..] to dst[dstIdx..], with the motion fields.
+  static void copyPartitionRun(TComDataCU& dst, uint32_t dstIdx, const TComDataCU& src, uint32_t srcIdx,
+                               uint32_t count, ChannelType chType);
+  // The data of the separate chroma tree only.
+  static void copyChromaTreeRun(TComDataCU& dst, uint32_t dstIdx, const TComDataCU& src, uint32_t srcIdx,
+                                uint32_t count, bool withPredMode);
+  // Coefficient, QP-selection and PCM samples of the given components; offsets and
+  // count in luma samples, scaled per component. Copies stop at the buffers' ends.
+  static void copySampleBuffers(TComDataCU& dst, uint32_t dstLumaOffset, const TComDataCU& src,
+                                uint32_t srcLumaOffset, uint32_t lumaCount, ComponentID firstComp,
+                                ComponentID lastComp);
+
+  // Setters' common forms: the CU size at partIdx, or the whole CU from partition 0.
+  void fillAtPart(uint8_t* entries, uint8_t value, uint32_t partIdx);
+  void fillOverCu(uint8_t* entries, uint8_t value);
+  // The partition (index space of this record) dx, dy samples right of and below partIdx.
+  uint32_t offsetPart(uint32_t partIdx, uint32_t dx, uint32_t dy) const;
+
+  // Picture, slice and CTU position of the CTU at ctuRsAddr; z-order index 0.
+  void placeAtCtu(TComPic* pic, TComSlice* slice, uint32_t ctuRsAddr);
+  // Calls run(innerIdx, outerIdx, count) for z-order runs covering a width x height
+  // block that lies at raster index outerOriginRaster of an outer record's grid and at
+  // the origin of an inner record's grid (both CU-relative, unitsPerRow units a row).
+  // The runs are aligned in both grids, so each is contiguous in both.
+  template <typename RunFn>
+  static void forEachNestedRun(uint32_t unitsPerRow, uint32_t outerOriginRaster, uint32_t width, uint32_t height,
+                               RunFn&& run)
+  {
+    CuPartitionLayout outer;
+    outer.unitsPerCtuRow = unitsPerRow;
+    forEachPartitionRun(outer, g_auiRasterToZscan[outerOriginRaster], width, height,
+                        [&](uint32_t outerFirst, uint32_t count) {
+                          run(g_auiRasterToZscan[ZscanToRasterTable[outerFirst] - outerOriginRaster], outerFirst, count);
+                        });
+  }
+
+  TComPic* m_pcPic;
+  TComSlice* m_pcSlice;
+  uint32_t m_ctuRsAddr;
+  uint32_t m_absZIdxInCtu;
+  uint32_t m_uiCUPelX;
+  uint32_t m_uiCUPelY;
+  uint32_t m_uiNumPartition;
+  uint32_t m_uiNumPartsAllocated;  // length of every per-partition array
+  uint32_t m_sampleCapacity;       // luma samples of the coefficient, QP-selection and PCM buffers
+  uint32_t m_unitSize;
+  ChromaFormat m_chromaFormat;
+
+  uint8_t* m_partBytes[NUM_PART_BYTE_ARRAYS];
+  uint8_t* m_channelBytes[MAX_NUM_CHANNEL_TYPE][NUM_CHANNEL_BYTE_ARRAYS];
+  uint8_t* m_componentBytes[MAX_NUM_COMPONENT][NUM_COMPONENT_BYTE_ARRAYS];
+  int8_t* m_apiMVPIdx[NUM_REF_PIC_LIST_01];
+  int8_t* m_apiMVPNum[NUM_REF_PIC_LIST_01];
+  MergeComplexCandidateRecord* m_mergeComplexCand;
+  uint8_t* m_partitionBlock;  // owns every array above
+
+  uint8_t m_reducedResolution[MAX_NUM_CHANNEL_TYPE];
+  uint8_t m_cnnUpsampleFlag;
+  uint8_t m_interSliceFlag;
+
+  CuMotionField m_acCUMvField[NUM_REF_PIC_LIST_01];
+  bool m_useAbsoluteZIdxToCtu;
+  CuMotionField m_acProjMvField[NUM_REF_PIC_LIST_01];
+
+  TCoeff* m_pcTrCoeff[MAX_NUM_COMPONENT];
+  TCoeff* m_pcArlCoeff[MAX_NUM_COMPONENT];
+  Pel* m_pcIPCMSample[MAX_NUM_COMPONENT];
+  uint8_t* m_sampleBlock;     // owns the buffers above (the QP-selection ones unless external)
+  bool m_arlCoeffIsBorrowed;
+  bool m_arraysAreBorrowed;
+
+  TComDataCU* m_pCtuAboveLeft;
+  TComDataCU* m_pCtuAboveRight;
+  TComDataCU* m_pCtuAbove;
+  TComDataCU* m_pCtuLeft;
+  TComDataCU* m_apcCUColocated[NUM_REF_PIC_LIST_01];
+
+  MvRefPair m_mvSearchCandidates[3];
+  MotionVector m_mvSearchPredictor;
+  int m_splitRestriction;
+
+  double m_dTotalCost;
+  uint32_t m_uiTotalDistortion;
+  uint32_t m_uiTotalBits;
+  uint32_t m_uiTotalBins;
+
+  uint32_t m_quantGroupZorderIdx;
+  int8_t m_qpPredictionReference;
+  int8_t m_codedQP[MAX_NUM_CHANNEL_TYPE];
+
+  int m_splitSearchPairs[NUM_SPLIT_SEARCH_PAIRS][2];
+  uint32_t m_btPartIdx;
+  uint32_t m_btPath;
+  uint32_t m_uiQTLeafZorderIdx;
+  int m_qtLeafOffsetX;
+  int m_qtLeafOffsetY;
+  int m_qtLeafAreaOffset;
+};
