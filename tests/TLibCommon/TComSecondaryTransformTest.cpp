@@ -14,31 +14,17 @@
 #include "TLibCommon/TComTrQuant.h"
 #include "TLibCommon/TComUtils.h"
 #include "common/KernelHarness.h"
+#include "TrQuantTestSupport.h"
 
 namespace
 {
 using vextest::KernelRng;
 using Coeffs = std::vector<TCoeff>;
 
-int log2Of(int n)
-{
-  int l = 0;
-  while ((1 << l) < n)
-  {
-    l++;
-  }
-  return l;
-}
-
 TrQuantTuParams nsstTu(int width, int height, int dir, int index, ComponentID comp = COMPONENT_Y,
                        int scanType = SCAN_DIAG)
 {
-  TrQuantTuParams tu;
-  tu.compID = comp;
-  tu.width = width;
-  tu.height = height;
-  tu.scanType = scanType;
-  tu.scan = ScanOrderTables[SCAN_GROUPED_4x4][scanType][log2Of(width)][log2Of(height)];
+  TrQuantTuParams tu = vextest::scannedTu(width, height, comp, scanType);
   tu.secondaryTransformDir = dir;
   tu.intraDir = dir;
   tu.secondaryTransformIdx = index;

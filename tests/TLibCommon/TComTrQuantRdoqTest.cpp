@@ -14,35 +14,23 @@
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComTrQuant.h"
 #include "common/KernelHarness.h"
+#include "TrQuantTestSupport.h"
 
 namespace
 {
 using vextest::KernelRng;
 using Coeffs = std::vector<TCoeff>;
 
-const int kBit = 32768;
-const int kFlatDynamicRange[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
-const int kBitDepths8[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+using vextest::coefficientsAtScan;
+using vextest::kBitDepths8;
+using vextest::kFlatDynamicRange;
+using vextest::log2Side;
 
-int log2Of(int n)
-{
-  int l = 0;
-  while ((1 << l) < n)
-  {
-    l++;
-  }
-  return l;
-}
+const int kBit = 32768;
 
 TrQuantTuParams makeTu(int width, int height, ComponentID comp = COMPONENT_Y, int scanType = SCAN_DIAG)
 {
-  TrQuantTuParams tu;
-  tu.compID = comp;
-  tu.width = width;
-  tu.height = height;
-  tu.scanType = scanType;
-  tu.scan = ScanOrderTables[SCAN_GROUPED_4x4][scanType][log2Of(width)][log2Of(height)];
-  return tu;
+  return vextest::scannedTu(width, height, comp, scanType);
 }
 
 QuantParams qpOf(int qp, ComponentID comp = COMPONENT_Y)
@@ -67,64 +55,64 @@ protected:
 
   CoeffBitEstimates& bits() { return *trQuant.getEstimatedBits(); }
 
-  // Every bin of every context costs bin0 or bin1; the last-position prefixes cost one
-  // bin per group index; the Rice statistics are 0.
-  void setUniformBits(int32_t bin0, int32_t bin1)
+  // Calls fill(pair) for the [bin 0, bin 1] pair of every context of every field.
+  template <typename Fill> void forEachContextPair(Fill&& fill)
   {
     CoeffBitEstimates& b = bits();
-    auto pairs = [&](int32_t(*p)[2], int n) {
+    const auto field = [&](int32_t(*pairs)[2], int n) {
       for (int i = 0; i < n; i++)
       {
-        p[i][0] = bin0;
-        p[i][1] = bin1;
+        fill(pairs[i]);
       }
     };
-    pairs(b.sigGroupBits, NUM_SIG_GROUP_BIT_CONTEXTS);
-    pairs(b.sigBits, NUM_SIG_BIT_CONTEXTS);
-    pairs(b.greaterBits, NUM_GREATER_BIT_CONTEXTS);
-    pairs(b.cbfBits, NUM_CBF_BIT_CONTEXTS);
-    pairs(b.rootCbfBits, NUM_ROOT_CBF_BIT_CONTEXTS);
+    field(b.sigGroupBits, NUM_SIG_GROUP_BIT_CONTEXTS);
+    field(b.sigBits, NUM_SIG_BIT_CONTEXTS);
+    field(b.greaterBits, NUM_GREATER_BIT_CONTEXTS);
+    field(b.cbfBits, NUM_CBF_BIT_CONTEXTS);
+    field(b.rootCbfBits, NUM_ROOT_CBF_BIT_CONTEXTS);
+  }
+
+  // Last-position prefixes of each channel and group index: the sum of step() over the
+  // groups up to it, per axis.
+  template <typename Step> void setLastPrefixes(Step&& step)
+  {
+    CoeffBitEstimates& b = bits();
     for (int ch = 0; ch < 2; ch++)
     {
+      int x = 0, y = 0;
       for (int g = 0; g < NUM_LAST_POSITION_BIT_GROUPS; g++)
       {
-        b.lastXBits[ch][g] = (g + 1) * bin1;
-        b.lastYBits[ch][g] = (g + 1) * bin1;
+        x += step();
+        y += step();
+        b.lastXBits[ch][g] = x;
+        b.lastYBits[ch][g] = y;
       }
     }
-    std::fill(b.riceStatistics, b.riceStatistics + NUM_RICE_STATISTICS_SETS, 0);
+  }
+
+  // Every bin of every context costs bin0 or bin1; the last-position prefixes cost one
+  // bin1 per group index; the Rice statistics are 0.
+  void setUniformBits(int32_t bin0, int32_t bin1)
+  {
+    forEachContextPair([&](int32_t* pair) {
+      pair[0] = bin0;
+      pair[1] = bin1;
+    });
+    setLastPrefixes([&] { return bin1; });
+    std::fill(bits().riceStatistics, bits().riceStatistics + NUM_RICE_STATISTICS_SETS, 0);
   }
 
   // Plausible estimates: each context a probability p of a 0 between 0.02 and 0.98, its
   // bins -log2(p) and -log2(1 - p); prefixes of 0.25 to 2 bits more per group.
   void setRandomBits(KernelRng& rng)
   {
-    CoeffBitEstimates& b = bits();
-    auto pairs = [&](int32_t(*p)[2], int n) {
-      for (int i = 0; i < n; i++)
-      {
-        const double p0 = rng.uniform(2, 98) / 100.0;
-        p[i][0] = int32_t(-std::log2(p0) * kBit + 0.5);
-        p[i][1] = int32_t(-std::log2(1 - p0) * kBit + 0.5);
-      }
-    };
-    pairs(b.sigGroupBits, NUM_SIG_GROUP_BIT_CONTEXTS);
-    pairs(b.sigBits, NUM_SIG_BIT_CONTEXTS);
-    pairs(b.greaterBits, NUM_GREATER_BIT_CONTEXTS);
-    pairs(b.cbfBits, NUM_CBF_BIT_CONTEXTS);
-    pairs(b.rootCbfBits, NUM_ROOT_CBF_BIT_CONTEXTS);
-    for (int ch = 0; ch < 2; ch++)
-    {
-      int x = 0, y = 0;
-      for (int g = 0; g < NUM_LAST_POSITION_BIT_GROUPS; g++)
-      {
-        x += rng.uniform(kBit / 4, 2 * kBit);
-        y += rng.uniform(kBit / 4, 2 * kBit);
-        b.lastXBits[ch][g] = x;
-        b.lastYBits[ch][g] = y;
-      }
-    }
-    for (int32_t& s : b.riceStatistics)
+    forEachContextPair([&](int32_t* pair) {
+      const double p0 = rng.uniform(2, 98) / 100.0;
+      pair[0] = int32_t(-std::log2(p0) * kBit + 0.5);
+      pair[1] = int32_t(-std::log2(1 - p0) * kBit + 0.5);
+    });
+    setLastPrefixes([&] { return rng.uniform(kBit / 4, 2 * kBit); });
+    for (int32_t& s : bits().riceStatistics)
     {
       s = rng.uniform(0, 12);
     }
@@ -165,7 +153,7 @@ protected:
     const bool chroma = isChroma(tu.compID);
     const int qBits = 14 + qp.per + tu.transformShift();
     const int scale = tu.isOddArea() ? (g_quantScales[qp.rem] * 181) >> 7 : g_quantScales[qp.rem];
-    const double e = trQuant.getRdoqErrorScaleFlat(log2Of(W) - 1, log2Of(H) - 1, tu.scalingListType(), qp.rem);
+    const double e = trQuant.getRdoqErrorScaleFlat(log2Side(W) - 1, log2Side(H) - 1, tu.scalingListType(), qp.rem);
     Coeffs mags(levels.size());
     double dist = 0;
     for (int pos = 0; pos < n; pos++)
@@ -414,10 +402,7 @@ TEST_F(Rdoq, LastPositionSearchStopsAtTheFirstLevelAboveOne)
     b.lastXBits[CHANNEL_TYPE_LUMA][g] = g == 0 ? 0 : 30 * kBit;
     b.lastYBits[CHANNEL_TYPE_LUMA][g] = g == 0 ? 0 : 30 * kBit;
   }
-  Coeffs coeff(16, 0);
-  coeff[tu.scan[0]] = 20 * 32;
-  coeff[tu.scan[5]] = 3 * 32;
-  coeff[tu.scan[10]] = 32;
+  const Coeffs coeff = coefficientsAtScan(tu, { { 0, 20 * 32 }, { 5, 3 * 32 }, { 10, 32 } });
   const Coeffs levels = rdoq(tu, coeff, qpOf(4));
   EXPECT_GE(levels[tu.scan[0]], 19);
   EXPECT_GE(levels[tu.scan[5]], 2);
@@ -441,10 +426,7 @@ TEST_F(Rdoq, LastPositionDoesNotPayTheSignificanceFlagItImplies)
     bits().lastYBits[CHANNEL_TYPE_LUMA][g] = 0;
   }
   const TrQuantTuParams tu = makeTu(4, 4);
-  Coeffs coeff(16, 0);
-  coeff[tu.scan[12]] = 32;
-  coeff[tu.scan[8]] = 3 * 32;
-  coeff[tu.scan[0]] = 20 * 32;
+  const Coeffs coeff = coefficientsAtScan(tu, { { 12, 32 }, { 8, 3 * 32 }, { 0, 20 * 32 } });
   const Coeffs levels = rdoq(tu, coeff, qpOf(4));
   EXPECT_EQ(levels[tu.scan[12]], 0);
   EXPECT_GE(levels[tu.scan[8]], 2);
@@ -458,10 +440,7 @@ TEST_F(Rdoq, PersistentRiceAdaptationKeepsThePreviousParameterLessOne)
   // its remainder prefix makes 2 cheaper.
   bits().riceStatistics[0] = 24;
   TrQuantTuParams tu = makeTu(4, 4);
-  Coeffs coeff(16, 0);
-  coeff[tu.scan[15]] = 32;
-  coeff[tu.scan[14]] = 3 * 32;
-  coeff[tu.scan[0]] = 20 * 32;
+  const Coeffs coeff = coefficientsAtScan(tu, { { 15, 32 }, { 14, 3 * 32 }, { 0, 20 * 32 } });
   EXPECT_EQ(rdoq(tu, coeff, qpOf(4))[tu.scan[14]], 3);
   tu.persistentRiceAdaptation = true;
   EXPECT_EQ(rdoq(tu, coeff, qpOf(4))[tu.scan[14]], 2);
@@ -511,9 +490,7 @@ TEST_F(Rdoq, GroupWithOnlyPositionZeroIsPricedWithoutItsImpliedFlag)
     sig[1] = 12 * kBit;
   }
   const TrQuantTuParams tu = makeTu(8, 8);
-  Coeffs coeff(64, 0);
-  coeff[tu.scan[48]] = 20 * 16;
-  coeff[tu.scan[16]] = 3 * 16;
+  const Coeffs coeff = coefficientsAtScan(tu, { { 48, 20 * 16 }, { 16, 3 * 16 } });
   const Coeffs levels = rdoq(tu, coeff, qpOf(4));
   EXPECT_GE(levels[tu.scan[48]], 19);
   EXPECT_EQ(levels[tu.scan[16]], 3);
