@@ -379,6 +379,7 @@ TEST_F(Rdoq, LevelRatesOfFlagsPrefixesAndEscapes)
     { 1, 2, 8, 1, false, (0 + 2 + 2) * kBit },                // base 1 beyond 8 flags: no flag bits
     { 9, 0, 0, 0, true, (4 + 2 + 3 + 0) * kBit + g12 },       // u 3: prefix 2, suffix 3
     { 9, 9, 0, 0, false, (0 + 9 + 2) * kBit + g12 },          // parameter 9 has a range too
+    { 3, 12, 0, 0, false, (0 + 12 + 2) * kBit + g12 },        // and so has 12, from the statistics
   };
   for (const Case& c : cases)
   {
@@ -444,6 +445,9 @@ TEST_F(Rdoq, PersistentRiceAdaptationKeepsThePreviousParameterLessOne)
   EXPECT_EQ(rdoq(tu, coeff, qpOf(4))[tu.scan[14]], 3);
   tu.persistentRiceAdaptation = true;
   EXPECT_EQ(rdoq(tu, coeff, qpOf(4))[tu.scan[14]], 2);
+  // Statistics far above the template's range (parameter 15) still price every level.
+  bits().riceStatistics[0] = 60;
+  EXPECT_EQ(rdoq(tu, coeff, qpOf(4))[tu.scan[0]], 20);
 }
 
 TEST_F(Rdoq, VerticalScanPricesTheRowAsTheFirstAxis)

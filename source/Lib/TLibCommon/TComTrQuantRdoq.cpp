@@ -33,6 +33,10 @@ const int LAST_LEVEL_REMOVAL_BONUS = 4 * 32768;
 // value getRiceParameterFromTemplate gives).
 const int g_riceRangeTable[10] = { 6, 5, 6, 3, 3, 3, 3, 3, 3, 3 };
 
+// A parameter from the Golomb-Rice statistics (a quarter of a counter the entropy coder
+// keeps) may pass 9; every parameter from 3 on has the range 3.
+int riceRange(int riceParam) { return g_riceRangeTable[std::min(riceParam, 9)]; }
+
 // Golomb-Rice statistics set of the TU: bit 0 transform skip or bypass, bit 1 chroma.
 int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
 {
@@ -179,7 +183,7 @@ int TComTrQuant::getLevelRate(int level, int greater1Ctx, int greater2Ctx, int r
   {
     const int symbol = level - baseLevel;
     const int k = riceParam;
-    const int range = g_riceRangeTable[k];
+    const int range = riceRange(k);
     int rate;
     if (symbol < (range << k))
     {
