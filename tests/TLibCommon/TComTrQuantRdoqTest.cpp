@@ -501,7 +501,7 @@ TEST_F(Rdoq, GroupWithOnlyPositionZeroIsPricedWithoutItsImpliedFlag)
 }
 
 // RDOQ's choice against plain quantisation, both priced by RDOQ's own rate model over the
-// final levels. The specified search is greedy, so a single TU may come out dearer: its
+// final levels. The search is greedy, so a single TU may come out dearer: its
 // contexts see levels before the group and last-position zeroing, and a level decided 0
 // is never tried as the last position. Over many TUs it must be clearly cheaper, and
 // dearer only in a few (about 1 in 100 TUs on these estimates).

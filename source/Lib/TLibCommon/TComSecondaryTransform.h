@@ -3,7 +3,7 @@
 // rotation angles of every stage and the output order of each class and set, and the
 // diagonal scan of the top-left 8x8 region for every TU width.
 //
-// The angle and order tables hold the values the codec was specified with where they are
+// The angle and order tables hold the codec's trained values where they are
 // known (the first stages and orders of class 0, set 0); every other entry comes from a
 // fixed deterministic generator (TComSecondaryTransform.cpp), so encoder and decoder hold
 // identical tables. They are not trained tables: the transform stays exactly invertible
