@@ -5,86 +5,43 @@
 // with their own placed motion, and CU records for a block of the current CTU as the
 // encoder's CU decision builds them (quadtree children, then one binary split).
 
-#include <functional>
 #include <memory>
 #include <vector>
 
-#include "TLibCommon/TComDataCU.h"
-#include "TLibCommon/TComPic.h"
-#include "TLibCommon/TComRom.h"
-#include "TLibCommon/TComSlice.h"
+#include "TLibCommon/CuTestPicture.h"
 
 namespace vextest
 {
-inline uint32_t log2Of(uint32_t v)
-{
-  uint32_t l = 0;
-  while ((1u << (l + 1)) <= v)
-  {
-    l++;
-  }
-  return l;
-}
-
 // Motion of one list: MV in 1/16 sample and reference index.
 inline MvRefPair mvRef(int hor, int ver, int refIdx) { return MvRefPair(MotionVector(hor, ver), refIdx); }
 inline MvRefPair noMotion() { return MvRefPair(MotionVector(), -1); }
 
-class CuNeighbourhood
+class CuNeighbourhood : public CuTestPicture
 {
 public:
-  using Configure = std::function<void(TComSPS&, TComPPS&)>;
-
   // A width x height picture of ctuSize CTUs (4x4 units), its slice of the given type and
-  // POC, every CTU started.
+  // POC (QP 30, binary trees up to the CTU size), every CTU started. The SPS has minimum
+  // QT sizes 8 (luma) and 4 (chroma of I slices) and 4 x 4 sub-PUs unless configure
+  // says otherwise.
   CuNeighbourhood(int width, int height, uint32_t ctuSize, SliceType sliceType = P_SLICE, int poc = 8,
                   ChromaFormat format = CHROMA_420, const Configure& configure = Configure())
+    : CuTestPicture(width, height, ctuSize, format, sliceType, 30, [&configure](TComSPS& sps, TComPPS& pps) {
+      sps.setMinQTLumaISlice(8);
+      sps.setMinQTChromaISlice(4);
+      sps.setMinQTNonISlice(8);
+      sps.setSubPUTLog2Size(2);
+      if (configure)
+      {
+        configure(sps, pps);
+      }
+    })
   {
-    initGlobalTables();
-    const uint32_t depth = log2Of(ctuSize) - 2;
-    buildCtuUnitMaps(int(ctuSize), int(ctuSize), int(depth) + 1);
-    sps.setPicWidthInLumaSamples(width);
-    sps.setPicHeightInLumaSamples(height);
-    sps.setCTUSize(ctuSize);
-    sps.setMaxTotalCUDepth(depth);
-    sps.setChromaFormatIdc(format);
-    sps.setMinQTLumaISlice(8);
-    sps.setMinQTChromaISlice(4);
-    sps.setMinQTNonISlice(8);
-    sps.setSubPUTLog2Size(2);
-    if (configure)
-    {
-      configure(sps, pps);
-    }
-    pic.create(sps, pps, nullptr, nullptr);
-    slice()->setSliceType(sliceType);
-    slice()->setSliceQp(30);
     slice()->setPOC(poc);
     slice()->setMaxBTSize(ctuSize);
     startAll();
   }
-  ~CuNeighbourhood()
-  {
-    for (auto& cu : m_records)
-    {
-      cu->destroy();
-    }
-    pic.destroy();
-  }
-  CuNeighbourhood(const CuNeighbourhood&) = delete;
-  CuNeighbourhood& operator=(const CuNeighbourhood&) = delete;
 
-  TComSlice* slice() { return pic.getSlice(0); }
-  TComDataCU* ctu(uint32_t addr) { return pic.getCtu(addr); }
   uint32_t ctuSize() const { return sps.getCTUSize(); }
-  uint32_t unitsPerRow() const { return pic.getNumPartInCtuWidth(); }
-  void startAll()
-  {
-    for (uint32_t addr = 0; addr < pic.getNumberOfCtusInFrame(); addr++)
-    {
-      ctu(addr)->startCtu(&pic, addr);
-    }
-  }
 
   // The CTU address and absolute z-order index of luma sample (x, y).
   uint32_t ctuAt(int x, int y) const
@@ -179,10 +136,6 @@ public:
     startAll();
   }
 
-  TComSPS sps;
-  TComPPS pps;
-  TComPic pic;
-
 private:
   TComDataCU* place(int x, int y, uint32_t w, uint32_t h, PredMode mode)
   {
@@ -196,13 +149,10 @@ private:
   }
   TComDataCU* newRecord()
   {
-    m_records.push_back(std::make_unique<TComDataCU>());
-    TComDataCU* cu = m_records.back().get();
-    const uint32_t s = ctuSize();
-    cu->create(sps.getChromaFormatIdc(), pic.getNumPartitionsInCtu(), s, s, pic.getMinCUWidth(), s, s);
-    return cu;
+    m_records.push_back(std::make_unique<TrialCU>(pic));
+    return m_records.back()->get();
   }
 
-  std::vector<std::unique_ptr<TComDataCU>> m_records;
+  std::vector<std::unique_ptr<TrialCU>> m_records;
 };
 }  // namespace vextest

@@ -805,6 +805,14 @@ private:
   };
   uint32_t remapNeighbourIdx(NeighbourKind kind, const TComDataCU* neighbourCtu, uint32_t outIdx, uint32_t curPartIdx,
                              uint32_t offsetUnits) const;
+  // getLeftNeighbour (above false) and getAboveNeighbour (above true).
+  const TComDataCU* getLeftOrAboveNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool above,
+                                            bool enforceSliceRestriction, bool enforceTileRestriction) const;
+  // The below-left or above-right unit at raster index targetRaster of this CTU when the
+  // coded map marks it: in this CU unless the current unit shares a row or column with
+  // the CU's corner unit next to the target, else in the CTU record; null when not coded.
+  const TComDataCU* codedNeighbourInCtu(uint32_t& outIdx, uint32_t curRaster, uint32_t targetRaster,
+                                        uint32_t cornerRaster) const;
   // Number (0..2) of the left and above neighbours of the partition that pass test.
   template <typename Test> uint32_t countLeftAboveNeighbours(uint32_t partIdx, Test&& test) const;
   // The collocated picture of the slice: from list 1 in B slices unless the slice takes

@@ -105,60 +105,47 @@ uint32_t TComDataCU::remapNeighbourIdx(NeighbourKind kind, const TComDataCU* nei
   return outIdx;
 }
 
-const TComDataCU* TComDataCU::getLeftNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool enforceSliceRestriction,
-                                               bool enforceTileRestriction) const
+const TComDataCU* TComDataCU::getLeftOrAboveNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool above,
+                                                      bool enforceSliceRestriction, bool enforceTileRestriction) const
 {
-  const uint32_t W = gridOf(m_pcPic).W;
+  const UnitGrid g = gridOf(m_pcPic);
+  const int W = int(g.W);
   const uint32_t r = z2r(curPartIdx);
-  if (!isZeroCol(int(r), int(W)))
+  const int origin = int(z2r(m_absZIdxInCtu));
+  if (!(above ? isZeroRow(int(r), W) : isZeroCol(int(r), W)))
   {
-    outIdx = r2z(r - 1);
-    if (!isEqualCol(int(r), int(z2r(m_absZIdxInCtu)), int(W)))
+    outIdx = r2z(above ? r - g.W : r - 1);
+    // Past the CU's first row (column) the neighbour lies inside the CU.
+    if (!(above ? isEqualRow(int(r), origin, W) : isEqualCol(int(r), origin, W)))
     {
       outIdx = getRelZorderIdx(m_absZIdxInCtu, outIdx);
       return this;
     }
     return ctuRecord();
   }
-  outIdx = r2z(r + W - 1);
-  const TComDataCU* left = m_pCtuLeft;
-  if ((enforceSliceRestriction && !isSameSlice(left)) || (enforceTileRestriction && !isSameTile(left)))
+  outIdx = r2z(above ? r - g.W + g.N : r + g.W - 1);
+  const TComDataCU* ctu = above ? m_pCtuAbove : m_pCtuLeft;
+  if ((enforceSliceRestriction && !isSameSlice(ctu)) || (enforceTileRestriction && !isSameTile(ctu)))
   {
     return nullptr;
   }
-  if (left != nullptr)
+  if (ctu != nullptr)
   {
-    outIdx = remapNeighbourIdx(NB_LEFT, left, outIdx, curPartIdx, 0);
+    outIdx = remapNeighbourIdx(above ? NB_ABOVE : NB_LEFT, ctu, outIdx, curPartIdx, 0);
   }
-  return left;
+  return ctu;
+}
+
+const TComDataCU* TComDataCU::getLeftNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool enforceSliceRestriction,
+                                               bool enforceTileRestriction) const
+{
+  return getLeftOrAboveNeighbour(outIdx, curPartIdx, false, enforceSliceRestriction, enforceTileRestriction);
 }
 
 const TComDataCU* TComDataCU::getAboveNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool enforceSliceRestriction,
                                                 bool enforceTileRestriction) const
 {
-  const UnitGrid g = gridOf(m_pcPic);
-  const uint32_t r = z2r(curPartIdx);
-  if (!isZeroRow(int(r), int(g.W)))
-  {
-    outIdx = r2z(r - g.W);
-    if (!isEqualRow(int(r), int(z2r(m_absZIdxInCtu)), int(g.W)))
-    {
-      outIdx = getRelZorderIdx(m_absZIdxInCtu, outIdx);
-      return this;
-    }
-    return ctuRecord();
-  }
-  outIdx = r2z(r - g.W + g.N);
-  const TComDataCU* above = m_pCtuAbove;
-  if ((enforceSliceRestriction && !isSameSlice(above)) || (enforceTileRestriction && !isSameTile(above)))
-  {
-    return nullptr;
-  }
-  if (above != nullptr)
-  {
-    outIdx = remapNeighbourIdx(NB_ABOVE, above, outIdx, curPartIdx, 0);
-  }
-  return above;
+  return getLeftOrAboveNeighbour(outIdx, curPartIdx, true, enforceSliceRestriction, enforceTileRestriction);
 }
 
 const TComDataCU* TComDataCU::getAboveLeftNeighbour(uint32_t& outIdx, uint32_t curPartIdx) const
@@ -205,6 +192,23 @@ const TComDataCU* TComDataCU::getAboveLeftNeighbour(uint32_t& outIdx, uint32_t c
   return ctu;
 }
 
+const TComDataCU* TComDataCU::codedNeighbourInCtu(uint32_t& outIdx, uint32_t curRaster, uint32_t targetRaster,
+                                                  uint32_t cornerRaster) const
+{
+  if (m_pcPic->getCodedMap(RasterToPelTables[0][targetRaster] / MIN_PU_SIZE,
+                           RasterToPelTables[1][targetRaster] / MIN_PU_SIZE) == 0)
+  {
+    return nullptr;
+  }
+  outIdx = r2z(targetRaster);
+  if (!isEqualRowOrCol(int(curRaster), int(cornerRaster), int(m_pcPic->getNumPartInCtuWidth())))
+  {
+    outIdx = getRelZorderIdx(m_absZIdxInCtu, outIdx);
+    return this;
+  }
+  return ctuRecord();
+}
+
 const TComDataCU* TComDataCU::getBelowLeftNeighbour(uint32_t& outIdx, uint32_t curPartIdx, uint32_t offsetUnits) const
 {
   const UnitGrid g = gridOf(m_pcPic);
@@ -221,19 +225,8 @@ const TComDataCU* TComDataCU::getBelowLeftNeighbour(uint32_t& outIdx, uint32_t c
   }
   if (!isZeroCol(int(r), int(g.W)))
   {
-    const uint32_t t = r + offsetUnits * g.W - 1;
-    if (m_pcPic->getCodedMap(RasterToPelTables[0][t] / MIN_PU_SIZE, RasterToPelTables[1][t] / MIN_PU_SIZE) == 0)
-    {
-      return nullptr;
-    }
-    outIdx = r2z(t);
     const uint32_t bottomLeft = z2r(m_absZIdxInCtu) + g.W * (getHeight(0) / unitHeight - 1);
-    if (!isEqualRowOrCol(int(r), int(bottomLeft), int(g.W)))
-    {
-      outIdx = getRelZorderIdx(m_absZIdxInCtu, outIdx);
-      return this;
-    }
-    return ctuRecord();
+    return codedNeighbourInCtu(outIdx, r, r + offsetUnits * g.W - 1, bottomLeft);
   }
   const TComDataCU* left = m_pCtuLeft;
   if (!isSameSliceAndTile(left))
@@ -272,19 +265,8 @@ const TComDataCU* TComDataCU::getAboveRightNeighbour(uint32_t& outIdx, uint32_t 
   }
   if (!firstRow)
   {
-    const uint32_t t = r + offsetUnits - g.W;
-    if (m_pcPic->getCodedMap(RasterToPelTables[0][t] / MIN_PU_SIZE, RasterToPelTables[1][t] / MIN_PU_SIZE) == 0)
-    {
-      return nullptr;
-    }
-    outIdx = r2z(t);
     const uint32_t topRight = z2r(m_absZIdxInCtu) + getWidth(0) / unitWidth - 1;
-    if (!isEqualRowOrCol(int(r), int(topRight), int(g.W)))
-    {
-      outIdx = getRelZorderIdx(m_absZIdxInCtu, outIdx);
-      return this;
-    }
-    return ctuRecord();
+    return codedNeighbourInCtu(outIdx, r, r + offsetUnits - g.W, topRight);
   }
   const TComDataCU* above = m_pCtuAbove;
   if (!isSameSliceAndTile(above))

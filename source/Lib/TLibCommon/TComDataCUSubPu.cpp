@@ -153,6 +153,25 @@ bool TComDataCU::deriveAtmvpCandidate(uint32_t numCand, const MvRefPair* candMot
     return block->getPic() != nullptr ? block : nullptr;
   };
 
+  // Each list the block's motion gives sets out[list] to {vector, reference 0} and icFlag
+  // to the block's IC flag; true when some list did.
+  auto followBlock = [&](const TComDataCU* block, uint32_t partIdx, const TComPic* pic, RefPicList picList,
+                         MvRefPair* out, bool& icFlag) {
+    bool any = false;
+    for (int j = 0; j < numLists; j++)
+    {
+      MotionVector mv;
+      bool blockIC = false;
+      if (getTemporalBlockMotion(block, RefPicList(j), mv, partIdx, blockIC, pic, picList))
+      {
+        out[j].setMvRefPair(mv, 0);
+        icFlag = blockIC;
+        any = true;
+      }
+    }
+    return any;
+  };
+
   // Find the temporal picture: the initial picture first, then the references of each
   // list in turn; the first whose block at the centre of the CU (displaced by the
   // vector) gives motion for some list wins.
@@ -186,17 +205,7 @@ bool TComDataCU::deriveAtmvpCandidate(uint32_t numCand, const MvRefPair* candMot
       {
         continue;
       }
-      for (int j = 0; j < numLists; j++)
-      {
-        MotionVector mv;
-        bool blockIC = false;
-        if (getTemporalBlockMotion(block, RefPicList(j), mv, partIdx, blockIC, pic, picList))
-        {
-          defaultMotion[j].setMvRefPair(mv, 0);
-          ic = blockIC;
-          found = true;
-        }
-      }
+      found = followBlock(block, partIdx, pic, picList, defaultMotion, ic);
       if (found)
       {
         foundPic = pic;
@@ -228,16 +237,8 @@ bool TComDataCU::deriveAtmvpCandidate(uint32_t numCand, const MvRefPair* candMot
       const TComDataCU* block = blockAt(foundPic, x + int(subPuWidth) / 2, y + int(subPuHeight) / 2, partIdx);
       if (block != nullptr && !block->isIntra(partIdx))
       {
-        for (int j = 0; j < numLists; j++)
-        {
-          MotionVector mv;
-          bool blockIC = false;
-          if (getTemporalBlockMotion(block, RefPicList(j), mv, partIdx, blockIC, foundPic, foundList))
-          {
-            sub[j].setMvRefPair(mv, 0);
-            any = true;
-          }
-        }
+        bool blockIC = false;
+        any = followBlock(block, partIdx, foundPic, foundList, sub, blockIC);
       }
       if (!any)
       {
