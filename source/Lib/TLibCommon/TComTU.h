@@ -6,10 +6,11 @@
 // the residual code still walks it through the iterator interface (root, child, next
 // section).
 
+#include "TComCoeffBitEstimates.h"
 #include "TComDataCU.h"
 
 // Golomb-Rice adaptation statistics sets: transform-skip or bypass, times luma or chroma.
-static const int RExt__GOLOMB_RICE_ADAPTATION_STATISTICS_SETS = 4;
+static const int RExt__GOLOMB_RICE_ADAPTATION_STATISTICS_SETS = NUM_RICE_STATISTICS_SETS;
 
 class TComTU
 {
