@@ -270,6 +270,11 @@ TEST(CuMotionScaling, ScaleTableFactorsAndRounding)
   scaleMvByPocDistance(out, MotionVector(6, -6), 8, 4, 12, 8);
   EXPECT_EQ(out, MotionVector(6, -6));
 
+  // Component-wise arithmetic: arithmetic shifts, 16-bit results.
+  EXPECT_EQ(MotionVector(-5, 7) >> 1, MotionVector(-3, 3));
+  EXPECT_EQ(MotionVector(-5, 7) << 2, MotionVector(-20, 28));
+  EXPECT_EQ(MotionVector(32767, -3) + MotionVector(1, 1), MotionVector(-32768, -2));
+  EXPECT_EQ(MotionVector(-32768, 5).getAbsHor(), 32768);
   for (auto [in, out4] : { std::pair{ 2, 4 }, { -2, -4 }, { 5, 4 }, { -6, -8 }, { 1, 0 }, { -1, 0 } })
   {
     EXPECT_EQ(MotionVector(in, in).roundToQuarterPel(), MotionVector(out4, out4)) << in;

@@ -38,6 +38,16 @@ public:
   }
   void setZero() { set(0, 0); }
 
+  // Component-wise arithmetic; results are kept in 16 bits, shifts are arithmetic.
+  MotionVector operator+(const MotionVector& other) const { return MotionVector(m_iHor + other.m_iHor, m_iVer + other.m_iVer); }
+  MotionVector operator-(const MotionVector& other) const { return MotionVector(m_iHor - other.m_iHor, m_iVer - other.m_iVer); }
+  MotionVector& operator+=(const MotionVector& other) { return *this = *this + other; }
+  MotionVector& operator-=(const MotionVector& other) { return *this = *this - other; }
+  MotionVector operator>>(int shift) const { return MotionVector(m_iHor >> shift, m_iVer >> shift); }
+  MotionVector operator<<(int shift) const { return MotionVector(m_iHor * (1 << shift), m_iVer * (1 << shift)); }
+  int getAbsHor() const { return m_iHor < 0 ? -m_iHor : m_iHor; }
+  int getAbsVer() const { return m_iVer < 0 ? -m_iVer : m_iVer; }
+
   bool operator==(const MotionVector& other) const { return m_iHor == other.m_iHor && m_iVer == other.m_iVer; }
   bool operator!=(const MotionVector& other) const { return !(*this == other); }
 
