@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "InterpolationTestHelpers.h"
+#include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPrediction.h"
 #include "common/KernelHarness.h"
 
@@ -167,3 +168,44 @@ TEST(SubSamplePhasePicturesTest, RebuildAfterTheReconstructionChanges)
   }
 }
 }  // namespace
+
+// A coded picture with the inter KLT on: its own phase table is filled from its
+// reconstruction, entry (0, 0) being the reconstruction itself.
+TEST(SubSamplePhasePicturesTest, CodedPictureFillsItsOwnPhaseTable)
+{
+  vextest::ClipParamScope clipScope;
+  vextest::KernelRng rng;
+  const int width = 48, height = 32, bitDepth = 10;
+  g_ClipParam.setRange(COMPONENT_Y, 0, (1 << bitDepth) - 1);
+  TComSPS sps;
+  sps.setChromaFormatIdc(CHROMA_420);
+  sps.setPicWidthInLumaSamples(width);
+  sps.setPicHeightInLumaSamples(height);
+  sps.setCTUSize(16);
+  sps.setMaxTotalCUDepth(2);
+  sps.setBitDepth(CHANNEL_TYPE_LUMA, bitDepth);
+  sps.setBitDepth(CHANNEL_TYPE_CHROMA, bitDepth);
+  sps.setUseInterKLT(1);
+  TComPPS pps;
+  TComPic pic;
+  pic.create(sps, pps, nullptr, nullptr);
+  TComPicYuv& rec = *pic.getPicYuvRec();
+  Pel* samples = rec.getPlaneOrigin(COMPONENT_Y);
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      samples[y * rec.getStride(COMPONENT_Y) + x] = Pel(rng.uniform(0, (1 << bitDepth) - 1));
+    }
+  }
+
+  TComPrediction pred;
+  pred.allocateWorkBuffers(CHROMA_420, bitDepth, true, width, height, 16, 16, 2);
+  pred.buildSubSampleReferencePictures(&pic);
+
+  EXPECT_EQ(pic.getPhasePicture(0, 0), &rec);
+  EXPECT_TRUE(phaseBlockMatches(rec, *pic.getPhasePicture(0, 2), 0, 2, 0, 0, width, height, bitDepth));
+  EXPECT_TRUE(phaseBlockMatches(rec, *pic.getPhasePicture(2, 2), 2, 2, 0, 0, width, height, bitDepth));
+  EXPECT_TRUE(phaseBlockMatches(rec, *pic.getPhasePicture(3, 1), 3, 1, 0, 0, width, height, bitDepth));
+  pic.destroy();
+}

@@ -86,7 +86,6 @@ static const int ISO_IEC_11578_LEN = 16;         // UUID length of user-data SEI
 
 // ---- Coding-unit records and aligned arrays ----
 #include <cstdlib>
-#include <new>
 
 // Cost of a record that no mode test has evaluated.
 static const double MAX_DOUBLE = 1.7e+308;

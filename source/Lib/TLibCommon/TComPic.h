@@ -7,7 +7,7 @@
 // background splice indices, and the adaptive-clipping bounds.
 //
 // The networks of block-adaptive resolution coding are kept here (not owned); the
-// operations that run them join the class with the network adapter.
+// operations that run them are in TComPicBarc.cpp.
 
 #include <list>
 
@@ -141,6 +141,28 @@ public:
   ClipParam& getClipParam() { return m_clipParam; }
   const ClipParam& getClipParam() const { return m_clipParam; }
 
+  // ---- networks of block-adaptive resolution coding (luma only; TComPicBarc.cpp) ----
+  // Prepares both networks for the current slice when its SPS enables block-adaptive
+  // resolution for intra luma (otherwise nothing): framework, working mode and device from
+  // the SPS, the up-sampler's weights by the slice QP's class. A network already loaded
+  // from the same files is kept.
+  void initBarcNetworks();
+  // Fills the top-left quarter of the half-resolution original from the original, in
+  // network runs over tiles of at most 512 x 512 samples; an odd last column or row is
+  // left out. Nothing when the tool is off.
+  void downScaleOrgCRCNN();
+  // cnnDownsampleTile: one run of the down-scaler on a width x height block (strides in
+  // samples), writing width/2 x height/2 luma samples clipped to the luma ClipParam bounds.
+  void cnnDownsampleTile(const Pel* src, Pel* dst, int srcStride, int dstStride, int width, int height);
+  // cnnUpsampleTile: one run of the up-sampler on a width x height block, writing
+  // 2 width x 2 height values, each the network output + 0.5, i.e. sample / 1023.
+  void cnnUpsampleTile(const Pel* src, double* dst, int srcStride, int dstStride, int width, int height);
+  // Writes the full-resolution luma of every CTU coded at reduced resolution into the
+  // reconstruction from the reduced-resolution reconstruction: by the network (in tiles of
+  // 128 x 128) where the CTU's CNN up-sampling flag is set, else by the fixed filter.
+  // CTUs at full resolution keep their samples. Nothing when the tool is off.
+  void upsampleReducedPicture();
+
   // Owned messages.
   SEIMessages& getSEIs() { return m_SEIs; }
   const SEIMessages& getSEIs() const { return m_SEIs; }
@@ -192,6 +214,7 @@ public:
   }
 
 private:
+  bool usesBarcNetworks() const;
   // Entries per position of the saved-MV cache and of a decision map: 6 width classes x
   // 6 height classes (log2 side - 2).
   static const int NUM_SIZE_CLASSES = 6;

@@ -32,9 +32,9 @@ MotionVector scaleToDistance(const MotionVector& mv, int tb, int td)
 void TComPicSym::projectRefMotionFields()
 {
   const TComPic* currPic = getSlice(0)->getPic();
-  const TComSlice* currSlice = currPic->getSlice();
-  assert(!currSlice->isIntra());
-  const int currPoc = currSlice->getPOC();
+  const TComSlice* pCurSlice = currPic->getSlice();
+  assert(!pCurSlice->isIntra());
+  const int currPoc = pCurSlice->getPOC();
   const int picWidth = m_sps.getPicWidthInLumaSamples();
   const int picHeight = m_sps.getPicHeightInLumaSamples();
 
@@ -49,20 +49,20 @@ void TComPicSym::projectRefMotionFields()
   for (int listIdx = 0; listIdx < NUM_REF_PIC_LIST_01; listIdx++)
   {
     const RefPicList list = RefPicList(listIdx);
-    for (int refIdx = 0; refIdx < currSlice->getNumRefIdx(list); refIdx++)
+    for (int refIdx = 0; refIdx < pCurSlice->getNumRefIdx(list); refIdx++)
     {
-      const int refPoc = currSlice->getRefPOC(list, refIdx);
+      const int refPoc = pCurSlice->getRefPOC(list, refIdx);
       if (refPoc < 0)
       {
         continue;  // the background reference
       }
-      const int pocOfRefZero = currSlice->getRefPOC(list, 0);
-      const TComPic* refPic = currSlice->getRefPic(list, refIdx);
-      assert(getNumberOfCtusInFrame() == refPic->getNumberOfCtusInFrame());
-      const TComSlice* refSlice = refPic->getSlice(0);
-      for (uint32_t refAddr = 0; refAddr < refPic->getNumberOfCtusInFrame(); refAddr++)
+      const int pocOfRefZero = pCurSlice->getRefPOC(list, 0);
+      const TComPic* pColPic = pCurSlice->getRefPic(list, refIdx);
+      assert(getNumberOfCtusInFrame() == pColPic->getNumberOfCtusInFrame());
+      const TComSlice* refSlice = pColPic->getSlice(0);
+      for (uint32_t refAddr = 0; refAddr < pColPic->getNumberOfCtusInFrame(); refAddr++)
       {
-        const TComDataCU* refCtu = refPic->getCtu(refAddr);
+        const TComDataCU* refCtu = pColPic->getCtu(refAddr);
         const CuMotionField* refField = refCtu->getCUMvField(list);
         for (uint32_t z = 0; z < m_numPartitionsInCtu; z++)
         {

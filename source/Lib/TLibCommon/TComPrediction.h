@@ -44,6 +44,8 @@ static const int PRED_INTERMEDIATE_HEIGHT = MAX_CU_SIZE + 12;    // 140
 static const int PRED_NUM_INTERMEDIATE_BLOCKS = 4;
 static const int PRED_NUM_SUB_SAMPLE_PHASES = 4;                 // quarter-sample phases per direction
 
+class TComPic;
+
 class TComPrediction : public TComWeightPrediction
 {
 public:
@@ -71,6 +73,10 @@ public:
   // allocatePictureBuffer) of the reconstruction's size.
   void buildSubSamplePhasePictures(TComPicYuv* const phasePictures[PRED_NUM_SUB_SAMPLE_PHASES * PRED_NUM_SUB_SAMPLE_PHASES],
                                    int bitDepth);
+  // The same for a coded picture once its reconstruction is final: its phase table
+  // (entry 0 the reconstruction) at the SPS luma bit depth. Called only when the SPS
+  // enables the inter KLT, so the picture owns its fifteen phase pictures.
+  void buildSubSampleReferencePictures(TComPic* pic);
 
 protected:
   // Per reference list, the horizontal [l][0] and vertical [l][1] luma BIO gradients.

@@ -3,6 +3,7 @@
 // any quarter-sample displacement as whole samples of one picture.
 
 #include "TComInterpolationFilter.h"
+#include "TComPic.h"
 #include "TComPrediction.h"
 
 namespace
@@ -77,4 +78,18 @@ void TComPrediction::buildSubSamplePhasePictures(TComPicYuv* const phasePictures
   {
     phasePictures[p]->padBorders();
   }
+}
+
+void TComPrediction::buildSubSampleReferencePictures(TComPic* pic)
+{
+  TComPicYuv* phasePictures[NUM_PHASE_PICTURES];
+  for (int i = 0; i < PRED_NUM_SUB_SAMPLE_PHASES; i++)
+  {
+    for (int j = 0; j < PRED_NUM_SUB_SAMPLE_PHASES; j++)
+    {
+      phasePictures[PRED_NUM_SUB_SAMPLE_PHASES * i + j] = pic->getPhasePicture(i, j);
+    }
+  }
+  assert(phasePictures[0] == pic->getPicYuvRec());
+  buildSubSamplePhasePictures(phasePictures, pic->getPicSym()->getSPS().getBitDepth(CHANNEL_TYPE_LUMA));
 }

@@ -1,0 +1,146 @@
+// The TComPic operations that prepare and run the two networks of block-adaptive
+// resolution coding over the luma plane.
+
+#include "TComPic.h"
+
+#include <vector>
+
+#include "TComBarcNetworks.h"
+#include "TComConvNet.h"
+#include "TComDataCU.h"
+#include "TComSlice.h"
+
+namespace
+{
+// One run of a network on a width x height luma block (stride in samples): the output
+// values, at least outWidth x outHeight of them in rows of outWidth.
+std::vector<float> runOnLumaBlock(TComConvNet& net, const Pel* src, int srcStride, int width, int height,
+                                  int outWidth, int outHeight)
+{
+  cv::Mat img(std::max(height, 0), std::max(width, 0), CV_16UC1);
+  for (int y = 0; y < img.rows; y++)
+  {
+    uint16_t* row = img.ptr<uint16_t>(y);
+    for (int x = 0; x < img.cols; x++)
+    {
+      row[x] = uint16_t(std::max<int>(0, src[y * srcStride + x]));
+    }
+  }
+  VEX_CHECK(!img.empty(), "Check failed: !input_img.empty() Unable to reconstruct image ");
+  net.setInputSize(img.cols, img.rows);
+  net.setOutputSize(outWidth, outHeight);
+  net.run(img);
+  std::vector<float> out = net.getOutput();
+  VEX_CHECK(out.size() >= size_t(outWidth) * size_t(outHeight),
+            "The block-adaptive resolution network gives %zu values for a %dx%d block, not the %dx%d it must give",
+            out.size(), width, height, outWidth, outHeight);
+  return out;
+}
+}  // namespace
+
+bool TComPic::usesBarcNetworks() const
+{
+  const TComSPS* sps = getSlice()->getSPS();
+  return sps != nullptr && sps->getUseBarcIntraLuma();
+}
+
+void TComPic::initBarcNetworks()
+{
+  if (!usesBarcNetworks())
+  {
+    return;
+  }
+  assert(m_upsamplingNet != nullptr && m_downscalingNet != nullptr);
+  const TComSlice* slice = getSlice();
+  const TComSPS* sps = slice->getSPS();
+  const std::string framework = barcFramework(sps->getDLframework());
+  const std::string mode = sps->getWorkingMode();
+  const int deviceId = sps->getGpuId();
+
+  const std::string upWeights = barcUpsamplerWeightsFile(barcQpClass(slice->getSliceQp()));
+  if (!m_upsamplingNet->isInitialisedWith(BARC_UPSAMPLER_DEFINITION, upWeights, BARC_UPSAMPLER_BLOB, framework, mode,
+                                          deviceId))
+  {
+    m_upsamplingNet->init(BARC_UPSAMPLER_DEFINITION, upWeights, BARC_UPSAMPLER_BLOB, framework, mode, deviceId,
+                          cv::Size(0, 0), cv::Size(0, 0));
+  }
+  const char* downBlob = TComConvNet::isOpencv(framework) ? BARC_DOWNSCALER_BLOB_OPENCV : BARC_DOWNSCALER_BLOB_CAFFE;
+  if (!m_downscalingNet->isInitialisedWith(BARC_DOWNSCALER_DEFINITION, BARC_DOWNSCALER_WEIGHTS, downBlob, framework,
+                                           mode, deviceId))
+  {
+    m_downscalingNet->init(BARC_DOWNSCALER_DEFINITION, BARC_DOWNSCALER_WEIGHTS, downBlob, framework, mode, deviceId,
+                           cv::Size(0, 0), cv::Size(0, 0));
+  }
+}
+
+void TComPic::cnnDownsampleTile(const Pel* src, Pel* dst, int srcStride, int dstStride, int width, int height)
+{
+  assert(m_downscalingNet != nullptr);
+  const int outWidth = width / 2;
+  const int outHeight = height / 2;
+  const std::vector<float> out = runOnLumaBlock(*m_downscalingNet, src, srcStride, width, height, outWidth, outHeight);
+  // The output rows hold width / 2 values (also for an odd width).
+  for (int i = 0; i < outHeight; i++)
+  {
+    for (int j = 0; j < outWidth; j++)
+    {
+      dst[i * dstStride + j] = barcNetworkValueToLuma(out[size_t(i) * outWidth + j]);
+    }
+  }
+}
+
+void TComPic::cnnUpsampleTile(const Pel* src, double* dst, int srcStride, int dstStride, int width, int height)
+{
+  assert(m_upsamplingNet != nullptr);
+  const int outWidth = 2 * width;
+  const int outHeight = 2 * height;
+  const std::vector<float> out = runOnLumaBlock(*m_upsamplingNet, src, srcStride, width, height, outWidth, outHeight);
+  for (int i = 0; i < outHeight; i++)
+  {
+    for (int j = 0; j < outWidth; j++)
+    {
+      dst[i * dstStride + j] = double(out[size_t(i) * outWidth + j]) + 0.5;
+    }
+  }
+}
+
+void TComPic::downScaleOrgCRCNN()
+{
+  if (!usesBarcNetworks())
+  {
+    return;
+  }
+  const TComPicYuv* org = getPicYuv(PIC_YUV_ORG);
+  TComPicYuv* half = getPicYuv(PIC_YUV_HALF_ORG);
+  const int stride = org->getStride(COMPONENT_Y);
+  const int halfStride = half->getStride(COMPONENT_Y);
+  const int width = org->getWidth(COMPONENT_Y) & ~1;
+  const int height = org->getHeight(COMPONENT_Y) & ~1;
+  for (const BarcTile& t : barcTiles(width, height, BARC_DOWNSCALE_TILE, 2))
+  {
+    cnnDownsampleTile(org->getPlaneOrigin(COMPONENT_Y) + t.y * stride + t.x,
+                      half->getPlaneOrigin(COMPONENT_Y) + (t.y / 2) * halfStride + t.x / 2, stride, halfStride,
+                      t.width, t.height);
+  }
+}
+
+void TComPic::upsampleReducedPicture()
+{
+  if (!usesBarcNetworks())
+  {
+    return;
+  }
+  std::vector<BarcCtuUpsampling> modes(getNumberOfCtusInFrame(), BARC_CTU_FULL_RESOLUTION);
+  for (uint32_t addr = 0; addr < modes.size(); addr++)
+  {
+    const TComDataCU* ctu = getCtu(addr);
+    if (ctu->isReducedResolution(CHANNEL_TYPE_LUMA))
+    {
+      modes[addr] = ctu->getCnnUpsampleFlag() ? BARC_CTU_NETWORK : BARC_CTU_FIXED_FILTER;
+    }
+  }
+  upsampleReducedLuma(*getPicYuv(PIC_YUV_REDUCED_REC), *getPicYuv(PIC_YUV_REC), int(getCtuSize()), modes,
+                      [this](const Pel* src, double* dst, int srcStride, int dstStride, int width, int height) {
+                        cnnUpsampleTile(src, dst, srcStride, dstStride, width, height);
+                      });
+}
