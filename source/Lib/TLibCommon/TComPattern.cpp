@@ -1,13 +1,16 @@
 // Intra reference samples: the unit counts of a block's reference line, the copy and
-// substitution of unavailable units, the smoothing of the gathered line and the decision
-// whether a mode uses the smoothed line.
+// substitution of unavailable units, the smoothing of the gathered line, the decision
+// whether a mode uses the smoothed line, and the availability of the units around a
+// transform unit with the gathering from the reconstruction.
 
 #include "TComPattern.h"
 
 #include <cstdlib>
 
+#include "TComPic.h"
 #include "TComPrediction.h"
 #include "TComRom.h"
+#include "TComTU.h"
 
 const uint8_t IntraSmoothingThresholds[MAX_NUM_CHANNEL_TYPE][MAX_INTRA_FILTER_DEPTHS] = {
   { 20, 20, 14, 2, 0, 20, 0 },  // luma
@@ -186,4 +189,159 @@ bool TComPrediction::isReferenceSmoothingApplied(ChannelType chType, uint32_t mo
   assert(sizeIndex < MAX_INTRA_FILTER_DEPTHS && "sizeIndex < MAX_INTRA_FILTER_DEPTHS");
   const int distance = std::min(std::abs(int(mode) - VER_IDX), std::abs(int(mode) - HOR_IDX));
   return distance > IntraSmoothingThresholds[chType][sizeIndex];
+}
+
+// ---------------------------------------------------------------------------------------
+// Availability and gathering
+// ---------------------------------------------------------------------------------------
+
+namespace
+{
+bool isUsableReference(const TComDataCU* cu, const TComDataCU* neighbour, uint32_t neighbourIdx)
+{
+  if (neighbour == nullptr)
+  {
+    return false;
+  }
+  return !cu->getSlice()->getPPS()->getConstrainedIntraPred() || neighbour->isIntra(neighbourIdx);
+}
+}  // namespace
+
+bool isAboveLeftUnitAvailable(const TComDataCU* cu, uint32_t partIdxLT)
+{
+  uint32_t idx = 0;
+  const TComDataCU* neighbour = cu->getAboveLeftNeighbour(idx, partIdxLT);
+  return isUsableReference(cu, neighbour, idx);
+}
+
+int markAboveUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLT, uint32_t partIdxRT, bool* flags)
+{
+  int count = 0;
+  for (uint32_t raster = ZscanToRasterTable[partIdxLT]; raster <= ZscanToRasterTable[partIdxRT]; raster++)
+  {
+    uint32_t idx = 0;
+    const TComDataCU* neighbour = cu->getAboveNeighbour(idx, g_auiRasterToZscan[raster], true, true);
+    *flags = isUsableReference(cu, neighbour, idx);
+    count += *flags ? 1 : 0;
+    flags++;
+  }
+  return count;
+}
+
+int markLeftUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLT, uint32_t partIdxLB, bool* flags)
+{
+  const uint32_t unitsPerRow = cu->getPic()->getNumPartInCtuWidth();
+  int count = 0;
+  for (uint32_t raster = ZscanToRasterTable[partIdxLT]; raster <= ZscanToRasterTable[partIdxLB]; raster += unitsPerRow)
+  {
+    uint32_t idx = 0;
+    const TComDataCU* neighbour = cu->getLeftNeighbour(idx, g_auiRasterToZscan[raster], true, true);
+    *flags = isUsableReference(cu, neighbour, idx);
+    count += *flags ? 1 : 0;
+    flags--;
+  }
+  return count;
+}
+
+int markAboveRightUnitsAvailable(const TComDataCU* cu, uint32_t partIdxRT, int numUnits, bool* flags)
+{
+  int count = 0;
+  for (int offset = 1; offset <= numUnits; offset++)
+  {
+    uint32_t idx = 0;
+    const TComDataCU* neighbour = cu->getAboveRightNeighbour(idx, partIdxRT, uint32_t(offset));
+    *flags = isUsableReference(cu, neighbour, idx);
+    count += *flags ? 1 : 0;
+    flags++;
+  }
+  return count;
+}
+
+int markBelowLeftUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLB, int numUnits, bool* flags)
+{
+  int count = 0;
+  for (int offset = 1; offset <= numUnits; offset++)
+  {
+    uint32_t idx = 0;
+    const TComDataCU* neighbour = cu->getBelowLeftNeighbour(idx, partIdxLB, uint32_t(offset));
+    *flags = isUsableReference(cu, neighbour, idx);
+    count += *flags ? 1 : 0;
+    flags--;
+  }
+  return count;
+}
+
+int TComPrediction::markIntraReferenceUnits(const TComTU& tu, ComponentID compID, bool* unitFlags)
+{
+  const TComDataCU* cu = tu.getCU();
+  const TComRectangle& rect = tu.getRect(compID);
+  const IntraReferenceUnitCounts counts =
+    countIntraReferenceUnits(int(rect.width), int(rect.height), intraUnitWidth(cu, compID), intraUnitHeight(cu, compID));
+  assert(counts.left > 0 && counts.above > 0 && "iTUHeightInUnits > 0 && iTUWidthInUnits > 0");
+  assert(tu.GetAbsPartIdxTU() == 0 && "uiZorderIdxInPart==0");
+
+  uint32_t partIdxLT = 0;
+  uint32_t partIdxRT = 0;
+  uint32_t partIdxLB = 0;
+  getIntraReferenceCorners(tu, counts.above, counts.left, partIdxLT, partIdxRT, partIdxLB);
+
+  bool* corner = unitFlags + counts.corner();
+  int numAvailable = 0;
+  *corner = isAboveLeftUnitAvailable(cu, partIdxLT);
+  numAvailable += *corner ? 1 : 0;
+  numAvailable += markAboveUnitsAvailable(cu, partIdxLT, partIdxRT, corner + 1);
+  numAvailable += markAboveRightUnitsAvailable(cu, partIdxRT, counts.aboveRight, corner + 1 + counts.above);
+  numAvailable += markLeftUnitsAvailable(cu, partIdxLT, partIdxLB, corner - 1);
+  numAvailable += markBelowLeftUnitsAvailable(cu, partIdxLB, counts.belowLeft, unitFlags + counts.belowLeft - 1);
+  return numAvailable;
+}
+
+void TComPrediction::getIntraReferenceCorners(const TComTU& tu, int widthUnits, int heightUnits, uint32_t& partIdxLT,
+                                              uint32_t& partIdxRT, uint32_t& partIdxLB)
+{
+  // One unit is one partition along either side.
+  const TComDataCU* cu = tu.getCU();
+  const uint32_t unitsPerRow = cu->getPic()->getNumPartInCtuWidth();
+  partIdxLT = cu->getZorderIdxInCtu() + tu.GetAbsPartIdxTU();
+  const uint32_t rasterLT = ZscanToRasterTable[partIdxLT];
+  partIdxRT = g_auiRasterToZscan[rasterLT + uint32_t(widthUnits) - 1];
+  partIdxLB = g_auiRasterToZscan[rasterLT + unitsPerRow * uint32_t(heightUnits - 1)];
+}
+
+int TComPrediction::intraUnitWidth(const TComDataCU* cu, ComponentID compID)
+{
+  return int(cu->getPic()->getMinCUWidth()) >> getComponentScaleX(compID, cu->getPic()->getChromaFormat());
+}
+
+int TComPrediction::intraUnitHeight(const TComDataCU* cu, ComponentID compID)
+{
+  return int(cu->getPic()->getMinCUWidth()) >> getComponentScaleY(compID, cu->getPic()->getChromaFormat());
+}
+
+void TComPrediction::gatherIntraReferenceSamples(const TComTU& tu, ComponentID compID, bool smooth,
+                                                 bool reducedResolutionSource)
+{
+  const TComDataCU* cu = tu.getCU();
+  const TComRectangle& rect = tu.getRect(compID);
+  const int width = int(rect.width);
+  const int height = int(rect.height);
+  bool unitFlags[MAX_INTRA_REFERENCE_UNITS];
+  const int numAvailable = markIntraReferenceUnits(tu, compID, unitFlags);
+
+  assert((width + height + 1) * (width + height + 1) <= m_iYuvExtSize && "uiROIWidth*uiROIHeight <= m_iYuvExtSize");
+
+  TComPic* pic = cu->getPic();
+  const uint32_t partIdxLT = cu->getZorderIdxInCtu() + tu.GetAbsPartIdxTU();
+  TComPicYuv* rec = reducedResolutionSource ? pic->getPicYuvReducedRec() : pic->getPicYuvRec();
+  const Pel* src = reducedResolutionSource ? rec->getHalfResSampleAddr(compID, int(cu->getCtuRsAddr()), int(partIdxLT))
+                                           : rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(partIdxLT));
+  const TComSPS& sps = *cu->getSlice()->getSPS();
+  const int bitDepth = sps.getBitDepth(toChannelType(compID));
+  substituteReferenceSamples(bitDepth, src, rec->getStride(compID), m_intraRef[compID][0], unitFlags, numAvailable,
+                             intraUnitWidth(cu, compID), intraUnitHeight(cu, compID), width, height);
+  if (smooth)
+  {
+    smoothReferenceSamples(m_intraRef[compID][0], m_intraRef[compID][1], width, height,
+                           isLuma(compID) && sps.getUseStrongIntraSmoothing(), bitDepth);
+  }
 }

@@ -102,3 +102,20 @@ static const int MAX_INTRA_FILTER_DEPTHS = 7;
 // references are used when min(|mode - 50|, |mode - 18|) is above the threshold
 // (planar counts as 18).
 extern const uint8_t IntraSmoothingThresholds[MAX_NUM_CHANNEL_TYPE][MAX_INTRA_FILTER_DEPTHS];
+
+// ---- Availability of the reference units ----
+// For one CU, with z-order partition indices in the CTU: each function looks up the
+// neighbours of the CU data (above, left and above-left limited to the same slice and
+// tile) and writes 1 per available unit into flags, in the order of the reference line
+// (forward for the above and above-right units; backward, the flags pointer
+// decreasing, for the left and below-left units, which the line holds lowest first). A
+// unit is available when a neighbour is found and, under constrained intra prediction,
+// it is intra coded. Each returns the number of available units.
+bool isAboveLeftUnitAvailable(const TComDataCU* cu, uint32_t partIdxLT);
+// Every unit above, from the top-left to the top-right partition.
+int markAboveUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLT, uint32_t partIdxRT, bool* flags);
+// Every unit left, from the top-left down to the bottom-left partition.
+int markLeftUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLT, uint32_t partIdxLB, bool* flags);
+// The units 1..numUnits beyond the top-right (below the bottom-left) partition.
+int markAboveRightUnitsAvailable(const TComDataCU* cu, uint32_t partIdxRT, int numUnits, bool* flags);
+int markBelowLeftUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLB, int numUnits, bool* flags);

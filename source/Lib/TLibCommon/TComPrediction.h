@@ -134,7 +134,8 @@ private:
 
   // ==== Intra prediction ====
   // Reference samples in TComPattern.cpp, sample prediction in TComPredictionIntra.cpp,
-  // linear-model chroma in TComPredictionLM.cpp. Reference arrays are the square arrays
+  // linear-model chroma in TComPredictionLM.cpp (TComTU and TComDataCU are named by
+  // elaborated type specifiers, so this header needs neither). Reference arrays are the square arrays
   // of m_intraRef described in TComPattern.h; "block origin" is the array's (1, 1), so
   // with stride S the top row is origin[k - S], the left column origin[k * S - 1] and the
   // corner origin[-S - 1]. Samples are clipped to the component's g_ClipParam bounds.
@@ -145,6 +146,15 @@ public:
   // Sides 4..128.
   static bool isReferenceSmoothingApplied(ChannelType chType, uint32_t mode, uint32_t width, uint32_t height,
                                           ChromaFormat chromaFormat, bool smoothingDisabled);
+  // Gathers the reference samples of the TU's component from the picture's
+  // reconstruction (or, with reducedResolutionSource, its reduced-resolution one) into
+  // m_intraRef[compID][0], substituting the unavailable units, and the smoothed copy into
+  // m_intraRef[compID][1] when smooth. The TU starts at its CU's first partition.
+  void gatherIntraReferenceSamples(const class TComTU& tu, ComponentID compID, bool smooth,
+                                   bool reducedResolutionSource);
+  // The availability flags of the TU component's reference units in line order
+  // (TComPattern.h); returns how many are set.
+  static int markIntraReferenceUnits(const class TComTU& tu, ComponentID compID, bool* unitFlags);
 
   // ---- sample prediction ----
   // The switches of one intra block.
@@ -162,6 +172,12 @@ public:
   void predictIntraBlock(ComponentID compID, uint32_t mode, const Pel* dpcmSource, int dpcmStride, Pel* dst,
                          int dstStride, int width, int height, const IntraBlockTools& tools, bool useSmoothed,
                          bool losslessDpcm);
+  // The same for the TU's rectangle of the component, with the switches of its SPS and CU.
+  void predictIntraBlock(ComponentID compID, uint32_t mode, const Pel* dpcmSource, int dpcmStride, Pel* dst,
+                         int dstStride, const class TComTU& tu, bool useSmoothed, bool losslessDpcm = false);
+  // Modes 18 and 50 of a transquant-bypass CU whose SPS enables residual DPCM for its
+  // prediction kind (implicit for intra, explicit for inter).
+  static bool usesLosslessDpcm(const class TComTU& tu, uint32_t mode);
   // DC (mode 1) and the angular modes 2..66 without the boundary filters.
   static void predictIntraAngular(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width,
                                   int height, ComponentID compID, uint32_t mode, bool edgeFilters, bool fourTap);
@@ -232,6 +248,16 @@ public:
   // model fitted between the gathered Cb and Cr references has a negative slope.
   void predictCrFromCbResidual(Pel* crPred, int crPredStride, int width, int height, const Pel* cbResi,
                                int cbResiStride, const LMNeighbours& neighbours);
+  // The same three for the TU's chroma block (width x height, the TU's chroma size), with
+  // the neighbours found around it in the picture's reconstruction.
+  void buildLumaReferenceForLM(const class TComTU& tu, int width, int height);
+  void predictChromaFromLuma(const class TComTU& tu, ComponentID compID, Pel* dst, int dstStride, int width,
+                             int height, uint32_t mode);
+  void predictCrFromCbResidual(const class TComTU& tu, ComponentID compID, Pel* crPred, int crPredStride, int width,
+                               int height, const Pel* cbResi, int cbResiStride);
+  // Which sides of the TU's block are available as a whole, and where its
+  // reconstruction lies.
+  static LMNeighbours findLMNeighbours(const class TComTU& tu, ComponentID compID);
   // Single-model fit over the neighbours: chroma references against the down-sampled
   // luma, or with cbToCr the Cr references against the Cb references.
   void deriveLMParams(ComponentID compID, int width, int height, bool cbToCr, const LMNeighbours& neighbours,
@@ -252,6 +278,13 @@ public:
                  int& beta, int& shift) const;
 
 private:
+  // Unit sides of a component in its samples: the minimum partition, subsampled.
+  static int intraUnitWidth(const class TComDataCU* cu, ComponentID compID);
+  static int intraUnitHeight(const class TComDataCU* cu, ComponentID compID);
+  // The z-order indices in the CTU of the TU's top-left partition and of the top-right
+  // and bottom-left ones of a block widthUnits x heightUnits units large.
+  static void getIntraReferenceCorners(const class TComTU& tu, int widthUnits, int heightUnits, uint32_t& partIdxLT,
+                                       uint32_t& partIdxRT, uint32_t& partIdxLB);
   void predictPlanarBlock(ComponentID compID, Pel* ref, Pel* dst, int dstStride, int width, int height);
   // Steps shared by both fits: normalise the variance eLL and covariance eLC, look up the
   // slope, and derive alpha (at most six significant bits), shift and beta.

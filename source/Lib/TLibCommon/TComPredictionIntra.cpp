@@ -9,6 +9,7 @@
 
 #include "TComIntraKernels.h"
 #include "TComRom.h"
+#include "TComTU.h"
 #include "TComUtils.h"
 
 namespace
@@ -130,6 +131,29 @@ void TComPrediction::predictIntraBlock(ComponentID compID, uint32_t mode, const 
       filterBoundaryNearDiagonal(origin, refStride, dst, dstStride, width, height, mode);
     }
   }
+}
+
+void TComPrediction::predictIntraBlock(ComponentID compID, uint32_t mode, const Pel* dpcmSource, int dpcmStride,
+                                       Pel* dst, int dstStride, const TComTU& tu, bool useSmoothed, bool losslessDpcm)
+{
+  const TComDataCU* cu = tu.getCU();
+  const uint32_t partIdx = tu.GetAbsPartIdxTU();
+  const TComSPS& sps = *cu->getSlice()->getSPS();
+  IntraBlockTools tools;
+  tools.fourTapFilter = sps.getUseIntra4TapFilter();
+  tools.boundaryFilter = sps.getUseIntraBoundaryFilter();
+  tools.edgeFilters = !(sps.getRdpcmEnabledFlag(!cu->isIntra(partIdx)) && cu->getCUTransquantBypass(partIdx));
+  const TComRectangle& rect = tu.getRect(compID);
+  predictIntraBlock(compID, mode, dpcmSource, dpcmStride, dst, dstStride, int(rect.width), int(rect.height), tools,
+                    useSmoothed, losslessDpcm);
+}
+
+bool TComPrediction::usesLosslessDpcm(const TComTU& tu, uint32_t mode)
+{
+  const TComDataCU* cu = tu.getCU();
+  const uint32_t partIdx = tu.GetAbsPartIdxTU();
+  return cu->getSlice()->getSPS()->getRdpcmEnabledFlag(!cu->isIntra(partIdx)) &&
+         cu->getCUTransquantBypass(partIdx) && (mode == uint32_t(HOR_IDX) || mode == uint32_t(VER_IDX));
 }
 
 void TComPrediction::predictPlanarBlock(ComponentID compID, Pel* ref, Pel* dst, int dstStride, int width, int height)

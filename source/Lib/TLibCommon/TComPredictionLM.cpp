@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 
+#include "TComPattern.h"
+#include "TComPic.h"
+#include "TComTU.h"
 #include "TComUtils.h"
 
 namespace
@@ -84,6 +87,56 @@ void TComPrediction::checkLMChromaSupport(ChromaFormat chromaFormat, bool lmChro
   VEX_CHECK(!lmChromaEnabled || chromaFormat == CHROMA_420,
             "LMChroma (linear-model chroma prediction) is enabled for chroma format %d; it needs 4:2:0 (format %d)",
             int(chromaFormat), int(CHROMA_420));
+}
+
+TComPrediction::LMNeighbours TComPrediction::findLMNeighbours(const TComTU& tu, ComponentID compID)
+{
+  const TComDataCU* cu = tu.getCU();
+  const TComRectangle& rect = tu.getRect(compID);
+  const IntraReferenceUnitCounts counts = countIntraReferenceUnits(
+    int(rect.width), int(rect.height), intraUnitWidth(cu, compID), intraUnitHeight(cu, compID));
+  uint32_t partIdxLT = 0;
+  uint32_t partIdxRT = 0;
+  uint32_t partIdxLB = 0;
+  getIntraReferenceCorners(tu, counts.above, counts.left, partIdxLT, partIdxRT, partIdxLB);
+  bool flags[MAX_INTRA_REFERENCE_UNITS];
+  LMNeighbours n;
+  n.aboveAvailable = markAboveUnitsAvailable(cu, partIdxLT, partIdxRT, flags) == counts.above;
+  n.leftAvailable = markLeftUnitsAvailable(cu, partIdxLT, partIdxLB, flags + counts.left - 1) == counts.left;
+  TComPicYuv* rec = cu->getPic()->getPicYuvRec();
+  n.chromaRec = rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(partIdxLT));
+  n.chromaRecStride = rec->getStride(compID);
+  n.bitDepth = cu->getSlice()->getSPS()->getBitDepth(toChannelType(compID));
+  return n;
+}
+
+void TComPrediction::buildLumaReferenceForLM(const TComTU& tu, int width, int height)
+{
+  const TComDataCU* cu = tu.getCU();
+  checkLMChromaSupport(cu->getPic()->getChromaFormat(), true);
+  assert(cu->getPic()->getMinCUWidth() == (1u << MIN_CU_LOG2) && "iBaseUnitSize == (1<<MIN_CU_LOG2)");
+  const LMNeighbours n = findLMNeighbours(tu, COMPONENT_Cb);
+  const TComPicYuv* rec = cu->getPic()->getPicYuvRec();
+  const Pel* luma = rec->getSampleAddr(COMPONENT_Y, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu() + tu.GetAbsPartIdxTU()));
+  buildLumaReferenceForLM(luma, rec->getStride(COMPONENT_Y), width, height, n.leftAvailable, n.aboveAvailable);
+}
+
+void TComPrediction::predictChromaFromLuma(const TComTU& tu, ComponentID compID, Pel* dst, int dstStride, int width,
+                                           int height, uint32_t mode)
+{
+  assert(tu.getRect(compID).width == uint32_t(width) && tu.getRect(compID).height == uint32_t(height) &&
+         "uiTuWidth==uiWidth && uiTuHeight==uiHeight");
+  checkLMChromaSupport(tu.getCU()->getPic()->getChromaFormat(), true);
+  predictChromaFromLuma(compID, dst, dstStride, width, height, mode, findLMNeighbours(tu, compID));
+}
+
+void TComPrediction::predictCrFromCbResidual(const TComTU& tu, ComponentID compID, Pel* crPred, int crPredStride,
+                                             int width, int height, const Pel* cbResi, int cbResiStride)
+{
+  assert(compID == COMPONENT_Cr && "compID == COMPONENT_Cr");
+  assert(tu.getRect(compID).width == uint32_t(width) && tu.getRect(compID).height == uint32_t(height) &&
+         "uiTuWidth==uiWidth && uiTuHeight==uiHeight");
+  predictCrFromCbResidual(crPred, crPredStride, width, height, cbResi, cbResiStride, findLMNeighbours(tu, compID));
 }
 
 void TComPrediction::buildLumaReferenceForLM(const Pel* lumaRec, int lumaStride, int width, int height,
