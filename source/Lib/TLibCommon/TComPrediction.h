@@ -134,11 +134,12 @@ private:
 
   // ==== Intra prediction ====
   // Reference samples in TComPattern.cpp, sample prediction in TComPredictionIntra.cpp,
-  // linear-model chroma in TComPredictionLM.cpp (TComTU and TComDataCU are named by
-  // elaborated type specifiers, so this header needs neither). Reference arrays are the square arrays
-  // of m_intraRef described in TComPattern.h; "block origin" is the array's (1, 1), so
-  // with stride S the top row is origin[k - S], the left column origin[k * S - 1] and the
-  // corner origin[-S - 1]. Samples are clipped to the component's g_ClipParam bounds.
+  // linear-model chroma in TComPredictionLM.cpp. TComTU and TComDataCU are named by
+  // elaborated type specifiers, so this header includes neither. Reference arrays are
+  // the square arrays of m_intraRef described in TComPattern.h; "block origin" is the
+  // array's (1, 1), so with stride S the top row is origin[k - S], the left column
+  // origin[k * S - 1] and the corner origin[-S - 1]. Samples are clipped to the
+  // component's g_ClipParam bounds.
 public:
   // ---- reference samples ----
   // Whether the smoothed reference line serves this mode: never with smoothing disabled
