@@ -46,6 +46,20 @@ protected:
     return n;
   }
 
+  struct Fit
+  {
+    int alpha = 0;
+    int beta = 0;
+    int shift = 0;
+    double slope() const { return double(alpha) / (1 << shift); }
+  };
+  Fit fitSingleModel(int w, int h, const LMNeighbours& n)
+  {
+    Fit f;
+    m_pred.deriveLMParams(COMPONENT_Cb, w, h, false, n, f.alpha, f.beta, f.shift);
+    return f;
+  }
+
   std::vector<Pel> predictLM(int w, int h, uint32_t mode, const LMNeighbours& n)
   {
     std::vector<Pel> out(size_t(w) * h);
@@ -119,12 +133,9 @@ TEST_F(LinearModel, SingleModelRecoversALinearRelation)
   auto lumaAt = [](int k) { return 200 + 37 * (k % 13) + 3 * (k / 100); };
   auto chromaOf = [](int l) { return l / 2 + 100; };
   const LMNeighbours n = setNeighbours(8, 8, true, true, lumaAt, chromaOf);
-  int alpha = 0;
-  int beta = 0;
-  int shift = 0;
-  m_pred.deriveLMParams(COMPONENT_Cb, 8, 8, false, n, alpha, beta, shift);
-  EXPECT_NEAR(0.5, double(alpha) / (1 << shift), 1.0 / 64);
-  EXPECT_NEAR(100, beta, 2);
+  const Fit fit = fitSingleModel(8, 8, n);
+  EXPECT_NEAR(0.5, fit.slope(), 1.0 / 64);
+  EXPECT_NEAR(100, fit.beta, 2);
 
   for (int y = 0; y < 8; y++)
   {
@@ -149,24 +160,17 @@ TEST_F(LinearModel, LongerSideIsSubsampled)
 {
   auto lumaAt = [](int k) { return k < 100 && (k & 1) ? 1000 : 300 + 50 * (k % 8); };
   auto chromaOf = [](int l) { return l == 1000 ? 0 : 2 * l - 400; };
-  const LMNeighbours n = setNeighbours(8, 4, true, true, lumaAt, chromaOf);
-  int alpha = 0;
-  int beta = 0;
-  int shift = 0;
-  m_pred.deriveLMParams(COMPONENT_Cb, 8, 4, false, n, alpha, beta, shift);
-  EXPECT_NEAR(2.0, double(alpha) / (1 << shift), 1.0 / 32);
-  EXPECT_NEAR(-400, beta, 4);
+  const Fit fit = fitSingleModel(8, 4, setNeighbours(8, 4, true, true, lumaAt, chromaOf));
+  EXPECT_NEAR(2.0, fit.slope(), 1.0 / 32);
+  EXPECT_NEAR(-400, fit.beta, 4);
 }
 
 TEST_F(LinearModel, FlatOrMissingNeighboursGiveAConstant)
 {
   const LMNeighbours flat = setNeighbours(4, 4, true, true, [](int) { return 444; }, [](int) { return 321; });
-  int alpha = 0;
-  int beta = 0;
-  int shift = 0;
-  m_pred.deriveLMParams(COMPONENT_Cb, 4, 4, false, flat, alpha, beta, shift);
-  EXPECT_EQ(0, alpha);
-  EXPECT_EQ(321, beta);
+  const Fit fit = fitSingleModel(4, 4, flat);
+  EXPECT_EQ(0, fit.alpha);
+  EXPECT_EQ(321, fit.beta);
 
   // The first block of a picture: every sample is mid-grey.
   LMNeighbours none = flat;
@@ -178,8 +182,7 @@ TEST_F(LinearModel, FlatOrMissingNeighboursGiveAConstant)
   // One side alone still fits.
   LMNeighbours onlyLeft = flat;
   onlyLeft.aboveAvailable = false;
-  m_pred.deriveLMParams(COMPONENT_Cb, 4, 4, false, onlyLeft, alpha, beta, shift);
-  EXPECT_EQ(321, beta);
+  EXPECT_EQ(321, fitSingleModel(4, 4, onlyLeft).beta);
 }
 
 // Dark neighbours follow chroma = luma + 50, bright ones chroma = 900 - luma / 2: the

@@ -205,6 +205,21 @@ bool isUsableReference(const TComDataCU* cu, const TComDataCU* neighbour, uint32
   }
   return !cu->getSlice()->getPPS()->getConstrainedIntraPred() || neighbour->isIntra(neighbourIdx);
 }
+
+// One flag per unit i = 0..numUnits-1, the flags pointer moving by step (+1 or -1);
+// lookup(i, idx) finds the neighbour of unit i and its partition index.
+template <typename Lookup> int markUnits(const TComDataCU* cu, int numUnits, int step, bool* flags, Lookup&& lookup)
+{
+  int count = 0;
+  for (int i = 0; i < numUnits; i++, flags += step)
+  {
+    uint32_t idx = 0;
+    const TComDataCU* neighbour = lookup(i, idx);
+    *flags = isUsableReference(cu, neighbour, idx);
+    count += *flags ? 1 : 0;
+  }
+  return count;
+}
 }  // namespace
 
 bool isAboveLeftUnitAvailable(const TComDataCU* cu, uint32_t partIdxLT)
@@ -216,59 +231,34 @@ bool isAboveLeftUnitAvailable(const TComDataCU* cu, uint32_t partIdxLT)
 
 int markAboveUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLT, uint32_t partIdxRT, bool* flags)
 {
-  int count = 0;
-  for (uint32_t raster = ZscanToRasterTable[partIdxLT]; raster <= ZscanToRasterTable[partIdxRT]; raster++)
-  {
-    uint32_t idx = 0;
-    const TComDataCU* neighbour = cu->getAboveNeighbour(idx, g_auiRasterToZscan[raster], true, true);
-    *flags = isUsableReference(cu, neighbour, idx);
-    count += *flags ? 1 : 0;
-    flags++;
-  }
-  return count;
+  const uint32_t first = ZscanToRasterTable[partIdxLT];
+  return markUnits(cu, int(ZscanToRasterTable[partIdxRT] - first) + 1, 1, flags, [&](int i, uint32_t& idx) {
+    return cu->getAboveNeighbour(idx, g_auiRasterToZscan[first + uint32_t(i)], true, true);
+  });
 }
 
 int markLeftUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLT, uint32_t partIdxLB, bool* flags)
 {
   const uint32_t unitsPerRow = cu->getPic()->getNumPartInCtuWidth();
-  int count = 0;
-  for (uint32_t raster = ZscanToRasterTable[partIdxLT]; raster <= ZscanToRasterTable[partIdxLB]; raster += unitsPerRow)
-  {
-    uint32_t idx = 0;
-    const TComDataCU* neighbour = cu->getLeftNeighbour(idx, g_auiRasterToZscan[raster], true, true);
-    *flags = isUsableReference(cu, neighbour, idx);
-    count += *flags ? 1 : 0;
-    flags--;
-  }
-  return count;
+  const uint32_t first = ZscanToRasterTable[partIdxLT];
+  const int numUnits = int((ZscanToRasterTable[partIdxLB] - first) / unitsPerRow) + 1;
+  return markUnits(cu, numUnits, -1, flags, [&](int i, uint32_t& idx) {
+    return cu->getLeftNeighbour(idx, g_auiRasterToZscan[first + uint32_t(i) * unitsPerRow], true, true);
+  });
 }
 
 int markAboveRightUnitsAvailable(const TComDataCU* cu, uint32_t partIdxRT, int numUnits, bool* flags)
 {
-  int count = 0;
-  for (int offset = 1; offset <= numUnits; offset++)
-  {
-    uint32_t idx = 0;
-    const TComDataCU* neighbour = cu->getAboveRightNeighbour(idx, partIdxRT, uint32_t(offset));
-    *flags = isUsableReference(cu, neighbour, idx);
-    count += *flags ? 1 : 0;
-    flags++;
-  }
-  return count;
+  return markUnits(cu, numUnits, 1, flags, [&](int i, uint32_t& idx) {
+    return cu->getAboveRightNeighbour(idx, partIdxRT, uint32_t(i + 1));
+  });
 }
 
 int markBelowLeftUnitsAvailable(const TComDataCU* cu, uint32_t partIdxLB, int numUnits, bool* flags)
 {
-  int count = 0;
-  for (int offset = 1; offset <= numUnits; offset++)
-  {
-    uint32_t idx = 0;
-    const TComDataCU* neighbour = cu->getBelowLeftNeighbour(idx, partIdxLB, uint32_t(offset));
-    *flags = isUsableReference(cu, neighbour, idx);
-    count += *flags ? 1 : 0;
-    flags--;
-  }
-  return count;
+  return markUnits(cu, numUnits, -1, flags, [&](int i, uint32_t& idx) {
+    return cu->getBelowLeftNeighbour(idx, partIdxLB, uint32_t(i + 1));
+  });
 }
 
 int TComPrediction::markIntraReferenceUnits(const TComTU& tu, ComponentID compID, bool* unitFlags)
