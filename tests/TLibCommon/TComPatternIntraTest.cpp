@@ -13,6 +13,32 @@
 
 namespace
 {
+// The reference array of a w x h block; only its first row and column are read.
+struct RefArray
+{
+  std::vector<Pel> samples;
+  int w = 0;
+  int h = 0;
+
+  void reset(int width, int height, Pel fill)
+  {
+    w = width;
+    h = height;
+    samples.assign(size_t(w + h + 1) * (w + h + 1), fill);
+  }
+  Pel* data() { return samples.data(); }
+  const Pel* data() const { return samples.data(); }
+  // The first row: 0 the corner, k = 1..W+H the k-th sample above (and above-right).
+  int top(int k) const { return samples[size_t(k)]; }
+  // The first column: k = 1..W+H the k-th sample left (and below-left).
+  int left(int k) const { return samples[size_t(k) * (w + h + 1)]; }
+  void set(int k, int topValue, int leftValue)
+  {
+    samples[size_t(k)] = Pel(topValue);
+    samples[size_t(k) * (w + h + 1)] = Pel(leftValue);
+  }
+};
+
 // A reconstructed plane with a block at (origin, origin) and the reference array the
 // substitution writes, pre-filled with a stale value so that any entry left unwritten
 // shows.
@@ -32,8 +58,6 @@ protected:
 
   void substitute(int w, int h, int unitW, int unitH, const std::vector<bool>& flags)
   {
-    m_w = w;
-    m_h = h;
     for (int y = 0; y < kStride; y++)
     {
       for (int x = 0; x < kStride; x++)
@@ -41,8 +65,7 @@ protected:
         m_plane[size_t(y) * kStride + x] = sample(x - kOrigin, y - kOrigin);
       }
     }
-    const int s = w + h + 1;
-    m_ref.assign(size_t(s) * s, kStale);
+    m_ref.reset(w, h, kStale);
     bool raw[MAX_INTRA_REFERENCE_UNITS];
     int numAvailable = 0;
     for (size_t i = 0; i < flags.size(); i++)
@@ -55,15 +78,11 @@ protected:
                                numAvailable, unitW, unitH, w, h);
   }
 
-  // The first row: 0 the corner, k = 1..W+H the k-th sample above (and above-right).
-  int top(int k) const { return m_ref[size_t(k)]; }
-  // The first column: k = 1..W+H the k-th sample left (and below-left).
-  int left(int k) const { return m_ref[size_t(k) * (m_w + m_h + 1)]; }
+  int top(int k) const { return m_ref.top(k); }
+  int left(int k) const { return m_ref.left(k); }
 
   std::vector<Pel> m_plane;
-  std::vector<Pel> m_ref;
-  int m_w = 0;
-  int m_h = 0;
+  RefArray m_ref;
 };
 
 TEST_F(ReferenceLine, WithoutNeighboursEverySampleIsMidGrey)
@@ -216,27 +235,25 @@ protected:
 
   void setLine(int w, int h, int corner, const std::vector<int>& topSide, const std::vector<int>& leftSide)
   {
-    m_w = w;
-    m_h = h;
-    const int s = w + h + 1;
-    m_ref.assign(size_t(s) * s, 0);
-    m_out.assign(size_t(s) * s, -1);
-    m_ref[0] = Pel(corner);
-    for (int k = 1; k < s; k++)
+    m_ref.reset(w, h, 0);
+    m_out.reset(w, h, -1);
+    m_ref.set(0, corner, corner);
+    for (int k = 1; k <= w + h; k++)
     {
-      m_ref[size_t(k)] = Pel(topSide[size_t(k - 1)]);
-      m_ref[size_t(k) * s] = Pel(leftSide[size_t(k - 1)]);
+      m_ref.set(k, topSide[size_t(k - 1)], leftSide[size_t(k - 1)]);
     }
   }
-  int top(int k) const { return m_out[size_t(k)]; }
-  int left(int k) const { return m_out[size_t(k) * (m_w + m_h + 1)]; }
-  int refTop(int k) const { return m_ref[size_t(k)]; }
-  int refLeft(int k) const { return m_ref[size_t(k) * (m_w + m_h + 1)]; }
+  void smooth(bool allowStrong)
+  {
+    smoothReferenceSamples(m_ref.data(), m_out.data(), m_ref.w, m_ref.h, allowStrong, 10);
+  }
+  int top(int k) const { return m_out.top(k); }
+  int left(int k) const { return m_out.left(k); }
+  int refTop(int k) const { return m_ref.top(k); }
+  int refLeft(int k) const { return m_ref.left(k); }
 
-  std::vector<Pel> m_ref;
-  std::vector<Pel> m_out;
-  int m_w = 0;
-  int m_h = 0;
+  RefArray m_ref;
+  RefArray m_out;
 };
 
 TEST_F(ReferenceSmoothing, ThreeTapFilterRunsThroughTheCornerAndKeepsTheEnds)
@@ -245,7 +262,7 @@ TEST_F(ReferenceSmoothing, ThreeTapFilterRunsThroughTheCornerAndKeepsTheEnds)
   topSide[0] = 164;  // next to the corner
   leftSide[11] = 40; // the far end
   setLine(8, 4, 100, topSide, leftSide);
-  smoothReferenceSamples(m_ref.data(), m_out.data(), 8, 4, true, 10);
+  smooth(true);
   EXPECT_EQ((100 + 200 + 164 + 2) >> 2, top(0));
   EXPECT_EQ((100 + 328 + 100 + 2) >> 2, top(1));
   EXPECT_EQ((164 + 200 + 100 + 2) >> 2, top(2));
@@ -268,7 +285,7 @@ TEST_F(ReferenceSmoothing, StrongSmoothingReplacesFlatSidesOfSquaresByRamps)
     leftSide[size_t(k - 1)] = corner + k + ripple;
   }
   setLine(n, n, corner, topSide, leftSide);
-  smoothReferenceSamples(m_ref.data(), m_out.data(), n, n, true, 10);
+  smooth(true);
   EXPECT_EQ(corner, top(0));
   for (int k = 1; k <= 2 * n; k++)
   {
@@ -277,7 +294,7 @@ TEST_F(ReferenceSmoothing, StrongSmoothingReplacesFlatSidesOfSquaresByRamps)
   }
 
   // Not allowed (chroma, or the SPS flag off): the three-tap filter keeps the ripple.
-  smoothReferenceSamples(m_ref.data(), m_out.data(), n, n, false, 10);
+  smooth(false);
   EXPECT_EQ((refTop(1) + 2 * refTop(2) + refTop(3) + 2) >> 2, top(2));
   EXPECT_NE(corner + 4, top(2));
 }
@@ -295,7 +312,7 @@ TEST_F(ReferenceSmoothing, NonSquareBlocksAreNotStronglySmoothed)
     leftSide[size_t(k - 1)] = 200 + k + (k % 2 == 1 ? 3 : 0);
   }
   setLine(w, h, 200, topSide, leftSide);
-  smoothReferenceSamples(m_ref.data(), m_out.data(), w, h, true, 10);
+  smooth(true);
   for (int k = 1; k < w + h; k++)
   {
     EXPECT_EQ((refTop(k - 1) + 2 * refTop(k) + refTop(k + 1) + 2) >> 2, top(k)) << k;
@@ -309,7 +326,7 @@ TEST_F(ReferenceSmoothing, SidesThatBendAreNotStronglySmoothed)
   std::vector<int> topSide(2 * n, 200), leftSide(2 * n, 200);
   leftSide[n - 1] = 200 + 16;  // |BL + TL - 2 left(N)| = 32, at the 10-bit threshold
   setLine(n, n, 200, topSide, leftSide);
-  smoothReferenceSamples(m_ref.data(), m_out.data(), n, n, true, 10);
+  smooth(true);
   EXPECT_EQ((200 + 2 * 216 + 200 + 2) >> 2, left(n));
 }
 
