@@ -894,3 +894,7 @@ void scaleMvByPocDistance(MotionVector& out, const MotionVector& in, int a, int 
 void getTemplateSearchRange(const TComDataCU* cu, int templateType, int& left, int& right, int& top, int& bottom,
                             int lowerBound, int templateSize, int blockY, int blockX, int offsetYInCtu,
                             int offsetXInCtu);
+// The same for a picture of the given luma size and CTU size.
+void getTemplateSearchRange(int picWidth, int picHeight, int ctuSize, int templateType, int& left, int& right,
+                            int& top, int& bottom, int lowerBound, int templateSize, int blockY, int blockX,
+                            int offsetYInCtu, int offsetXInCtu);
