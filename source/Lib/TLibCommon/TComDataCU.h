@@ -315,6 +315,18 @@ public:
   uint8_t* getCbf(ComponentID compID) { return m_componentBytes[compID][CB_CBF]; }
   uint8_t getExplicitRdpcmMode(ComponentID compID, uint32_t idx) const { return m_componentBytes[compID][CB_EXPLICIT_RDPCM][idx]; }
   uint8_t* getExplicitRdpcmMode(ComponentID compID) { return m_componentBytes[compID][CB_EXPLICIT_RDPCM]; }
+  // The zero margins of a TU's levels (up to 128 each), stored at the TU's first partition
+  // by the inverse transform path and read by its dequantiser.
+  uint8_t getZeroRows(ComponentID compID, uint32_t idx) const { return m_componentBytes[compID][CB_ZERO_ROWS][idx]; }
+  uint8_t getZeroCols(ComponentID compID, uint32_t idx) const { return m_componentBytes[compID][CB_ZERO_COLS][idx]; }
+  void setZeroCoefficientMargins(ComponentID compID, uint32_t idx, uint8_t zeroRows, uint8_t zeroCols)
+  {
+    m_componentBytes[compID][CB_ZERO_ROWS][idx] = zeroRows;
+    m_componentBytes[compID][CB_ZERO_COLS][idx] = zeroCols;
+  }
+  // Whether the TU of the component is coded with the template-matching KLT.
+  uint8_t getKltFlag(uint32_t idx, ComponentID compID) const { return m_componentBytes[compID][CB_KLT_FLAG][idx]; }
+  void setKltFlagSubParts(uint8_t flag, ComponentID compID, uint32_t partIdx);
 
   // ---- motion ----
   // -1 when unset.
@@ -462,6 +474,9 @@ private:
     CB_EMT_TU_IDX,
     CB_CBF,
     CB_EXPLICIT_RDPCM,
+    CB_ZERO_ROWS,  // all-zero rows at the bottom of the TU's levels
+    CB_ZERO_COLS,  // all-zero columns at the right of the remaining rows
+    CB_KLT_FLAG,
     NUM_COMPONENT_BYTE_ARRAYS
   };
   static const uint32_t NUM_SPLIT_SEARCH_PAIRS = 4;
@@ -879,3 +894,7 @@ void scaleMvByPocDistance(MotionVector& out, const MotionVector& in, int a, int 
 void getTemplateSearchRange(const TComDataCU* cu, int templateType, int& left, int& right, int& top, int& bottom,
                             int lowerBound, int templateSize, int blockY, int blockX, int offsetYInCtu,
                             int offsetXInCtu);
+// The same for a picture of the given luma size and CTU size.
+void getTemplateSearchRange(int picWidth, int picHeight, int ctuSize, int templateType, int& left, int& right,
+                            int& top, int& bottom, int lowerBound, int templateSize, int blockY, int blockX,
+                            int offsetYInCtu, int offsetXInCtu);

@@ -498,6 +498,11 @@ void TComDataCU::setExplicitRdpcmModeSubParts(uint8_t mode, ComponentID compID, 
   fillAtPart(m_componentBytes[compID][CB_EXPLICIT_RDPCM], mode, partIdx);
 }
 
+void TComDataCU::setKltFlagSubParts(uint8_t flag, ComponentID compID, uint32_t partIdx)
+{
+  fillAtPart(m_componentBytes[compID][CB_KLT_FLAG], flag, partIdx);
+}
+
 void TComDataCU::setEmtTuIdxSubParts(uint8_t idx, uint32_t partIdx)
 {
   setEmtTuIdxSubParts(idx, COMPONENT_Y, partIdx);

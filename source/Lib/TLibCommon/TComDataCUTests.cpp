@@ -133,9 +133,15 @@ void getTemplateSearchRange(const TComDataCU* cu, int templateType, int& left, i
                             int offsetXInCtu)
 {
   const TComSPS* sps = cu->getSlice()->getSPS();
-  const int picWidth = sps->getPicWidthInLumaSamples();
-  const int picHeight = sps->getPicHeightInLumaSamples();
-  const int ctuSize = int(sps->getCTUSize());
+  getTemplateSearchRange(sps->getPicWidthInLumaSamples(), sps->getPicHeightInLumaSamples(), int(sps->getCTUSize()),
+                         templateType, left, right, top, bottom, lowerBound, templateSize, blockY, blockX,
+                         offsetYInCtu, offsetXInCtu);
+}
+
+void getTemplateSearchRange(int picWidth, int picHeight, int ctuSize, int templateType, int& left, int& right,
+                            int& top, int& bottom, int lowerBound, int templateSize, int blockY, int blockX,
+                            int offsetYInCtu, int offsetXInCtu)
+{
   // The last position left of / above the CTU at which a templateSize block fits.
   const int lastLeftOfCtu = blockX - templateSize - offsetXInCtu;
   const int lastAboveCtu = blockY - templateSize - offsetYInCtu;

@@ -2,6 +2,10 @@
 
 #include "TComQuantParams.h"
 
+#include "TComDataCU.h"
+#include "TComPic.h"
+#include "TComSlice.h"
+
 namespace
 {
 constexpr uint8_t chromaQp420(int i)
@@ -46,4 +50,27 @@ QuantParams::QuantParams(int qpy, ChannelType channelType, int qpBdOffset, int c
   }
   per = Qp / 6;
   rem = Qp % 6;
+}
+
+namespace
+{
+int cuChromaQpOffset(const TComDataCU& cu, ComponentID compID)
+{
+  if (isLuma(compID))
+  {
+    return 0;
+  }
+  const TComSlice& slice = *cu.getSlice();
+  const TComPPS& pps = *slice.getPPS();
+  const ChromaQpAdj& adjustment = pps.getChromaQpOffsetListEntry(cu.getChromaQpAdj(0));
+  const bool cb = compID == COMPONENT_Cb;
+  const ComponentID chroma = cb ? COMPONENT_Cb : COMPONENT_Cr;
+  return pps.getQpOffset(chroma) + slice.getSliceChromaQpDelta(chroma) + (cb ? adjustment.CbOffset : adjustment.CrOffset);
+}
+}  // namespace
+
+QuantParams::QuantParams(const TComDataCU& cu, ComponentID compID)
+  : QuantParams(cu.getQP(0), toChannelType(compID), cu.getSlice()->getSPS()->getQpBDOffset(toChannelType(compID)),
+                cuChromaQpOffset(cu, compID), cu.getPic()->getChromaFormat())
+{
 }

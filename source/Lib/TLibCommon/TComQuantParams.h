@@ -4,6 +4,8 @@
 
 #include "CommonDef.h"
 
+class TComDataCU;
+
 static const int CHROMA_QP_MAPPING_TABLE_SIZE = 58;  // QP indices 0..57
 
 // [chroma format][QP index]: 4:0:0 all 0; 4:2:0 the chroma QP table of H.265 (the index
@@ -21,4 +23,9 @@ struct QuantParams
   // [-qpBdOffset, 57]; a negative index gives index + qpBdOffset, any other the mapped
   // QP of the chroma format plus qpBdOffset.
   QuantParams(int qpy, ChannelType channelType, int qpBdOffset, int chromaOffset, ChromaFormat chromaFormat);
+  // The QP of a component of the CU: the CU's QP at partition 0 for the channel tree the
+  // slice is coding; for chroma the offset is the PPS offset of the component plus the
+  // slice's chroma QP delta plus the entry of the CU's chroma QP adjustment index in the
+  // PPS offset list (entry 0: no adjustment).
+  QuantParams(const TComDataCU& cu, ComponentID compID);
 };

@@ -219,12 +219,12 @@ void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residu
 
 void TComTrQuant::invTransformInterTu(TrQuantTuParams& tu, Pel* residual, int residualStride, const TCoeff* levels,
                                       const QuantParams& qp, int crossComponentAlpha, const Pel* lumaResidual,
-                                      int lumaResidualStride, int lumaBitDepth)
+                                      int lumaResidualStride, int lumaBitDepth, bool useKlt)
 {
   assert(!tu.isIntra);
   if (tu.codedBlockFlag)
   {
-    dequantiseAndInverseTransform(tu, residual, residualStride, levels, qp);
+    dequantiseAndInverseTransform(tu, residual, residualStride, levels, qp, useKlt);
   }
   else
   {

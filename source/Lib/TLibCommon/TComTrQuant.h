@@ -18,6 +18,7 @@
 #include "TComCoeffBitEstimates.h"
 
 class TComDataCU;
+class TComTU;
 class TComYuv;
 
 // Transform index handed to the 2-D transforms: 0..3 the multiple-transform choice
@@ -154,9 +155,40 @@ public:
   // The residual of one component of an inter CU's single TU at the decoder: the inverse
   // path when the coded-block flag is set, else a zero residual; then, for chroma with a
   // non-zero cross-component weight, the scaled luma residual (lumaResidual) is added.
+  // With useKlt the levels are in KLT order and a luma TU takes the KLT basis derived for
+  // its size.
   void invTransformInterTu(TrQuantTuParams& tu, Pel* residual, int residualStride, const TCoeff* levels,
                            const QuantParams& qp, int crossComponentAlpha, const Pel* lumaResidual,
-                           int lumaResidualStride, int lumaBitDepth);
+                           int lumaResidualStride, int lumaBitDepth, bool useKlt = false);
+
+  // ---- The same paths on the TU iterator (TComTrQuantTu.cpp) ----
+  // The record of a component of the TU, gathered from its CU (at the TU's first
+  // partition), slice and parameter sets; the outputs are cleared, except the coded-block
+  // flag (at transform depth 0) and the explicit DPCM mode, which are read from the CU.
+  static TrQuantTuParams getTuParams(const TComTU& tu, ComponentID compID);
+
+  // As the record forms; the coded-block flag and the explicit DPCM mode of the component
+  // are written over the CU's area.
+  void forwardTransformAndQuantise(TComTU& tu, ComponentID compID, const Pel* residual, int residualStride,
+                                   TCoeff* levels, TCoeff* fineLevels, TCoeff& absSum, const QuantParams& qp,
+                                   bool useKlt = false);
+  // As the record form; the zero-row and zero-column counts of the levels are stored at the
+  // TU's partition.
+  void dequantiseAndInverseTransform(TComTU& tu, ComponentID compID, Pel* residual, int residualStride,
+                                     const TCoeff* levels, const QuantParams& qp, bool useKlt = false);
+  // The residual of one component of an inter CU's single TU at the decoder, written into
+  // residual at the TU's place: the levels are the CU's coefficients at the TU's offset,
+  // the QP that of the CU and component. A square luma TU of 4 to 32 samples whose KLT flag
+  // is set takes the inter template KLT when the SPS enables it and the search finds
+  // enough candidates (the ordinary transform otherwise); chroma takes cross-component
+  // prediction from the luma residual already in residual; the bilateral filter reads
+  // the prediction.
+  void invTransformInterTu(TComTU& tu, ComponentID compID, TComYuv* residual, const TComYuv* prediction);
+  static int getTransformIndex(const TComTU& tu, ComponentID compID);
+  // With the weight of the CU for the component at the TU's partition (0: a copy).
+  static void predictChromaResidualFromLuma(const TComTU& tu, ComponentID compID, const Pel* lumaResidual,
+                                            int lumaStride, const Pel* chromaResidual, int chromaStride,
+                                            Pel* target, int targetStride, int width, int height, bool reverse);
 
   // 6 (default path) when the multiple transforms are off for the CU's prediction type;
   // otherwise for chroma 7, for luma the CU's TU index (0..3) when its multiple-transform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "TComDataCU.h"
 #include "TComKltKernels.h"
 #include "TComPrediction.h"
 
@@ -130,6 +131,16 @@ private:
   // m_missing[v][u]: units not reconstructed among the first v rows and u columns.
   int m_missing[KLT_MAX_WINDOW_UNITS + 1][KLT_MAX_WINDOW_UNITS + 1];
 };
+
+// The candidate positions of a template search region outside the block's CTU (type 0 above
+// it, 1 left of it down to the block's top, 2 left of it below the block's top).
+KltRegion templateSearchRegion(const KltIntraBlockInfo& b, int templateType, int blockSize, int templateSize)
+{
+  int left = 0, right = 0, top = 0, bottom = 0;
+  getTemplateSearchRange(b.picWidth, b.picHeight, b.ctuSize, templateType, left, right, top, bottom, templateSize,
+                         blockSize, b.blockY, b.blockX, b.blockY - b.ctuY, b.blockX - b.ctuX);
+  return { b.blockX + left, b.blockX + right, b.blockY + top, b.blockY + bottom };
+}
 
 // The motion vector limits of a block at (x, y): up to a CTU and 8 samples beyond the left
 // and top picture edges and 7 samples beyond the right and bottom ones, in 1/16 sample.
@@ -261,12 +272,10 @@ void TComTrQuant::searchIntraKltRegions(const KltIntraBlockInfo& block, int bloc
     { std::max(T, ctuX - N + 1), std::min(picW - N, ctuX + S - N), std::max(T, ctuY - N + 1), by - N },
     // left of the block inside the CTU
     { std::max(T, ctuX - N + 1), bx - N, std::max(T, by - N + 1), std::min(picH - N, ctuY + S - N) },
-    // above the CTU
-    { std::max(T, ctuX - N + 1), std::min(picW - N, bx + 64), std::max(T, by - 64), ctuY - N },
-    // left of the CTU, down to the block's top
-    { std::max(T, bx - 64), ctuX - N, std::max(T, ctuY - N), by },
-    // left of the CTU, below the block's top
-    { std::max(T, bx - 64), ctuX - N, by + 1, std::min(ctuY + S - N, picH - N) },
+    // above the CTU, left of it down to the block's top, left of it below the block's top
+    templateSearchRegion(block, 0, N, T),
+    templateSearchRegion(block, 1, N, T),
+    templateSearchRegion(block, 2, N, T),
   };
   int x0 = bx - T, y0 = by - T, x1 = bx + N - 1, y1 = by - 1;
   for (const KltRegion& r : regions)
