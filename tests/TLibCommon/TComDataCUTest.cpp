@@ -311,7 +311,7 @@ TEST(TComDataCUCopy, CopyAllFromTakesOnlyTheBins)
   a->setTotalDistortion(99);
   a->setTotalBins(7);
   a->setMergeFlagSubParts(1, 0);
-  a->getCUMvField(REF_PIC_LIST_1)->fillMvRefPair(MvRefPair(MotionVector(5, -3), 1), a->getPartitionLayout(), 0, 32, 32);
+  a->getCUMvField(REF_PIC_LIST_1)->fillMvRefPair(MvRefPair(MotionVector(5, -3), 1), 0);
   a->getCoeff(COMPONENT_Cr)[255] = 4;
   b->copyAllFrom(a.get(), 0, 0);
   EXPECT_EQ(b->getTotalCost(), 0.0);

@@ -11,6 +11,7 @@
 
 #include "OptionParser/ProgramOptionsLite.h"
 #include "TLibCommon/CommonDef.h"
+#include "TLibCommon/SEI.h"
 #include "VexEncOptionReaders.h"
 
 class VexEncCfg
@@ -29,24 +30,7 @@ public:
   };
 
   // One clock time-stamp set of the time-code SEI.
-  struct TimeSet
-  {
-    bool clockTimeStampFlag = false;
-    bool numUnitFieldBasedFlag = false;
-    int countingType = 0;
-    bool fullTimeStampFlag = false;
-    bool discontinuityFlag = false;
-    bool cntDroppedFlag = false;
-    int numberOfFrames = 0;
-    int secondsValue = 0;
-    int minutesValue = 0;
-    int hoursValue = 0;
-    bool secondsFlag = false;
-    bool minutesFlag = false;
-    bool hoursFlag = false;
-    int timeOffsetLength = 0;
-    int timeOffsetValue = 0;
-  };
+  using TimeSet = TComSEITimeSet;
 
   // Option values that are read into temporaries and turned into settings by
   // deriveSettings: file names and network settings, the options given as numbers or

@@ -83,6 +83,13 @@ TComDataCU::TComDataCU()
   std::fill_n(m_pcIPCMSample, int(MAX_NUM_COMPONENT), nullptr);
   std::fill_n(m_reducedResolution, int(MAX_NUM_CHANNEL_TYPE), 0);
   std::fill_n(m_codedQP, int(MAX_NUM_CHANNEL_TYPE), 0);
+  // The motion fields describe this record's partitions: their partition-index
+  // operations read its index space and CU sizes.
+  for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
+  {
+    m_acCUMvField[list].setCU(this);
+    m_acProjMvField[list].setCU(this);
+  }
 }
 
 size_t TComDataCU::bindPartitionArrays(uint8_t* base, uint32_t numPartition)

@@ -127,7 +127,7 @@ void TComDataCU::initTrialCU(uint32_t depth, int qp, bool transquantBypass, uint
   });
   for (CuMotionField& field : m_acCUMvField)
   {
-    field.resetCuArea(layout, width, height);
+    field.resetCuArea();
   }
   clearSampleBuffers(width * height, true);
 }
@@ -150,7 +150,7 @@ void TComDataCU::initQuadSubCU(const TComDataCU* parent, uint32_t partUnitIdx, u
   clearSampleBuffers(size * size, true);
   for (CuMotionField& field : m_acCUMvField)
   {
-    field.resetCuArea(getPartitionLayout(), size, size);
+    field.resetCuArea();
   }
   linkNeighbourCtusFrom(parent);
   std::copy_n(parent->m_apcCUColocated, int(NUM_REF_PIC_LIST_01), m_apcCUColocated);
@@ -220,7 +220,7 @@ void TComDataCU::initBinarySubCU(const TComDataCU* parent, uint32_t partUnitIdx,
   clearSampleBuffers(width * height, true);
   for (CuMotionField& field : m_acCUMvField)
   {
-    field.resetCuArea(getPartitionLayout(), width, height);
+    field.resetCuArea();
   }
 
   const uint32_t uiBTDepth = getBTLevelCount(0);

@@ -4,6 +4,26 @@
 #include <cstring>
 #include <utility>
 
+#include "TComDataCU.h"
+
+namespace
+{
+// A block of a CU record: the record's index space and the size it stores at the
+// block's top-left partition, for the channel type the slice is coding.
+struct CuBlock
+{
+  CuPartitionLayout layout;
+  uint32_t width;
+  uint32_t height;
+};
+
+CuBlock blockOf(const TComDataCU* cu, uint32_t partIdx)
+{
+  assert(cu != nullptr);
+  return CuBlock{ cu->getPartitionLayout(), cu->getWidth(partIdx), cu->getHeight(partIdx) };
+}
+}  // namespace
+
 template <> void fillPartitionRun<MotionVector>(MotionVector* entries, uint32_t count, const MotionVector& value)
 {
   static_assert(sizeof(MotionVector) == 4, "a motion vector is two 16-bit components");
@@ -99,7 +119,10 @@ int solveLinearSystem(double* matrix, double* rhs, int n)
   return 1;
 }
 
-CuMotionField::CuMotionField() : m_pcMv(nullptr), m_pcMvd(nullptr), m_piRefIdx(nullptr), m_uiNumPartition(0) {}
+CuMotionField::CuMotionField()
+  : m_pcMv(nullptr), m_pcMvd(nullptr), m_piRefIdx(nullptr), m_uiNumPartition(0), m_pcCU(nullptr)
+{
+}
 
 void CuMotionField::create(uint32_t numPartition)
 {
@@ -134,6 +157,14 @@ void CuMotionField::resetAll()
   std::memset(m_piRefIdx, -1, m_uiNumPartition);
 }
 
+void CuMotionField::resetCuArea()
+{
+  assert(m_pcCU != nullptr);
+  assert(m_pcCU->getUseAbsoluteZIdxToCtu()==false);
+  const CuBlock block = blockOf(m_pcCU, 0);
+  resetCuArea(block.layout, block.width, block.height);
+}
+
 void CuMotionField::resetCuArea(const CuPartitionLayout& layout, uint32_t width, uint32_t height)
 {
   assert(layout.useAbsoluteZIdx==false);
@@ -147,6 +178,63 @@ void CuMotionField::copyPartsFrom(const CuMotionField& src, uint32_t count, uint
   std::memcpy(m_pcMv + dstIdx, src.m_pcMv + srcIdx, sizeof(MotionVector) * count);
   std::memcpy(m_pcMvd + dstIdx, src.m_pcMvd + srcIdx, sizeof(MotionVector) * count);
   std::memcpy(m_piRefIdx + dstIdx, src.m_piRefIdx + srcIdx, count);
+}
+
+void CuMotionField::fillMvRect(MotionVector* target, const MotionVector& value, uint32_t partIdx)
+{
+  const CuBlock block = blockOf(m_pcCU, partIdx);
+  fillMvRect(target, value, block.layout, partIdx, block.width, block.height);
+}
+
+void CuMotionField::fillRefIdxRect(int8_t* target, int8_t value, uint32_t partIdx)
+{
+  const CuBlock block = blockOf(m_pcCU, partIdx);
+  fillRefIdxRect(target, value, block.layout, partIdx, block.width, block.height);
+}
+
+void CuMotionField::fillMv(const MotionVector& mv, uint32_t partIdx)
+{
+  fillMvRect(m_pcMv, mv, partIdx);
+}
+
+void CuMotionField::fillMvd(const MotionVector& mvd, uint32_t partIdx)
+{
+  fillMvRect(m_pcMvd, mvd, partIdx);
+}
+
+void CuMotionField::fillRefIdx(int refIdx, uint32_t partIdx)
+{
+  fillRefIdxRect(m_piRefIdx, int8_t(refIdx), partIdx);
+}
+
+void CuMotionField::fillMvRefPair(const MvRefPair& motion, uint32_t partIdx)
+{
+  const CuBlock block = blockOf(m_pcCU, partIdx);
+  fillMvRefPair(motion, block.layout, partIdx, block.width, block.height);
+}
+
+void CuMotionField::setMvFieldRect(const TComDataCU* cu, uint32_t partIdx, const MvRefPair& motion, uint32_t width,
+                                   uint32_t height)
+{
+  assert(cu != nullptr);
+  setMvFieldRect(cu->getPartitionLayout(), partIdx, motion, width, height);
+}
+
+void CuMotionField::deriveComplexMergeMotion(const MergeComplexCandidateRecord& record, int selector, int list,
+                                             uint32_t iPartAddr)
+{
+  assert(m_pcCU != nullptr);
+  assert(m_pcCU->getZorderIdxInCtu()==0 || iPartAddr==0);
+  assert(m_pcCU->getUseAbsoluteZIdxToCtu()==false);
+  const CuBlock block = blockOf(m_pcCU, iPartAddr);
+  deriveComplexMergeMotion(record, selector, list, block.layout, iPartAddr, block.width, block.height);
+}
+
+void CuMotionField::applyComplexMergeRecord(const MergeComplexCandidateRecord& record, int selector, int list,
+                                            uint32_t partIdx)
+{
+  const MergeComplexCandidateRecord copy = record;
+  deriveComplexMergeMotion(copy, selector, list, partIdx);
 }
 
 void CuMotionField::fillMvRect(MotionVector* target, const MotionVector& value, const CuPartitionLayout& layout,
@@ -190,6 +278,8 @@ void CuMotionField::setMvFieldRect(const CuPartitionLayout& layout, uint32_t par
                                    uint32_t width, uint32_t height)
 {
   const uint32_t raster = layout.rasterOfPart(partIdx);
+  // A row of the rectangle must not run past the grid's right edge into the next row.
+  assert(raster % layout.unitsPerCtuRow + width / MIN_PU_SIZE <= layout.unitsPerCtuRow);
   const int8_t refIdx = int8_t(motion.getRefIdx());
   for (uint32_t row = 0; row < height / MIN_PU_SIZE; row++)
   {

@@ -6,14 +6,19 @@
 // Orlan_AZ07_MV_ADD_PRECISION_BIT_FOR_STORE. Motion-vector differences use the same
 // record and units.
 //
-// The block operations take the CU's partition layout and the block size explicitly
-// (the size the CU stores at the partition, for the channel type being coded); the
-// fills write whole z-order runs (TComPartitionFill.h).
+// A motion field belongs to one CU record (its owner, set by TComDataCU when it builds
+// its fields): the partition-index forms of the block operations take the CU's index
+// space and the block size the CU stores at the partition, for the channel type the
+// slice is coding. Each forwards to a form that takes the partition layout and the block
+// size explicitly, for blocks the owner does not describe. The fills write whole z-order
+// runs (TComPartitionFill.h).
 
 #include "CommonDef.h"
 #include "TComPartitionFill.h"
 
 static const int Orlan_AZ07_MV_ADD_PRECISION_BIT_FOR_STORE = 2;
+
+class TComDataCU;
 
 class MotionVector
 {
@@ -110,14 +115,45 @@ public:
   void create(uint32_t numPartition);
   void destroy();
 
+  // The CU record whose partitions the arrays describe; null until set.
+  void setCU(TComDataCU* cu) { m_pcCU = cu; }
+  TComDataCU* getCU() const { return m_pcCU; }
+
   // Every partition: MV and MVD zero, reference index -1.
   void resetAll();
-  // The same over the CU's width x height block from index 0; the CU must use
-  // CU-relative indices.
-  void resetCuArea(const CuPartitionLayout& layout, uint32_t width, uint32_t height);
+  // The same over the owning CU's block (its size at partition 0) from index 0; the CU
+  // must use CU-relative indices.
+  void resetCuArea();
   // count consecutive MVs, MVDs and reference indices of src from srcIdx to dstIdx.
   void copyPartsFrom(const CuMotionField& src, uint32_t count, uint32_t srcIdx, uint32_t dstIdx);
+  // Keeps one motion per scale x scale group of partitions: every group of scale * scale
+  // consecutive partitions takes the MV, reference index and prediction mode (predModes,
+  // one byte per partition) of its first partition. MVDs stay.
+  void compressToUnits(uint8_t* predModes, int scale);
 
+  // ---- block operations on the owning CU (partition indices in its index space) ----
+  // Write one value into every partition of the owner's block at partIdx (the width and
+  // height the CU stores there).
+  void fillMvRect(MotionVector* target, const MotionVector& value, uint32_t partIdx);
+  void fillRefIdxRect(int8_t* target, int8_t value, uint32_t partIdx);
+  void fillMv(const MotionVector& mv, uint32_t partIdx);
+  void fillMvd(const MotionVector& mvd, uint32_t partIdx);
+  // The reference index is kept in its low 8 bits.
+  void fillRefIdx(int refIdx, uint32_t partIdx);
+  void fillMvRefPair(const MvRefPair& motion, uint32_t partIdx);
+  // MV and reference index into every 4x4 unit of the width x height rectangle (luma
+  // samples) whose top-left unit is partition partIdx of cu, in cu's index space; cu
+  // describes the arrays of this field (normally the owner).
+  void setMvFieldRect(const TComDataCU* cu, uint32_t partIdx, const MvRefPair& motion, uint32_t width,
+                      uint32_t height);
+  // Merge-complex motion of list `list` over the owner's block at partIdx (see the
+  // layout form below). The CU must use CU-relative indices, and iPartAddr must be 0
+  // unless the CU lies at its CTU's origin.
+  void deriveComplexMergeMotion(const MergeComplexCandidateRecord& record, int selector, int list, uint32_t iPartAddr);
+  void applyComplexMergeRecord(const MergeComplexCandidateRecord& record, int selector, int list, uint32_t partIdx);
+
+  // ---- the same on an explicit layout and block size ----
+  void resetCuArea(const CuPartitionLayout& layout, uint32_t width, uint32_t height);
   // Write one value into every partition of the width x height block (luma samples,
   // powers of two) whose top-left partition is partIdx.
   void fillMvRect(MotionVector* target, const MotionVector& value, const CuPartitionLayout& layout,
@@ -136,11 +172,6 @@ public:
   // top-left unit is partIdx; any position and size (a height below 4 writes nothing).
   void setMvFieldRect(const CuPartitionLayout& layout, uint32_t partIdx, const MvRefPair& motion, uint32_t width,
                       uint32_t height);
-
-  // Keeps one motion per scale x scale group of partitions: every group of scale * scale
-  // consecutive partitions takes the MV, reference index and prediction mode (predModes,
-  // one byte per partition) of its first partition. MVDs stay.
-  void compressToUnits(uint8_t* predModes, int scale);
 
   // Writes the per-4x4 motion of list `list` of a merge-complex candidate over the
   // width x height block at partIdx: the model of type record.modelType[selector]
@@ -173,6 +204,7 @@ private:
   int8_t* m_piRefIdx;
   uint32_t m_uiNumPartition;
   MvpCandidateList m_cMvpCandidates;
+  TComDataCU* m_pcCU;
 };
 
 // Motion vectors are written four at a time along a run.

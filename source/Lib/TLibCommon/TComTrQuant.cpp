@@ -10,12 +10,6 @@
 
 namespace
 {
-const int KLT_NUM_CANDIDATE_BLOCKS = 100;
-const int KLT_CANDIDATE_BLOCK_SAMPLES = 1024;
-const int KLT_NUM_SIZES = 4;             // block sizes 4, 8, 16, 32
-const int KLT_TEMPLATE_THICKNESS = 3;
-const int KLT_MAX_GRAM_DIMENSION = 1024;
-
 int log2Side(int side)
 {
   int log2 = 0;
@@ -77,60 +71,6 @@ void TComTrQuant::configure(int maxTrSize, int kltMode, bool useRdoq, bool useRd
   }
 }
 
-// Allocates only what is still missing, so repeated configurations keep their buffers.
-void TComTrQuant::allocateKltBuffers()
-{
-  for (int16_t*& block : m_kltCandidateBlocks)
-  {
-    if (!block)
-    {
-      block = new int16_t[KLT_CANDIDATE_BLOCK_SAMPLES]();
-    }
-  }
-  for (int i = 0; i < KLT_NUM_SIZES; i++)
-  {
-    const int size = 4 << i;
-    const int dim = size * size;
-    const int patchSide = size + KLT_TEMPLATE_THICKNESS;
-    if (!m_kltPatches[i])
-    {
-      m_kltPatches[i] = new int16_t[patchSide * patchSide]();
-    }
-    if (!m_kltCovariance[i])
-    {
-      m_kltCovariance[i] = new float[dim * dim]();
-    }
-    if (!m_kltBasis[i])
-    {
-      m_kltBasis[i] = new float[dim * dim]();
-    }
-    if (!m_kltBasis16[i])
-    {
-      m_kltBasis16[i] = new int16_t[dim * dim]();
-    }
-  }
-  if (!m_kltGramEigenvectors)
-  {
-    m_kltGramEigenvectors = new float[KLT_MAX_GRAM_DIMENSION * KLT_MAX_GRAM_DIMENSION]();
-  }
-}
-
-void TComTrQuant::releaseKltBuffers()
-{
-  for (int16_t*& block : m_kltCandidateBlocks)
-  {
-    freeArray(block);
-  }
-  for (int i = 0; i < KLT_NUM_SIZES; i++)
-  {
-    freeArray(m_kltPatches[i]);
-    freeArray(m_kltCovariance[i]);
-    freeArray(m_kltBasis[i]);
-    freeArray(m_kltBasis16[i]);
-  }
-  freeArray(m_kltGramEigenvectors);
-}
-
 int TComTrQuant::getTransformIndex(ComponentID compID, bool emtEnabledForPredMode, bool emtCuFlag, int emtTuIdx)
 {
   if (!emtEnabledForPredMode)
@@ -146,10 +86,11 @@ int TComTrQuant::getTransformIndex(ComponentID compID, bool emtEnabledForPredMod
 
 void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* residual, int residualStride,
                                               TCoeff* levels, TCoeff* fineLevels, TCoeff& absSum,
-                                              const QuantParams& qp)
+                                              const QuantParams& qp, bool useKlt)
 {
   const int width = tu.width;
   const int height = tu.height;
+  const bool kltBlock = useKlt && isLuma(tu.compID);
   absSum = 0;
   if (forwardResidualDpcm(tu, residual, residualStride, levels, absSum, qp) == RDPCM_OFF)
   {
@@ -186,14 +127,21 @@ void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* re
           }
         }
         const int D = tu.maxLog2TrDynamicRange();
-        if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT)
+        if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT || kltBlock)
         {
-          forwardTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, isLuma(tu.compID) && tu.isIntra, D);
+          forwardTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, isLuma(tu.compID) && tu.isIntra, D,
+                             kltBlock);
         }
         else
         {
           forwardEmtTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, D, tu.transformIndex);
         }
+      }
+      if (kltBlock)
+      {
+        // KLT coefficients come in decreasing eigenvalue order: the strongest take the
+        // first scan positions.
+        reorderScanToRaster(m_tempCoeff, tu.scan, width, height);
       }
       quantiseCoefficients(tu, m_tempCoeff, levels, fineLevels, absSum, qp);
     }
@@ -202,10 +150,11 @@ void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* re
 }
 
 void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residual, int residualStride,
-                                                const TCoeff* levels, const QuantParams& qp)
+                                                const TCoeff* levels, const QuantParams& qp, bool useKlt)
 {
   const int width = tu.width;
   const int height = tu.height;
+  const bool kltBlock = useKlt && isLuma(tu.compID);
   findZeroCoefficientMargins(width, height, levels, width, tu.zeroCols, tu.zeroRows);
   if (tu.transquantBypass)
   {
@@ -230,10 +179,10 @@ void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residu
     {
       TCoeff block[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE];
       const int D = tu.maxLog2TrDynamicRange();
-      if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT)
+      if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT || kltBlock)
       {
         inverseTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, tu.zeroCols, tu.zeroRows,
-                           isLuma(tu.compID) && tu.isIntra, D);
+                           isLuma(tu.compID) && tu.isIntra, D, kltBlock);
       }
       else
       {

@@ -11,9 +11,13 @@
 // TComTrQuantScalingTables.cpp (quantisation tables), TComTrQuantCrossComponent.cpp.
 
 #include "CommonDef.h"
+#include "TComKltCandidates.h"
 #include "TComQuantParams.h"
 #include "TComScalingList.h"
 #include "TComTransformKernels.h"
+
+class TComDataCU;
+class TComYuv;
 
 // Transform index handed to the 2-D transforms: 0..3 the multiple-transform choice
 // (bit 0 horizontal, bit 1 vertical: clear DST-VII, set DCT-II), 6 the default path,
@@ -123,12 +127,15 @@ public:
   // Residual (stride in samples) to levels (raster order of the TU, width x height) and
   // the sum of their magnitudes; fineLevels receives the levels at 7 more bits of
   // precision when adaptive QP selection is on. Sets tu.codedBlockFlag and, after residual
-  // DPCM trials, tu.rdpcmMode.
+  // DPCM trials, tu.rdpcmMode. With useKlt a luma TU is transformed with the KLT basis
+  // derived for its size, and KLT coefficient k is placed at scan position k.
   void forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* residual, int residualStride, TCoeff* levels,
-                                   TCoeff* fineLevels, TCoeff& absSum, const QuantParams& qp);
-  // Levels to residual. Sets tu.zeroRows / tu.zeroCols from the levels.
+                                   TCoeff* fineLevels, TCoeff& absSum, const QuantParams& qp, bool useKlt = false);
+  // Levels to residual. Sets tu.zeroRows / tu.zeroCols from the levels. With useKlt a luma
+  // TU is inverse transformed with the KLT basis derived for its size; its levels are
+  // expected in KLT order (the caller gathers them from the scan positions).
   void dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residual, int residualStride, const TCoeff* levels,
-                                     const QuantParams& qp);
+                                     const QuantParams& qp, bool useKlt = false);
 
   // The residual of one component of an inter CU's single TU at the decoder: the inverse
   // path when the coded-block flag is set, else a zero residual; then, for chroma with a
@@ -147,11 +154,13 @@ public:
   // lowest 32 frequencies of a side longer than 32 are kept. D: log2 dynamic range.
 
   // Default path: compact DCT-II for sides 4..32, store DCT-II for 2, 64 and 128, the
-  // 4x4 DST-VII when dst7Allowed (luma of an intra CU).
+  // 4x4 DST-VII when dst7Allowed (luma of an intra CU); a kltBlock goes to forwardKlt /
+  // inverseKlt instead (square, the inverse unclipped).
   static void forwardTransform2D(int bitDepth, const TCoeff* block, TCoeff* coeff, int width, int height,
-                                 bool dst7Allowed, int maxLog2TrDynamicRange);
+                                 bool dst7Allowed, int maxLog2TrDynamicRange, bool kltBlock = false);
   static void inverseTransform2D(int bitDepth, const TCoeff* coeff, TCoeff* block, int width, int height,
-                                 int zeroCols, int zeroRows, bool dst7Allowed, int maxLog2TrDynamicRange);
+                                 int zeroCols, int zeroRows, bool dst7Allowed, int maxLog2TrDynamicRange,
+                                 bool kltBlock = false);
   // Multiple-transform path on the basis store, types from the transform index.
   static void forwardEmtTransform2D(int bitDepth, const TCoeff* block, TCoeff* coeff, int width, int height,
                                     int maxLog2TrDynamicRange, int trIdx);
@@ -261,6 +270,90 @@ public:
                                             int lumaStride, const Pel* chromaResidual, int chromaStride,
                                             Pel* target, int targetStride, int width, int height, bool reverse);
 
+  // ---- Template-matching KLT: candidates (TComTrQuantKlt.cpp), basis and transforms ----
+  // ---- (TComTrQuantKltBasis.cpp) ----
+  // A KLT block is a square luma block of side N = 4, 8, 16 or 32 (blockSize); T is the
+  // template thickness (g_kltIntraTemplateSize / g_kltInterTemplateSize by kltSizeIndex).
+  // Everything here needs the buffers that configure makes while a KLT mode is on. The
+  // decoder repeats every step, so the order of visits, ties, limits and floating-point
+  // operations are part of the coded format.
+
+  // Intra, in this order: the template of the block from the current reconstruction;
+  // the candidate search (list reset, then searchIntraKltRegions); the prediction, the
+  // rounded average of the best min(K, 8) candidate blocks (false when K is 0, K returned
+  // in candidateCount); the training samples (false when K < 8) and the basis.
+  void buildIntraKltTemplate(const KltIntraBlockInfo& block, int blockSize, int templateSize);
+  void searchIntraKltCandidates(const KltIntraBlockInfo& block, int blockSize, int templateSize);
+  // Visits the five regions around the block (above and left inside the CTU, above the
+  // CTU, left of the CTU down to and below the block's top), each from its bottom row up
+  // and from the right leftwards. A position counts only when its block and template are
+  // reconstructed, inside the picture and inside the tile; nothing is found when the
+  // block's own template is not.
+  void searchIntraKltRegions(const KltIntraBlockInfo& block, int blockSize, int templateSize);
+  bool predictFromKltCandidates(Pel* prediction, int predictionStride, int blockSize, int& candidateCount);
+  bool prepareIntraKltSamples(const Pel* prediction, int predictionStride, int blockSize);
+  // prepareIntraKltSamples, then deriveKltBasis; false when the samples cannot be formed.
+  bool prepareIntraKlt(const Pel* prediction, int predictionStride, int blockSize);
+
+  // Inter, in this order: the patch (template from the current reconstruction plus the
+  // motion-compensated prediction, stride in samples); the candidate search over the
+  // references of both lists at whole samples, then at the quarter-sample phases around
+  // the kept candidates; the training samples (false when K < 8) and the basis. Nothing is
+  // found when the block's template leaves the picture.
+  void buildInterKltPatch(const KltInterBlockInfo& block, const Pel* prediction, int predictionStride,
+                          int blockSize, int templateSize);
+  void searchInterKltCandidates(const KltInterBlockInfo& block, int blockSize, int templateSize);
+  // The whole-sample window of +-32 samples around mv (1/16 sample) in the reference
+  // picture of refIdx, rows top to bottom, columns left to right.
+  void searchInterKltWindow(const KltInterBlockInfo& block, const MotionVector& mv, int refIdx, int blockSize,
+                            int templateSize);
+  // Keeps the listed candidates (their count becomes the search count) for the refinement.
+  void saveInterKltCandidates();
+  void refineInterKltCandidates(int blockSize, int templateSize);
+  bool prepareInterKltSamples(int blockSize, int templateSize);
+  // prepareInterKltSamples, then deriveKltBasis; false when the samples cannot be formed.
+  bool prepareInterKlt(int blockSize, int templateSize);
+
+  // The same steps for the block of a CU at partition partIdx (an index of the CU's own
+  // partition arrays), taking the block record from the CU, its picture, slice and
+  // parameter sets (TComTrQuantKltCu.cpp). Intra availability inside the CTU comes from the
+  // picture's coded map, which must mark exactly the reconstructed units at the time of the
+  // search. The inter search reads the quarter-sample phase pictures of the slice's
+  // references and the CU's motion; prediction holds the block at the partition's place.
+  void buildIntraKltTemplate(const TComDataCU* cu, uint32_t partIdx, int blockSize, int templateSize);
+  void searchIntraKltCandidates(const TComDataCU* cu, uint32_t partIdx, int blockSize, int templateSize);
+  void buildInterKltPatch(const TComDataCU* cu, uint32_t partIdx, const TComYuv* prediction, int blockSize,
+                          int templateSize);
+  void searchInterKltCandidates(const TComDataCU* cu, uint32_t partIdx, int blockSize, int templateSize);
+
+  // The basis of a block size from the first numSamples training samples (at least the
+  // minimum count): covariance eigenvectors for N = 4 and 8, Gram-matrix eigenvectors
+  // mapped to sample space for N = 16 and 32. The integer basis of the size becomes the
+  // one forwardKlt and inverseKlt use. Always true.
+  bool deriveKltBasis(int blockSize, int numSamples);
+  bool deriveKltBasisByCovariance(int blockSize, int numSamples);
+  bool deriveKltBasisBySampleGram(int blockSize, int numSamples);
+  void computeKltCovariance(int blockSize, int numSamples);
+  void computeKltGramMatrix(int blockSize, int numSamples);
+  // Replaces the values by their magnitudes and sorts them in descending order, stably;
+  // order[i] receives the original index of sorted entry i.
+  static void sortEigenvalues(int* order, double* values, int count);
+  // KLT of a blockSize x blockSize block (raster order) with the last basis derived for the
+  // size: forward shift bitDepth + 2 log2(N) - 5, inverse shift 25 - bitDepth.
+  static void forwardKlt(int bitDepth, const TCoeff* residual, TCoeff* coeff, int blockSize);
+  static void inverseKlt(int bitDepth, const TCoeff* coeff, TCoeff* residual, int blockSize);
+
+  // K, the valid candidates of the last search (set by the prediction or sample step).
+  int getKltCandidateCount() const { return m_kltCandidateCount; }
+  int getKltSearchCount() const { return m_kltSearchCount; }
+  const KltCandidateList& getKltCandidateList() const { return m_kltCandidateList; }
+  // Training sample buffer i (0..99) of 1024 samples, N x N in raster order.
+  int16_t* getKltTrainingSamples(int i) { return m_kltCandidateBlocks[i]; }
+  // The integer basis of a size: N^2 rows of N^2 values, row k = basis vector k.
+  const int16_t* getKltIntegerBasis(int blockSize) const { return m_kltBasis16[kltSizeIndex(blockSize)]; }
+  // The template or patch of a size: (N + T)^2 samples, stride N + T.
+  const Pel* getKltPatch(int blockSize) const { return m_kltPatches[kltSizeIndex(blockSize)]; }
+
 private:
   void buildQuantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
   void buildDequantTableFromWeights(const int* weights, int dcWeight, int listId, int sizeIdx, int rem);
@@ -311,4 +404,17 @@ private:
   float* m_kltCovariance[4];           // size^2 x size^2
   int16_t* m_kltPatches[4];            // (size + 3)^2
   float* m_kltGramEigenvectors;        // 1024 rows of 1024
+
+  // ---- Template-matching KLT state (TComTrQuantKlt.cpp) ----
+  KltCandidateList m_kltCandidateList;
+  int m_kltCandidateCount = 0;    // K of the last search
+  int m_kltSearchCount = 0;       // inter candidates that the refinement visits
+  int m_kltNumRefIndices = 0;     // reference indices handed out by the last search
+  // Per reference index: the block's position in the picture it stands for, and for the
+  // whole-sample indices of an inter search that picture's phase pictures.
+  const Pel** m_kltRefBase = nullptr;
+  TComPicYuv* const** m_kltRefPic = nullptr;
+  int m_kltRefStride = 0;         // common stride of the pictures of m_kltRefBase
+  double* m_kltEigenvalues = nullptr;  // as returned, then the sorted magnitudes
+  int* m_kltEigenOrder = nullptr;      // eigenvector index of each sorted position
 };

@@ -84,8 +84,14 @@ int emtVerticalType(int trIdx) { return (trIdx & 2) ? TRANSFORM_DCT2 : TRANSFORM
 }  // namespace
 
 void TComTrQuant::forwardTransform2D(int bitDepth, const TCoeff* block, TCoeff* coeff, int width, int height,
-                                     bool dst7Allowed, int maxLog2TrDynamicRange)
+                                     bool dst7Allowed, int maxLog2TrDynamicRange, bool kltBlock)
 {
+  if (kltBlock)
+  {
+    assert(width == height);
+    forwardKlt(bitDepth, block, coeff, width);
+    return;
+  }
   const int shift1st = log2Of(width) + bitDepth + matrixShiftDefault(width) - maxLog2TrDynamicRange;
   const int shift2nd = log2Of(height) + matrixShiftDefault(height);
   assert(shift1st >= 0 && "shift_1st >= 0");
@@ -97,8 +103,15 @@ void TComTrQuant::forwardTransform2D(int bitDepth, const TCoeff* block, TCoeff* 
 }
 
 void TComTrQuant::inverseTransform2D(int bitDepth, const TCoeff* coeff, TCoeff* block, int width, int height,
-                                     int zeroCols, int zeroRows, bool dst7Allowed, int maxLog2TrDynamicRange)
+                                     int zeroCols, int zeroRows, bool dst7Allowed, int maxLog2TrDynamicRange,
+                                     bool kltBlock)
 {
+  if (kltBlock)
+  {
+    assert(width == height && "iWidth == iHeight");
+    inverseKlt(bitDepth, coeff, block, height);
+    return;
+  }
   const int shift1st = matrixShiftDefault(height) + 1;
   const int shift2nd = matrixShiftDefault(width) + maxLog2TrDynamicRange - 1 - bitDepth;
   assert(shift2nd >= 0 && "shift_2nd >= 0");
