@@ -128,7 +128,10 @@ private:
 // A CTU-sized block buffer that releases itself.
 struct PredictionBuffer
 {
-  explicit PredictionBuffer(const TComPic& pic) { yuv.create(pic.getCtuSize(), pic.getCtuSize(), pic.getChromaFormat()); }
+  explicit PredictionBuffer(const TComPic& pic)
+  {
+    yuv.create(pic.getCtuSize(), pic.getCtuSize(), pic.getChromaFormat());
+  }
   ~PredictionBuffer() { yuv.destroy(); }
   PredictionBuffer(const PredictionBuffer&) = delete;
   PredictionBuffer& operator=(const PredictionBuffer&) = delete;

@@ -96,7 +96,8 @@ TEST(TComPredictionDmvr, AppliesToBiPredictedMergeCusWithReferencesOnBothSides)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
-    DmvrScene d(c.sps, parabola(0), parabola(0), c.poc1, [&](TComSPS&, TComPPS& pps) { pps.setWPBiPred(c.weightedBi); });
+    DmvrScene d(c.sps, parabola(0), parabola(0), c.poc1,
+                [&](TComSPS&, TComPPS& pps) { pps.setWPBiPred(c.weightedBi); });
     TComDataCU* cu = d.cu(MotionVector(0, 0), MotionVector(0, 0));
     cu->setMergeFlagSubParts(c.merge ? 1 : 0, 0);
     c.flags(cu);

@@ -276,7 +276,9 @@ TEST(TComPredictionInter, BiPredictionAveragesOrWeightsTheTwoLists)
     InterTestScene s(64, 64, 16, CHROMA_420, B_SLICE, 4,
                      [weighted](TComSPS&, TComPPS& pps) { pps.setWPBiPred(weighted); });
     const int ref0 = s.addReference(REF_PIC_LIST_0, 0, vextest::texturedSample);
-    const int ref1 = s.addReference(REF_PIC_LIST_1, 8, [](ComponentID c, int x, int y) { return 250 - vextest::texturedSample(c, x, y); });
+    const int ref1 = s.addReference(REF_PIC_LIST_1, 8, [](ComponentID c, int x, int y) {
+      return 250 - vextest::texturedSample(c, x, y);
+    });
     for (RefPicList l : { REF_PIC_LIST_0, REF_PIC_LIST_1 })
     {
       WeightedPredictionParams* wp = s.slice()->getWeightParams(l, 0);

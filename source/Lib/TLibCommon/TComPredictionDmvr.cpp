@@ -192,7 +192,8 @@ void TComPrediction::refineBiMotionByDmvr(TComDataCU* cu, uint32_t partIdx, uint
   params.bMeanRemoved = true;
   m_templateRdCost.setSizeDistParams(int(width), int(height), DIST_SAD, params);
   auto costOfList = [&](int l) {
-    return templateCost(params, preds[l]->getPartSampleAddr(COMPONENT_Y, partIdx), int(preds[l]->getWidth(COMPONENT_Y)));
+    return templateCost(params, preds[l]->getPartSampleAddr(COMPONENT_Y, partIdx),
+                        int(preds[l]->getWidth(COMPONENT_Y)));
   };
   auto listMv = [&](int l) { return cu->getCUMvField(RefPicList(l))->getMv(partIdx); };
 
