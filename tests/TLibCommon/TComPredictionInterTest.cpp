@@ -255,26 +255,39 @@ TEST(TComPredictionInter, WeightedPredictionFollowsUnlessIlluminationCompensatio
     InterTestScene s(64, 64, 16, CHROMA_420, P_SLICE, 1, [](TComSPS&, TComPPS& pps) { pps.setUseWP(true); });
     const int ref = s.addReference(REF_PIC_LIST_0, 0, vextest::texturedSample);
     setUniformWeights(s.slice(), 5);
-    TComDataCU* cu = s.interCtu(5, MvRefPair(MotionVector(2 * kSample, kSample * 2), ref));
-    cu->setICFlagSubParts(c.ic ? 1 : 0);  // no neighbours here: the fit is the identity
+    // The CU at the picture's top-left corner has no neighbours: its fit is the identity.
+    TComDataCU* cu = s.interCtu(0, MvRefPair(MotionVector(2 * kSample, kSample * 2), ref));
+    cu->setICFlagSubParts(c.ic ? 1 : 0);
     PredictionBuffer buf(s.cur.pic);
     s.pred.predictInterPartition(cu, buf.get(), true, c.selector);
     TComPicYuv* refPic = s.reference(REF_PIC_LIST_0, ref);
     EXPECT_TRUE(blockMatches(buf, cu, [&](ComponentID comp, int x, int y) {
       const int sx = refPic->getComponentScaleX(comp);
       const int sy = refPic->getComponentScaleY(comp);
-      return refSample(refPic, comp, ((16 + 2) >> sx) + x, ((16 + 2) >> sy) + y) + c.expectedOffset;
+      return refSample(refPic, comp, (2 >> sx) + x, (2 >> sy) + y) + c.expectedOffset;
     }));
   }
 }
 
 TEST(TComPredictionInter, BiPredictionAveragesOrWeightsTheTwoLists)
 {
-  for (bool weighted : { false, true })
+  struct Case
   {
-    SCOPED_TRACE(weighted ? "weighted bi-prediction" : "average");
+    const char* name;
+    bool weightedBi;
+    bool ic;
+  };
+  const Case cases[] = {
+    { "average", false, false },
+    { "weighted bi-prediction", true, false },
+    { "illumination compensation instead of weights", true, true },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const bool weighted = c.weightedBi && !c.ic;
     InterTestScene s(64, 64, 16, CHROMA_420, B_SLICE, 4,
-                     [weighted](TComSPS&, TComPPS& pps) { pps.setWPBiPred(weighted); });
+                     [&](TComSPS&, TComPPS& pps) { pps.setWPBiPred(c.weightedBi); });
     const int ref0 = s.addReference(REF_PIC_LIST_0, 0, vextest::texturedSample);
     const int ref1 = s.addReference(REF_PIC_LIST_1, 8, [](ComponentID c, int x, int y) {
       return 250 - vextest::texturedSample(c, x, y);
@@ -289,18 +302,20 @@ TEST(TComPredictionInter, BiPredictionAveragesOrWeightsTheTwoLists)
         wp[c].iOffset = l == REF_PIC_LIST_0 ? 2 : 0;
       }
     }
-    // Whole samples in chroma too.
+    // Whole samples in chroma too; at the top-left corner, where illumination
+    // compensation has no neighbours and keeps the prediction.
     TComDataCU* cu =
-      s.interCtu(5, MvRefPair(MotionVector(0, 2 * kSample), ref0), MvRefPair(MotionVector(2 * kSample, 0), ref1));
+      s.interCtu(0, MvRefPair(MotionVector(0, 2 * kSample), ref0), MvRefPair(MotionVector(2 * kSample, 0), ref1));
+    cu->setICFlagSubParts(c.ic ? 1 : 0);
     PredictionBuffer buf(s.cur.pic);
     s.pred.predictInterPartition(cu, buf.get(), true);
     TComPicYuv* p0 = s.reference(REF_PIC_LIST_0, ref0);
     TComPicYuv* p1 = s.reference(REF_PIC_LIST_1, ref1);
-    EXPECT_TRUE(blockMatches(buf, cu, [&](ComponentID c, int x, int y) {
-      const int sx = p0->getComponentScaleX(c);
-      const int sy = p0->getComponentScaleY(c);
-      const int a = refSample(p0, c, (16 >> sx) + x, ((16 + 2) >> sy) + y);
-      const int b = refSample(p1, c, ((16 + 2) >> sx) + x, (16 >> sy) + y);
+    EXPECT_TRUE(blockMatches(buf, cu, [&](ComponentID comp, int x, int y) {
+      const int sx = p0->getComponentScaleX(comp);
+      const int sy = p0->getComponentScaleY(comp);
+      const int a = refSample(p0, comp, x, (2 >> sy) + y);
+      const int b = refSample(p1, comp, (2 >> sx) + x, y);
       // Intermediate samples s * 64 - 8192 (8 bits); weights 3 and 1 over 2^2, offsets 2
       // and 0, averaged: (192 a + 64 b + ((2 + 0) << 8) + 2^8) >> 9.
       return weighted ? Clip3(0, 255, (3 * 64 * a + 64 * b + (2 << 8) + (1 << 8)) >> 9) : (a + b + 1) >> 1;
