@@ -11,6 +11,7 @@
 #include "TLibCommon/TComTrQuant.h"
 #include "TLibCommon/TComTrQuantKernels.h"
 #include "common/KernelHarness.h"
+#include "TrQuantTestSupport.h"
 
 namespace
 {
@@ -18,33 +19,12 @@ using vextest::KernelRng;
 using Coeffs = std::vector<TCoeff>;
 using Samples = std::vector<Pel>;
 
-const int kFlatDynamicRange[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
-const int kBitDepths8[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
-
-int log2Of(int n)
-{
-  int l = 0;
-  while ((1 << l) < n)
-  {
-    l++;
-  }
-  return l;
-}
-
-const uint32_t* diagonalScan(int width, int height)
-{
-  return ScanOrderTables[SCAN_GROUPED_4x4][SCAN_DIAG][log2Of(width)][log2Of(height)];
-}
+using vextest::kBitDepths8;
+using vextest::kFlatDynamicRange;
 
 TrQuantTuParams makeTu(int width, int height, ComponentID comp = COMPONENT_Y, int bitDepth = 8)
 {
-  TrQuantTuParams tu;
-  tu.compID = comp;
-  tu.width = width;
-  tu.height = height;
-  tu.bitDepth = bitDepth;
-  tu.scan = diagonalScan(width, height);
-  return tu;
+  return vextest::scannedTu(width, height, comp, SCAN_DIAG, bitDepth);
 }
 
 QuantParams lumaQp(int qp, int bitDepth = 8)

@@ -601,4 +601,287 @@ private:
   int m_qtLeafOffsetX;
   int m_qtLeafOffsetY;
   int m_qtLeafAreaOffset;
+
+  // ==================================================================================
+  // Neighbours and predictors, merge and sub-PU candidates, scan choice and CU tests.
+  // Encoder and decoder call these with the same data and must get the same answers:
+  // every order, pruning step and tie-break below is part of the bitstream semantics.
+  // None of them allocates. Sources: TComDataCUNeighbours.cpp (neighbour lookups, QP
+  // prediction), TComDataCUPredictors.cpp (intra mode lists, motion scaling and
+  // rounding, predicates), TComDataCUContexts.cpp (CABAC context indices, depth range,
+  // allowed splits), TComDataCUMerge.cpp (merge list, collocated motion),
+  // TComDataCUSubPu.cpp (ATMVP and spatial-temporal sub-PU candidates),
+  // TComDataCUTests.cpp (scan choice, OBMC neighbour, boundary tests).
+  // ==================================================================================
+public:
+  // Sub-PU motion sets handed to the merge list, indexed by MergeCandType (set 0 is only
+  // cleared).
+  static const int NUM_SUB_PU_MOTION_SETS = 3;
+
+  // ---- neighbour lookups ----
+  // curPartIdx is a z-order index in the CTU. The result is this CU (the neighbour lies
+  // inside it; outIdx is then relative to the CU), the CTU record of the picture (outIdx
+  // absolute), a neighbouring CTU record (outIdx in that CTU's own grid, translated
+  // between full and reduced resolution) or null. Below-left and above-right set outIdx
+  // to NOT_VALID_PART_IDX when they return null.
+  const TComDataCU* getLeftNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool enforceSliceRestriction = true,
+                                     bool enforceTileRestriction = true) const;
+  const TComDataCU* getAboveNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool enforceSliceRestriction = true,
+                                      bool enforceTileRestriction = true) const;
+  // Neighbouring CTUs must lie in the same slice and tile.
+  const TComDataCU* getAboveLeftNeighbour(uint32_t& outIdx, uint32_t curPartIdx) const;
+  // offsetUnits: how many 4x4 units below (to the right of) the current unit's row
+  // (column) the neighbour is taken. Only units already coded (the picture's coded map)
+  // are returned.
+  const TComDataCU* getBelowLeftNeighbour(uint32_t& outIdx, uint32_t curPartIdx, uint32_t offsetUnits = 1) const;
+  const TComDataCU* getAboveRightNeighbour(uint32_t& outIdx, uint32_t curPartIdx, uint32_t offsetUnits = 1) const;
+
+  // ---- QP prediction ----
+  // The CTU record and absolute index left of / above the first partition of the
+  // current quantisation group; null at the CTU border.
+  const TComDataCU* getQuantGroupLeft(uint32_t& outIdx) const;
+  const TComDataCU* getQuantGroupAbove(uint32_t& outIdx) const;
+  // Rounded mean of the left and above QPs of the quantisation group, each replaced by
+  // the QP prediction reference when unavailable.
+  int getPredictedQP(uint32_t partIdx) const;
+  // The QP a CTU starts from: the slice QP, or the coded QP of the previous CTU in tile
+  // scan when that lies in the same slice, tile and (with wavefronts) CTU row.
+  int getCtuInitialQP() const;
+  bool isLossless(uint32_t partIdx) const;
+
+  // ---- intra mode lists ----
+  // Luma (isChroma false): the NUM_MOST_PROBABLE_MODES most probable modes into
+  // modeList and, in outCount, 2 when the left and above neighbours gave two distinct
+  // modes, else 1. Chroma (isChroma true): completes a list of NUM_CHROMA_DM_CANDIDATES
+  // modes that holds its first modes followed by CHROMA_CANDIDATE_END_MARKER; outCount
+  // is not written.
+  void buildLumaMPMList(uint32_t partIdx, int* modeList, bool isChroma, int* outCount = nullptr) const;
+  // The NUM_CHROMA_DM_CANDIDATES derived-mode candidates of a chroma CU into modeList;
+  // returns the first, outCount = NUM_CHROMA_DM_CANDIDATES.
+  int getChromaDMCandidates(uint32_t partIdx, int* modeList, int& outCount) const;
+  // The NUM_CHROMA_MODE chroma modes: the six linear-model modes, then the derived modes.
+  void getChromaIntraCandidates(uint32_t partIdx, int* modeList) const;
+
+  // ---- CABAC context indices (left and above neighbours of the partition) ----
+  uint32_t deriveSkipFlagContext(uint32_t partIdx) const;
+  // 0..2 from the neighbours deeper than depth; 3 below and 4 above the neighbour depth range.
+  uint32_t deriveSplitFlagContext(uint32_t partIdx, uint32_t depth) const;
+  // Neighbours smaller than the width x height block.
+  uint32_t deriveBinarySplitContext(uint32_t partIdx, uint32_t width, uint32_t height) const;
+  // flags: three bytes per CTU (Y, Cb, Cr) in raster order; sums those of the left and
+  // above CTUs.
+  uint32_t deriveCnnLoopFilterFlagContext(ComponentID compID, const uint8_t* flags) const;
+  uint32_t deriveCnnUpsampleFlagContext(uint32_t partIdx) const;
+  uint32_t deriveMvPrecisionFlagContext(uint32_t partIdx) const;
+  uint32_t deriveFrucMergeModeContext(uint32_t partIdx) const;
+  uint32_t deriveFrucModeKindContext(uint32_t partIdx) const;
+  // The quadtree depths of the left, below-left, above and above-right neighbours,
+  // widened by one level each way and clamped to [0, log2 CTU size - log2 minimum QT
+  // size]; the full range when any of them is unavailable.
+  void getNeighbourDepthRange(uint32_t& minDepth, uint32_t& maxDepth, uint32_t partIdx) const;
+  // The binary and triple splits allowed for a width x height block at BT level
+  // btLevel: SPLIT_ALLOW_* bits.
+  uint32_t getAllowedSplitModes(uint32_t partIdx, uint32_t width, uint32_t height, uint32_t btLevel) const;
+
+  // ---- motion scaling and rounding ----
+  // motion (list `list`) mirrored into the other list at the mirrored reference
+  // (TComSlice::getMirroredRefIdx), scaled by POC distance; false when there is none.
+  bool deriveMirroredMv(RefPicList list, const MvRefPair& motion, MvRefPair& out) const;
+  // The motion of a neighbour's partition with every used list re-expressed relative
+  // to reference index 0 of that list; out[2] per list, unused lists {0, -1}.
+  void scaleNeighbourMotionToRefZero(const TComDataCU* neighbour, uint32_t neighbourIdx, MvRefPair* out,
+                                     uint8_t& outInterDir) const;
+  // Per list the mean of the candidates that use it (three: sum * 43 / 128), reference
+  // index 0; candidates[2i + list]. With no candidate: zero motion in list 0 and, outside
+  // P slices, in list 1.
+  void averageCandidateMotion(const MvRefPair* candidates, const uint8_t* interDirs, uint32_t count,
+                              MvRefPair* out, uint8_t& outInterDir) const;
+  // Rounds to the integer (MV resolution 1) or four-sample (2) precision of the partition.
+  void roundMvToIMVPrecision(MotionVector& mv, uint32_t partIdx) const;
+
+  // ---- predicates ----
+  bool hasAnyCbf(uint32_t partIdx) const;
+  // A used list of partition 0 has a non-zero MVD.
+  bool hasNonZeroMvd() const;
+  // Equal inter directions and, for every list used, equal MV and reference index.
+  bool hasEqualMotion(uint32_t partIdx, const TComDataCU* other, uint32_t otherIdx) const;
+  // Width or height below 9.
+  bool isSmallBlock(uint32_t partIdx) const;
+  // 0 (largest) .. 3 from the block area.
+  int getBlockSizeClass(uint32_t partIdx) const;
+  bool isICFlagCoded(uint32_t partIdx) const;
+  bool isObmcFlagCodedSize(uint32_t partIdx) const;
+
+  // ---- merge candidates ----
+  // The merge list of the CU: candidate i has motion[2i] (list 0) and motion[2i + 1]
+  // (list 1), interDirs[i], icFlags[i] and mergeTypes[i] (MergeCandType); the sub-PU
+  // candidates keep their per-sub-PU motion in subPuMotion[type] (entry k of sub-PU k
+  // at 2k and 2k + 1) and subPuInterDir[type], each sized for the CU's partitions.
+  // numValid ends equal to the slice's maximum number of merge candidates. puIdx must be 0.
+  void buildMergeCandidates(uint32_t partIdx, uint32_t puIdx, MvRefPair* motion, uint8_t* interDirs, int& numValid,
+                            bool* icFlags, uint8_t* mergeTypes, MvRefPair* const subPuMotion[NUM_SUB_PU_MOTION_SETS],
+                            uint8_t* const subPuInterDir[NUM_SUB_PU_MOTION_SETS]) const;
+  // The motion of the collocated picture at partition partIdx of its CTU ctuRsAddr,
+  // scaled to reference refIdx of list `list`; false when it provides none. icFlag, when
+  // given, receives the collocated partition's IC flag.
+  bool getColocatedMv(RefPicList list, uint32_t ctuRsAddr, uint32_t partIdx, MotionVector& mv, int refIdx,
+                      bool* icFlag = nullptr) const;
+  // The two sample positions lie in different parallel merge regions.
+  bool isDifferentMergeRegion(int xNeighbour, int yNeighbour, int xPu, int yPu) const;
+  // The bottom-right collocated position of the unit at raster index rasterInCtu of this
+  // CTU: the unit below and right of it, in this CTU or, unless restrictToCtuRow, in the
+  // CTU below or below-right; in the CTU to the right in any case. False when that
+  // position is outside the picture or (restricted) below the CTU row.
+  bool getColocatedBottomRightPos(uint32_t rasterInCtu, bool restrictToCtuRow, uint32_t& ctuRsAddr,
+                                  uint32_t& partIdx) const;
+  // Absolute z-order index of the unit up and left of the centre of a width x height
+  // block whose top-left unit has raster index originRaster.
+  uint32_t getColocatedCentrePart(uint32_t originRaster, uint32_t width, uint32_t height) const;
+  // Absolute z-order index of the CU's centre unit.
+  uint32_t getCentrePartIdx() const;
+
+  // ---- sub-PU candidates ----
+  // Sub-PUs per row and in all, and their size, for the CU's width and height.
+  void getSubPuLayout(uint32_t& numPerRow, uint32_t& numSubPu, uint32_t& subPuWidth, uint32_t& subPuHeight) const;
+  // CU-relative partition index of the top-left unit of sub-PU k (row by row).
+  uint32_t getSubPuPartIdx(uint32_t k) const;
+  // The ATMVP candidate: follows candidate 0's motion (or a zero vector) into a reference
+  // picture and copies that picture's motion sub-PU by sub-PU into subPuMotion and
+  // subPuInterDir; outMotion[2], outInterDir and outIC get its representative motion.
+  bool deriveAtmvpCandidate(uint32_t numCand, const MvRefPair* candMotion, const uint8_t* candInterDirs,
+                            MvRefPair* subPuMotion, uint8_t* subPuInterDir, MvRefPair* outMotion,
+                            uint8_t& outInterDir, bool& outIC) const;
+  // The spatial-temporal candidate into sub-PU set MRG_TYPE_SUBPU_ST; false when it
+  // duplicates an earlier regular candidate.
+  bool deriveSpatialTemporalSubPuCandidate(uint32_t partIdx, const MvRefPair* candMotion,
+                                           const uint8_t* candInterDirs, const uint8_t* mergeTypes,
+                                           MvRefPair* const subPuMotion[NUM_SUB_PU_MOTION_SETS],
+                                           uint8_t* const subPuInterDir[NUM_SUB_PU_MOTION_SETS],
+                                           uint32_t numCand) const;
+  // The motion of partition partIdx of a block of temporal picture tempPic (taken from
+  // list tempPicList of the slice) for list `list`, scaled to reference 0 of that list.
+  bool getTemporalBlockMotion(const TComDataCU* block, RefPicList list, MotionVector& mv, uint32_t partIdx,
+                              bool& icFlag, const TComPic* tempPic, RefPicList tempPicList) const;
+  // The first reference picture of the slice with that POC (list 0, then list 1), or null.
+  TComPic* findReferencePictureByPoc(int poc) const;
+  // The inter direction over a width x height rectangle of the CU.
+  void setSubPuByteInRect(uint8_t value, uint32_t partIdx, uint32_t width, uint32_t height);
+
+  // ---- scan choice, OBMC neighbour and boundary tests ----
+  // Horizontal or vertical scans for small intra blocks of near-vertical or
+  // near-horizontal modes, else diagonal.
+  COEFF_SCAN_TYPE selectCoeffScanType(uint32_t partIdx, uint32_t width, uint32_t height, bool isChroma) const;
+  // The motion OBMC blends from the neighbour in direction dir (OBMC_NEIGHBOUR_*) of
+  // partition partIdx (relative to the CU whose absolute z-order index is zIdxBase).
+  // curMotion/curInterDir receive the partition's own motion on the first call
+  // (curFetched clear; it is then set). True when the neighbour is inter and its motion
+  // differs from the partition's.
+  bool getOBMCNeighbourMotion(uint32_t partIdx, MvRefPair* neighbourMotion, uint8_t& neighbourInterDir, int dir,
+                              MvRefPair* curMotion, uint8_t& curInterDir, uint32_t zIdxBase, bool& curFetched) const;
+  // Bi-prediction from two references on the same side of the current picture with
+  // motion proportional to their POC distances.
+  bool isProportionalSameSideBiMotion(uint32_t partIdx) const;
+  // BOUNDARY_* of the CU's CTU, and of a width x height block at the CU's position.
+  int getCtuBoundaryType() const;
+  int getBlockBoundaryType(uint32_t width, uint32_t height) const;
+  // I slices: the partition lies in the part of a CTU crossing one picture edge that
+  // keeps the normal maximum BT depth.
+  bool isBoundaryPartInside(uint32_t partIdx) const;
+  // The picture edge that the block crosses lies exactly at the block's middle.
+  bool isBoundaryAlignedBlock(uint32_t width, uint32_t height) const;
+
+private:
+  // The CTU record of the picture that holds this CU.
+  const TComDataCU* ctuRecord() const;
+  // Sample position of the CTU's top-left corner.
+  uint32_t ctuPelX() const;
+  uint32_t ctuPelY() const;
+  // The neighbour index after crossing into a CTU coded at another resolution
+  // (NeighbourKind says which lookup and which CTU).
+  enum NeighbourKind
+  {
+    NB_LEFT,
+    NB_ABOVE,
+    NB_ABOVE_LEFT_IN_ABOVE,
+    NB_ABOVE_LEFT_IN_LEFT,
+    NB_ABOVE_LEFT_IN_ABOVE_LEFT,
+    NB_BELOW_LEFT_IN_LEFT,
+    NB_ABOVE_RIGHT_IN_ABOVE,
+    NB_ABOVE_RIGHT_IN_ABOVE_RIGHT
+  };
+  uint32_t remapNeighbourIdx(NeighbourKind kind, const TComDataCU* neighbourCtu, uint32_t outIdx, uint32_t curPartIdx,
+                             uint32_t offsetUnits) const;
+  // getLeftNeighbour (above false) and getAboveNeighbour (above true).
+  const TComDataCU* getLeftOrAboveNeighbour(uint32_t& outIdx, uint32_t curPartIdx, bool above,
+                                            bool enforceSliceRestriction, bool enforceTileRestriction) const;
+  // The below-left or above-right unit at raster index targetRaster of this CTU when the
+  // coded map marks it: in this CU unless the current unit shares a row or column with
+  // the CU's corner unit next to the target, else in the CTU record; null when not coded.
+  const TComDataCU* codedNeighbourInCtu(uint32_t& outIdx, uint32_t curRaster, uint32_t targetRaster,
+                                        uint32_t cornerRaster) const;
+  // Number (0..2) of the left and above neighbours of the partition that pass test.
+  template <typename Test> uint32_t countLeftAboveNeighbours(uint32_t partIdx, Test&& test) const;
+  // The collocated picture of the slice: from list 1 in B slices unless the slice takes
+  // it from list 0, at the collocated reference index; null when that list is shorter.
+  TComPic* getColocatedPicture() const;
+  // The temporal merge candidate: bit per list found, reference 0, OR of the IC flags.
+  uint8_t deriveTemporalMergeCandidate(MvRefPair* motion, bool& icFlag) const;
 };
+
+// A not-found partition index of the neighbour lookups.
+static const uint32_t NOT_VALID_PART_IDX = 0xFFFFFFFFu;
+
+// Intra mode lists.
+static const int NUM_MOST_PROBABLE_MODES = 6;
+static const int NUM_CHROMA_DM_CANDIDATES = 5;
+static const int NUM_CHROMA_MODE = 11;  // six linear-model modes and the derived modes
+// Ends the filled part of a chroma candidate list before its completion.
+static const int CHROMA_CANDIDATE_END_MARKER = 84;
+
+// getAllowedSplitModes bits.
+static const uint32_t SPLIT_ALLOW_HOR_BT = 8;
+static const uint32_t SPLIT_ALLOW_VER_BT = 4;
+static const uint32_t SPLIT_ALLOW_HOR_TT = 2;
+static const uint32_t SPLIT_ALLOW_VER_TT = 1;
+
+// The merge candidate kinds, also stored per partition (getMergeType) and used as the
+// index of the sub-PU motion sets.
+enum MergeCandType
+{
+  MRG_TYPE_REGULAR = 0,
+  MRG_TYPE_SUBPU_ATMVP = 1,  // motion followed into a reference picture, sub-PU by sub-PU
+  MRG_TYPE_SUBPU_ST = 2      // spatial-temporal mean per sub-PU
+};
+// Candidates of the combined bi-predictive step: pairs (list-0 candidate, list-1 candidate).
+static const int NUM_PRIORITY_LIST = 12;
+
+// getOBMCNeighbourMotion directions.
+enum ObmcNeighbourDir
+{
+  OBMC_NEIGHBOUR_ABOVE = 0,
+  OBMC_NEIGHBOUR_LEFT = 1,
+  OBMC_NEIGHBOUR_BELOW = 2,
+  OBMC_NEIGHBOUR_RIGHT = 3
+};
+
+// getCtuBoundaryType and getBlockBoundaryType.
+enum BoundaryType
+{
+  BOUNDARY_NONE = 0,         // inside the picture, or crossing both the right and the bottom edge
+  BOUNDARY_BOTTOM_ONLY = 1,  // crossing only the bottom edge
+  BOUNDARY_RIGHT_ONLY = 2    // crossing only the right edge
+};
+
+// The factor (256 is unity) that scales a vector of POC distance colPOC - colRefPOC to
+// distance curPOC - curRefPOC; 4096 marks equal distances (no scaling).
+int getMvScaleFactor(int curPOC, int curRefPOC, int colPOC, int colRefPOC);
+// in scaled from POC distance c - d to a - b; a copy when the distances are equal.
+void scaleMvByPocDistance(MotionVector& out, const MotionVector& in, int a, int b, int c, int d);
+// Search window of the template search in a reconstructed neighbour area (type 0 above
+// the CTU, 1 left of it up to the block's top, 2 left of it below the block's top) for a
+// templateSize-sided block at (blockX, blockY), (offsetXInCtu, offsetYInCtu) inside its
+// CTU: the first and last displacement left..right and top..bottom relative to the
+// block. Other types leave the outputs unchanged.
+void getTemplateSearchRange(const TComDataCU* cu, int templateType, int& left, int& right, int& top, int& bottom,
+                            int lowerBound, int templateSize, int blockY, int blockX, int offsetYInCtu,
+                            int offsetXInCtu);

@@ -38,6 +38,16 @@ public:
   }
   void setZero() { set(0, 0); }
 
+  // Component-wise arithmetic; results are kept in 16 bits, shifts are arithmetic.
+  MotionVector operator+(const MotionVector& other) const { return MotionVector(m_iHor + other.m_iHor, m_iVer + other.m_iVer); }
+  MotionVector operator-(const MotionVector& other) const { return MotionVector(m_iHor - other.m_iHor, m_iVer - other.m_iVer); }
+  MotionVector& operator+=(const MotionVector& other) { return *this = *this + other; }
+  MotionVector& operator-=(const MotionVector& other) { return *this = *this - other; }
+  MotionVector operator>>(int shift) const { return MotionVector(m_iHor >> shift, m_iVer >> shift); }
+  MotionVector operator<<(int shift) const { return MotionVector(m_iHor * (1 << shift), m_iVer * (1 << shift)); }
+  int getAbsHor() const { return m_iHor < 0 ? -m_iHor : m_iHor; }
+  int getAbsVer() const { return m_iVer < 0 ? -m_iVer : m_iVer; }
+
   bool operator==(const MotionVector& other) const { return m_iHor == other.m_iHor && m_iVer == other.m_iVer; }
   bool operator!=(const MotionVector& other) const { return !(*this == other); }
 
@@ -50,6 +60,12 @@ public:
       return Clip3(-32768, 32767, (product + 127 + (product < 0 ? 1 : 0)) >> 8);
     };
     return MotionVector(scale(m_iHor), scale(m_iVer));
+  }
+  // Nearest multiple of 4 (quarter sample), halves away from zero.
+  MotionVector roundToQuarterPel() const
+  {
+    auto round = [](int v) { return v >= 0 ? (v + 2) & ~3 : -((2 - v) & ~3); };
+    return MotionVector(round(m_iHor), round(m_iVer));
   }
 
 private:
@@ -73,6 +89,8 @@ public:
   void setRefIdx(int refIdx) { m_iRefIdx = refIdx; }
   const MotionVector& getMv() const { return m_acMv; }
   int getRefIdx() const { return m_iRefIdx; }
+  bool operator==(const MvRefPair& other) const { return m_acMv == other.m_acMv && m_iRefIdx == other.m_iRefIdx; }
+  bool operator!=(const MvRefPair& other) const { return !(*this == other); }
 
 private:
   MotionVector m_acMv;

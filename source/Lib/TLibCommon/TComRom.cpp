@@ -503,3 +503,10 @@ const char* getColourSpaceConversionList()
 {
   return "UNCHANGED, YCbCrtoYCrCb, YCbCrtoYYY or RGBtoGBR";
 }
+
+// ---- Chroma intra modes of 4:2:2 pictures ----
+const uint8_t g_chroma422IntraAngleMappingTable[NUM_CHROMA_422_MAPPED_MODES] = {
+  0,  1,  2,  2,  2,  2,  2,  2,  2,  3,  4,  5,  7,  9,  11, 13, 15, 16, 18, 20, 21, 23, 25,
+  27, 29, 31, 32, 33, 34, 35, 37, 37, 49, 40, 40, 41, 42, 43, 43, 44, 44, 45, 45, 46, 46, 47,
+  47, 48, 49, 49, 50, 51, 51, 52, 53, 53, 54, 54, 55, 55, 56, 56, 57, 57, 58, 59, 60, 73,
+};

@@ -113,3 +113,9 @@ struct CoefficientGroupTableSet
   uint32_t minPosition[NUM_LAST_POSITION_GROUPS];     // first position of each group
 };
 extern CoefficientGroupTableSet CoefficientGroupTables;
+
+// ---- Chroma intra modes of 4:2:2 pictures ----
+// The mode whose direction a chroma intra mode (0..67) has on the 4:2:2 chroma grid,
+// whose samples are twice as high as wide.
+static const int NUM_CHROMA_422_MAPPED_MODES = 68;
+extern const uint8_t g_chroma422IntraAngleMappingTable[NUM_CHROMA_422_MAPPED_MODES];

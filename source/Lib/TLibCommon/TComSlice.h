@@ -347,6 +347,10 @@ public:
   // null. Not owned: its creator frees it.
   const int* getCtuQpMap() const { return m_ctuQpMap; }
   void setCtuQpMap(const int* map) { m_ctuQpMap = map; }
+  // Whether BIO may treat same-side bi-prediction with POC-proportional motion
+  // (TComDataCU::isProportionalSameSideBiMotion); set with the reference lists.
+  bool getProportionalBiMotionEnabled() const { return m_proportionalBiMotionEnabled; }
+  void setProportionalBiMotionEnabled(bool b) { m_proportionalBiMotionEnabled = b; }
 
 private:
   static int list(RefPicList e)
@@ -438,4 +442,5 @@ private:
   int m_iHeightHalvings;
   ChannelType m_textType = CHANNEL_TYPE_LUMA;
   const int* m_ctuQpMap = nullptr;
+  bool m_proportionalBiMotionEnabled = false;
 };

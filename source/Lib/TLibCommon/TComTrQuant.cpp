@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "TComReconBilateralFilter.h"
 #include "TComRom.h"
 #include "TComTrQuantKernels.h"
 #include "TComUtils.h"
@@ -41,6 +42,7 @@ TComTrQuant::TComTrQuant()
     m_kltPatches{}, m_kltGramEigenvectors(nullptr)
 {
   allocateQuantTables();
+  allocateRdoqBuffers();
 }
 
 TComTrQuant::~TComTrQuant()
@@ -48,6 +50,7 @@ TComTrQuant::~TComTrQuant()
   freeArray(m_tempCoeff);
   releaseQuantTables();
   releaseKltBuffers();
+  releaseRdoqBuffers();
 }
 
 void TComTrQuant::configure(int maxTrSize, int kltMode, bool useRdoq, bool useRdoqTs, bool useSelectiveRdoq,
@@ -137,6 +140,10 @@ void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* re
           forwardEmtTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, D, tu.transformIndex);
         }
       }
+      if (secondaryTransformApplies(tu))
+      {
+        applyForwardSecondaryTransform(tu, m_tempCoeff);
+      }
       if (kltBlock)
       {
         // KLT coefficients come in decreasing eigenvalue order: the strongest take the
@@ -171,6 +178,15 @@ void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residu
   else
   {
     dequantiseCoefficients(tu, levels, m_tempCoeff, qp);
+    // The zero margins of the coefficients the inverse transform reads; tu keeps those of
+    // the levels.
+    int zeroCols = tu.zeroCols;
+    int zeroRows = tu.zeroRows;
+    if (secondaryTransformApplies(tu))
+    {
+      applyInverseSecondaryTransform(tu, m_tempCoeff);
+      findZeroCoefficientMargins(width, height, m_tempCoeff, width, zeroCols, zeroRows);
+    }
     if (tu.transformSkip)
     {
       inverseTransformSkip(tu, m_tempCoeff, residual, residualStride);
@@ -181,12 +197,12 @@ void TComTrQuant::dequantiseAndInverseTransform(TrQuantTuParams& tu, Pel* residu
       const int D = tu.maxLog2TrDynamicRange();
       if (tu.transformIndex == TRANSFORM_INDEX_DEFAULT || kltBlock)
       {
-        inverseTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, tu.zeroCols, tu.zeroRows,
+        inverseTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, zeroCols, zeroRows,
                            isLuma(tu.compID) && tu.isIntra, D, kltBlock);
       }
       else
       {
-        inverseEmtTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, tu.zeroCols, tu.zeroRows, D,
+        inverseEmtTransform2D(tu.bitDepth, m_tempCoeff, block, width, height, zeroCols, zeroRows, D,
                               tu.transformIndex);
       }
       for (int y = 0; y < height; y++)
@@ -222,4 +238,17 @@ void TComTrQuant::invTransformInterTu(TrQuantTuParams& tu, Pel* residual, int re
     predictChromaResidualFromLuma(crossComponentAlpha, lumaBitDepth, tu.bitDepth, lumaResidual, lumaResidualStride,
                                   residual, residualStride, residual, residualStride, tu.width, tu.height, true);
   }
+  if (interBilateralFilterApplies(tu))
+  {
+    assert(tu.prediction && "the bilateral filter of an inter TU needs its prediction");
+    TComReconBilateralFilter::instance().filterInterBlock(tu.width, tu.height, residual, residualStride,
+                                                          tu.prediction, tu.predictionStride, residual,
+                                                          residualStride, tu.lumaQp);
+  }
+}
+
+bool TComTrQuant::interBilateralFilterApplies(const TrQuantTuParams& tu)
+{
+  return isLuma(tu.compID) && tu.bilateralFilterEnabled && tu.codedBlockFlag && tu.lumaQp >= BILATERAL_MIN_QP &&
+         std::min(tu.width, tu.height) < 16;
 }

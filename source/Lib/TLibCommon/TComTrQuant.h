@@ -15,6 +15,7 @@
 #include "TComQuantParams.h"
 #include "TComScalingList.h"
 #include "TComTransformKernels.h"
+#include "TComCoeffBitEstimates.h"
 
 class TComDataCU;
 class TComYuv;
@@ -72,6 +73,19 @@ struct TrQuantTuParams
   int rdpcmMode = RDPCM_OFF;        // forward: the explicit DPCM choice; inverse: read for inter CUs
   int zeroRows = 0;                 // inverse path: all-zero rows at the bottom of the levels
   int zeroCols = 0;                 // and all-zero columns at their right
+
+  // ---- Coefficient contexts, RDOQ, secondary transform and bilateral filter ----
+  int scanType = SCAN_DIAG;         // COEFF_SCAN_TYPE of the coefficient scan `scan`
+  bool persistentRiceAdaptation = false;  // SPS
+  int secondaryTransformIdx = 0;    // CU, of the component's channel type: 0 off, 1..3 the set
+  // The intra direction of the component's channel type as stored in the CU (chroma: 67..72
+  // for the cross-component and derived modes; no 4:2:2 mapping). Read by the secondary
+  // transform.
+  int secondaryTransformDir = PLANAR_IDX;
+  bool bilateralFilterEnabled = false;  // SPS
+  int lumaQp = 0;                   // the CU's luma QP, without the QP-BD offset
+  const Pel* prediction = nullptr;  // inter reconstruction at the decoder: the component's prediction
+  int predictionStride = 0;
 
   int log2Width() const;
   int log2Height() const;
@@ -417,4 +431,125 @@ private:
   int m_kltRefStride = 0;         // common stride of the pictures of m_kltRefBase
   double* m_kltEigenvalues = nullptr;  // as returned, then the sorted magnitudes
   int* m_kltEigenOrder = nullptr;      // eigenvector index of each sorted position
+
+  // ==== Coefficient contexts, RDOQ, slice QP adaptation, secondary transform, bilateral
+  // filter of inter TUs (TComCoeffContexts.cpp, TComTrQuantRdoq.cpp, TComTrQuantSliceQp.cpp,
+  // TComSecondaryTransform.cpp, TComTrQuant.cpp) ====
+public:
+  // ---- Coefficient contexts (TComCoeffContexts.cpp) ----
+  // Shared by the entropy coder's coefficient writer, the parser and RDOQ. levels: the
+  // TU's levels (raster, width x height, powers of two; signs ignored); pos: raster
+  // position of the coefficient. The template is the five neighbours right (x+1, x+2),
+  // below-right, below (y+1, y+2) that lie inside the block: in reverse scan order they
+  // are coded before the coefficient. Results are indices within one channel type.
+
+  // 0..17 (luma) or 0..11 (chroma).
+  static int getSignificanceContext(const TCoeff* levels, int pos, int width, int height, bool chroma);
+  // 1..15 (luma) or 1..5 (chroma).
+  static int getGreater1Context(const TCoeff* levels, int pos, int width, int height, bool chroma);
+  static int getGreater2Context(const TCoeff* levels, int pos, int width, int height, bool chroma);
+  // 0..9.
+  static int getRiceParameterFromTemplate(const TCoeff* levels, int pos, int width, int height);
+  // The four above from one read of the template: returns the significance context.
+  static int getRdoqContexts(const TCoeff* levels, int pos, int width, int height, bool chroma, int& greater1Ctx,
+                             int& greater2Ctx, int& riceParam);
+  // 0 or 1: whether the group to the right or the group below is significant. groupFlags:
+  // raster over the group grid of widthInGroups x heightInGroups; an 8x8 TU (2 x 2 groups)
+  // in horizontal scan is laid out as 1 x 4 groups (x = 0, y = group index), in vertical
+  // scan as 4 x 1 (y = 0), and the caller gives the position and the flags in that layout.
+  static int getSigGroupContext(const uint8_t* groupFlags, int groupX, int groupY, int widthInGroups,
+                                int heightInGroups, int scanType);
+
+  // ---- Rate-distortion optimised quantisation (TComTrQuantRdoq.cpp) ----
+  // Rates are in 1/32768 bit; a cost is rate * lambda + distortion.
+
+  // The estimates RDOQ reads; the entropy coder's rate estimator fills them for the TU's
+  // size and channel type before the TU is quantised.
+  CoeffBitEstimates* getEstimatedBits() { return m_estimatedBits; }
+  const CoeffBitEstimates* getEstimatedBits() const { return m_estimatedBits; }
+
+  // Levels of one TU component (width and height at least 4) chosen by rate-distortion
+  // cost, with coefficient-group zeroing, the last position and coded-block-flag choice
+  // and cost-based sign data hiding. absSum grows by the sum of the level magnitudes.
+  void quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TCoeff* levels, TCoeff* fineLevels, TCoeff& absSum,
+                   const QuantParams& qp);
+  // The level of one coefficient of scaled magnitude lvl (level = lvl >> qBits): maxAbs and
+  // maxAbs - 1, and 0 when maxAbs < 3 outside the last position. Writes the cost of the
+  // chosen level and the cost of its significance flag; costZero is the cost of level 0.
+  int decideCodedLevel(double& costLevel, double costZero, double& costSigFlag, int64_t lvl, int maxAbs, int sigCtx,
+                       int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count, int gt2Count, int qBits,
+                       double errorScale, bool isLastPosition, bool extendedPrecision,
+                       int maxLog2TrDynamicRange) const;
+  // The rate of a level magnitude, sign bit included; gt1Count and gt2Count: levels >= 1
+  // and > 1 coded in the group so far.
+  int getLevelRate(int level, int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
+                   bool extendedPrecision, int maxLog2TrDynamicRange) const;
+  double getSigGroupRate(int ctx, int flag) const { return m_estimatedBits->sigGroupBits[ctx][flag] * m_lambda; }
+  double getSignificanceRate(int ctx, int flag) const { return m_estimatedBits->sigBits[ctx][flag] * m_lambda; }
+  // Prefix and suffix rate of a last position (x along the first coded axis: for a
+  // vertical scan the caller passes the row as x).
+  int getLastPositionRate(int posX, int posY, ChannelType channelType) const;
+  double getCost(double rate) const { return rate * m_lambda; }
+  static int getBypassBinRate() { return 32768; }
+
+  // ---- Slice QP adaptation (TComTrQuantSliceQp.cpp) ----
+  static const int LEVEL_STAT_MAX = 30;  // entry 30 pools every level of 30 and more
+
+  // Offsets 1 from base QP 17 on, 0 below.
+  void resetSliceQpOffsets();
+  int getSliceQpOffset(int qpBase) const { return m_sliceQpOffset[qpBase]; }
+  void clearLevelStatistics();
+  // Pools one non-zero luma level of an inter CU with its fine-precision level.
+  void addLevelStatistic(TCoeff level, TCoeff fineLevel);
+  int getLevelStatCount(int u) const { return m_levelStatCount[u]; }
+  double getLevelStatSum(int u) const { return m_levelStatSum[u]; }
+  // At the end of a slice of base QP qpBase coded at qpUsed: the QP that would have
+  // matched the statistics, within qpUsed +- 3, stored as the offset of qpBase.
+  void adaptSliceQpFromLevelStatistics(int qpBase, int qpUsed);
+
+  // ---- Secondary transform (TComSecondaryTransform.cpp) ----
+  // Rotations on the process-wide work vector of each direction (16 or 64 elements, 32
+  // times the coefficients), for class 0..34 and set 0..2.
+  static void forwardSecondaryTransform4x4(int cls, int set);
+  static void forwardSecondaryTransform8x8(int cls, int set);
+  static void inverseSecondaryTransform4x4(int cls, int set);
+  static void inverseSecondaryTransform8x8(int cls, int set);
+  static int32_t* getSecondaryTransformWork(bool inverse)
+  {
+    return inverse ? s_secondaryInverseWork : s_secondaryForwardWork;
+  }
+  // Whether the TU takes the secondary transform: a non-zero index, sides of 4 and more,
+  // not transform skip.
+  static bool secondaryTransformApplies(const TrQuantTuParams& tu);
+  // The transform of the low-frequency corner of a primary-transform block (raster,
+  // stride tu.width) and its inverse on a dequantised block. An index that does not fit
+  // the direction (above 1 for planar and DC) leaves the block unchanged.
+  static void applyForwardSecondaryTransform(const TrQuantTuParams& tu, TCoeff* coeff);
+  static void applyInverseSecondaryTransform(const TrQuantTuParams& tu, TCoeff* coeff);
+
+  // ---- Bilateral filter of inter TUs (TComTrQuant.cpp) ----
+  // A luma TU with coded coefficients, the SPS flag set, the CU's QP at least 18 and a
+  // smaller side below 16: invTransformInterTu ends by filtering its reconstruction
+  // (tu.prediction plus the residual) and leaves the residual of the filtered block.
+  static bool interBilateralFilterApplies(const TrQuantTuParams& tu);
+
+private:
+  void allocateRdoqBuffers();
+  void releaseRdoqBuffers();
+
+  CoeffBitEstimates* m_estimatedBits = nullptr;
+  int32_t m_sliceQpOffset[MAX_QP + 1] = {};
+  int32_t m_levelStatCount[LEVEL_STAT_MAX + 1] = {};  // by level 1..30
+  double m_levelStatSum[LEVEL_STAT_MAX + 1] = {};
+  // RDOQ work arrays, 128 x 128 entries; cost arrays by scan position, the others by
+  // raster position.
+  int32_t* m_rateLevelUp = nullptr;    // rate of level + 1 minus that of the level
+  int32_t* m_rateLevelDown = nullptr;  // rate of level - 1 minus that of the level
+  int32_t* m_sigRateChange = nullptr;  // significance rate of 1 minus that of 0
+  double* m_costLevel = nullptr;       // cost of the chosen level
+  double* m_costSigFlag = nullptr;     // cost of its significance flag
+  double* m_costZero = nullptr;        // cost of level 0: the uncoded distortion
+  int32_t* m_quantRemainder = nullptr; // lvl minus the chosen level, at 8 fraction bits
+  static int32_t s_secondaryForwardWork[64];
+  static int32_t s_secondaryInverseWork[64];
 };

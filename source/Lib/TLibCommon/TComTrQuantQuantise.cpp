@@ -6,6 +6,7 @@
 
 #include "TComTrQuantKernels.h"
 #include "TComTrQuantSetup.h"
+#include "TComTrQuantSignHiding.h"
 
 using namespace trquant;
 
@@ -14,9 +15,6 @@ const int32_t g_invQuantScales[NUM_QP_REMAINDERS] = { 40, 45, 51, 57, 64, 72 };
 
 namespace
 {
-const int SIGN_HIDING_GROUP_SIZE = 16;
-const int SIGN_HIDING_MIN_DISTANCE = 4;  // last - first non-zero scan position in a group
-
 // The parameters of the forward quantiser of a TU: level = (|c| * q * factor + add) >> qBits.
 struct QuantSetup
 {
@@ -52,14 +50,14 @@ void TComTrQuant::quantiseCoefficients(const TrQuantTuParams& tu, const TCoeff* 
   const bool useRdoq = tu.transformSkip ? m_useRdoqTs : m_useRdoq;
   if (width >= 4 && height >= 4 && useRdoq)
   {
-    // Rate-distortion optimised quantisation joins with its own module; until then the
-    // early all-zero test keeps its effect and the plain quantiser stands in.
     if (m_useSelectiveRdoq && !hasNonZeroQuantisedLevel(tu, coeff, qp))
     {
       std::fill(levels, levels + width * height, 0);
       absSum = 0;
       return;
     }
+    quantiseRdo(tu, coeff, levels, fineLevels, absSum, qp);
+    return;
   }
 
   const int D = tu.maxLog2TrDynamicRange();
@@ -114,115 +112,32 @@ bool TComTrQuant::hasNonZeroQuantisedLevel(const TrQuantTuParams& tu, const TCoe
   return false;
 }
 
-// In every group of 16 scan positions whose first and last non-zero levels are at least
-// 4 apart, the sign of the first non-zero level is carried by the parity of the group's
-// level sum; where the parity disagrees, the one level whose change by one costs least
-// (by its rounding remainder) is changed.
+// The cost of changing a level by one is its rounding remainder: growing a level whose
+// value was rounded down, or shrinking one rounded up, costs least.
 void TComTrQuant::hideSignBits(TCoeff* levels, const TCoeff* coeff, const int* remainders, const uint32_t* scan,
                                int numCoeff, int maxLog2TrDynamicRange)
 {
-  enum LastGroupState
-  {
-    LAST_GROUP_NONE,
-    LAST_GROUP_CURRENT,
-    LAST_GROUP_DONE
-  };
-  const TCoeff levelMin = entropyCodingMinimum(maxLog2TrDynamicRange);
-  const TCoeff levelMax = entropyCodingMaximum(maxLog2TrDynamicRange);
-  LastGroupState lastGroup = LAST_GROUP_NONE;
-  for (int group = (numCoeff - 1) / SIGN_HIDING_GROUP_SIZE; group >= 0; group--)
-  {
-    const uint32_t* groupScan = scan + group * SIGN_HIDING_GROUP_SIZE;
-    int lastNZ = -1;
-    int firstNZ = SIGN_HIDING_GROUP_SIZE;
-    for (int n = SIGN_HIDING_GROUP_SIZE - 1; n >= 0; n--)
-    {
-      if (levels[groupScan[n]] != 0)
-      {
-        lastNZ = n;
-        break;
-      }
-    }
-    for (int n = 0; n < SIGN_HIDING_GROUP_SIZE; n++)
-    {
-      if (levels[groupScan[n]] != 0)
-      {
-        firstNZ = n;
-        break;
-      }
-    }
-    if (lastNZ >= 0 && lastGroup == LAST_GROUP_NONE)
-    {
-      lastGroup = LAST_GROUP_CURRENT;
-    }
-    if (lastNZ - firstNZ >= SIGN_HIDING_MIN_DISTANCE)
-    {
-      int sum = 0;
-      for (int n = firstNZ; n <= lastNZ; n++)
-      {
-        sum += levels[groupScan[n]];
-      }
-      const int signBit = levels[groupScan[firstNZ]] < 0 ? 1 : 0;
-      if (signBit != (sum & 1))
-      {
-        int minCost = INT32_MAX;
-        int minPos = -1;
-        int finalChange = 0;
-        for (int n = (lastGroup == LAST_GROUP_CURRENT ? lastNZ : SIGN_HIDING_GROUP_SIZE - 1); n >= 0; n--)
-        {
-          const uint32_t pos = groupScan[n];
-          int cost;
-          int change;
-          if (levels[pos] != 0)
-          {
-            if (remainders[pos] > 0)
-            {
-              cost = -remainders[pos];
-              change = 1;
-            }
-            else if (n == firstNZ && std::abs(levels[pos]) == 1)
-            {
-              cost = INT32_MAX;
-              change = 0;
-            }
-            else
-            {
-              cost = remainders[pos];
-              change = -1;
-            }
-          }
-          else if (n < firstNZ && (coeff[pos] < 0 ? 1 : 0) != signBit)
-          {
-            cost = INT32_MAX;
-            change = 0;
-          }
-          else
-          {
-            cost = -remainders[pos];
-            change = 1;
-          }
-          if (cost < minCost)
-          {
-            minCost = cost;
-            minPos = int(pos);
-            finalChange = change;
-          }
-        }
-        if (minPos >= 0)
-        {
-          if (levels[minPos] == levelMax || levels[minPos] == levelMin)
-          {
-            finalChange = -1;
-          }
-          levels[minPos] += coeff[minPos] >= 0 ? finalChange : -finalChange;
-        }
-      }
-    }
-    if (lastGroup == LAST_GROUP_CURRENT)
-    {
-      lastGroup = LAST_GROUP_DONE;
-    }
-  }
+  hideSignBitsInGroups(levels, coeff, scan, numCoeff, maxLog2TrDynamicRange,
+                       [&](int n, uint32_t pos, const SignHidingGroup& group) -> SignHidingCandidate {
+                         const int remainder = remainders[pos];
+                         if (levels[pos] != 0)
+                         {
+                           if (remainder > 0)
+                           {
+                             return { -remainder, 1 };
+                           }
+                           if (n == group.firstNZ && std::abs(levels[pos]) == 1)
+                           {
+                             return excludedCandidate();
+                           }
+                           return { remainder, -1 };
+                         }
+                         if (!zeroLevelMayTakeSign(n, group, coeff[pos]))
+                         {
+                           return excludedCandidate();
+                         }
+                         return { -remainder, 1 };
+                       });
 }
 
 void TComTrQuant::dequantiseCoefficients(const TrQuantTuParams& tu, const TCoeff* levels, TCoeff* coeff,

@@ -1,0 +1,594 @@
+// TComTrQuant: rate-distortion optimised quantisation.
+//
+// One pass in reverse scan order decides each level against its estimated rate, then each
+// coefficient group whether coding it pays off; a second walk down from the last decided
+// level finds the cheapest last position together with the coded-block flag; cost-based
+// sign data hiding ends it. Distortions are squared errors of the scaled magnitudes times
+// an error scale that brings them to 8-bit sample precision in units of lambda / 32768, so
+// that they add to rates (1/32768 bit) times lambda.
+
+#include "TComTrQuant.h"
+
+#include <cmath>
+
+#include "TComRom.h"
+#include "TComTrQuantSetup.h"
+#include "TComTrQuantSignHiding.h"
+
+using namespace trquant;
+
+namespace
+{
+const int RDOQ_MAX_COEFFS = MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE;
+const int GROUP_SIZE = 16;  // 4 x 4
+const int MAX_GROUPS = RDOQ_MAX_COEFFS / GROUP_SIZE;
+const int GREATER1_MAX_COUNT = 8;  // greater-than-one flags coded per group
+const int ODD_AREA_SCALE = 181;    // about sqrt(2) * 128
+const double MAX_COST = 1.7e308;
+// Sign hiding: shrinking the last level of magnitude 1 also moves the last position, about
+// four bits less to code.
+const int LAST_LEVEL_REMOVAL_BONUS = 4 * 32768;
+
+// Prefix length of a remainder before its escape code, per Rice parameter 0..9 (every
+// value getRiceParameterFromTemplate gives).
+const int g_riceRangeTable[10] = { 6, 5, 6, 3, 3, 3, 3, 3, 3, 3 };
+
+// A parameter from the Golomb-Rice statistics (a quarter of a counter the entropy coder
+// keeps) may pass 9; every parameter from 3 on has the range 3.
+int riceRange(int riceParam) { return g_riceRangeTable[std::min(riceParam, 9)]; }
+
+// Golomb-Rice statistics set of the TU: bit 0 transform skip or bypass, bit 1 chroma.
+int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
+{
+  const int index = ((tu.transformSkip || tu.transquantBypass) ? 1 : 0) + (isChroma(tu.compID) ? 2 : 0);
+  assert(index < NUM_RICE_STATISTICS_SETS && "selectedIndex < RExt__GOLOMB_RICE_ADAPTATION_STATISTICS_SETS");
+  return index;
+}
+
+// The coefficient groups of a TU in group-scan order: group g holds scan positions
+// 16g .. 16g + 15. Its position on the group grid and its index in the group flags, in
+// the layout of the group contexts (an 8x8 TU in horizontal scan is one column of four
+// groups of 8 x 2, in vertical scan one row of four groups of 2 x 8).
+class GroupGrid
+{
+public:
+  explicit GroupGrid(const TrQuantTuParams& tu)
+    : m_scan(tu.scan), m_width(tu.width), m_widthInGroups(tu.width >> 2), m_heightInGroups(tu.height >> 2),
+      m_scanType(tu.scanType),
+      m_lineLayout(tu.width == 8 && tu.height == 8 && (tu.scanType == SCAN_HOR || tu.scanType == SCAN_VER))
+  {
+  }
+
+  int widthInGroups() const { return m_widthInGroups; }
+  int heightInGroups() const { return m_heightInGroups; }
+  int scanType() const { return m_scanType; }
+
+  void position(int group, int& x, int& y) const
+  {
+    if (m_lineLayout)
+    {
+      x = m_scanType == SCAN_VER ? group : 0;
+      y = m_scanType == SCAN_VER ? 0 : group;
+      return;
+    }
+    const uint32_t first = m_scan[group * GROUP_SIZE];
+    x = int(first % uint32_t(m_width)) >> 2;
+    y = int(first / uint32_t(m_width)) >> 2;
+  }
+
+  int flagIndex(int group) const
+  {
+    int x, y;
+    position(group, x, y);
+    return m_lineLayout ? group : y * m_widthInGroups + x;
+  }
+
+private:
+  const uint32_t* m_scan;
+  int m_width;
+  int m_widthInGroups;
+  int m_heightInGroups;
+  int m_scanType;
+  bool m_lineLayout;
+};
+
+// Quantisation scale q and error scale e of each position. Odd-area TUs take the factor
+// 181 / 128 on the scale, and the error scale of the adjusted scale. The scaling-list
+// tables hold the unadjusted scale for every shape, so both are adjusted here per position
+// (the plain quantiser applies the same factor; without it, the levels of an odd-area TU
+// under scaling lists would be about 1/sqrt(2) too small).
+class RdoqScales
+{
+public:
+  RdoqScales(const int32_t* quantTable, const double* errorTable, int32_t flatScale, double flatErrorScale,
+             bool oddArea)
+    : m_quantTable(quantTable), m_errorTable(errorTable), m_oddArea(oddArea),
+      m_flatScale(oddArea ? (flatScale * ODD_AREA_SCALE) >> 7 : flatScale), m_flatErrorScale(flatErrorScale)
+  {
+  }
+
+  void at(int pos, int32_t& scale, double& errorScale) const
+  {
+    if (!m_quantTable)
+    {
+      scale = m_flatScale;
+      errorScale = m_flatErrorScale;
+      return;
+    }
+    const int32_t tableScale = m_quantTable[pos];
+    if (!m_oddArea)
+    {
+      scale = tableScale;
+      errorScale = m_errorTable[pos];
+      return;
+    }
+    scale = (tableScale * ODD_AREA_SCALE) >> 7;
+    const double ratio = double(tableScale) / double(scale);
+    errorScale = m_errorTable[pos] * ratio * ratio;
+  }
+
+private:
+  const int32_t* m_quantTable;  // null: flat
+  const double* m_errorTable;
+  bool m_oddArea;
+  int32_t m_flatScale;
+  double m_flatErrorScale;
+};
+
+// Sums over the positions of one coefficient group, for its zeroing decision.
+struct GroupCosts
+{
+  double sigCostSum = 0;        // significance-flag costs
+  double sigCostPos0 = 0;       // the significance-flag cost of position 0
+  double codedMinusSigSum = 0;  // over non-zero levels: chosen cost minus significance cost
+  double uncodedSum = 0;        // over non-zero levels: cost of level 0
+  int numNonZeroAbove0 = 0;     // non-zero levels at positions 1..15
+};
+}  // namespace
+
+void TComTrQuant::allocateRdoqBuffers()
+{
+  m_estimatedBits = new CoeffBitEstimates();
+  m_rateLevelUp = new int32_t[RDOQ_MAX_COEFFS]();
+  m_rateLevelDown = new int32_t[RDOQ_MAX_COEFFS]();
+  m_sigRateChange = new int32_t[RDOQ_MAX_COEFFS]();
+  m_costLevel = new double[RDOQ_MAX_COEFFS]();
+  m_costSigFlag = new double[RDOQ_MAX_COEFFS]();
+  m_costZero = new double[RDOQ_MAX_COEFFS]();
+  m_quantRemainder = new int32_t[RDOQ_MAX_COEFFS]();
+}
+
+void TComTrQuant::releaseRdoqBuffers()
+{
+  delete m_estimatedBits;
+  delete[] m_rateLevelUp;
+  delete[] m_rateLevelDown;
+  delete[] m_sigRateChange;
+  delete[] m_costLevel;
+  delete[] m_costSigFlag;
+  delete[] m_costZero;
+  delete[] m_quantRemainder;
+  m_estimatedBits = nullptr;
+  m_rateLevelUp = m_rateLevelDown = m_sigRateChange = m_quantRemainder = nullptr;
+  m_costLevel = m_costSigFlag = m_costZero = nullptr;
+}
+
+int TComTrQuant::getLevelRate(int level, int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
+                              bool extendedPrecision, int maxLog2TrDynamicRange) const
+{
+  const CoeffBitEstimates& bits = *m_estimatedBits;
+  const int bypass = getBypassBinRate();
+  const int baseLevel = gt1Count >= GREATER1_MAX_COUNT ? 1 : (gt2Count == 0 ? 3 : 2);
+  if (level >= baseLevel)
+  {
+    const int symbol = level - baseLevel;
+    const int k = riceParam;
+    const int range = riceRange(k);
+    int rate;
+    if (symbol < (range << k))
+    {
+      rate = ((symbol >> k) + k + 2) * bypass;
+    }
+    else if (extendedPrecision)
+    {
+      const int maxPrefix = 29 - maxLog2TrDynamicRange;
+      const int u = (symbol >> k) - 3;
+      int prefix = 0;
+      while (prefix < maxPrefix && u > (2 << prefix) - 2)
+      {
+        prefix++;
+      }
+      const int suffix = prefix == maxPrefix ? maxLog2TrDynamicRange - k : prefix + 1;
+      rate = (4 + prefix + suffix + k) * bypass;
+    }
+    else
+    {
+      int u = symbol - (range << k);
+      int length = k;
+      while (u >= (1 << length))
+      {
+        u -= 1 << length;
+        length++;
+      }
+      rate = (range - k + 2 * (length + 1)) * bypass;
+    }
+    if (gt1Count < GREATER1_MAX_COUNT)
+    {
+      rate += bits.greaterBits[greater1Ctx][1];
+      if (gt2Count == 0)
+      {
+        rate += bits.greaterBits[greater2Ctx][1];
+      }
+    }
+    return rate;
+  }
+  if (level == 1)
+  {
+    return bits.greaterBits[greater1Ctx][0] + bypass;
+  }
+  if (level == 2)
+  {
+    return bits.greaterBits[greater1Ctx][1] + bits.greaterBits[greater2Ctx][0] + bypass;
+  }
+  return 0;
+}
+
+int TComTrQuant::decideCodedLevel(double& costLevel, double costZero, double& costSigFlag, int64_t lvl, int maxAbs,
+                                  int sigCtx, int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count,
+                                  int gt2Count, int qBits, double errorScale, bool isLastPosition,
+                                  bool extendedPrecision, int maxLog2TrDynamicRange) const
+{
+  int best = 0;
+  if (!isLastPosition && maxAbs < 3)
+  {
+    costSigFlag = getSignificanceRate(sigCtx, 0);
+    costLevel = costZero + costSigFlag;
+    if (maxAbs == 0)
+    {
+      return 0;
+    }
+  }
+  else
+  {
+    costLevel = MAX_COST;
+    costSigFlag = 0;
+  }
+  const double sig1 = isLastPosition ? 0 : getSignificanceRate(sigCtx, 1);
+  const int lowest = std::max(1, maxAbs - 1);
+  for (int level = maxAbs; level >= lowest; level--)
+  {
+    const double err = double(lvl - (int64_t(level) << qBits));
+    const double cost = getCost(getLevelRate(level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count,
+                                             extendedPrecision, maxLog2TrDynamicRange)) +
+                        err * err * errorScale + sig1;
+    if (cost < costLevel)
+    {
+      best = level;
+      costLevel = cost;
+      costSigFlag = sig1;
+    }
+  }
+  return best;
+}
+
+int TComTrQuant::getLastPositionRate(int posX, int posY, ChannelType channelType) const
+{
+  const CoeffBitEstimates& bits = *m_estimatedBits;
+  const int groupX = CoefficientGroupTables.groupIndex[posX];
+  const int groupY = CoefficientGroupTables.groupIndex[posY];
+  int rate = bits.lastXBits[channelType][groupX] + bits.lastYBits[channelType][groupY];
+  // Fixed-length suffixes of the groups above 3.
+  if (groupX > 3)
+  {
+    rate += getBypassBinRate() * ((groupX - 2) >> 1);
+  }
+  if (groupY > 3)
+  {
+    rate += getBypassBinRate() * ((groupY - 2) >> 1);
+  }
+  return rate;
+}
+
+void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TCoeff* levels, TCoeff* fineLevels,
+                              TCoeff& absSum, const QuantParams& qp)
+{
+  const int width = tu.width;
+  const int height = tu.height;
+  const int numCoeff = width * height;
+  const ComponentID compID = tu.compID;
+  const int listType = tu.scalingListType();
+  assert(compID < MAX_NUM_COMPONENT && "compID<MAX_NUM_COMPONENT");
+  assert(listType < SCALING_LIST_NUM && "scalingListType < SCALING_LIST_NUM");
+  assert(width >= 4 && height >= 4 && numCoeff <= RDOQ_MAX_COEFFS);
+
+  const CoeffBitEstimates& bits = *m_estimatedBits;
+  const ChannelType channelType = toChannelType(compID);
+  const bool chroma = isChroma(compID);
+  const int D = tu.maxLog2TrDynamicRange();
+  const int qBits = 14 + qp.per + quantTransformShift(tu);
+  const int widthIdx = tu.log2Width() - 1;
+  const int heightIdx = tu.log2Height() - 1;
+  const bool scalingList = scalingListApplies(tu);
+  const RdoqScales scales(scalingList ? m_quantScaleTable[widthIdx][heightIdx][listType][qp.rem] : nullptr,
+                          scalingList ? m_rdoqErrorScale[widthIdx][heightIdx][listType][qp.rem] : nullptr,
+                          g_quantScales[qp.rem], m_rdoqErrorScaleFlat[widthIdx][heightIdx][listType][qp.rem],
+                          tu.isOddArea());
+  if (fineLevels)
+  {
+    std::fill(fineLevels, fineLevels + numCoeff, 0);
+  }
+  const int initialRice = bits.riceStatistics[golombRiceStatisticsIndex(tu)] / 4;
+  const int log2TrSize = tu.log2TrSize();
+  const int sigCtxOffset = chroma ? 0 : (log2TrSize == 3 ? 18 : (log2TrSize >= 4 ? 36 : 0));
+  const GroupGrid groups(tu);
+  const int numGroups = numCoeff / GROUP_SIZE;
+  const uint32_t* scan = tu.scan;
+  // The scaled magnitude and its rounding stay within 32 bits; only where the
+  // quantisation shift itself passes 31 bits (16-bit video with extended precision at high
+  // QP) do they need 64.
+  const int64_t lvlCap = (qBits <= 31 ? (int64_t(1) << 31) : (int64_t(1) << 62)) - 1 - (int64_t(1) << (qBits - 1));
+  const int64_t maxLevel = entropyCodingMaximum(D);
+
+  uint8_t groupFlags[MAX_GROUPS] = {};
+  double groupFlagCost[MAX_GROUPS] = {};
+  double runningCost = 0;
+  double uncodedTotal = 0;
+  int lastScanPos = -1;
+  int lastGroup = -1;
+  int previousRice = 0;
+  int gt1Count = 0;
+  int gt2Count = 0;
+
+  // ---- Level decisions ----
+  for (int group = numGroups - 1; group >= 0; group--)
+  {
+    const int flagIndex = groups.flagIndex(group);
+    GroupCosts groupCosts;
+    for (int n = GROUP_SIZE - 1; n >= 0; n--)
+    {
+      const int p = group * GROUP_SIZE + n;
+      const uint32_t pos = scan[p];
+      int32_t scale;
+      double errorScale;
+      scales.at(int(pos), scale, errorScale);
+      const int64_t lvl = std::min(int64_t(std::abs(int64_t(coeff[pos]))) * scale, lvlCap);
+      if (m_useAdaptiveQpSelection && fineLevels)
+      {
+        fineLevels[pos] = TCoeff(scaleByPowerOfTwo(lvl + scaleByPowerOfTwo(1, qBits - 8), 7 - qBits));
+      }
+      const int maxAbs = int(std::min(maxLevel, (lvl + (int64_t(1) << (qBits - 1))) >> qBits));
+      m_costZero[p] = double(lvl) * double(lvl) * errorScale;
+      uncodedTotal += m_costZero[p];
+      levels[pos] = maxAbs;
+      if (lastScanPos < 0 && maxAbs > 0)
+      {
+        lastScanPos = p;
+        lastGroup = group;
+      }
+      if (lastScanPos < 0)
+      {
+        // Above the last position nothing is coded; the flag costs only keep the group
+        // sums defined.
+        runningCost += m_costZero[p];
+        m_costLevel[p] = m_costZero[p];
+        m_costSigFlag[p] = 0;
+      }
+      else
+      {
+        const bool isLast = p == lastScanPos;
+        int sigCtx = 0;
+        int greater1Ctx = 0;
+        int greater2Ctx = 0;
+        int rice = initialRice;
+        if (!isLast)
+        {
+          int templateRice;
+          sigCtx = sigCtxOffset + getRdoqContexts(levels, int(pos), width, height, chroma, greater1Ctx, greater2Ctx,
+                                                  templateRice);
+          rice = tu.persistentRiceAdaptation ? std::max(previousRice, templateRice) : templateRice;
+        }
+        const int level = decideCodedLevel(m_costLevel[p], m_costZero[p], m_costSigFlag[p], lvl, maxAbs, sigCtx,
+                                           greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale,
+                                           isLast, tu.extendedPrecision, D);
+        m_sigRateChange[pos] = isLast ? 0 : bits.sigBits[sigCtx][1] - bits.sigBits[sigCtx][0];
+        m_quantRemainder[pos] = int32_t(scaleByPowerOfTwo(lvl - (int64_t(level) << qBits), 8 - qBits));
+        if (level > 0)
+        {
+          const auto rate = [&](int l) {
+            return getLevelRate(l, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, tu.extendedPrecision, D);
+          };
+          const int rateLevel = rate(level);
+          m_rateLevelUp[pos] = rate(level + 1) - rateLevel;
+          m_rateLevelDown[pos] = rate(level - 1) - rateLevel;
+        }
+        else
+        {
+          m_rateLevelUp[pos] = bits.greaterBits[greater1Ctx][0];
+          m_rateLevelDown[pos] = 0;
+        }
+        levels[pos] = level;
+        runningCost += m_costLevel[p];
+        gt1Count += level >= 1 ? 1 : 0;
+        gt2Count += level > 1 ? 1 : 0;
+        previousRice = std::max(rice - 1, 0);
+      }
+      if (n == 0 && p > 0)
+      {
+        gt1Count = 0;
+        gt2Count = 0;
+      }
+      groupCosts.sigCostSum += m_costSigFlag[p];
+      if (n == 0)
+      {
+        groupCosts.sigCostPos0 = m_costSigFlag[p];
+      }
+      if (levels[pos] != 0)
+      {
+        groupFlags[flagIndex] = 1;
+        groupCosts.codedMinusSigSum += m_costLevel[p] - m_costSigFlag[p];
+        groupCosts.uncodedSum += m_costZero[p];
+        groupCosts.numNonZeroAbove0 += n != 0 ? 1 : 0;
+      }
+    }
+
+    // ---- Group decision ----
+    if (lastGroup < 0)
+    {
+      continue;
+    }
+    if (group == 0)
+    {
+      groupFlags[flagIndex] = 1;
+      continue;
+    }
+    int groupX, groupY;
+    groups.position(group, groupX, groupY);
+    const int ctx = getSigGroupContext(groupFlags, groupX, groupY, groups.widthInGroups(), groups.heightInGroups(),
+                                       groups.scanType());
+    const double rate0 = getSigGroupRate(ctx, 0);
+    const double rate1 = getSigGroupRate(ctx, 1);
+    if (!groupFlags[flagIndex])
+    {
+      runningCost += rate0 - groupCosts.sigCostSum;
+      groupFlagCost[group] = rate0;
+    }
+    else if (group < lastGroup)
+    {
+      if (groupCosts.numNonZeroAbove0 == 0)
+      {
+        // The significance of position 0 would be implied by the group flag.
+        runningCost -= groupCosts.sigCostPos0;
+        groupCosts.sigCostSum -= groupCosts.sigCostPos0;
+      }
+      const double groupZeroCost =
+        runningCost + rate0 + groupCosts.uncodedSum - groupCosts.codedMinusSigSum - groupCosts.sigCostSum;
+      runningCost += rate1;
+      groupFlagCost[group] = rate1;
+      if (groupZeroCost < runningCost)
+      {
+        groupFlags[flagIndex] = 0;
+        runningCost = groupZeroCost;
+        groupFlagCost[group] = rate0;
+        for (int n = GROUP_SIZE - 1; n >= 0; n--)
+        {
+          const int p = group * GROUP_SIZE + n;
+          if (levels[scan[p]] != 0)
+          {
+            levels[scan[p]] = 0;
+            m_costLevel[p] = m_costZero[p];
+            m_costSigFlag[p] = 0;
+          }
+        }
+      }
+    }
+  }
+
+  if (lastScanPos < 0)
+  {
+    return;
+  }
+
+  // ---- Last position and coded-block flag ----
+  const int32_t* cbfBits =
+    (isLuma(compID) && !tu.isIntra) ? bits.rootCbfBits[0] : bits.cbfBits[isLuma(compID) ? 1 : 5];
+  double bestCost = uncodedTotal + getCost(cbfBits[0]);
+  runningCost += getCost(cbfBits[1]);
+  int bestLast = 0;
+  bool stop = false;
+  for (int group = lastGroup; group >= 0 && !stop; group--)
+  {
+    runningCost -= groupFlagCost[group];
+    if (!groupFlags[groups.flagIndex(group)])
+    {
+      continue;
+    }
+    for (int n = GROUP_SIZE - 1; n >= 0; n--)
+    {
+      const int p = group * GROUP_SIZE + n;
+      if (p > lastScanPos)
+      {
+        continue;
+      }
+      const uint32_t pos = scan[p];
+      if (levels[pos] != 0)
+      {
+        int x = int(pos % uint32_t(width));
+        int y = int(pos / uint32_t(width));
+        if (tu.scanType == SCAN_VER)
+        {
+          std::swap(x, y);
+        }
+        const double total = getCost(getLastPositionRate(x, y, channelType)) + runningCost - m_costSigFlag[p];
+        if (total < bestCost)
+        {
+          bestLast = p + 1;
+          bestCost = total;
+        }
+        if (levels[pos] > 1)
+        {
+          stop = true;
+          break;
+        }
+        runningCost += m_costZero[p] - m_costLevel[p];
+      }
+      else
+      {
+        runningCost -= m_costSigFlag[p];
+      }
+    }
+  }
+  for (int p = 0; p < bestLast; p++)
+  {
+    const uint32_t pos = scan[p];
+    absSum += levels[pos];
+    if (coeff[pos] < 0)
+    {
+      levels[pos] = -levels[pos];
+    }
+  }
+  for (int p = bestLast; p <= lastScanPos; p++)
+  {
+    levels[scan[p]] = 0;
+  }
+
+  // ---- Sign data hiding by the cheapest level change ----
+  if (!tu.signDataHiding || absSum < 2)
+  {
+    return;
+  }
+  const int64_t invScale = g_invQuantScales[qp.rem];
+  const double distScaleReal = double(invScale * invScale) * std::ldexp(1.0, 2 * qp.per) / m_lambda * 0.0625 /
+                                 std::ldexp(1.0, 2 * tu.bitDepth - 16) +
+                               0.5;
+  // Bounded so that every product with a remainder stays within 64 bits even for a
+  // vanishing lambda.
+  const int64_t distScale = int64_t(std::min(distScaleReal, std::ldexp(1.0, 40)));
+  hideSignBitsInGroups(
+    levels, coeff, scan, numCoeff, D, [&](int n, uint32_t pos, const SignHidingGroup& group) -> SignHidingCandidate {
+      const int64_t remainder = m_quantRemainder[pos];
+      const TCoeff magnitude = std::abs(levels[pos]);
+      if (magnitude != 0)
+      {
+        const int64_t costUp = distScale * -remainder + m_rateLevelUp[pos];
+        int64_t costDown = distScale * remainder + m_rateLevelDown[pos] - (magnitude == 1 ? m_sigRateChange[pos] : 0);
+        if (group.isLastGroup && n == group.lastNZ && magnitude == 1)
+        {
+          costDown -= LAST_LEVEL_REMOVAL_BONUS;
+        }
+        if (costUp < costDown)
+        {
+          return { costUp, 1 };
+        }
+        if (n == group.firstNZ && magnitude == 1)
+        {
+          return excludedCandidate();
+        }
+        return { costDown, -1 };
+      }
+      if (!zeroLevelMayTakeSign(n, group, coeff[pos]))
+      {
+        return excludedCandidate();
+      }
+      return { distScale * -std::abs(remainder) + getBypassBinRate() + m_rateLevelUp[pos] + m_sigRateChange[pos], 1 };
+    });
+}
