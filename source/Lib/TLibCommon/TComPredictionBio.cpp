@@ -44,14 +44,6 @@ enum Products
   NUM_PRODUCTS
 };
 
-// Bi-prediction from two references on the same side of the current picture with
-// vectors proportional to their POC distances. The CU-level test and the slice flag
-// that enables it are not in the CU records yet, so no block qualifies.
-bool hasProportionalSameSideMotion(const TComDataCU*, uint32_t)
-{
-  return false;
-}
-
 // Multiplies a gradient block by a POC distance in place, keeping the low 16 bits.
 void scaleGradients(Pel* gradient, int count, int factor)
 {
@@ -164,7 +156,7 @@ bool TComPrediction::isBioApplicable(const TComDataCU* cu, uint32_t partIdx, boo
   {
     return false;
   }
-  if (hasProportionalSameSideMotion(cu, partIdx))
+  if (cu->isProportionalSameSideBiMotion(partIdx))
   {
     return true;
   }
@@ -233,7 +225,7 @@ void TComPrediction::applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint
   const int depthScale = 2 * (bitDepth - 8);
   const int64_t regulariser = int64_t(500) << depthScale;
   const int64_t minimumEnergy = int64_t(700) << depthScale;
-  const bool halveThreshold = slice->getCheckLDC() && hasProportionalSameSideMotion(cu, partIdx);
+  const bool halveThreshold = slice->getCheckLDC() && cu->isProportionalSameSideBiMotion(partIdx);
   const int thresholdExponent = 14 - bitDepth - (halveThreshold ? 1 : 0);
   const int64_t threshold = thresholdExponent >= 0 ? int64_t(12) << thresholdExponent : 12 >> -thresholdExponent;
   // The output rounding of the average of two intermediate predictions (15 - bit depth

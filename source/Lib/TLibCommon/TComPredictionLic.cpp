@@ -54,24 +54,18 @@ struct NeighbourSums
     xy += int64_t(refSample) * curSample;
   }
 };
-
-// The neighbours' records: the above row's and the left column's, null where a side
-// is not available in the CU's slice and tile. The neighbour look-ups of the CU records
-// are not in place yet, so no side is available and the fit keeps the identity.
-void findNeighbourRecords(const TComDataCU*, const TComDataCU*& above, const TComDataCU*& left)
-{
-  above = nullptr;
-  left = nullptr;
-}
 }  // namespace
 
 void TComPrediction::deriveIlluminationCompParams(const TComDataCU* cu, const MotionVector& mv,
                                                   const TComPicYuv* refPic, int& scale, int& offset,
                                                   ComponentID compID, int bitDepth) const
 {
-  const TComDataCU* above = nullptr;
-  const TComDataCU* left = nullptr;
-  findNeighbourRecords(cu, above, left);
+  // The records holding the row above and the column left of the CU's top-left
+  // partition, each side only within the CU's slice and tile.
+  uint32_t aboveIdx = 0;
+  uint32_t leftIdx = 0;
+  const TComDataCU* above = cu->getAboveNeighbour(aboveIdx, cu->getZorderIdxInCtu(), true, true);
+  const TComDataCU* left = cu->getLeftNeighbour(leftIdx, cu->getZorderIdxInCtu(), true, true);
   deriveIlluminationCompParamsFrom(cu, above, left, mv, refPic, scale, offset, compID, bitDepth);
 }
 

@@ -10,13 +10,6 @@
 
 namespace
 {
-enum ObmcDirection
-{
-  OBMC_ABOVE = 0,
-  OBMC_LEFT = 1,
-  OBMC_BELOW = 2,
-  OBMC_RIGHT = 3
-};
 const int OBMC_LUMA_LINES = 4;
 const int OBMC_CHROMA_LINES = 2;
 
@@ -31,7 +24,7 @@ template <typename Fn>
 void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neighbourStride, int width, int height,
                      int direction, int numLines, Fn&& fn)
 {
-  const bool rows = direction == OBMC_ABOVE || direction == OBMC_BELOW;
+  const bool rows = direction == OBMC_NEIGHBOUR_ABOVE || direction == OBMC_NEIGHBOUR_BELOW;
   const int lines = std::min(numLines, rows ? height : width);
   const int length = rows ? width : height;
   for (int j = 0; j < lines; j++)
@@ -40,9 +33,9 @@ void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neig
     int y = 0;
     switch (direction)
     {
-    case OBMC_ABOVE: y = j; break;
-    case OBMC_BELOW: y = height - 1 - j; break;
-    case OBMC_LEFT: x = j; break;
+    case OBMC_NEIGHBOUR_ABOVE: y = j; break;
+    case OBMC_NEIGHBOUR_BELOW: y = height - 1 - j; break;
+    case OBMC_NEIGHBOUR_LEFT: x = j; break;
     default: x = width - 1 - j; break;
     }
     for (int i = 0; i < length; i++)
@@ -53,14 +46,6 @@ void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neig
     }
   }
 }
-
-// The CU's motion fetch until the neighbour look-ups of the CU records are in place:
-// no neighbour is usable, so the prediction stays as it is.
-bool fetchNeighbourMotion(const TComDataCU*, uint32_t, int, TComPrediction::PartitionMotion&,
-                          TComPrediction::PartitionMotion&, bool&)
-{
-  return false;
-}
 }  // namespace
 
 void TComPrediction::applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
@@ -69,7 +54,9 @@ void TComPrediction::applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TCom
   applyOverlappedBlockMCWith(cu, block, tmp, allowDmvr, motionEstimation,
                              [cu](uint32_t partIdx, int direction, PartitionMotion& neighbour, PartitionMotion& own,
                                   bool& ownSaved) {
-                               return fetchNeighbourMotion(cu, partIdx, direction, neighbour, own, ownSaved);
+                               return cu->getOBMCNeighbourMotion(partIdx, neighbour.motion, neighbour.interDir,
+                                                                 direction, own.motion, own.interDir,
+                                                                 cu->getZorderIdxInCtu(), ownSaved);
                              });
 }
 
@@ -116,11 +103,13 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
       const uint32_t part = layout.partOfRaster(cuRaster + y * layout.unitsPerCtuRow + x);
       for (int direction = 0; direction < numDirections; direction++)
       {
-        if ((direction == OBMC_RIGHT && x == widthUnits - 1) || (direction == OBMC_BELOW && y == heightUnits - 1))
+        if ((direction == OBMC_NEIGHBOUR_RIGHT && x == widthUnits - 1)
+            || (direction == OBMC_NEIGHBOUR_BELOW && y == heightUnits - 1))
         {
           continue;
         }
-        if (!subBlockMotion && ((direction == OBMC_ABOVE && y != 0) || (direction == OBMC_LEFT && x != 0)))
+        if (!subBlockMotion
+            && ((direction == OBMC_NEIGHBOUR_ABOVE && y != 0) || (direction == OBMC_NEIGHBOUR_LEFT && x != 0)))
         {
           continue;
         }
