@@ -242,3 +242,34 @@ TEST(TComPredictionBio, GradientsTakeOnePassAtAWholeSampleRowOrColumn)
   }
 }
 }  // namespace
+
+namespace
+{
+TEST(TComPredictionBio, ProportionalSameSideMotionInALowDelaySlice)
+{
+  // References one (list 0) and two (list 1) pictures back, vectors in the ratio 1:2.
+  for (bool enabled : { false, true })
+  {
+    SCOPED_TRACE(enabled ? "enabled" : "not enabled");
+    auto build = [&](InterTestScene& s) {
+      s.slice()->setCheckLDC(true);
+      s.slice()->setProportionalBiMotionEnabled(enabled);
+      const int ref0 = s.addReference(REF_PIC_LIST_0, 3, waves);
+      const int ref1 =
+        s.addReference(REF_PIC_LIST_1, 2, [](ComponentID c, int x, int y) { return waves(c, x + 1, y); });
+      return s.interCtu(5, MvRefPair(MotionVector(6, -4), ref0), MvRefPair(MotionVector(12, -8), ref1));
+    };
+    InterTestScene on(64, 64, 16, CHROMA_420, B_SLICE, 4, [](TComSPS& sps, TComPPS&) { sps.setUseBIO(true); });
+    InterTestScene off(64, 64, 16, CHROMA_420, B_SLICE, 4);
+    TComDataCU* cuOn = build(on);
+    TComDataCU* cuOff = build(off);
+    EXPECT_EQ(on.pred.isBioApplicable(cuOn, 0, false), enabled);
+    PredictionBuffer withBio(on.cur.pic);
+    PredictionBuffer average(off.cur.pic);
+    on.pred.predictInterPartition(cuOn, withBio.get(), true);
+    off.pred.predictInterPartition(cuOff, average.get(), true);
+    EXPECT_EQ(countDifferences(withBio, average, COMPONENT_Y, 16, 16) > 0, enabled);
+    EXPECT_EQ(countDifferences(withBio, average, COMPONENT_Cb, 8, 8), 0);
+  }
+}
+}  // namespace

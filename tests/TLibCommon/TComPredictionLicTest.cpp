@@ -136,3 +136,37 @@ TEST(TComPredictionLic, TenBitOffsets)
   EXPECT_TRUE(fits(fit, { 32, 40 }));
 }
 }  // namespace
+
+namespace
+{
+TEST(TComPredictionLic, CompensatedPredictionFromTheNeighboursOfTheCuData)
+{
+  // The reconstruction around the CU is its reference plus 10: every component of the
+  // prediction of both one and two lists comes out as the reference plus 10.
+  for (SliceType type : { P_SLICE, B_SLICE })
+  {
+    SCOPED_TRACE(type == P_SLICE ? "one list" : "two lists");
+    InterTestScene s(64, 64, 16, CHROMA_420, type, 4);
+    auto gen = [](ComponentID, int x, int y) { return ramp(x, y); };
+    const int ref0 = s.addReference(REF_PIC_LIST_0, 0, gen);
+    const int ref1 = type == B_SLICE ? s.addReference(REF_PIC_LIST_1, 8, gen) : -1;
+    vextest::fillPicture(s.cur.pic.getPicYuvRec(), [](ComponentID, int x, int y) { return ramp(x, y) + 10; });
+    TComDataCU* cu = s.interCtu(5, MvRefPair(MotionVector(), ref0), MvRefPair(MotionVector(), ref1));
+    cu->setICFlagSubParts(1);
+    vextest::PredictionBuffer buf(s.cur.pic);
+    s.pred.predictInterPartition(cu, buf.get(), true);
+    for (ComponentID c : { COMPONENT_Y, COMPONENT_Cb, COMPONENT_Cr })
+    {
+      const int shift = c == COMPONENT_Y ? 0 : 1;
+      for (int y = 0; y < 16 >> shift; y++)
+      {
+        for (int x = 0; x < 16 >> shift; x++)
+        {
+          ASSERT_EQ(buf.at(c, x, y), ramp((16 >> shift) + x, (16 >> shift) + y) + 10)
+            << c << " (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+}  // namespace

@@ -340,3 +340,65 @@ TEST(TComPredictionObmc, RedundantNeighbourMotionIsPredictedFromOneList)
   EXPECT_EQ(s.pred.getNumInterpolatedBlocks(), 3u + 6u);
 }
 }  // namespace
+
+namespace
+{
+// The CU of CTU 5 (16 x 16 at (16, 16)) with motion (0, 0) next to the CTU above and the
+// CTU on the left as the neighbour cases set them; OBMC with 4 x 4 blocks.
+TEST(TComPredictionObmc, NeighboursFromTheCuDataBlendOnlyWhereUsable)
+{
+  struct Case
+  {
+    const char* name;
+    bool leftSameMotion;
+    bool leftInOtherSlice;
+    bool blended;
+  };
+  const Case cases[] = {
+    { "inter left, intra above", false, false, true },
+    { "left with the same motion", true, false, false },
+    { "left in another slice", false, true, false },
+  };
+  const MotionVector leftMv(3 * kSample, 0);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    InterTestScene s(64, 64, 16, CHROMA_420, P_SLICE, 1, [](TComSPS& sps, TComPPS&) {
+      sps.setUseOBMC(true);
+      sps.setOBMCBlkSize(4);
+    });
+    const int ref = s.addReference(REF_PIC_LIST_0, 0, vextest::texturedSample);
+    s.cur.ctu(1)->setPredModeSubParts(MODE_INTRA);
+    s.interCtu(4, MvRefPair(c.leftSameMotion ? MotionVector() : leftMv, ref));
+    if (c.leftInOtherSlice)
+    {
+      // CTUs 5 on form a second slice with the same reference lists.
+      TComSlice* second = s.cur.pic.addNewSlice();
+      second->copyFrom(s.slice());
+      second->setSliceCurStartCtuTsAddr(5);
+      s.cur.pic.setCurrSliceIdx(1);
+      s.cur.ctu(5)->startCtu(&s.cur.pic, 5);
+    }
+    TComDataCU* cu = s.interCtu(5, MvRefPair(MotionVector(), ref));
+    cu->setOBMCFlagSubParts(1);
+    PredictionBuffer block(s.cur.pic);
+    PredictionBuffer tmp(s.cur.pic);
+    s.pred.predictInterPartition(cu, block.get(), true);
+    s.pred.applyOverlappedBlockMC(cu, block.get(), tmp.get(), true, false);
+
+    TComPicYuv* refPic = s.reference(REF_PIC_LIST_0, ref);
+    auto refAt = [&](int x, int y, int dx) {
+      return refPic->getPlaneOrigin(COMPONENT_Y)[(16 + y) * refPic->getStride(COMPONENT_Y) + 16 + x + dx];
+    };
+    for (int y = 0; y < 16; y++)
+    {
+      for (int x = 0; x < 16; x++)
+      {
+        const int own = refAt(x, y, 0);
+        const int expected = c.blended && x < 4 ? blended(own, refAt(x, y, 3), x) : own;
+        ASSERT_EQ(block.at(COMPONENT_Y, x, y), expected) << "(" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+}  // namespace
