@@ -38,11 +38,11 @@ using KernelBench = vexbench::KernelBench<BioKernels, BenchBuffers>;
 const KernelBench kBenches[] = {
   { "bioFilterHorizontal",
     [](const BioKernels& k, BenchBuffers& buf, int n) {
-      k.filterHorizontal(buf.origin(), kStride, buf.dst.data(), kStride, n, n, g_bioGradientTaps[5], 8, 128);
+      k.filter(buf.origin(), kStride, 1, buf.dst.data(), kStride, n, n, g_bioGradientTaps[5], 8, 128);
     } },
   { "bioFilterVertical",
     [](const BioKernels& k, BenchBuffers& buf, int n) {
-      k.filterVertical(buf.origin(), kStride, buf.dst.data(), kStride, n, n, g_bioInterpolationTaps[9], 8, 128);
+      k.filter(buf.origin(), kStride, kStride, buf.dst.data(), kStride, n, n, g_bioInterpolationTaps[9], 8, 128);
     } },
 };
 

@@ -54,8 +54,7 @@ TEST_P(BioKernelMatchTest, FilterPasses)
       EXPECT_TRUE(vextest::outputsMatch(
         plain, tested, vextest::randomFilledBlock<Pel>(rng, w, h, SampleFill::Random, INT16_MIN, INT16_MAX),
         [&](const BioKernels& k, GuardedBlock<Pel>& d) {
-          (vertical ? k.filterVertical : k.filterHorizontal)(origin, src.stride(), d.data(), d.stride(), w, h, taps,
-                                                             shift, offset);
+          k.filter(origin, src.stride(), vertical ? src.stride() : 1, d.data(), d.stride(), w, h, taps, shift, offset);
         }));
     }
   });

@@ -186,59 +186,39 @@ TEST(TComPredictionBio, GradientsTakeOnePassAtAWholeSampleRowOrColumn)
     picture[i] = Pel((i * 37 + (i / stride) * 11) % 1024);
   }
   const Pel* src = picture.data() + 5 * stride + 6;
-  auto at = [&](const Pel* p, int x, int y, int s) { return int(p[y * s + x]); };
+  // The reference of each output: the 6-tap formula on the inputs from 2 before.
+  auto filtered = [](const Pel* at, int step, const int16_t* taps, int shift, int offset) {
+    return bioFilterSample(at - 2 * step, step, taps, shift, offset);
+  };
 
   // Vertical phase 0: the horizontal gradient is the gradient filter on the row, shift 4.
   std::vector<Pel> gx(size_t(w) * h);
   pred.computeBioGradientX(src, stride, gx.data(), w, w, h, 0, 5, 10);
-  for (int y = 0; y < h; y++)
+  for (int i = 0; i < w * h; i++)
   {
-    for (int x = 0; x < w; x++)
-    {
-      int sum = 0;
-      for (int k = 0; k < BIO_FILTER_TAPS; k++)
-      {
-        sum += g_bioGradientTaps[5][k] * at(src, x - 2 + k, y, stride);
-      }
-      ASSERT_EQ(gx[y * w + x], bioRoundFilterSum(sum, 4, 8)) << x << ", " << y;
-    }
+    ASSERT_EQ(gx[i], filtered(src + (i / w) * stride + i % w, 1, g_bioGradientTaps[5], 4, 8)) << i;
   }
 
   // A vertical phase: interpolation down the columns (shift 10 - 8, the intermediate
   // offset removed), then the gradient filter along the rows (shift 18 - 10).
   pred.computeBioGradientX(src, stride, gx.data(), w, w, h, 7, 5, 10);
-  for (int y = 0; y < h; y++)
+  for (int i = 0; i < w * h; i++)
   {
-    for (int x = 0; x < w; x++)
+    Pel column[BIO_FILTER_TAPS];
+    for (int k = 0; k < BIO_FILTER_TAPS; k++)
     {
-      int sum = 0;
-      for (int k = 0; k < BIO_FILTER_TAPS; k++)
-      {
-        int column = 0;
-        for (int j = 0; j < BIO_FILTER_TAPS; j++)
-        {
-          column += g_bioInterpolationTaps[7][j] * at(src, x - 2 + k, y - 2 + j, stride);
-        }
-        sum += g_bioGradientTaps[5][k] * bioRoundFilterSum(column, 2, 2 - (8192 << 2));
-      }
-      ASSERT_EQ(gx[y * w + x], bioRoundFilterSum(sum, 8, 128)) << x << ", " << y;
+      column[k] = filtered(src + (i / w) * stride + i % w - 2 + k, stride, g_bioInterpolationTaps[7], 2,
+                           2 - (8192 << 2));
     }
+    ASSERT_EQ(gx[i], filtered(column + 2, 1, g_bioGradientTaps[5], 8, 128)) << i;
   }
 
   // The vertical gradient with horizontal phase 0: the gradient filter down the column.
   std::vector<Pel> gy(size_t(w) * h);
   pred.computeBioGradientY(src, stride, gy.data(), w, w, h, 9, 0, 10);
-  for (int y = 0; y < h; y++)
+  for (int i = 0; i < w * h; i++)
   {
-    for (int x = 0; x < w; x++)
-    {
-      int sum = 0;
-      for (int j = 0; j < BIO_FILTER_TAPS; j++)
-      {
-        sum += g_bioGradientTaps[9][j] * at(src, x, y - 2 + j, stride);
-      }
-      ASSERT_EQ(gy[y * w + x], bioRoundFilterSum(sum, 4, 8)) << x << ", " << y;
-    }
+    ASSERT_EQ(gy[i], filtered(src + (i / w) * stride + i % w, stride, g_bioGradientTaps[9], 4, 8)) << i;
   }
 }
 }  // namespace

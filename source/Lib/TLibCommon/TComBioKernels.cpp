@@ -24,7 +24,6 @@ const int g_bioWindowWeights[BIO_WINDOW_SIDE][BIO_WINDOW_SIDE] = {
 
 namespace
 {
-// step: the distance between two taps' inputs (1 horizontally, the stride vertically).
 void filterPlain(const Pel* src, int srcStride, int step, Pel* dst, int dstStride, int width, int height,
                  const int16_t* taps, int shift, int offset)
 {
@@ -32,35 +31,16 @@ void filterPlain(const Pel* src, int srcStride, int step, Pel* dst, int dstStrid
   {
     for (int x = 0; x < width; x++)
     {
-      const Pel* in = src + x - BIO_TAPS_BEFORE * step;
-      int sum = 0;
-      for (int k = 0; k < BIO_FILTER_TAPS; k++)
-      {
-        sum += taps[k] * in[k * step];
-      }
-      dst[x] = bioRoundFilterSum(sum, shift, offset);
+      dst[x] = bioFilterSample(src + x - BIO_TAPS_BEFORE * step, step, taps, shift, offset);
     }
     src += srcStride;
     dst += dstStride;
   }
 }
-
-void filterHorizontalPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                           const int16_t* taps, int shift, int offset)
-{
-  filterPlain(src, srcStride, 1, dst, dstStride, width, height, taps, shift, offset);
-}
-
-void filterVerticalPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                         const int16_t* taps, int shift, int offset)
-{
-  filterPlain(src, srcStride, srcStride, dst, dstStride, width, height, taps, shift, offset);
-}
 }  // namespace
 
 const BioKernels g_bioKernelsPlain = {
-  filterHorizontalPlain,
-  filterVerticalPlain,
+  filterPlain,
 };
 
 const BioKernels& getBioKernels(KernelIsa isa)

@@ -28,12 +28,11 @@ extern const int g_bioWindowWeights[BIO_WINDOW_SIDE][BIO_WINDOW_SIDE];
 
 struct BioKernels
 {
-  // src points at the input under the first output sample; the pass reads 2 samples
-  // before and 3 after along its direction.
-  void (*filterHorizontal)(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                           const int16_t* taps, int shift, int offset);
-  void (*filterVertical)(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                         const int16_t* taps, int shift, int offset);
+  // src points at the input under the first output sample; tapStep is the distance
+  // between the inputs of two taps: 1 for a horizontal pass, srcStride for a vertical
+  // one. The pass reads 2 inputs before and 3 after along its direction.
+  void (*filter)(const Pel* src, int srcStride, int tapStep, Pel* dst, int dstStride, int width, int height,
+                 const int16_t* taps, int shift, int offset);
 };
 
 extern const BioKernels g_bioKernelsPlain;
@@ -49,9 +48,21 @@ inline const BioKernels& bioKernelsForBitDepth(int bitDepth)
   return bitDepth <= BIO_MAX_VECTOR_BIT_DEPTH ? getBioKernels(KERNEL_ISA_ACTIVE) : g_bioKernelsPlain;
 }
 
-// One output of a pass from its filter sum; every form's scalar path uses it.
+// One output of a pass from its filter sum.
 inline Pel bioRoundFilterSum(int sum, int shift, int offset)
 {
   const int magnitude = ((sum < 0 ? -sum : sum) + offset) >> shift;
   return Pel(sum < 0 ? -magnitude : magnitude);
+}
+
+// One output of a pass whose first input (2 before the output position) is `in`; every
+// form's scalar path uses it.
+inline Pel bioFilterSample(const Pel* in, int tapStep, const int16_t* taps, int shift, int offset)
+{
+  int sum = 0;
+  for (int k = 0; k < BIO_FILTER_TAPS; k++)
+  {
+    sum += taps[k] * in[k * tapStep];
+  }
+  return bioRoundFilterSum(sum, shift, offset);
 }

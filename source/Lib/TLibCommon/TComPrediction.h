@@ -270,6 +270,11 @@ private:
   // chroma (and the optical-flow gradients when bioApplied) at the refined vectors.
   void refineBiMotionByDmvr(TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height, TComYuv* pred0,
                             TComYuv* pred1, TComYuv* dst, bool bioApplied);
+  // One gradient: the whole-sample pass alone when onePass, else the first pass (at the
+  // vertical phase) into m_intermediateBlock[0] and the second (at the horizontal phase).
+  void computeBioGradient(bool onePass, BioPass integerPass, int integerPhase, BioPass firstPass,
+                          BioPass secondPass, const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
+                          int height, int fracY, int fracX, int bitDepth);
   // Writes the luma of dst at partIdx from two list predictions and their gradients.
   void applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height, const TComYuv* pred0,
                       const TComYuv* pred1, TComYuv* dst, int bitDepth);

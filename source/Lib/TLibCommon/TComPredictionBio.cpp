@@ -61,74 +61,76 @@ void TComPrediction::bioFilterPass(BioPass pass, const Pel* src, int srcStride, 
   const int firstShift = bitDepth - 8;
   const int secondShift = 18 - bitDepth;
   assert(firstShift >= 0 && secondShift >= 0);
-  const BioKernels& kernels = bioKernelsForBitDepth(bitDepth);
-  const int16_t* interpolation = g_bioInterpolationTaps[phase];
-  const int16_t* gradient = g_bioGradientTaps[phase];
+  bool vertical = false;
+  bool gradientTaps = true;
+  int shift = BIO_INTEGER_PASS_SHIFT;
+  int offset = halfOf(BIO_INTEGER_PASS_SHIFT);
   switch (pass)
   {
-  case BIO_PASS_GRADIENT_X_INTEGER_ROW:
-    kernels.filterHorizontal(src, srcStride, dst, dstStride, width, height, gradient, BIO_INTEGER_PASS_SHIFT,
-                             halfOf(BIO_INTEGER_PASS_SHIFT));
-    break;
-  case BIO_PASS_GRADIENT_Y_INTEGER_COLUMN:
-    kernels.filterVertical(src, srcStride, dst, dstStride, width, height, gradient, BIO_INTEGER_PASS_SHIFT,
-                           halfOf(BIO_INTEGER_PASS_SHIFT));
-    break;
+  case BIO_PASS_GRADIENT_X_INTEGER_ROW: break;
+  case BIO_PASS_GRADIENT_Y_INTEGER_COLUMN: vertical = true; break;
   case BIO_PASS_GRADIENT_X_FIRST:
-  {
     // The intermediate offset is removed inside the magnitude, so a negative sum s gives
     // 8192 - ((|s| + round) >> shift).
-    const int offset = firstShift > 0 ? halfOf(firstShift) - (INTERP_INTERMEDIATE_OFFSET << firstShift)
-                                      : -INTERP_INTERMEDIATE_OFFSET;
-    kernels.filterVertical(src, srcStride, dst, dstStride, width, height, interpolation, firstShift, offset);
+    vertical = true;
+    gradientTaps = false;
+    shift = firstShift;
+    offset = firstShift > 0 ? halfOf(firstShift) - (INTERP_INTERMEDIATE_OFFSET << firstShift)
+                            : -INTERP_INTERMEDIATE_OFFSET;
     break;
-  }
   case BIO_PASS_GRADIENT_X_SECOND:
-    kernels.filterHorizontal(src, srcStride, dst, dstStride, width, height, gradient, secondShift,
-                             halfOf(secondShift));
+    shift = secondShift;
+    offset = halfOf(secondShift);
     break;
   case BIO_PASS_GRADIENT_Y_FIRST:
-    kernels.filterVertical(src, srcStride, dst, dstStride, width, height, gradient, firstShift, halfOf(firstShift));
+    vertical = true;
+    shift = firstShift;
+    offset = halfOf(firstShift);
     break;
   case BIO_PASS_GRADIENT_Y_SECOND:
-    kernels.filterHorizontal(src, srcStride, dst, dstStride, width, height, interpolation, secondShift,
-                             halfOf(secondShift));
+    gradientTaps = false;
+    shift = secondShift;
+    offset = halfOf(secondShift);
     break;
   }
+  const int16_t* taps = gradientTaps ? g_bioGradientTaps[phase] : g_bioInterpolationTaps[phase];
+  bioKernelsForBitDepth(bitDepth).filter(src, srcStride, vertical ? srcStride : 1, dst, dstStride, width, height,
+                                         taps, shift, offset);
 }
 
 void TComPrediction::computeBioGradientX(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
                                          int height, int fracY, int fracX, int bitDepth)
 {
-  if (fracY == 0)
-  {
-    bioFilterPass(BIO_PASS_GRADIENT_X_INTEGER_ROW, src, srcStride, width, height, dstStride, dst, fracX, bitDepth);
-    return;
-  }
-  Pel* tmp = m_intermediateBlock[0].getPlane(COMPONENT_Y);
-  const int tmpStride = int(m_intermediateBlock[0].getWidth(COMPONENT_Y));
-  assert(tmp != nullptr && width + BIO_TAPS_BEFORE + BIO_TAPS_AFTER <= tmpStride);
-  bioFilterPass(BIO_PASS_GRADIENT_X_FIRST, src - BIO_TAPS_BEFORE, srcStride, width + BIO_TAPS_BEFORE + BIO_TAPS_AFTER,
-                height, tmpStride, tmp, fracY, bitDepth);
-  bioFilterPass(BIO_PASS_GRADIENT_X_SECOND, tmp + BIO_TAPS_BEFORE, tmpStride, width, height, dstStride, dst, fracX,
-                bitDepth);
+  computeBioGradient(fracY == 0, BIO_PASS_GRADIENT_X_INTEGER_ROW, fracX, BIO_PASS_GRADIENT_X_FIRST,
+                     BIO_PASS_GRADIENT_X_SECOND, src, srcStride, dst, dstStride, width, height, fracY, fracX,
+                     bitDepth);
 }
 
 void TComPrediction::computeBioGradientY(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
                                          int height, int fracY, int fracX, int bitDepth)
 {
-  if (fracX == 0)
+  computeBioGradient(fracX == 0, BIO_PASS_GRADIENT_Y_INTEGER_COLUMN, fracY, BIO_PASS_GRADIENT_Y_FIRST,
+                     BIO_PASS_GRADIENT_Y_SECOND, src, srcStride, dst, dstStride, width, height, fracY, fracX,
+                     bitDepth);
+}
+
+void TComPrediction::computeBioGradient(bool onePass, BioPass integerPass, int integerPhase, BioPass firstPass,
+                                        BioPass secondPass, const Pel* src, int srcStride, Pel* dst, int dstStride,
+                                        int width, int height, int fracY, int fracX, int bitDepth)
+{
+  if (onePass)
   {
-    bioFilterPass(BIO_PASS_GRADIENT_Y_INTEGER_COLUMN, src, srcStride, width, height, dstStride, dst, fracY, bitDepth);
+    bioFilterPass(integerPass, src, srcStride, width, height, dstStride, dst, integerPhase, bitDepth);
     return;
   }
+  // The first pass runs down the columns at the vertical phase over the block and the
+  // columns the second pass reads on either side; the second along the rows.
   Pel* tmp = m_intermediateBlock[0].getPlane(COMPONENT_Y);
   const int tmpStride = int(m_intermediateBlock[0].getWidth(COMPONENT_Y));
-  assert(tmp != nullptr && width + BIO_TAPS_BEFORE + BIO_TAPS_AFTER <= tmpStride);
-  bioFilterPass(BIO_PASS_GRADIENT_Y_FIRST, src - BIO_TAPS_BEFORE, srcStride, width + BIO_TAPS_BEFORE + BIO_TAPS_AFTER,
-                height, tmpStride, tmp, fracY, bitDepth);
-  bioFilterPass(BIO_PASS_GRADIENT_Y_SECOND, tmp + BIO_TAPS_BEFORE, tmpStride, width, height, dstStride, dst, fracX,
-                bitDepth);
+  const int columns = width + BIO_TAPS_BEFORE + BIO_TAPS_AFTER;
+  assert(tmp != nullptr && columns <= tmpStride);
+  bioFilterPass(firstPass, src - BIO_TAPS_BEFORE, srcStride, columns, height, tmpStride, tmp, fracY, bitDepth);
+  bioFilterPass(secondPass, tmp + BIO_TAPS_BEFORE, tmpStride, width, height, dstStride, dst, fracX, bitDepth);
 }
 
 int64_t TComPrediction::divideByReciprocalTable(int64_t a, int64_t b) const

@@ -5,7 +5,7 @@
 
 #include "TLibCommon/TComBioKernels.h"
 
-#include <smmintrin.h>
+#include "SampleSteps_sse41.h"
 
 namespace
 {
@@ -50,7 +50,21 @@ inline void filterSums8(const __m128i in[BIO_FILTER_TAPS], const TapPairs& taps,
   }
 }
 
-// The pass over a block; step is the distance between two taps' inputs in samples.
+// N = 8 or 4 outputs whose inputs start at in (2 before the first output position).
+template <int N>
+inline void filterStep(const Pel* in, int step, Pel* dst, const TapPairs& pairs, __m128i vOffset, __m128i vShift)
+{
+  __m128i inputs[BIO_FILTER_TAPS];
+  for (int k = 0; k < BIO_FILTER_TAPS; k++)
+  {
+    inputs[k] = sse41::loadSamples<N>(in + k * step);
+  }
+  __m128i lo;
+  __m128i hi;
+  filterSums8(inputs, pairs, lo, hi);
+  sse41::storeSamples<N>(dst, truncatePack(roundSums(lo, vOffset, vShift), roundSums(hi, vOffset, vShift)));
+}
+
 void filterSse41(const Pel* src, int srcStride, int step, Pel* dst, int dstStride, int width, int height,
                  const int16_t* taps, int shift, int offset)
 {
@@ -63,57 +77,22 @@ void filterSse41(const Pel* src, int srcStride, int step, Pel* dst, int dstStrid
     int x = 0;
     for (; x + 8 <= width; x += 8)
     {
-      __m128i in[BIO_FILTER_TAPS];
-      for (int k = 0; k < BIO_FILTER_TAPS; k++)
-      {
-        in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + k * step));
-      }
-      __m128i lo;
-      __m128i hi;
-      filterSums8(in, pairs, lo, hi);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                       truncatePack(roundSums(lo, vOffset, vShift), roundSums(hi, vOffset, vShift)));
+      filterStep<8>(row + x, step, dst + x, pairs, vOffset, vShift);
     }
     for (; x + 4 <= width; x += 4)
     {
-      __m128i in[BIO_FILTER_TAPS];
-      for (int k = 0; k < BIO_FILTER_TAPS; k++)
-      {
-        in[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x + k * step));
-      }
-      __m128i lo;
-      __m128i hi;
-      filterSums8(in, pairs, lo, hi);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), truncatePack(roundSums(lo, vOffset, vShift), lo));
+      filterStep<4>(row + x, step, dst + x, pairs, vOffset, vShift);
     }
     for (; x < width; x++)
     {
-      int sum = 0;
-      for (int k = 0; k < BIO_FILTER_TAPS; k++)
-      {
-        sum += taps[k] * row[x + k * step];
-      }
-      dst[x] = bioRoundFilterSum(sum, shift, offset);
+      dst[x] = bioFilterSample(row + x, step, taps, shift, offset);
     }
     src += srcStride;
     dst += dstStride;
   }
 }
-
-void filterHorizontalSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                           const int16_t* taps, int shift, int offset)
-{
-  filterSse41(src, srcStride, 1, dst, dstStride, width, height, taps, shift, offset);
-}
-
-void filterVerticalSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                         const int16_t* taps, int shift, int offset)
-{
-  filterSse41(src, srcStride, srcStride, dst, dstStride, width, height, taps, shift, offset);
-}
 }  // namespace
 
 const BioKernels g_bioKernelsSse41 = {
-  filterHorizontalSse41,
-  filterVerticalSse41,
+  filterSse41,
 };
