@@ -337,4 +337,167 @@ private:
   void createPictureWorkBuffer(int picWidth, int picHeight, ChromaFormat chromaFormat, uint32_t maxCUWidth,
                                uint32_t maxCUHeight, uint32_t maxDepth);
   void destroyPictureWorkBuffer();
+
+  // ==== Intra prediction ====
+  // Reference samples in TComPattern.cpp, sample prediction in TComPredictionIntra.cpp,
+  // linear-model chroma in TComPredictionLM.cpp. TComTU and TComDataCU are named by
+  // elaborated type specifiers, so this header includes neither. Reference arrays are
+  // the square arrays of m_intraRef described in TComPattern.h; "block origin" is the
+  // array's (1, 1), so with stride S the top row is origin[k - S], the left column
+  // origin[k * S - 1] and the corner origin[-S - 1]. Samples are clipped to the
+  // component's g_ClipParam bounds.
+public:
+  // ---- reference samples ----
+  // Whether the smoothed reference line serves this mode: never with smoothing disabled
+  // by the SPS, for chroma outside 4:4:4, or for DC; else by IntraSmoothingThresholds.
+  // Sides 4..128.
+  static bool isReferenceSmoothingApplied(ChannelType chType, uint32_t mode, uint32_t width, uint32_t height,
+                                          ChromaFormat chromaFormat, bool smoothingDisabled);
+  // Gathers the reference samples of the TU's component from the picture's
+  // reconstruction (or, with reducedResolutionSource, its reduced-resolution one) into
+  // m_intraRef[compID][0], substituting the unavailable units, and the smoothed copy into
+  // m_intraRef[compID][1] when smooth. The TU starts at its CU's first partition.
+  void gatherIntraReferenceSamples(const class TComTU& tu, ComponentID compID, bool smooth,
+                                   bool reducedResolutionSource);
+  // The availability flags of the TU component's reference units in line order
+  // (TComPattern.h); returns how many are set.
+  static int markIntraReferenceUnits(const class TComTU& tu, ComponentID compID, bool* unitFlags);
+
+  // ---- sample prediction ----
+  // The switches of one intra block.
+  struct IntraBlockTools
+  {
+    bool fourTapFilter = false;   // SPS "IntraFourTapFilter": 4-tap interpolation of fractional positions
+    bool boundaryFilter = false;  // SPS "IntraBoundaryFilter": boundary filters of the diagonal modes
+    bool edgeFilters = true;      // edge filters of modes 17..19 and 49..51; off for lossless residual DPCM
+  };
+  // Predicts a width x height block of the component in mode 0..66 from
+  // m_intraRef[compID] into dst. Luma takes the smoothed array when useSmoothed, chroma
+  // always the gathered one. With losslessDpcm (modes 18 and 50 of a lossless CU with
+  // residual DPCM) only the first column (18) or row (50) comes from the references and
+  // the rest is the source block dpcmSource shifted by one sample, when one is given.
+  void predictIntraBlock(ComponentID compID, uint32_t mode, const Pel* dpcmSource, int dpcmStride, Pel* dst,
+                         int dstStride, int width, int height, const IntraBlockTools& tools, bool useSmoothed,
+                         bool losslessDpcm);
+  // The same for the TU's rectangle of the component, with the switches of its SPS and CU.
+  void predictIntraBlock(ComponentID compID, uint32_t mode, const Pel* dpcmSource, int dpcmStride, Pel* dst,
+                         int dstStride, const class TComTU& tu, bool useSmoothed, bool losslessDpcm = false);
+  // Modes 18 and 50 of a transquant-bypass CU whose SPS enables residual DPCM for its
+  // prediction kind (implicit for intra, explicit for inter).
+  static bool usesLosslessDpcm(const class TComTU& tu, uint32_t mode);
+  // DC (mode 1) and the angular modes 2..66 without the boundary filters.
+  static void predictIntraAngular(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width,
+                                  int height, ComponentID compID, uint32_t mode, bool edgeFilters, bool fourTap);
+  // (sum of the W top and H left samples + (W + H) / 2) / (W + H).
+  static Pel computeDcValue(const Pel* blockOrigin, int refStride, int width, int height);
+  // The planar value of every sample (IntraKernels::predictPlanar), not clipped.
+  static void predictPlanar(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width, int height);
+  // Filters a planar reference line src[-halfLength .. halfLength] into dst of the same
+  // indices with the filter of the given order (1, 2, 3, 5 or 7), the line mirrored
+  // beyond its ends, then blends dst[i] = (g src[i] + (64 - g) dst[i] + 32) >> 6 when
+  // blendWeight g is not 0. Another order ends the program with exit code 1.
+  void filterIntraReference(int halfLength, int blendWeight, int order, const int32_t* src, int32_t* dst);
+  // Boundary filters on a predicted block, from the references they were predicted from
+  // (not clipped). DC: luma blocks up to 16 x 16 only.
+  static void filterDcBoundary(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width, int height,
+                               bool isChroma);
+  static void filterBoundaryMode2(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width,
+                                  int height);
+  static void filterBoundaryMode66(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width,
+                                   int height);
+  // Modes 3..10 (first row) and 58..65 (first column).
+  static void filterBoundaryNearDiagonal(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width,
+                                         int height, uint32_t mode);
+
+  // ---- linear-model chroma (modes 67..72, and Cr from the Cb residual) ----
+  // What a chroma block's model fit reads around it.
+  struct LMNeighbours
+  {
+    bool leftAvailable = false;   // every left unit of the block available
+    bool aboveAvailable = false;  // every above unit of the block available
+    const Pel* chromaRec = nullptr;  // the component's reconstruction at the block's top-left sample
+    int chromaRecStride = 0;
+    int bitDepth = 8;  // chroma bit depth
+  };
+  // One class of a linear model: luma range [low, high] and clip(((alpha L) >> shift) + beta).
+  struct LMClassModel
+  {
+    int low = 0;
+    int high = 0;
+    int alpha = 0;
+    int beta = 0;
+    int shift = 0;
+  };
+  static const int LM_NUM_CLASSES = 2;
+  static const int LM_MAX_PAIRS = 512;
+  struct LMModelSet
+  {
+    LMClassModel classes[LM_NUM_CLASSES];
+  };
+
+  // Linear-model chroma needs 4:2:0 (its luma buffers hold two luma rows and columns per
+  // chroma sample): an enabled tool with another chroma format ends the program with
+  // exit code 1.
+  static void checkLMChromaSupport(ChromaFormat chromaFormat, bool lmChromaEnabled);
+  // Down-samples the luma of a width x height chroma block (lumaRec: the luma sample at
+  // twice the chroma position) and of the two neighbour rows and columns that are
+  // available into m_lmLumaBuffer (the main filter) and m_lmLumaAltBuffer[0..3]. The
+  // block sits at rows 2..H+1 and columns 2..W+1 of each buffer; rows 0..1 and columns
+  // 0..1 hold the neighbours and keep older contents where these are not available.
+  void buildLumaReferenceForLM(const Pel* lumaRec, int lumaStride, int width, int height, bool leftAvailable,
+                               bool aboveAvailable);
+  // Predicts the chroma block in mode 67 (one model) or 68..72 (two models; 69..72 on
+  // the alternative down-sampled luma) from the buffers of buildLumaReferenceForLM and,
+  // for mode 67, the component's gathered references.
+  void predictChromaFromLuma(ComponentID compID, Pel* dst, int dstStride, int width, int height, uint32_t mode,
+                             const LMNeighbours& neighbours);
+  // Adds the Cr residual predicted from the Cb residual to the Cr prediction, when the
+  // model fitted between the gathered Cb and Cr references has a negative slope.
+  void predictCrFromCbResidual(Pel* crPred, int crPredStride, int width, int height, const Pel* cbResi,
+                               int cbResiStride, const LMNeighbours& neighbours);
+  // The same three for the TU's chroma block (width x height, the TU's chroma size), with
+  // the neighbours found around it in the picture's reconstruction.
+  void buildLumaReferenceForLM(const class TComTU& tu, int width, int height);
+  void predictChromaFromLuma(const class TComTU& tu, ComponentID compID, Pel* dst, int dstStride, int width,
+                             int height, uint32_t mode);
+  void predictCrFromCbResidual(const class TComTU& tu, ComponentID compID, Pel* crPred, int crPredStride, int width,
+                               int height, const Pel* cbResi, int cbResiStride);
+  // Which sides of the TU's block are available as a whole, and where its
+  // reconstruction lies.
+  static LMNeighbours findLMNeighbours(const class TComTU& tu, ComponentID compID);
+  // Single-model fit over the neighbours: chroma references against the down-sampled
+  // luma, or with cbToCr the Cr references against the Cb references.
+  void deriveLMParams(ComponentID compID, int width, int height, bool cbToCr, const LMNeighbours& neighbours,
+                      int& alpha, int& beta, int& shift) const;
+  // Least squares over 1 << log2Count pairs (normalised sums), divisions replaced by
+  // m_lmDivisionTable; bitDepth is the chroma bit depth.
+  void computeLMModel(int64_t sumL, int64_t sumC, int64_t sumLL, int64_t sumLC, int log2Count, bool cbToCr,
+                      int bitDepth, int& alpha, int& beta, int& shift) const;
+  // The two-model set of a block from the two neighbour rows and columns; returns 2.
+  int deriveTwoModelLMParams(ComponentID compID, int width, int height, int& numClasses, LMModelSet& models,
+                             const LMNeighbours& neighbours) const;
+  // Splits count pairs at their mean luma into two classes and fits each; 0, or -1 with
+  // fewer than 4 pairs (every class then predicts the mid value).
+  int classifyLMSamples(int count, const int* luma, const int* chroma, int numClasses, int bitDepth,
+                        LMModelSet& models) const;
+  // The model of one class of count pairs; 0, or -1 for an empty class (mid value).
+  int fitLMClass(int64_t sumL, int64_t sumC, int64_t sumLL, int64_t sumLC, int count, int bitDepth, int& alpha,
+                 int& beta, int& shift) const;
+
+private:
+  // Unit sides of a component in its samples: the minimum partition, subsampled.
+  static int intraUnitWidth(const class TComDataCU* cu, ComponentID compID);
+  static int intraUnitHeight(const class TComDataCU* cu, ComponentID compID);
+  // The z-order indices in the CTU of the TU's top-left partition and of the top-right
+  // and bottom-left ones of a block widthUnits x heightUnits units large.
+  static void getIntraReferenceCorners(const class TComTU& tu, int widthUnits, int heightUnits, uint32_t& partIdxLT,
+                                       uint32_t& partIdxRT, uint32_t& partIdxLB);
+  void predictPlanarBlock(ComponentID compID, Pel* ref, Pel* dst, int dstStride, int width, int height);
+  // Steps shared by both fits: normalise the variance eLL and covariance eLC, look up the
+  // slope, and derive alpha (at most six significant bits), shift and beta.
+  void solveLMModel(int64_t eLL, int64_t eLC, int meanL, int meanC, int bitDepth, int& alpha, int& beta,
+                    int& shift) const;
+  void fitTwoModelsOnLuma(const Pel* lmLuma, int width, int height, LMModelSet& models,
+                          const LMNeighbours& neighbours) const;
+  // ==== end of intra prediction ====
 };

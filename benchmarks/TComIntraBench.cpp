@@ -1,0 +1,44 @@
+// Intra kernels, each form timed on 10-bit square blocks of side 4 to 128: the planar
+// prediction from a reference array of the block's size. Names are
+// "<kernel>/<form>/<side>", so both forms of one size stand in the same run.
+
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "TLibCommon/TComIntraKernels.h"
+#include "TLibCommon/TComRom.h"
+#include "KernelBenchSupport.h"
+
+namespace
+{
+const int kRefStride = 2 * MAX_CU_SIZE + 1;  // the reference array of a 128 x 128 block
+
+struct IntraBuffers
+{
+  std::vector<Pel> ref, dst;
+
+  IntraBuffers() : ref(size_t(kRefStride) * kRefStride), dst(size_t(MAX_CU_SIZE) * MAX_CU_SIZE)
+  {
+    std::mt19937 rng(2468);
+    std::uniform_int_distribution<int> sample(0, 1023);
+    for (Pel& s : ref)
+    {
+      s = Pel(sample(rng));
+    }
+  }
+  void prepare(int) { initGlobalTables(); }
+};
+
+using KernelBench = vexbench::KernelBench<IntraKernels, IntraBuffers>;
+
+const KernelBench kBenches[] = {
+  { "predictPlanar",
+    [](const IntraKernels& k, IntraBuffers& buf, int n) {
+      k.predictPlanar(buf.ref.data() + kRefStride + 1, kRefStride, buf.dst.data(), MAX_CU_SIZE, n, n);
+    } },
+};
+
+const bool kRegistered = vexbench::registerKernelBenches(kBenches, &getIntraKernels);
+}  // namespace

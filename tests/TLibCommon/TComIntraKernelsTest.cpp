@@ -1,0 +1,97 @@
+// Intra kernels: the vector form of the planar prediction against the plain form on
+// seeded random reference lines of every block shape the codec predicts, from 2 to 128
+// on each side, over the full 16-bit range (the planar reference filter may leave any
+// 16-bit value in the line), with guard bands around the output.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TLibCommon/TComIntraKernels.h"
+#include "TLibCommon/TComRom.h"
+#include "common/KernelHarness.h"
+
+namespace
+{
+using vextest::GuardedBlock;
+
+const std::vector<int>& intraSides()
+{
+  static const std::vector<int> sides{ 2, 4, 8, 16, 32, 64, 128 };
+  return sides;
+}
+
+class IntraKernelMatchTest : public ::testing::TestWithParam<KernelIsa>
+{
+protected:
+  static void SetUpTestSuite() { initGlobalTables(); }
+
+  const IntraKernels& plain = getIntraKernels(KERNEL_ISA_PLAIN);
+  const IntraKernels& tested = getIntraKernels(GetParam());
+  vextest::KernelRng rng;
+};
+
+INSTANTIATE_TEST_SUITE_P(VectorForms, IntraKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41),
+                         [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
+
+TEST_P(IntraKernelMatchTest, PlanarMatchesPlainForm)
+{
+  struct Range
+  {
+    int lo;
+    int hi;
+  };
+  const Range ranges[] = { { 0, 1023 }, { 0, 4095 }, { INT16_MIN, INT16_MAX } };
+  vextest::forEachBlockSize(intraSides(), intraSides(), [&](int w, int h) {
+    for (const Range& range : ranges)
+    {
+      for (vextest::SampleFill fill : vextest::allSampleFills())
+      {
+        SCOPED_TRACE(::testing::Message() << vextest::sampleFillName(fill) << " references in " << range.lo << ".."
+                                          << range.hi);
+        // The reference array: the planar kernel reads row 0 (columns 1..W+1) and column
+        // 0 (rows 1..H+1) around the block that starts at (1, 1).
+        GuardedBlock<Pel> ref = vextest::randomFilledBlock<Pel>(rng, w + 2, h + 2, fill, range.lo, range.hi);
+        const Pel* origin = ref.data() + ref.stride() + 1;
+        GuardedBlock<Pel> dst = vextest::randomGeometryBlock<Pel>(rng, w, h);
+        ASSERT_TRUE(vextest::outputsMatch(plain, tested, dst, [&](const IntraKernels& k, GuardedBlock<Pel>& d) {
+          k.predictPlanar(origin, ref.stride(), d.data(), d.stride(), w, h);
+        }));
+      }
+    }
+  });
+}
+
+// The formula on a small case worked by hand: a 4 x 2 block with top 8, 8, 8, 8, top-right
+// 16, left 0, 0 and bottom-left 0 ramps towards the top-right corner.
+TEST(IntraKernelPlanarTest, FollowsTheTwoLinearInterpolations)
+{
+  initGlobalTables();
+  const int w = 4;
+  const int h = 2;
+  const int stride = w + h + 1;
+  std::vector<Pel> ref(size_t(stride) * stride, 0);
+  for (int x = 0; x < w; x++)
+  {
+    ref[1 + x] = 8;
+  }
+  ref[1 + w] = 16;
+  const Pel* origin = ref.data() + stride + 1;
+  for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
+  {
+    SCOPED_TRACE(kernelIsaName(isa));
+    Pel dst[h][w];
+    getIntraKernels(isa).predictPlanar(origin, stride, &dst[0][0], w, w, h);
+    // p = (((1 - y) 8 + 0) << 2) + ((x + 1) 16 << 1) + 8, >> 4.
+    const Pel expected[h][w] = { { 4, 6, 8, 10 }, { 2, 4, 6, 8 } };
+    for (int y = 0; y < h; y++)
+    {
+      for (int x = 0; x < w; x++)
+      {
+        EXPECT_EQ(expected[y][x], dst[y][x]) << "at (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+}  // namespace
