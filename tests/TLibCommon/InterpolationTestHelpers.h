@@ -5,16 +5,10 @@
 #include <vector>
 
 #include "TLibCommon/TComInterpolationFilter.h"
+#include "common/ClipParamScope.h"
 
 namespace vextest
 {
-// Saves the process-wide clipping bounds and puts them back when the test ends.
-struct ClipParamScope
-{
-  ClipParam saved = g_ClipParam;
-  ~ClipParamScope() { g_ClipParam = saved; }
-};
-
 // The taps of the filter a component uses: 8 for luma (2 with lumaFilter 1), 4 for chroma.
 inline int interpolationTapsOf(ComponentID compID, int lumaFilter)
 {

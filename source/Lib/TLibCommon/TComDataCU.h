@@ -421,6 +421,12 @@ public:
   int getQTLeafOffsetY() const { return m_qtLeafOffsetY; }
   int getQTLeafAreaOffset() const { return m_qtLeafAreaOffset; }
 
+  // ---- motion-vector clipping (TComDataCUMvClip.cpp) ----
+  // Clamps mv (1/16 luma sample) so that a block at this record's top-left corner moves
+  // at most CTU size + 7 samples beyond the picture's left or top edge and at most 7
+  // beyond its right or bottom edge. The CTU size bounds both directions. Never fails.
+  void clipMvToPicture(MotionVector& mv) const;
+
 private:
   // Byte arrays per partition that do not depend on the coding tree.
   enum PartByteArray

@@ -12,6 +12,7 @@
 // keeps them and only refreshes the tables. releaseWorkBuffers frees them again; the
 // destructor frees everything.
 
+#include <functional>
 #include <vector>
 
 #include "CommonDef.h"
@@ -20,6 +21,8 @@
 #include "TComRdCost.h"
 #include "TComWeightPrediction.h"
 #include "TComYuv.h"
+
+class TComDataCU;
 
 // Work-buffer geometry, in samples unless stated.
 static const int PRED_BIO_GRADIENT_SIZE = MAX_CU_SIZE * MAX_CU_SIZE;  // one gradient plane, stride MAX_CU_SIZE
@@ -77,6 +80,209 @@ public:
   // (entry 0 the reconstruction) at the SPS luma bit depth. Called only when the SPS
   // enables the inter KLT, so the picture owns its fifteen phase pictures.
   void buildSubSampleReferencePictures(TComPic* pic);
+
+  // ==== Inter prediction: motion compensation and its tools ====
+  // Sources: TComPredictionInter.cpp (partition entry, list paths, combination, component
+  // interpolation), TComPredictionBio.cpp (optical flow), TComPredictionDmvr.cpp
+  // (decoder-side refinement), TComPredictionLic.cpp (illumination compensation),
+  // TComPredictionObmc.cpp (overlapped blocks), TComPredictionAffine.cpp (the affine
+  // search's luma prediction). Motion vectors are in 1/16 luma sample; block sizes are
+  // luma samples and partition indices are relative to the CU. Predictions that are still
+  // to be combined are kept at the intermediate precision of the interpolation filter.
+  // Encoder and decoder run the same code, so every decision and rounding here is part
+  // of the format.
+
+  // Predicts the whole CU (its size at partition 0) into dst at partition 0 from list 0,
+  // list 1 or, with REF_PIC_LIST_X, the lists the CU uses, with every tool that the SPS
+  // and the CU's flags switch on. partIdx must be -1 or 0. allowDmvr permits decoder-side
+  // refinement (the decoder always permits it); refinement writes the refined vectors
+  // into the CU.
+  void predictInterPartition(TComDataCU* cu, TComYuv* dst, bool allowDmvr, RefPicList refList = REF_PIC_LIST_X,
+                             int partIdx = -1);
+  // True when a B-slice partition without weighted bi-prediction or FRUC has two
+  // references of the same POC and equal vectors: one list-0 prediction serves for both.
+  bool isBiMotionRedundant(const TComDataCU* cu, uint32_t partIdx) const;
+  // All components of a width x height block of one list into dst at partIdx. bi keeps
+  // the output at intermediate precision; bioGradients also computes the luma optical-flow
+  // gradients of the list m_currentRefList; wholeBlock predicts the block in one piece with
+  // the motion of partIdx and forbids refinement. Sub-blocks with non-uniform motion are
+  // predicted in runs of equal motion along each row.
+  void predictUniDirectional(TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height, RefPicList list,
+                             TComYuv* dst, bool allowDmvr, bool bioGradients, bool bi, bool wholeBlock);
+  // A block predicted from the lists in use and combined (weighted prediction, optical
+  // flow or the average) into dst. neighbourMotion marks the prediction of a block with a
+  // neighbour's motion for OBMC: one piece, no optical flow, no refinement.
+  void predictBiDirectional(TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height, TComYuv* dst,
+                            bool allowDmvr, bool neighbourMotion);
+  // Combines the list predictions pred0 and pred1 at partIdx into dst: refinement when it
+  // applies, then optical flow for luma when bioApplied, else the rounded average. With
+  // one valid reference index that list's final-precision prediction is copied, clipped.
+  void combineBiPredictionWithBio(TComDataCU* cu, TComYuv* pred0, TComYuv* pred1, int refIdx0, int refIdx1,
+                                  uint32_t partIdx, uint32_t width, uint32_t height, TComYuv* dst,
+                                  const int bitDepths[MAX_NUM_CHANNEL_TYPE], bool bioApplied, bool allowDmvr,
+                                  bool neighbourMotion);
+  // One component of one list's block: the vector is clipped in place, the block
+  // interpolated from refPic into dst at partIdx (at the buffer's origin when frucMode is
+  // non-zero, which also selects the SPS FRUC luma filter). bioGradients computes the luma
+  // gradients first; interpolate false computes only those. illuminationCompensation
+  // applies the CU's fitted scale and offset to the final samples (then converted to
+  // intermediate precision when bi).
+  void interpolateComponentBlock(ComponentID compID, const TComDataCU* cu, const TComPicYuv* refPic, uint32_t partIdx,
+                                 MotionVector& mv, uint32_t width, uint32_t height, TComYuv* dst, bool bi,
+                                 int bitDepth, bool bioGradients, int frucMode, bool illuminationCompensation,
+                                 bool interpolate = true);
+  // The square sub-block side of FRUC motion for a width x height block of the CU: the
+  // nominal size of the CU, halved until it fits and divides the block.
+  int getFrucSubBlockSize(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height) const;
+  // max(4, (1 << e) >> refineDepth), e from the log2 CU sides; a depth beyond the width of
+  // the shift gives 4.
+  static int getNominalFrucSubBlockSize(uint32_t cuWidth, uint32_t cuHeight, int refineDepth);
+
+  // Decisions, per block at partIdx. Optical flow: SPS switch, no illumination
+  // compensation, no affine or corner motion, not a neighbour prediction, and either
+  // proportional same-side motion or references on opposite sides without weighting.
+  bool isBioApplicable(const TComDataCU* cu, uint32_t partIdx, bool neighbourMotion) const;
+  // Refinement: SPS switch, a merge CU with two references on opposite sides, none of
+  // the sub-block, illumination or weighting tools, allowDmvr, not a neighbour prediction.
+  bool isDmvrApplicable(const TComDataCU* cu, uint32_t partIdx, bool allowDmvr, bool neighbourMotion) const;
+
+  // ---- bi-directional optical flow ----
+  // Horizontal and vertical gradients of a width x height luma block whose top-left source
+  // sample is src (the vector's integer position), at the vector's phases; dense output
+  // with stride dstStride (the block width). Read 2 samples (rows) before and 3 after.
+  void computeBioGradientX(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height, int fracY,
+                           int fracX, int bitDepth);
+  void computeBioGradientY(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height, int fracY,
+                           int fracX, int bitDepth);
+  // The six 6-tap filter passes of the gradients; each writes
+  // sign(s) x ((|s| + offset) >> shift), s the filter sum, sign(0) = +1.
+  enum BioPass
+  {
+    BIO_PASS_GRADIENT_X_INTEGER_ROW,  // horizontal gradient filter on samples, shift 4
+    BIO_PASS_GRADIENT_Y_INTEGER_COLUMN,  // vertical gradient filter on samples, shift 4
+    BIO_PASS_GRADIENT_X_FIRST,  // vertical interpolation of samples to the offset-free form
+    BIO_PASS_GRADIENT_X_SECOND,  // horizontal gradient filter on the first pass
+    BIO_PASS_GRADIENT_Y_FIRST,  // vertical gradient filter on samples
+    BIO_PASS_GRADIENT_Y_SECOND  // horizontal interpolation of the first pass
+  };
+  static void bioFilterPass(BioPass pass, const Pel* src, int srcStride, int width, int height, int dstStride,
+                            Pel* dst, int phase, int bitDepth);
+  // a / b through the reciprocal table, in 64 bits; 0 for b = 0.
+  int64_t divideByReciprocalTable(int64_t a, int64_t b) const;
+
+  // ---- decoder-side motion-vector refinement ----
+  // One search pass around list's current vector: the pattern candidates at offsets of
+  // (1 << shift) / 16 luma samples are compared with the template (templ at partIdx), a
+  // candidate winning only with a cost strictly below bestCost. The winner is written over
+  // the CU as the list's vector, bestCost updated and bestOffset set to the winning
+  // offset in pattern units (left unchanged when nothing wins). Integer candidates (shift
+  // 4) are read from the search buffer, half-sample ones (halfSample, shift 3) from the
+  // half-sample blocks.
+  void refineMotionByDmvr(TComDataCU* cu, uint32_t partIdx, RefPicList list, uint32_t width, uint32_t height,
+                          const TComYuv* templ, int shift, Distortion& bestCost, DistortionParams& params,
+                          MotionVector& bestOffset, bool halfSample);
+  // The one-sample border of the search buffer around list's prediction, interpolated at
+  // the list's vector moved by whole samples.
+  void fillDmvrSearchBorder(TComDataCU* cu, uint32_t partIdx, RefPicList list, uint32_t width, uint32_t height,
+                            TComYuv* searchBuffer);
+  // A luma block at mv (clipped here) with the 8-tap filter at intermediate precision.
+  void interpolateLumaBlockAtMv(const TComDataCU* cu, const TComPicYuv* refPic, uint32_t partIdx, MotionVector mv,
+                                uint32_t width, uint32_t height, Pel* dst, int dstStride, int bitDepth);
+  // The two half-sample blocks of list's current vector: width x (height + 1) half a
+  // sample up in m_halfSampleBlocks[0][1], (width + 1) x height half a sample left in
+  // m_halfSampleBlocks[1][0].
+  void prepareDmvrHalfSampleBlocks(TComDataCU* cu, uint32_t partIdx, RefPicList list, uint32_t width,
+                                   uint32_t height);
+
+  // ---- local illumination compensation ----
+  // Scale (1/32 units, 0..128) and offset of a component's prediction, fitted by least
+  // squares to the reconstructed samples above and left of the CU and the reference
+  // samples at the same places displaced by mv.
+  void deriveIlluminationCompParams(const TComDataCU* cu, const MotionVector& mv, const TComPicYuv* refPic,
+                                    int& scale, int& offset, ComponentID compID, int bitDepth) const;
+  // The same with the CU records that hold the above row and the left column (null when
+  // a side is unavailable); each side's displacement is clipped with its own record.
+  void deriveIlluminationCompParamsFrom(const TComDataCU* cu, const TComDataCU* aboveRecord,
+                                        const TComDataCU* leftRecord, const MotionVector& mv,
+                                        const TComPicYuv* refPic, int& scale, int& offset, ComponentID compID,
+                                        int bitDepth) const;
+
+  // ---- overlapped block motion compensation ----
+  // Blends the CU's prediction in block (or, with motionEstimation, takes the neighbours'
+  // contribution out of the luma target in block) with predictions made with the motion
+  // of its neighbours; tmp receives those predictions. Both buffers are addressed by
+  // CU-relative partition index. The CU's motion is swapped in place for each neighbour
+  // prediction and restored afterwards.
+  void applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr, bool motionEstimation);
+  // A width x height block at partIdx predicted in one piece with the motion the CU holds
+  // there, without optical flow or refinement.
+  void predictWithNeighbourMotion(TComDataCU* cu, TComYuv* tmp, uint32_t partIdx, uint32_t width, uint32_t height,
+                                  bool allowDmvr);
+  // Directions of a neighbour: 0 above, 1 left, 2 below, 3 right.
+  static void blendObmcNeighbour(ComponentID compID, const TComDataCU* cu, uint32_t partIdx, TComYuv* block,
+                                 const TComYuv* neighbourPrediction, uint32_t width, uint32_t height, int direction,
+                                 bool narrow);
+  static void removeObmcNeighbour(const TComDataCU* cu, uint32_t partIdx, TComYuv* target,
+                                  const TComYuv* neighbourPrediction, uint32_t width, uint32_t height, int direction,
+                                  bool narrow);
+
+  // ---- affine luma prediction of the encoder's affine search ----
+  // The luma of a width x height block at partIdx from control-point vectors (top-left,
+  // top-right, bottom-left; for the four-parameter model the implied bottom-left), in
+  // sub-blocks whose size follows from the vector differences. bi keeps intermediate
+  // precision.
+  void predictAffineLuma(const TComDataCU* cu, const TComPicYuv* refPic, uint32_t partIdx,
+                         const MotionVector controlPoints[3], uint32_t width, uint32_t height, TComYuv* dst, bool bi,
+                         int bitDepth, bool sixParameter);
+
+  // Component blocks interpolated since construction (a profiling count).
+  uint64_t getNumInterpolatedBlocks() const { return m_numInterpolatedBlocks; }
+
+  // A motion of both lists with its inter direction, as OBMC saves and swaps it.
+  struct PartitionMotion
+  {
+    MvRefPair motion[NUM_REF_PIC_LIST_01];
+    uint8_t interDir = 0;
+  };
+  // Fetches the usable motion of the neighbour of partition partIdx in a direction; see
+  // TComDataCU::getOBMCNeighbourMotion.
+  using ObmcNeighbourFetch = std::function<bool(uint32_t partIdx, int direction, PartitionMotion& neighbour,
+                                                PartitionMotion& own, bool& ownSaved)>;
+
+protected:
+  // The OBMC walk over the CU's sub-blocks with a given neighbour fetch.
+  void applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
+                                  bool motionEstimation, const ObmcNeighbourFetch& fetch);
+
+private:
+  // One block at phase (fracX, fracY): a single pass when a phase is zero, else a
+  // horizontal pass into m_intermediateBlock[0] and a vertical pass from it.
+  void interpolateBlock(ComponentID compID, const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
+                        int height, int fracX, int fracY, bool isLast, ChromaFormat fmt, int bitDepth,
+                        int lumaFilter);
+  // The sample of refPic's plane of compID under the integer part of mv for the block at
+  // partIdx of the CU (mv in 1/16 luma sample, scaled to the plane's subsampling).
+  static const Pel* referenceSamples(const TComPicYuv* refPic, ComponentID compID, const TComDataCU* cu,
+                                     uint32_t partIdx, const MotionVector& mv);
+  // The sub-block side of the walk of a block (0: the block is one piece).
+  uint32_t getMotionSubBlockSize(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height) const;
+  // Refinement of a bi-predicted block whose list predictions hold luma only; completes
+  // chroma (and the optical-flow gradients when bioApplied) at the refined vectors.
+  void refineBiMotionByDmvr(TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height, TComYuv* pred0,
+                            TComYuv* pred1, TComYuv* dst, bool bioApplied);
+  // One gradient: the whole-sample pass alone when onePass, else the first pass (at the
+  // vertical phase) into m_intermediateBlock[0] and the second (at the horizontal phase).
+  void computeBioGradient(bool onePass, BioPass integerPass, int integerPhase, BioPass firstPass,
+                          BioPass secondPass, const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
+                          int height, int fracY, int fracX, int bitDepth);
+  // Writes the luma of dst at partIdx from two list predictions and their gradients.
+  void applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height, const TComYuv* pred0,
+                      const TComYuv* pred1, TComYuv* dst, int bitDepth);
+
+  uint64_t m_numInterpolatedBlocks = 0;
+  // Per-sample products of the optical-flow fit, five planes of a 128 x 128 block.
+  std::vector<int64_t> m_bioProducts = std::vector<int64_t>(5 * size_t(PRED_BIO_GRADIENT_SIZE));
+  // ==== end of inter prediction ====
 
 protected:
   // Per reference list, the horizontal [l][0] and vertical [l][1] luma BIO gradients.

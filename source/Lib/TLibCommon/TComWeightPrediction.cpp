@@ -1,5 +1,7 @@
 #include "TComWeightPrediction.h"
 
+#include "TComDataCU.h"
+#include "TComPic.h"
 #include "TComSlice.h"
 #include "TComWeightPredictionKernels.h"
 #include "TComYuv.h"
@@ -69,8 +71,7 @@ void TComWeightPrediction::getWeightParams(TComSlice* slice, int numValidCompone
 {
   assert(iRefIdx0 >= 0 || iRefIdx1 >= 0);
   const TComSPS* sps = slice->getSPS();
-  const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { sps->getBitDepth(CHANNEL_TYPE_LUMA),
-                                                sps->getBitDepth(CHANNEL_TYPE_CHROMA) };
+  const ChannelBitDepths bitDepths(sps);
   wp0 = iRefIdx0 >= 0 ? slice->getWeightParams(REF_PIC_LIST_0, iRefIdx0) : nullptr;
   wp1 = iRefIdx1 >= 0 ? slice->getWeightParams(REF_PIC_LIST_1, iRefIdx1) : nullptr;
   deriveWeightParams(wp0, wp1, bitDepths, sps->getHighPrecisionOffsetsEnabledFlag(), slice->getPPS()->getWPBiPred(),
@@ -111,4 +112,63 @@ void TComWeightPrediction::applyUniWeight(const TComYuv* src, const int bitDepth
       int(dst->getWidth(c)), int(width >> src->getComponentScaleX(c)), int(height >> src->getComponentScaleY(c)),
       wp[c].w, round, shift, wp[c].offset, Pel(g_ClipParam.min(c)), Pel(g_ClipParam.max(c)));
   }
+}
+
+void TComWeightPrediction::getWeightParams(const TComDataCU* cu, int iRefIdx0, int iRefIdx1,
+                                           WeightedPredictionParams*& wp0, WeightedPredictionParams*& wp1)
+{
+  assert(iRefIdx0 >= 0 || iRefIdx1 >= 0);
+  getWeightParams(cu->getSlice(), getNumberValidComponents(cu->getPic()->getChromaFormat()), iRefIdx0, iRefIdx1, wp0,
+                  wp1);
+}
+
+void TComWeightPrediction::predictWeightedBi(const TComDataCU* cu, const TComYuv* src0, const TComYuv* src1,
+                                             int iRefIdx0, int iRefIdx1, uint32_t partIdx, uint32_t width,
+                                             uint32_t height, TComYuv* dst)
+{
+  assert(cu->getSlice()->getPPS()->getWPBiPred());
+  WeightedPredictionParams* wp0 = nullptr;
+  WeightedPredictionParams* wp1 = nullptr;
+  getWeightParams(cu, iRefIdx0, iRefIdx1, wp0, wp1);
+  const ChannelBitDepths bitDepths(cu->getSlice()->getSPS());
+  if (iRefIdx0 >= 0 && iRefIdx1 >= 0)
+  {
+    applyBiWeight(src0, src1, bitDepths, partIdx, width, height, wp0, wp1, dst);
+  }
+  else if (iRefIdx0 >= 0)
+  {
+    applyUniWeight(src0, bitDepths, partIdx, width, height, wp0, dst);
+  }
+  else
+  {
+    applyUniWeight(src1, bitDepths, partIdx, width, height, wp1, dst);
+  }
+}
+
+void TComWeightPrediction::predictWeightedUni(const TComDataCU* cu, const TComYuv* src, uint32_t partIdx,
+                                              uint32_t width, uint32_t height, RefPicList list, TComYuv* dst,
+                                              int iRefIdx)
+{
+  if (iRefIdx < 0)
+  {
+    iRefIdx = cu->getCUMvField(list)->getRefIdx(partIdx);
+  }
+  assert(iRefIdx >= 0);
+  WeightedPredictionParams* wp0 = nullptr;
+  WeightedPredictionParams* wp1 = nullptr;
+  if (list == REF_PIC_LIST_0)
+  {
+    getWeightParams(cu, iRefIdx, -1, wp0, wp1);
+  }
+  else
+  {
+    getWeightParams(cu, -1, iRefIdx, wp0, wp1);
+  }
+  const ChannelBitDepths bitDepths(cu->getSlice()->getSPS());
+  applyUniWeight(src, bitDepths, partIdx, width, height, list == REF_PIC_LIST_0 ? wp0 : wp1, dst);
+}
+
+ChannelBitDepths::ChannelBitDepths(const TComSPS* sps)
+  : values{ sps->getBitDepth(CHANNEL_TYPE_LUMA), sps->getBitDepth(CHANNEL_TYPE_CHROMA) }
+{
 }

@@ -10,8 +10,18 @@
 #include "CommonDef.h"
 #include "TComWeightPredictionParams.h"
 
+class TComDataCU;
 class TComSlice;
+class TComSPS;
 class TComYuv;
+
+// The SPS bit depths by channel type, in the array form the block operations take.
+struct ChannelBitDepths
+{
+  explicit ChannelBitDepths(const TComSPS* sps);
+  operator const int*() const { return values; }
+  int values[MAX_NUM_CHANNEL_TYPE];
+};
 
 class TComWeightPrediction
 {
@@ -40,4 +50,20 @@ public:
   // Weighted single prediction into dst at partIdx, from the one-sided derived fields.
   static void applyUniWeight(const TComYuv* src, const int bitDepths[MAX_NUM_CHANNEL_TYPE], uint32_t partIdx,
                              uint32_t width, uint32_t height, const WeightedPredictionParams* wp, TComYuv* dst);
+
+  // ---- CU-level drivers ----
+  // The record sets of the CU's slice for iRefIdx0 of list 0 and iRefIdx1 of list 1 (at
+  // least one given), for the valid components of the CU's picture.
+  static void getWeightParams(const TComDataCU* cu, int iRefIdx0, int iRefIdx1, WeightedPredictionParams*& wp0,
+                              WeightedPredictionParams*& wp1);
+  // Weighted prediction of a partition from the list predictions of the references in
+  // use (a negative index for a list not used; at least one used). Needs weighted
+  // bi-prediction enabled in the PPS. Block size in luma samples.
+  static void predictWeightedBi(const TComDataCU* cu, const TComYuv* src0, const TComYuv* src1, int iRefIdx0,
+                                int iRefIdx1, uint32_t partIdx, uint32_t width, uint32_t height, TComYuv* dst);
+  // One-sided weighted prediction of a partition from the prediction of one list; a
+  // negative iRefIdx takes the CU's reference index of that list at the partition.
+  // src and dst may be the same buffer.
+  static void predictWeightedUni(const TComDataCU* cu, const TComYuv* src, uint32_t partIdx, uint32_t width,
+                                 uint32_t height, RefPicList list, TComYuv* dst, int iRefIdx = -1);
 };

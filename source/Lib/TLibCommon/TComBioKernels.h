@@ -1,0 +1,68 @@
+#pragma once
+// Sample kernels of bi-directional optical flow: the 6-tap filter passes that form the
+// horizontal and vertical gradients of a luma block, and the tables they use. Free
+// functions over pointer + stride (strides in samples) in a BioKernels table per
+// instruction-set form (plain in TComBioKernels.cpp, SSE4.1 in
+// x86/TComBioKernels_sse41.cpp); the plain form is the reference.
+//
+// A pass with taps c and rounding (shift, offset) writes, for each output position,
+// sign(s) x ((|s| + offset) >> shift) with s = sum of c[k] x in(pos - 2 + k), k = 0..5,
+// sign(0) = +1, an arithmetic shift, and the low 16 bits of the result. Sums are formed
+// in 32 bits; inputs are 16-bit samples, so they never overflow. Every form gives the
+// same result for any input and any width and height.
+
+#include "CommonDef.h"
+
+static const int BIO_FILTER_TAPS = 6;
+static const int BIO_TAPS_BEFORE = 2;  // samples (rows) read before the output position
+static const int BIO_TAPS_AFTER = 3;   // and after it
+static const int BIO_NUM_PHASES = 16;  // 1/16 sample
+static const int BIO_WINDOW_SIDE = 8;  // the window of a 4x4 block with two samples around it
+
+// Interpolation taps by phase; every row sums to 64.
+extern const int16_t g_bioInterpolationTaps[BIO_NUM_PHASES][BIO_FILTER_TAPS];
+// Gradient taps by phase; every row sums to 0.
+extern const int16_t g_bioGradientTaps[BIO_NUM_PHASES][BIO_FILTER_TAPS];
+// Weights of the 8x8 window, u(i) x u(j) with u = 1, 2, 3, 4, 4, 3, 2, 1 (400 in all).
+extern const int g_bioWindowWeights[BIO_WINDOW_SIDE][BIO_WINDOW_SIDE];
+
+struct BioKernels
+{
+  // src points at the input under the first output sample; tapStep is the distance
+  // between the inputs of two taps: 1 for a horizontal pass, srcStride for a vertical
+  // one. The pass reads 2 inputs before and 3 after along its direction.
+  void (*filter)(const Pel* src, int srcStride, int tapStep, Pel* dst, int dstStride, int width, int height,
+                 const int16_t* taps, int shift, int offset);
+};
+
+extern const BioKernels g_bioKernelsPlain;
+extern const BioKernels g_bioKernelsSse41;
+
+const BioKernels& getBioKernels(KernelIsa isa);
+
+// Bit depths whose gradients run the vector kernels (their pass results fit 16 bits).
+static const int BIO_MAX_VECTOR_BIT_DEPTH = 12;
+
+inline const BioKernels& bioKernelsForBitDepth(int bitDepth)
+{
+  return bitDepth <= BIO_MAX_VECTOR_BIT_DEPTH ? getBioKernels(KERNEL_ISA_ACTIVE) : g_bioKernelsPlain;
+}
+
+// One output of a pass from its filter sum.
+inline Pel bioRoundFilterSum(int sum, int shift, int offset)
+{
+  const int magnitude = ((sum < 0 ? -sum : sum) + offset) >> shift;
+  return Pel(sum < 0 ? -magnitude : magnitude);
+}
+
+// One output of a pass whose first input (2 before the output position) is `in`; every
+// form's scalar path uses it.
+inline Pel bioFilterSample(const Pel* in, int tapStep, const int16_t* taps, int shift, int offset)
+{
+  int sum = 0;
+  for (int k = 0; k < BIO_FILTER_TAPS; k++)
+  {
+    sum += taps[k] * in[k * tapStep];
+  }
+  return bioRoundFilterSum(sum, shift, offset);
+}

@@ -1,0 +1,210 @@
+// Overlapped block motion compensation: each sub-block on the boundary of a CU's motion
+// (every sub-block when the motion varies inside the CU) is predicted again with the
+// motion of a neighbour, and the two predictions are blended with weights that fall off
+// with the distance from the shared edge. The motion-estimation form takes the
+// neighbours' contribution out of a luma target instead.
+
+#include "TComDataCU.h"
+#include "TComPic.h"
+#include "TComPrediction.h"
+
+namespace
+{
+const int OBMC_LUMA_LINES = 4;
+const int OBMC_CHROMA_LINES = 2;
+
+bool isSubPuMergeType(uint8_t mergeType)
+{
+  return mergeType == 1 || mergeType == 2;
+}
+
+// Calls fn(sample, neighbourSample, lineIndex) for each sample of lines 0 .. numLines - 1
+// of a width x height block, line 0 touching the neighbour in the given direction.
+template <typename Fn>
+void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neighbourStride, int width, int height,
+                     int direction, int numLines, Fn&& fn)
+{
+  const bool rows = direction == OBMC_NEIGHBOUR_ABOVE || direction == OBMC_NEIGHBOUR_BELOW;
+  const int lines = std::min(numLines, rows ? height : width);
+  const int length = rows ? width : height;
+  for (int j = 0; j < lines; j++)
+  {
+    int x = 0;
+    int y = 0;
+    switch (direction)
+    {
+    case OBMC_NEIGHBOUR_ABOVE: y = j; break;
+    case OBMC_NEIGHBOUR_BELOW: y = height - 1 - j; break;
+    case OBMC_NEIGHBOUR_LEFT: x = j; break;
+    default: x = width - 1 - j; break;
+    }
+    for (int i = 0; i < length; i++)
+    {
+      const int sx = rows ? i : x;
+      const int sy = rows ? y : i;
+      fn(block[sy * blockStride + sx], neighbour[sy * neighbourStride + sx], j);
+    }
+  }
+}
+}  // namespace
+
+void TComPrediction::applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
+                                            bool motionEstimation)
+{
+  applyOverlappedBlockMCWith(cu, block, tmp, allowDmvr, motionEstimation,
+                             [cu](uint32_t partIdx, int direction, PartitionMotion& neighbour, PartitionMotion& own,
+                                  bool& ownSaved) {
+                               return cu->getOBMCNeighbourMotion(partIdx, neighbour.motion, neighbour.interDir,
+                                                                 direction, own.motion, own.interDir,
+                                                                 cu->getZorderIdxInCtu(), ownSaved);
+                             });
+}
+
+void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
+                                                bool motionEstimation, const ObmcNeighbourFetch& fetch)
+{
+  const TComSPS* sps = cu->getSlice()->getSPS();
+  if (!sps->getUseOBMC() || !cu->getOBMCFlag(0))
+  {
+    return;
+  }
+  const uint32_t cuWidth = cu->getWidth(0);
+  const uint32_t cuHeight = cu->getHeight(0);
+  const uint32_t unit = cu->getPic()->getMinCUWidth();
+  const uint32_t widthUnits = cuWidth / unit;
+  const uint32_t heightUnits = cuHeight / unit;
+  const uint32_t blockSize = uint32_t(sps->getOBMCBlkSize());
+  const uint32_t step = blockSize / unit;
+  // Sub-blocks are blockSize square, but never reach beyond the CU: a CU narrower than
+  // the block size is predicted and blended over its own samples only.
+  const uint32_t blockWidth = std::min(blockSize, cuWidth);
+  const uint32_t blockHeight = std::min(blockSize, cuHeight);
+  const ChromaFormat fmt = cu->getPic()->getChromaFormat();
+  const bool hasChroma = fmt != CHROMA_400;
+
+  const bool subBlockMotion = isSubPuMergeType(cu->getMergeType(0)) || cu->getFRUCMgrMode(0) != 0
+                              || cu->isAffine(0) || cu->getMergeComplexFlag(0);
+  const int numDirections = subBlockMotion ? 4 : 2;
+  const int frucSubBlock = getNominalFrucSubBlockSize(cuWidth, cuHeight, sps->getFRUCSmallBlkRefineDepth());
+  const bool subPuOf4 = (1 << sps->getSubPUTLog2Size()) == 4;
+  const CuPartitionLayout layout = cu->getPartitionLayout();
+  const uint32_t cuRaster = layout.rasterOfPart(0);
+
+  for (uint32_t x = 0; x < widthUnits; x += step)
+  {
+    for (uint32_t y = 0; y < heightUnits; y += step)
+    {
+      if (!subBlockMotion && x != 0 && y != 0)
+      {
+        continue;
+      }
+      bool ownSaved = false;
+      PartitionMotion own;
+      const uint32_t part = layout.partOfRaster(cuRaster + y * layout.unitsPerCtuRow + x);
+      for (int direction = 0; direction < numDirections; direction++)
+      {
+        if ((direction == OBMC_NEIGHBOUR_RIGHT && x == widthUnits - 1)
+            || (direction == OBMC_NEIGHBOUR_BELOW && y == heightUnits - 1))
+        {
+          continue;
+        }
+        if (!subBlockMotion
+            && ((direction == OBMC_NEIGHBOUR_ABOVE && y != 0) || (direction == OBMC_NEIGHBOUR_LEFT && x != 0)))
+        {
+          continue;
+        }
+        const bool narrow = cuWidth * cuHeight < 64 || (isSubPuMergeType(cu->getMergeType(part)) && subPuOf4)
+                            || (cu->getFRUCMgrMode(part) != 0 && frucSubBlock == 4) || cu->isAffine(part)
+                            || cu->getMergeComplexFlag(part);
+        PartitionMotion neighbour;
+        if (!fetch(part, direction, neighbour, own, ownSaved))
+        {
+          continue;
+        }
+
+        // The neighbour's motion stands in for the partition's own while it is predicted.
+        const uint8_t affineFlag = cu->getAffineFlag()[part];
+        cu->getAffineFlag()[part] = 0;
+        for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+        {
+          cu->getCUMvField(RefPicList(l))->setMv(part, neighbour.motion[l].getMv());
+          cu->getCUMvField(RefPicList(l))->setRefIdx(part, neighbour.motion[l].getRefIdx());
+        }
+        cu->getInterDir()[part] = neighbour.interDir;
+
+        predictWithNeighbourMotion(cu, tmp, part, blockWidth, blockHeight, allowDmvr);
+        if (motionEstimation)
+        {
+          removeObmcNeighbour(cu, part, block, tmp, blockWidth, blockHeight, direction, narrow);
+        }
+        else
+        {
+          blendObmcNeighbour(COMPONENT_Y, cu, part, block, tmp, blockWidth, blockHeight, direction, narrow);
+          if (hasChroma)
+          {
+            const uint32_t chromaWidth = blockWidth >> getComponentScaleX(COMPONENT_Cb, fmt);
+            const uint32_t chromaHeight = blockHeight >> getComponentScaleY(COMPONENT_Cb, fmt);
+            blendObmcNeighbour(COMPONENT_Cb, cu, part, block, tmp, chromaWidth, chromaHeight, direction, narrow);
+            blendObmcNeighbour(COMPONENT_Cr, cu, part, block, tmp, chromaWidth, chromaHeight, direction, narrow);
+          }
+        }
+
+        cu->getAffineFlag()[part] = affineFlag;
+        for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+        {
+          cu->getCUMvField(RefPicList(l))->setMv(part, own.motion[l].getMv());
+          cu->getCUMvField(RefPicList(l))->setRefIdx(part, own.motion[l].getRefIdx());
+        }
+        cu->getInterDir()[part] = own.interDir;
+      }
+    }
+  }
+}
+
+void TComPrediction::predictWithNeighbourMotion(TComDataCU* cu, TComYuv* tmp, uint32_t partIdx, uint32_t width,
+                                                uint32_t height, bool allowDmvr)
+{
+  if (isBiMotionRedundant(cu, partIdx))
+  {
+    predictUniDirectional(cu, partIdx, width, height, REF_PIC_LIST_0, tmp, allowDmvr, false, false, true);
+  }
+  else
+  {
+    predictBiDirectional(cu, partIdx, width, height, tmp, allowDmvr, true);
+  }
+}
+
+void TComPrediction::blendObmcNeighbour(ComponentID compID, const TComDataCU* cu, uint32_t partIdx, TComYuv* block,
+                                        const TComYuv* neighbourPrediction, uint32_t width, uint32_t height,
+                                        int direction, bool narrow)
+{
+  (void)cu;
+  if (width == 0 || height == 0)
+  {
+    return;
+  }
+  const int lines = (isLuma(compID) ? OBMC_LUMA_LINES : OBMC_CHROMA_LINES) >> (narrow ? 1 : 0);
+  // Line j: ((2^(j+2) - 1) P + N + 2^(j+1)) >> (j + 2), without clipping.
+  forEachObmcLine(block->getPartSampleAddr(compID, partIdx), int(block->getWidth(compID)),
+                  neighbourPrediction->getPartSampleAddr(compID, partIdx), int(neighbourPrediction->getWidth(compID)),
+                  int(width), int(height), direction, lines, [](Pel& p, Pel n, int j) {
+                    const int shift = j + 2;
+                    p = Pel((((1 << shift) - 1) * p + n + (1 << (shift - 1))) >> shift);
+                  });
+}
+
+void TComPrediction::removeObmcNeighbour(const TComDataCU* cu, uint32_t partIdx, TComYuv* target,
+                                         const TComYuv* neighbourPrediction, uint32_t width, uint32_t height,
+                                         int direction, bool narrow)
+{
+  (void)cu;
+  const int lines = OBMC_LUMA_LINES >> (narrow ? 1 : 0);
+  // Line j: T + ((T - N + 2^(j+1)) >> (j + 2)), the inverse of the blend's weighting.
+  forEachObmcLine(target->getPartSampleAddr(COMPONENT_Y, partIdx), int(target->getWidth(COMPONENT_Y)),
+                  neighbourPrediction->getPartSampleAddr(COMPONENT_Y, partIdx),
+                  int(neighbourPrediction->getWidth(COMPONENT_Y)), int(width), int(height), direction, lines,
+                  [](Pel& t, Pel n, int j) {
+                    const int shift = j + 2;
+                    t = Pel(t + ((t - n + (1 << (shift - 1))) >> shift));
+                  });
+}
