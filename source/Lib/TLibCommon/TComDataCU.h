@@ -1,4 +1,6 @@
 #pragma once
+
+#include <algorithm>
 // The coding data of one CTU, or of one trial CU of the encoder's mode decision, kept
 // per minimum partition (4x4 luma unit) in z-order: the coding tree (depths, sizes,
 // binary/triple split codes), modes, intra directions, merge, affine and tool flags,
@@ -426,6 +428,14 @@ public:
   // at most CTU size + 7 samples beyond the picture's left or top edge and at most 7
   // beyond its right or bottom edge. The CTU size bounds both directions. Never fails.
   void clipMvToPicture(MotionVector& mv) const;
+  // The same limits for a block at luma position (x, y), per component, in 1/16 sample.
+  struct MvClipBounds
+  {
+    int minHor, maxHor, minVer, maxVer;
+    int clipHor(int v) const { return std::min(maxHor, std::max(minHor, v)); }
+    int clipVer(int v) const { return std::min(maxVer, std::max(minVer, v)); }
+  };
+  static MvClipBounds getMvClipBounds(int picWidth, int picHeight, int ctuSize, int x, int y);
 
 private:
   // Byte arrays per partition that do not depend on the coding tree.

@@ -4,17 +4,18 @@
 #include "TComDataCU.h"
 #include "TComPic.h"
 
+TComDataCU::MvClipBounds TComDataCU::getMvClipBounds(int picWidth, int picHeight, int ctuSize, int x, int y)
+{
+  const int scale = 1 << (2 + Orlan_AZ07_MV_ADD_PRECISION_BIT_FOR_STORE);  // 16 units a sample
+  return { (1 - ctuSize - x - 8) * scale, (picWidth - x + 7) * scale, (1 - ctuSize - y - 8) * scale,
+           (picHeight - y + 7) * scale };
+}
+
 void TComDataCU::clipMvToPicture(MotionVector& mv) const
 {
   const TComSPS* sps = m_pcSlice->getSPS();
-  const int ctuSize = int(sps->getCTUSize());
-  const int x = int(m_uiCUPelX);
-  const int y = int(m_uiCUPelY);
-  const int scale = 1 << (2 + Orlan_AZ07_MV_ADD_PRECISION_BIT_FOR_STORE);  // 16 units a sample
   // The lower bound is applied first, then the upper one.
-  const int minHor = (1 - ctuSize - x - 8) * scale;
-  const int maxHor = (sps->getPicWidthInLumaSamples() - x + 7) * scale;
-  const int minVer = (1 - ctuSize - y - 8) * scale;
-  const int maxVer = (sps->getPicHeightInLumaSamples() - y + 7) * scale;
-  mv.set(std::min(maxHor, std::max(minHor, mv.getHor())), std::min(maxVer, std::max(minVer, mv.getVer())));
+  const MvClipBounds bounds = getMvClipBounds(sps->getPicWidthInLumaSamples(), sps->getPicHeightInLumaSamples(),
+                                              int(sps->getCTUSize()), int(m_uiCUPelX), int(m_uiCUPelY));
+  mv.set(bounds.clipHor(mv.getHor()), bounds.clipVer(mv.getVer()));
 }

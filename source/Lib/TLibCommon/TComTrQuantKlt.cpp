@@ -142,19 +142,11 @@ KltRegion templateSearchRegion(const KltIntraBlockInfo& b, int templateType, int
   return { b.blockX + left, b.blockX + right, b.blockY + top, b.blockY + bottom };
 }
 
-// The motion vector limits of a block at (x, y): up to a CTU and 8 samples beyond the left
-// and top picture edges and 7 samples beyond the right and bottom ones, in 1/16 sample.
-struct KltMvClip
+// The motion vector limits of a block: those of a CU at the block's position.
+TComDataCU::MvClipBounds kltMvClipBounds(const KltInterBlockInfo& b)
 {
-  int minHor, maxHor, minVer, maxVer;
-  KltMvClip(const KltInterBlockInfo& b)
-    : minHor((1 - b.ctuSize - b.blockX - 8) * 16), maxHor((b.picWidth - b.blockX + 7) * 16),
-      minVer((1 - b.ctuSize - b.blockY - 8) * 16), maxVer((b.picHeight - b.blockY + 7) * 16)
-  {
-  }
-  int hor(int v) const { return Clip3(minHor, maxHor, v); }
-  int ver(int v) const { return Clip3(minVer, maxVer, v); }
-};
+  return TComDataCU::getMvClipBounds(b.picWidth, b.picHeight, b.ctuSize, b.blockX, b.blockY);
+}
 
 // (int)(v * factor + 0.5), truncated toward zero; kept in 16 bits by the caller.
 int scaleMvComponent(int v, double factor)
@@ -492,14 +484,14 @@ void TComTrQuant::searchInterKltWindow(const KltInterBlockInfo& block, const Mot
 {
   const int T = templateSize;
   const int P = blockSize + T;
-  const KltMvClip clip(block);
-  const int mvHor = clip.hor(mv.getHor());
-  const int mvVer = clip.ver(mv.getVer());
+  const TComDataCU::MvClipBounds clip = kltMvClipBounds(block);
+  const int mvHor = clip.clipHor(mv.getHor());
+  const int mvVer = clip.clipVer(mv.getVer());
   const int range = KLT_INTER_SEARCH_RANGE << 4;
-  const int xStart = clip.hor(mvHor - range) >> 4;
-  const int xEnd = clip.hor(mvHor + range) >> 4;
-  const int yStart = clip.ver(mvVer - range) >> 4;
-  const int yEnd = clip.ver(mvVer + range) >> 4;
+  const int xStart = clip.clipHor(mvHor - range) >> 4;
+  const int xEnd = clip.clipHor(mvHor + range) >> 4;
+  const int yStart = clip.clipVer(mvVer - range) >> 4;
+  const int yEnd = clip.clipVer(mvVer + range) >> 4;
   // The window and the refinement's one-sample step to the left and up stay within
   // ctuSize + 8 + T samples before the picture and blockSize + 7 after it.
   assert(m_kltRefPic[refIdx][0]->getHorizontalMargin(COMPONENT_Y) >= std::max(block.ctuSize + 8 + T, blockSize + 7));
