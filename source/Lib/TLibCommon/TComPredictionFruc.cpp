@@ -334,7 +334,8 @@ void TComPrediction::buildFrucSubBlockCandidateList(const TComDataCU* cu, uint32
   {
     const TComPic* ref = slice->getRefPic(list, r);
     const TComDataCU* refCtu = ref->getCtu(cu->getCtuRsAddr());
-    const int refPoc = refCtu->getSlice()->getPOC();
+    const TComSlice* refSlice = ref->getSlice();
+    const int refPoc = refSlice->getPOC();
     if (refPoc < 0)
     {
       continue;
@@ -349,7 +350,7 @@ void TComPrediction::buildFrucSubBlockCandidateList(const TComDataCU* cu, uint32
       }
       MotionVector scaled;
       scaleMvByPocDistance(scaled, field->getMv(abs), poc, seedPoc, refPoc,
-                           refCtu->getSlice()->getRefPOC(RefPicList(x), storedRef));
+                           refSlice->getRefPOC(RefPicList(x), storedRef));
       addFrucCandidateUnique(MvRefPair(scaled, seedRef), list);
     }
   }
