@@ -181,6 +181,15 @@ TEST(TComPredictionFruc, TemplateMatchingFindsTheTranslationAndModesSplitBiAndUn
   EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0, 15).getMv(), kTrue);
 }
 
+TEST(TComPredictionFruc, BiPredictionThresholdIsInclusive)
+{
+  // c0 = 100, c1 = 120: bi-prediction is good up to biCost 250 included.
+  EXPECT_TRUE(TComPrediction::isFrucBiPredictionGood(249, 100, 120));
+  EXPECT_TRUE(TComPrediction::isFrucBiPredictionGood(250, 100, 120));
+  EXPECT_FALSE(TComPrediction::isFrucBiPredictionGood(251, 100, 120));
+  EXPECT_TRUE(TComPrediction::isFrucBiPredictionGood(250, 120, 100));
+}
+
 TEST(TComPredictionFruc, AmvpCandidateRefinesTowardsTheTranslation)
 {
   FrucScene f;

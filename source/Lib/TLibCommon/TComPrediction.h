@@ -154,6 +154,9 @@ public:
   // Template-matched vector of list/refIdx for the AMVP list, written over the CU.
   bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
                                const std::vector<MotionVector>& amvpCandidates);
+  // Whether the template search prefers bi-prediction: 2 biCost <= 5 min(cost0, cost1),
+  // in unsigned 32-bit arithmetic as the decoder computes it.
+  static bool isFrucBiPredictionGood(uint32_t biCost, uint32_t cost0, uint32_t cost1);
   // The stored template result and its flag back to their start state.
   static void resetFrucStoredTemplateResult();
 

@@ -64,6 +64,11 @@ const TComPicYuv* frucReference(const TComDataCU* cu, RefPicList list, int refId
 MvRefPair TComPrediction::s_frucStoredTemplateResult[NUM_REF_PIC_LIST_01];
 bool TComPrediction::s_frucStoredTemplateValid = false;
 
+bool TComPrediction::isFrucBiPredictionGood(uint32_t biCost, uint32_t cost0, uint32_t cost1)
+{
+  return FRUC_BI_COST_FACTOR * biCost <= FRUC_UNI_COST_FACTOR * std::min(cost0, cost1);
+}
+
 void TComPrediction::resetFrucStoredTemplateResult()
 {
   for (MvRefPair& m : s_frucStoredTemplateResult)
@@ -540,7 +545,7 @@ bool TComPrediction::deriveFrucTemplateMotion(TComDataCU* cu, uint32_t partIdx, 
     const uint32_t biCost = computeFrucTemplateCost(cu, partIdx, width, height, REF_PIC_LIST_1, best[1], 0);
     s_frucStoredTemplateResult[0] = best[0];
     s_frucStoredTemplateResult[1] = best[1];
-    const bool good = FRUC_BI_COST_FACTOR * biCost <= FRUC_UNI_COST_FACTOR * std::min(cost[0], cost[1]);
+    const bool good = isFrucBiPredictionGood(biCost, cost[0], cost[1]);
     const int worse = cost[0] > cost[1] ? 0 : 1;
     if (good == (mode == 2))
     {
