@@ -230,3 +230,22 @@ TEST(TComPredictionFruc, CrossRefinementCountsAndLimits)
   EXPECT_EQ(f.s.pred.getNumFrucRefineEvaluations() - before, 3u);
 }
 }  // namespace
+
+namespace
+{
+TEST(TComPredictionFruc, SubBlockTemplateStageMovesAnOffCuResultOntoTheMatch)
+{
+  // A CU-level result one sample off; the left neighbour's true motion is a spatial
+  // candidate of the single 16 x 16 sub-block, which has both templates.
+  FrucScene f;
+  TComDataCU* cu = f.cu(23, 2);
+  InterTestScene::setMotion(cu, MvRefPair(MotionVector(kTrue.getHor() + 16, kTrue.getVer()), f.ref0), MvRefPair());
+  EXPECT_TRUE(f.s.pred.searchFrucSubBlockMotion(cu, true));
+  for (uint32_t p = 0; p < 16; p++)
+  {
+    EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0, p).getMv(), kTrue) << p;
+    EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_1, p).getRefIdx(), -1) << p;
+    EXPECT_EQ(cu->getInterDir(p), 1) << p;
+  }
+}
+}  // namespace
