@@ -641,8 +641,10 @@ bool TComPrediction::searchFrucSubBlockMotion(TComDataCU* cu, bool templateMatch
           }
         }
       }
-      else
+      else if (a[m_frucLastBilateralList].getRefIdx() >= 0)
       {
+        // The CU-level bilateral result uses both lists; a CU whose motion lacks the
+        // last bilateral list has no seed and keeps its motion.
         RefPicList list = RefPicList(m_frucLastBilateralList);
         buildFrucSubBlockCandidateList(cu, p, list, a[list], term, area);
         const uint32_t cost = selectFrucSubBlockCandidate(b, list, cu, p, a[list].getMv(), s, s, false, true);
