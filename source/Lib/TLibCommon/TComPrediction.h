@@ -138,6 +138,92 @@ public:
   // the shift gives 4.
   static int getNominalFrucSubBlockSize(uint32_t cuWidth, uint32_t cuHeight, int refineDepth);
 
+  // ---- FRUC motion derivation (TComPredictionFruc.cpp, TComPredictionFrucRefine.cpp) ----
+  // Motion derived alike by encoder and decoder: bilateral matching (mode 1, B slices)
+  // and template matching (modes 2 and 3) at CU level, then per sub-block; the template
+  // search also yields one AMVP candidate. Costs are unsigned; FRUC_COST_INVALID means
+  // no valid cost. The candidate lists, templates and last bilateral list persist
+  // between calls; the stored template result is shared by every prediction object.
+  static const uint32_t FRUC_COST_INVALID = 0xFFFFFFFFu;
+  // CU-level search of the CU's FRUC mode; on success the CU's motion holds the result
+  // over the whole CU. reuseStored (mode 3 only) takes the result the last template
+  // search stored for the other mode instead of searching.
+  bool deriveFrucMergeMotion(TComDataCU* cu, uint32_t partIdx, bool reuseStored);
+  // Sub-block refinement of a CU whose CU-level result is in its motion field; always true.
+  bool searchFrucSubBlockMotion(TComDataCU* cu, bool templateMatching);
+  // Template-matched vector of list/refIdx for the AMVP list, written over the CU.
+  bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                               const std::vector<MotionVector>& amvpCandidates);
+  // Whether the template search prefers bi-prediction: 2 biCost <= 5 min(cost0, cost1),
+  // in unsigned 32-bit arithmetic as the decoder computes it.
+  static bool isFrucBiPredictionGood(uint32_t biCost, uint32_t cost0, uint32_t cost1);
+  // The stored template result and its flag back to their start state.
+  static void resetFrucStoredTemplateResult();
+
+  // Above (4 rows) and left (4 columns) reconstructed templates of the block; false
+  // when neither lies in an earlier CU.
+  bool prepareFrucTemplate(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height);
+  uint32_t computeFrucTemplateCost(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height,
+                                     RefPicList list, const MvRefPair& candidate, uint32_t startCost);
+  // Mirrored is written only when a mirrored reference exists.
+  uint32_t computeFrucBilateralCost(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height,
+                                      RefPicList list, const MvRefPair& candidate, MvRefPair& mirrored,
+                                      uint32_t startCost);
+  // Each template T becomes 2T - P, P its prediction with the list-0 motion.
+  void updateFrucTemplatesForSecondList(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height,
+                                        const MvRefPair& list0Motion);
+  // refIdx -1 takes every reference; amvpCandidates may be null.
+  void buildFrucCandidateList(const TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                              const std::vector<MotionVector>* amvpCandidates);
+  void buildFrucSubBlockCandidateList(const TComDataCU* cu, uint32_t partIdx, RefPicList list, const MvRefPair& seed,
+                                      int subBlockTerm, int subBlockArea);
+  uint32_t selectFrucSubBlockCandidate(MvRefPair best[NUM_REF_PIC_LIST_01], RefPicList& list,
+                                         const TComDataCU* cu, uint32_t partIdx, const MotionVector& start,
+                                         uint32_t width, uint32_t height, bool templateMatching, bool mvCost);
+  void addFrucCandidateUnique(const MvRefPair& candidate, RefPicList list);
+  const std::vector<MvRefPair>& getFrucCandidates(RefPicList list) const { return m_frucCandidates[list]; }
+
+  // Pattern refinements of work[list] around it (the other list's entry follows as the
+  // mirror in bilateral mode); start is the vector the MV cost is measured from.
+  uint32_t refineFrucMvDiamond(MvRefPair work[NUM_REF_PIC_LIST_01], RefPicList list, const TComDataCU* cu,
+                                 uint32_t partIdx, const MotionVector& start, uint32_t width, uint32_t height,
+                                 uint32_t bestCost, bool templateMatching, bool noMvCost);
+  // iterationLimit 0 returns bestCost at once; FRUC_COST_INVALID means no limit.
+  uint32_t refineFrucMvCross(MvRefPair work[NUM_REF_PIC_LIST_01], RefPicList list, const TComDataCU* cu,
+                               uint32_t partIdx, const MotionVector& start, uint32_t width, uint32_t height,
+                               uint32_t bestCost, bool templateMatching, int stepShift, uint32_t iterationLimit,
+                               bool noMvCost);
+  // Cost evaluations made by the refinements since construction (a profiling count).
+  uint64_t getNumFrucRefineEvaluations() const { return m_numFrucRefineEvaluations; }
+
+private:
+  // One pattern search: pattern of patternSize offsets, step in 1/16 sample.
+  uint32_t refineFrucMvPattern(MvRefPair work[NUM_REF_PIC_LIST_01], RefPicList list, const TComDataCU* cu,
+                                 uint32_t partIdx, const MotionVector& start, uint32_t width, uint32_t height,
+                                 uint32_t bestCost, bool templateMatching, bool diamond, int step,
+                                 uint32_t iterationLimit, bool noMvCost);
+  // Final-precision luma of a width x height block at partIdx displaced by mv (clipped
+  // here) with the SPS FRUC filter.
+  void predictFrucLuma(const TComDataCU* cu, const TComPicYuv* refPic, uint32_t partIdx, MotionVector mv,
+                       uint32_t width, uint32_t height, Pel* dst, int dstStride);
+  uint32_t frucSad(const TComDataCU* cu, uint32_t partIdx, const Pel* org, int orgStride, const Pel* cand,
+                     int candStride, uint32_t width, uint32_t height);
+  // The three search stages after a CU-level or AMVP selection.
+  uint32_t refineFrucCuLevel(MvRefPair work[NUM_REF_PIC_LIST_01], RefPicList list, const TComDataCU* cu,
+                               uint32_t width, uint32_t height, uint32_t cost, bool templateMatching, bool noMvCost);
+  bool deriveFrucBilateralMotion(TComDataCU* cu, uint32_t partIdx);
+  bool deriveFrucTemplateMotion(TComDataCU* cu, uint32_t partIdx, int mode);
+  void storeFrucCuMotion(TComDataCU* cu, const MvRefPair motion[NUM_REF_PIC_LIST_01]);
+  bool isFrucCandidateListed(const MvRefPair& candidate, RefPicList list) const;
+
+  int m_frucLastBilateralList = 0;
+  uint64_t m_numFrucRefineEvaluations = 0;
+  static MvRefPair s_frucStoredTemplateResult[NUM_REF_PIC_LIST_01];
+  static bool s_frucStoredTemplateValid;
+
+public:
+  // ---- end of FRUC motion derivation ----
+
   // Decisions, per block at partIdx. Optical flow: SPS switch, no illumination
   // compensation, no affine or corner motion, not a neighbour prediction, and either
   // proportional same-side motion or references on opposite sides without weighting.
