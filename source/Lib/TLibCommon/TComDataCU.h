@@ -437,6 +437,37 @@ public:
   };
   static MvClipBounds getMvClipBounds(int picWidth, int picHeight, int ctuSize, int x, int y);
 
+  // ==================================================================================
+  // AMVP candidates (TComDataCUAmvp.cpp). Encoder and decoder build the same list.
+  // ==================================================================================
+  // Neighbour direction codes of the AMVP fetches; other codes give no candidate.
+  enum AmvpNeighbourDir
+  {
+    AMVP_LEFT = 0,
+    AMVP_ABOVE = 1,
+    AMVP_ABOVE_RIGHT = 2,
+    AMVP_BELOW_LEFT = 3,
+    AMVP_ABOVE_LEFT = 4
+  };
+  // The two MV predictors (1/16 sample) of reference refIdx of list `list` for the CU:
+  // left, above, temporal, zero vectors, rounded to quarter sample and, under adaptive MV
+  // precision, to the coded precision. partIdx is absolute in the CTU. A negative refIdx
+  // leaves the list empty (count 0); otherwise the count is 2.
+  void buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                           MvpCandidateList& out) const;
+  // Appends the MV of the neighbour in direction dir of partition pos (absolute) that
+  // refers to the target's POC, from list `list` first, else from the other list. With
+  // suppressDuplicates an equal vector is not appended (a rejected list-`list` vector
+  // still lets the other list be tried). True when a vector was appended.
+  bool addAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                        bool suppressDuplicates) const;
+  // The same with any reference of the target's long-term status, scaled by POC
+  // distance between short-term references.
+  bool addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                              bool suppressDuplicates) const;
+  // The neighbour in AMVP direction dir of partition pos (absolute); null when none.
+  const TComDataCU* getAmvpNeighbour(uint32_t& outIdx, uint32_t pos, int dir) const;
+
 private:
   // Byte arrays per partition that do not depend on the coding tree.
   enum PartByteArray
