@@ -467,6 +467,52 @@ public:
                               bool suppressDuplicates) const;
   // The neighbour in AMVP direction dir of partition pos (absolute); null when none.
   const TComDataCU* getAmvpNeighbour(uint32_t& outIdx, uint32_t pos, int dir) const;
+  // ---- affine motion (TComDataCUAffine.cpp; flag contexts in TComDataCUContexts.cpp) ----
+  // Control points cp[0..2] (top-left, top-right, bottom-left corner MVs, 1/16 sample).
+  // Sub-block size of the CU's affine motion for a width x height CU: the side over which
+  // the control-point difference moves the vector by at most one unit, at least 4 and a
+  // divisor of the CU side; the whole side when the difference is 0.
+  static void getAffineSubblockSize(const MotionVector* cp, uint32_t width, uint32_t height, uint32_t& subWidth,
+                                    uint32_t& subHeight);
+  // Writes the MV array of `list` over the CU at partIdx (CU-relative) from the control
+  // points, one vector per sub-block; the corner sub-blocks carry CP0, CP1 and CP2
+  // themselves. Four-parameter model (sixParam false): the control point that follows
+  // from the other two (CP2, or CP1 for CUs at least twice as tall as wide) is derived
+  // and written back into cp.
+  void deriveAffineSubblockMvs(uint32_t partIdx, MotionVector* cp, RefPicList list, bool sixParam);
+  // The sub-block MVs from a copy of the control points and their common reference index
+  // over the CU; the three reference indices must be equal.
+  void setAffineMotionField(uint32_t partIdx, const MvRefPair* cp, RefPicList list, bool sixParam);
+  // The list's MVs over the CU set to (CP1 + CP2) >> 1, then CP0, CP1, CP2 and
+  // CP1 + CP2 - CP0 at the top-left, top-right, bottom-left and bottom-right units.
+  // unused is ignored.
+  void setAffineCornerMvs(uint32_t partIdx, int unused, const MotionVector* cp, RefPicList list);
+  // The CU has at least 64 samples and one of its left, above, above-right, below-left
+  // and above-left neighbours is affine.
+  bool hasAffineNeighbour(uint32_t partIdx) const;
+  // Left and above neighbours that are affine (0..2).
+  uint32_t deriveAffineFlagContext(uint32_t partIdx) const;
+  // Left and above neighbours that are affine with the six-parameter model (0..2).
+  uint32_t deriveAffineParamFlagContext(uint32_t partIdx) const;
+  // Control points of this CU extrapolated from the affine motion (list `list`) of the
+  // neighbour CU that covers partition neighbourIdx of neighbour.
+  void extrapolateAffineControlPoints(const TComDataCU* neighbour, uint32_t neighbourIdx, RefPicList list,
+                                      MotionVector* cp) const;
+  // The affine merge candidate: cp[0..2] list 0, cp[3..5] list 1 extrapolated from the
+  // largest affine neighbour (first in the order left, above, above-right, below-left,
+  // above-left on ties); found 1, or -1 with no affine neighbour.
+  void deriveAffineMergeCandidate(MvRefPair* cp, uint8_t& interDir, int& found, int& paramType) const;
+  // The motion (list `list`) at the top-left, top-right and bottom-left units of the
+  // neighbour CU covering partition neighbourIdx of neighbour, its size, and the offset
+  // in samples from its origin to this CU's origin.
+  struct AffineNeighbourCorners
+  {
+    MotionVector topLeft, topRight, bottomLeft;
+    int refIdx;
+    double width, height, dx, dy;
+  };
+  AffineNeighbourCorners getAffineNeighbourCorners(const TComDataCU* neighbour, uint32_t neighbourIdx,
+                                                   RefPicList list) const;
 
 private:
   // Byte arrays per partition that do not depend on the coding tree.

@@ -1,0 +1,115 @@
+// Affine motion of a CU: sub-block sizes and vectors from the control points under the
+// four- and six-parameter models, the corner form, and the affine merge candidate.
+
+#include <gtest/gtest.h>
+
+#include "TLibCommon/CuNeighbourhood.h"
+
+namespace
+{
+using vextest::CuNeighbourhood;
+using vextest::mvRef;
+
+// MV of list 0 at sample (x, y) of the CU.
+MotionVector mvAt(TComDataCU* cu, uint32_t x, uint32_t y)
+{
+  const CuPartitionLayout layout = cu->getPartitionLayout();
+  return cu->getCUMvField(REF_PIC_LIST_0)->getMv(layout.partOfRaster(layout.rasterOfPart(0) + (y / 4) * layout.unitsPerCtuRow + x / 4));
+}
+
+class AffineField : public ::testing::Test
+{
+protected:
+  AffineField() : nb(64, 64, 32, P_SLICE, 8) {}
+  CuNeighbourhood nb;
+};
+
+TEST_F(AffineField, EqualControlPointsGiveOneSubblockOfTheWholeCu)
+{
+  const MotionVector cp[3] = { MotionVector(12, -7), MotionVector(12, -7), MotionVector(12, -7) };
+  uint32_t w = 0;
+  uint32_t h = 0;
+  TComDataCU::getAffineSubblockSize(cp, 16, 32, w, h);
+  EXPECT_EQ(w, 16u);
+  EXPECT_EQ(h, 32u);
+  TComDataCU* cu = nb.squareCu(32, 32, 16);
+  const MvRefPair field[3] = { mvRef(12, -7, 2), mvRef(12, -7, 2), mvRef(12, -7, 2) };
+  cu->setAffineMotionField(0, field, REF_PIC_LIST_0, false);
+  for (uint32_t i = 0; i < 16; i++)
+  {
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMvRefPair(i), mvRef(12, -7, 2)) << i;
+  }
+}
+
+TEST_F(AffineField, SubblockSizeIsADivisorOfTheSideAndAtLeastFour)
+{
+  struct Case
+  {
+    MotionVector delta;
+    uint32_t expected;
+  };
+  // 32 / 5 = 6 falls to the divisor 4; 32 / 2 = 16; a large difference stays at 4.
+  for (const Case& c : { Case{ MotionVector(5, 0), 4 }, Case{ MotionVector(0, -2), 16 }, Case{ MotionVector(100, 3), 4 },
+                         Case{ MotionVector(1, 1), 32 } })
+  {
+    const MotionVector cp[3] = { MotionVector(), c.delta, c.delta };
+    uint32_t w = 0;
+    uint32_t h = 0;
+    TComDataCU::getAffineSubblockSize(cp, 32, 32, w, h);
+    EXPECT_EQ(w, c.expected);
+    EXPECT_EQ(h, c.expected);
+  }
+}
+
+TEST_F(AffineField, FourParameterZoomDerivesTheBottomLeftPointAndSubblockVectors)
+{
+  TComDataCU* cu = nb.squareCu(32, 32, 16);
+  MotionVector cp[3] = { MotionVector(0, 0), MotionVector(16, 0), MotionVector(99, 99) };
+  cu->deriveAffineSubblockMvs(0, cp, REF_PIC_LIST_0, false);
+  EXPECT_EQ(cp[2], MotionVector(0, 16));
+  // The vector at each 4 x 4 sub-block centre (c, c) is (c, c) for this zoom.
+  EXPECT_EQ(mvAt(cu, 4, 4), MotionVector(6, 6));
+  EXPECT_EQ(mvAt(cu, 8, 4), MotionVector(10, 6));
+  EXPECT_EQ(mvAt(cu, 12, 12), MotionVector(14, 14));
+  // Corner sub-blocks hold the control points.
+  EXPECT_EQ(mvAt(cu, 0, 0), MotionVector(0, 0));
+  EXPECT_EQ(mvAt(cu, 12, 0), MotionVector(16, 0));
+  EXPECT_EQ(mvAt(cu, 0, 12), MotionVector(0, 16));
+}
+
+TEST_F(AffineField, TallFourParameterCuKeepsTheBottomLeftPointAndDerivesTheTopRight)
+{
+  TComDataCU* cu = nb.binaryCu(32, 32, 16, false, 0);  // 8 x 16
+  ASSERT_EQ(cu->getWidth(0), 8);
+  ASSERT_EQ(cu->getHeight(0), 16);
+  MotionVector cp[3] = { MotionVector(0, 0), MotionVector(99, 99), MotionVector(0, 32) };
+  cu->deriveAffineSubblockMvs(0, cp, REF_PIC_LIST_0, false);
+  EXPECT_EQ(cp[1], MotionVector(16, 0));
+  EXPECT_EQ(cp[2], MotionVector(0, 32));
+  EXPECT_EQ(mvAt(cu, 4, 0), MotionVector(16, 0));
+  EXPECT_EQ(mvAt(cu, 0, 12), MotionVector(0, 32));
+}
+
+TEST_F(AffineField, SixParameterModelUsesAllThreePoints)
+{
+  TComDataCU* cu = nb.squareCu(32, 32, 16);
+  MotionVector cp[3] = { MotionVector(0, 0), MotionVector(16, 0), MotionVector(16, 0) };
+  cu->deriveAffineSubblockMvs(0, cp, REF_PIC_LIST_0, true);
+  EXPECT_EQ(cp[2], MotionVector(16, 0));  // not replaced
+  // hor = x + y at the sub-block centre, ver = 0.
+  EXPECT_EQ(mvAt(cu, 4, 4), MotionVector(12, 0));
+  EXPECT_EQ(mvAt(cu, 8, 8), MotionVector(20, 0));
+}
+
+TEST_F(AffineField, CornerFormSetsTheMeanAndTheFourCorners)
+{
+  TComDataCU* cu = nb.squareCu(32, 32, 16);
+  const MotionVector cp[3] = { MotionVector(0, 0), MotionVector(8, 3), MotionVector(-4, 6) };
+  cu->setAffineCornerMvs(0, 0, cp, REF_PIC_LIST_0);
+  EXPECT_EQ(mvAt(cu, 4, 8), MotionVector(2, 4));
+  EXPECT_EQ(mvAt(cu, 0, 0), cp[0]);
+  EXPECT_EQ(mvAt(cu, 12, 0), cp[1]);
+  EXPECT_EQ(mvAt(cu, 0, 12), cp[2]);
+  EXPECT_EQ(mvAt(cu, 12, 12), MotionVector(4, 9));
+}
+}  // namespace
