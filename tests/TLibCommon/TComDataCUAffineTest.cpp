@@ -112,4 +112,75 @@ TEST_F(AffineField, CornerFormSetsTheMeanAndTheFourCorners)
   EXPECT_EQ(mvAt(cu, 0, 12), cp[2]);
   EXPECT_EQ(mvAt(cu, 12, 12), MotionVector(4, 9));
 }
+// An affine 8 x 8 inter CU of list 0 (reference 0) at (x, y) stored into its CTU, with
+// the given MVs at its top-left, top-right and bottom-left units.
+void placeAffine(CuNeighbourhood& nb, int x, int y, uint32_t size, const MotionVector& topLeft,
+                 const MotionVector& topRight, const MotionVector& bottomLeft)
+{
+  TComDataCU* cu = nb.squareCu(x, y, size);
+  cu->setPredModeSubParts(MODE_INTER);
+  cu->fillPartRectByte(1, cu->getAffineFlag(), 0, size, size);
+  cu->setInterDirSubParts(1, 0);
+  CuMotionField* field = cu->getCUMvField(REF_PIC_LIST_0);
+  const CuPartitionLayout layout = cu->getPartitionLayout();
+  field->fillMvRefPair(MvRefPair(topLeft, 0), layout, 0, size, size);
+  field->setMv(layout.partOfRaster(size / 4 - 1), topRight);
+  field->setMv(layout.partOfRaster((size / 4 - 1) * layout.unitsPerCtuRow), bottomLeft);
+  cu->storeToCtu(cu->getDepth(0), size, size);
+}
+
+struct AffineMerge
+{
+  MvRefPair cp[6];
+  uint8_t interDir = 0;
+  int found = 0;
+  int paramType = 0;
+  explicit AffineMerge(const TComDataCU* cu) { cu->deriveAffineMergeCandidate(cp, interDir, found, paramType); }
+};
+
+// The CU under test is 8 x 8 at (40, 40); its left neighbour (32, 40) and above
+// neighbour (40, 32) lie in the same CTU.
+class AffineMergeCandidate : public ::testing::Test
+{
+protected:
+  AffineMergeCandidate() : nb(64, 64, 32, P_SLICE, 8) { nb.markCoded(32, 32, 32, 32); }
+  CuNeighbourhood nb;
+};
+
+TEST_F(AffineMergeCandidate, NoAffineNeighbourFindsNothing)
+{
+  nb.placeInter(32, 40, 8, 8, mvRef(4, 0, 0));
+  const AffineMerge merge(nb.squareCu(40, 40, 8));
+  EXPECT_EQ(merge.found, -1);
+  EXPECT_FALSE(nb.squareCu(40, 40, 8)->hasAffineNeighbour(0));
+}
+
+TEST_F(AffineMergeCandidate, ControlPointsExtrapolatedFromTheNeighbourModel)
+{
+  // Left neighbour: zoom-like field, +16 per 8 samples horizontally, +8 vertically.
+  placeAffine(nb, 32, 40, 8, MotionVector(0, 0), MotionVector(16, 0), MotionVector(0, 8));
+  const TComDataCU* cu = nb.squareCu(40, 40, 8);
+  EXPECT_TRUE(cu->hasAffineNeighbour(0));
+  EXPECT_EQ(cu->deriveAffineFlagContext(0), 1u);
+  EXPECT_EQ(cu->deriveAffineParamFlagContext(0), 0u);
+  const AffineMerge merge(cu);
+  ASSERT_EQ(merge.found, 1);
+  EXPECT_EQ(merge.interDir, 1);
+  EXPECT_EQ(merge.paramType, 1);
+  EXPECT_EQ(merge.cp[0], mvRef(16, 0, 0));
+  EXPECT_EQ(merge.cp[1], mvRef(32, 0, 0));
+  EXPECT_EQ(merge.cp[2], mvRef(16, 8, 0));
+}
+
+TEST_F(AffineMergeCandidate, EqualSizesKeepTheEarlierNeighbourALargerOneReplacesIt)
+{
+  // The CU at (48, 48): left neighbour covers (47, 55), above neighbour (55, 47).
+  const MotionVector a(4, 0), b(8, 0);
+  placeAffine(nb, 32, 48, 16, a, a, a);  // left, 16 x 16
+  placeAffine(nb, 48, 32, 16, b, b, b);  // above, 16 x 16
+  EXPECT_EQ(AffineMerge(nb.squareCu(48, 48, 8)).cp[0], mvRef(4, 0, 0));
+  EXPECT_EQ(nb.squareCu(48, 48, 8)->deriveAffineFlagContext(0), 2u);
+  placeAffine(nb, 40, 48, 8, a, a, a);  // a smaller left neighbour
+  EXPECT_EQ(AffineMerge(nb.squareCu(48, 48, 8)).cp[0], mvRef(8, 0, 0));
+}
 }  // namespace
