@@ -183,4 +183,71 @@ TEST_F(AffineMergeCandidate, EqualSizesKeepTheEarlierNeighbourALargerOneReplaces
   placeAffine(nb, 40, 48, 8, a, a, a);  // a smaller left neighbour
   EXPECT_EQ(AffineMerge(nb.squareCu(48, 48, 8)).cp[0], mvRef(8, 0, 0));
 }
+// Affine predictors of list 0 (POC 8, reference 0 = POC 4) for the 8 x 8 CU at (40, 40).
+class AffineAmvp : public ::testing::Test
+{
+protected:
+  AffineAmvp() : r4(64, 64, 32, P_SLICE, 4), nb(64, 64, 32, P_SLICE, 8)
+  {
+    nb.addReference(REF_PIC_LIST_0, 0, r4);
+    nb.slice()->setEnableTMVPFlag(false);
+    nb.markCoded(32, 32, 32, 32);
+  }
+  AffineMvpCandidateList build(int refIdx = 0)
+  {
+    AffineMvpCandidateList out;
+    out.iN = 99;
+    TComDataCU* cu = nb.squareCu(40, 40, 8);
+    cu->buildAffineAmvpCandidates(0, cu->getZorderIdxInCtu(), REF_PIC_LIST_0, refIdx, out, false);
+    return out;
+  }
+  static void expectPredictor(const AffineMvpCandidateList& l, int i, const MotionVector& a, const MotionVector& b,
+                              const MotionVector& c)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.m_acMvCand[i][0], a);
+    EXPECT_EQ(l.m_acMvCand[i][1], b);
+    EXPECT_EQ(l.m_acMvCand[i][2], c);
+  }
+  CuNeighbourhood r4, nb;
+};
+
+TEST_F(AffineAmvp, NegativeReferenceEmptyAndWithoutCombinationsTheAmvpPredictorsRepeated)
+{
+  EXPECT_EQ(build(-1).iN, 0);
+  nb.placeInter(36, 40, 4, 8, mvRef(8, 4, 0));  // left only: no top-right corner vector
+  const AffineMvpCandidateList l = build();
+  ASSERT_EQ(l.iN, 2);
+  expectPredictor(l, 0, MotionVector(8, 4), MotionVector(8, 4), MotionVector(8, 4));
+  expectPredictor(l, 1, MotionVector(), MotionVector(), MotionVector());
+}
+
+TEST_F(AffineAmvp, AffineNeighbourExtrapolatedAndRounded)
+{
+  placeAffine(nb, 32, 40, 8, MotionVector(0, 0), MotionVector(16, 0), MotionVector(0, 8));
+  const AffineMvpCandidateList l = build();
+  ASSERT_EQ(l.iN, 2);
+  expectPredictor(l, 0, MotionVector(16, 0), MotionVector(32, 0), MotionVector(16, 16));
+}
+
+TEST_F(AffineAmvp, CornerCombinationBeforeAmvpAndDegenerateOnesRejected)
+{
+  nb.placeInter(36, 36, 4, 4, mvRef(0, 0, 0));  // above-left of the top-left unit
+  nb.placeInter(44, 36, 4, 4, mvRef(4, 0, 0));  // above the top-right unit
+  nb.placeInter(36, 44, 4, 4, mvRef(0, 4, 0));  // left of the bottom-left unit
+  AffineMvpCandidateList l = build();
+  ASSERT_EQ(l.iN, 2);
+  expectPredictor(l, 0, MotionVector(0, 0), MotionVector(4, 0), MotionVector(0, 4));
+  expectPredictor(l, 1, MotionVector(0, 4), MotionVector(0, 4), MotionVector(0, 4));
+  int cost = -1;
+  const TComDataCU* cu = nb.squareCu(40, 40, 8);
+  EXPECT_FALSE(cu->getAffineCombinationCost(0, MotionVector(), MotionVector(), MotionVector(0, 4), cost, false));
+  EXPECT_TRUE(cu->getAffineCombinationCost(0, MotionVector(), MotionVector(), MotionVector(0, 4), cost, true));
+  EXPECT_EQ(cost, 32);
+  EXPECT_FALSE(cu->getAffineCombinationCost(0, MotionVector(), MotionVector(5, 0), MotionVector(), cost, false));
+  // With a degenerate top-right vector the AMVP predictors fill the list.
+  nb.placeInter(44, 36, 4, 4, mvRef(0, 0, 0));
+  l = build();
+  expectPredictor(l, 0, MotionVector(0, 4), MotionVector(0, 4), MotionVector(0, 4));
+}
 }  // namespace

@@ -502,6 +502,27 @@ public:
   // largest affine neighbour (first in the order left, above, above-right, below-left,
   // above-left on ties); found 1, or -1 with no affine neighbour.
   void deriveAffineMergeCandidate(MvRefPair* cp, uint8_t& interDir, int& found, int& paramType) const;
+  // The two affine predictors of reference refIdx of list `list`: extrapolated from
+  // affine neighbours, else combinations of corner vectors of the neighbours (cheapest
+  // first), else the ordinary AMVP predictors (which this leaves in the CU's predictor
+  // list of `list`) as three equal control points. Every predictor is rounded to quarter
+  // sample. A negative refIdx leaves the list empty.
+  void buildAffineAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                                 AffineMvpCandidateList& out, bool sixParam);
+  // Appends the control points extrapolated from the affine neighbour in AMVP direction
+  // dir of partition pos whose reference in `list` (else in the other list, whose motion
+  // is then used) is the target's picture. True when appended.
+  bool addAffineNeighbourCandidate(AffineMvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos,
+                                   int dir) const;
+  // The same for a neighbour reference of the target's long-term status, from the
+  // neighbour's list-`list` motion, scaled by POC distance between short-term pictures.
+  bool addScaledAffineNeighbourCandidate(AffineMvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos,
+                                         int dir) const;
+  // False for a degenerate combination (CP1 equal to CP0; with six parameters also CP2)
+  // or one whose control points differ by more than half the CU side; else true with
+  // the cost of the combination's deviation from a rotation-zoom model.
+  bool getAffineCombinationCost(uint32_t partIdx, const MotionVector& cp0, const MotionVector& cp1,
+                                const MotionVector& cp2, int& cost, bool sixParam) const;
   // The motion (list `list`) at the top-left, top-right and bottom-left units of the
   // neighbour CU covering partition neighbourIdx of neighbour, its size, and the offset
   // in samples from its origin to this CU's origin.

@@ -25,6 +25,52 @@ uint32_t affineSubblockSide(const MotionVector& delta, uint32_t side)
 }
 
 int scaleUp(int v, int shift) { return v * (1 << shift); }
+
+// The four-parameter model of a W x H CU: CP2 from CP0 and CP1, or for CUs at least
+// twice as tall as wide CP1 from CP0 and CP2. Divisions truncate toward zero.
+void completeFourParameterModel(MotionVector* cp, int W, int H)
+{
+  if (H / W < 2)
+  {
+    cp[2] = MotionVector(cp[0].getHor() - (cp[1].getVer() - cp[0].getVer()) * H / W,
+                         cp[0].getVer() + (cp[1].getHor() - cp[0].getHor()) * H / W);
+  }
+  else
+  {
+    cp[1] = MotionVector(cp[0].getHor() + (cp[2].getVer() - cp[0].getVer()) * W / H,
+                         cp[0].getVer() - (cp[2].getHor() - cp[0].getHor()) * W / H);
+  }
+}
+
+// An affine predictor rounded to quarter sample; a four-parameter one keeps its model by
+// deriving the dependent control point from the two rounded ones.
+void normaliseAffinePredictor(MotionVector* cp, int W, int H, bool sixParam)
+{
+  if (sixParam)
+  {
+    for (int k = 0; k < 3; k++)
+    {
+      cp[k] = cp[k].roundToQuarterPel();
+    }
+    return;
+  }
+  cp[0] = cp[0].roundToQuarterPel();
+  if (H / W < 2)
+  {
+    cp[1] = cp[1].roundToQuarterPel();
+  }
+  else
+  {
+    cp[2] = cp[2].roundToQuarterPel();
+  }
+  completeFourParameterModel(cp, W, H);
+}
+
+void appendAffinePredictor(AffineMvpCandidateList& out, const MotionVector* cp)
+{
+  assert(out.iN < MVP_CANDIDATE_CAPACITY);
+  std::copy(cp, cp + 3, out.m_acMvCand[out.iN++]);
+}
 }  // namespace
 
 void TComDataCU::getAffineSubblockSize(const MotionVector* cp, uint32_t width, uint32_t height, uint32_t& subWidth,
@@ -46,16 +92,7 @@ void TComDataCU::deriveAffineSubblockMvs(uint32_t partIdx, MotionVector* cp, Ref
 
   if (!sixParam)
   {
-    if (H / W < 2)
-    {
-      cp[2] = MotionVector(cp[0].getHor() - (cp[1].getVer() - cp[0].getVer()) * H / W,
-                           cp[0].getVer() + (cp[1].getHor() - cp[0].getHor()) * H / W);
-    }
-    else
-    {
-      cp[1] = MotionVector(cp[0].getHor() + (cp[2].getVer() - cp[0].getVer()) * W / H,
-                           cp[0].getVer() - (cp[2].getHor() - cp[0].getHor()) * W / H);
-    }
+    completeFourParameterModel(cp, W, H);
   }
 
   const int sx = (g_aucConvertToBit[mW] + MIN_CU_LOG2) + 6;
@@ -252,4 +289,218 @@ void TComDataCU::deriveAffineMergeCandidate(MvRefPair* cp, uint8_t& interDir, in
   interDir = neighbour->getInterDir(idx);
   found = 1;
   paramType = 1;
+}
+
+bool TComDataCU::addAffineNeighbourCandidate(AffineMvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos,
+                                             int dir) const
+{
+  uint32_t idx = 0;
+  const TComDataCU* neighbour = getAmvpNeighbour(idx, pos, dir);
+  if (neighbour == nullptr || !neighbour->isAffine(idx))
+  {
+    return false;
+  }
+  const int targetPoc = m_pcSlice->getRefPOC(list, refIdx);
+  for (const RefPicList l : { list, RefPicList(1 - list) })
+  {
+    const int nbRef = neighbour->getCUMvField(l)->getRefIdx(idx);
+    if (nbRef >= 0 && neighbour->getSlice()->getRefPOC(l, nbRef) == targetPoc)
+    {
+      MotionVector cp[3];
+      extrapolateAffineControlPoints(neighbour, idx, l, cp);
+      appendAffinePredictor(out, cp);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TComDataCU::addScaledAffineNeighbourCandidate(AffineMvpCandidateList& out, RefPicList list, int refIdx,
+                                                   uint32_t pos, int dir) const
+{
+  uint32_t idx = 0;
+  const TComDataCU* neighbour = getAmvpNeighbour(idx, pos, dir);
+  if (neighbour == nullptr || !neighbour->isAffine(idx))
+  {
+    return false;
+  }
+  const bool targetLongTerm = m_pcSlice->getIsUsedAsLongTerm(list, refIdx);
+  int nbRefPoc = 0;
+  bool found = false;
+  for (const RefPicList l : { list, RefPicList(1 - list) })
+  {
+    const int nbRef = neighbour->getCUMvField(l)->getRefIdx(idx);
+    if (nbRef >= 0 && neighbour->getSlice()->getIsUsedAsLongTerm(l, nbRef) == targetLongTerm)
+    {
+      nbRefPoc = neighbour->getSlice()->getRefPOC(l, nbRef);
+      found = true;
+      break;
+    }
+  }
+  if (!found)
+  {
+    return false;
+  }
+  // The control points come from the list-`list` motion even when the reference was
+  // taken from the other list.
+  MotionVector cp[3];
+  extrapolateAffineControlPoints(neighbour, idx, list, cp);
+  if (!targetLongTerm)
+  {
+    const int curPoc = m_pcSlice->getPOC();
+    for (MotionVector& v : cp)
+    {
+      const MotionVector unscaled = v;
+      scaleMvByPocDistance(v, unscaled, curPoc, m_pcSlice->getRefPOC(list, refIdx), curPoc, nbRefPoc);
+    }
+  }
+  appendAffinePredictor(out, cp);
+  return true;
+}
+
+bool TComDataCU::getAffineCombinationCost(uint32_t partIdx, const MotionVector& cp0, const MotionVector& cp1,
+                                          const MotionVector& cp2, int& cost, bool sixParam) const
+{
+  if (cp1 == cp0 && (!sixParam || cp2 == cp0))
+  {
+    return false;
+  }
+  const int W = getWidth(partIdx);
+  const int H = getHeight(partIdx);
+  const MotionVector d1 = cp1 - cp0;
+  const MotionVector d2 = cp2 - cp0;
+  if (d1.getAbsHor() > (W >> 1) || d1.getAbsVer() > (H >> 1) || d2.getAbsHor() > (W >> 1) ||
+      d2.getAbsVer() > (H >> 1))
+  {
+    return false;
+  }
+  cost = std::abs(d1.getHor() * H - W * d2.getVer()) + std::abs(W * d2.getHor() + H * d1.getVer());
+  return true;
+}
+
+void TComDataCU::buildAffineAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                                           AffineMvpCandidateList& out, bool sixParam)
+{
+  out.iN = 0;
+  if (refIdx < 0)
+  {
+    return;
+  }
+  const uint32_t relIdx = getRelZorderIdx(m_absZIdxInCtu, partIdx);
+  const int W = getWidth(relIdx);
+  const int H = getHeight(relIdx);
+  const uint32_t lt = partIdx;
+  uint32_t topLeft = 0;
+  uint32_t rt = 0;
+  uint32_t lb = 0;
+  getTopRightPart(topLeft, rt);
+  getBottomLeftPart(lb);
+
+  uint32_t idx = 0;
+  const TComDataCU* belowLeft = getBelowLeftNeighbour(idx, lb);
+  bool leftSideAffine = belowLeft != nullptr && belowLeft->isAffine(idx);
+  if (!leftSideAffine)
+  {
+    const TComDataCU* left = getLeftNeighbour(idx, lb);
+    leftSideAffine = left != nullptr && left->isAffine(idx);
+  }
+
+  (void)(addAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT) ||
+         addAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_LEFT) ||
+         addScaledAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT) ||
+         addScaledAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_LEFT));
+  (void)(addAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT) ||
+         addAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE) ||
+         addAffineNeighbourCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT));
+  if (!leftSideAffine)
+  {
+    (void)(addScaledAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT) ||
+           addScaledAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE) ||
+           addScaledAffineNeighbourCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT));
+  }
+  // A second predictor with the first one's CP0 and CP1 is dropped.
+  if (out.iN >= 2 && out.m_acMvCand[0][0] == out.m_acMvCand[1][0] && out.m_acMvCand[0][1] == out.m_acMvCand[1][1])
+  {
+    std::copy(out.m_acMvCand[2], out.m_acMvCand[2] + 3, out.m_acMvCand[1]);
+    out.iN--;
+  }
+  for (int i = 0; i < out.iN; i++)
+  {
+    normaliseAffinePredictor(out.m_acMvCand[i], W, H, sixParam);
+  }
+
+  if (out.iN < 2)
+  {
+    // Corner vectors of the neighbours, without duplicates: unscaled first, then scaled.
+    struct CornerSource
+    {
+      uint32_t pos;
+      int dirs[3];
+      int numDirs;
+      int capacity;
+    };
+    const CornerSource sources[3] = { { lt, { AMVP_ABOVE_LEFT, AMVP_ABOVE, AMVP_LEFT }, 3, 3 },
+                                      { rt, { AMVP_ABOVE, AMVP_ABOVE_RIGHT, 0 }, 2, 2 },
+                                      { lb, { AMVP_LEFT, AMVP_BELOW_LEFT, 0 }, 2, 2 } };
+    MvpCandidateList corners[3];
+    for (int c = 0; c < 3; c++)
+    {
+      const CornerSource& src = sources[c];
+      for (int d = 0; d < src.numDirs; d++)
+      {
+        addAmvpCandidate(corners[c], list, refIdx, src.pos, src.dirs[d], true);
+      }
+      for (int d = 0; d < src.numDirs && corners[c].iN < src.capacity; d++)
+      {
+        addScaledAmvpCandidate(corners[c], list, refIdx, src.pos, src.dirs[d], true);
+      }
+    }
+    struct Combination
+    {
+      int cost;
+      MotionVector cp[3];
+    };
+    Combination sorted[3 * 2 * 2];
+    int numSorted = 0;
+    for (int i = 0; i < corners[0].iN; i++)
+    {
+      for (int j = 0; j < corners[1].iN; j++)
+      {
+        for (int k = 0; k < corners[2].iN; k++)
+        {
+          Combination comb{ 0, { corners[0].m_acMvCand[i], corners[1].m_acMvCand[j], corners[2].m_acMvCand[k] } };
+          if (!getAffineCombinationCost(relIdx, comb.cp[0], comb.cp[1], comb.cp[2], comb.cost, sixParam))
+          {
+            continue;
+          }
+          // After the entries of equal cost.
+          int at = numSorted;
+          while (at > 0 && sorted[at - 1].cost > comb.cost)
+          {
+            sorted[at] = sorted[at - 1];
+            at--;
+          }
+          sorted[at] = comb;
+          numSorted++;
+        }
+      }
+    }
+    for (int i = 0; i < numSorted && out.iN < 2; i++)
+    {
+      normaliseAffinePredictor(sorted[i].cp, W, H, sixParam);
+      appendAffinePredictor(out, sorted[i].cp);
+    }
+  }
+
+  if (out.iN < 2)
+  {
+    MvpCandidateList* amvp = getCUMvField(list)->getMvpCandidateList();
+    buildAmvpCandidates(puIdx, partIdx, list, refIdx, *amvp);
+    for (int i = 0; i < amvp->iN && out.iN < 2; i++)
+    {
+      const MotionVector cp[3] = { amvp->m_acMvCand[i], amvp->m_acMvCand[i], amvp->m_acMvCand[i] };
+      appendAffinePredictor(out, cp);
+    }
+  }
+  out.iN = std::min(out.iN, 2);
 }
