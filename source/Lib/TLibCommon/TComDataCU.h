@@ -523,6 +523,30 @@ public:
   // the cost of the combination's deviation from a rotation-zoom model.
   bool getAffineCombinationCost(uint32_t partIdx, const MotionVector& cp0, const MotionVector& cp1,
                                 const MotionVector& cp2, int& cost, bool sixParam) const;
+  // ---- corner-motion (merge-complex) candidates (TComDataCUMergeComplex.cpp) ----
+  // Corners: 0 top-left (A), 1 top-right (B), 2 bottom-left (C), 3 bottom-right from the
+  // collocated picture (D). Corner motions are MvRefPair[8], entry 2 * corner + list,
+  // with availability flags of the same layout; distinct holds, per combination
+  // (NUM_COMPLEX_MERGE_TYPES, see the corner table in the source) and list, the number of
+  // distinct available corner motions; candidate lists hold combination indices.
+  static const int MAX_COMPLEX_MERGE_CANDS = 8;
+  // Collects the corner motions (cornerInterDir and distinct start at 0 at the caller)
+  // and orders the candidate combinations (0..MAX_COMPLEX_MERGE_CANDS).
+  void buildComplexMergeCandidates(uint8_t* cornerInterDir, MvRefPair* cornerMotion, int* cornerCount,
+                                   int (*distinct)[2], int* candidates, int& numCandidates) const;
+  void orderComplexMergeCandidates(const bool* available, const MvRefPair* cornerMotion, int (*distinct)[2],
+                                   const int* cornerCount, int* candidates, int& numCandidates) const;
+  // Adds the distinct available motions per list of combination comb's corners to
+  // distinct[comb]; available (a copy) loses the repeated corners.
+  static void countDistinctCornerMotions(bool* available, const MvRefPair* cornerMotion, int (*distinct)[2],
+                                         int comb);
+  // The corner motions of the candidate at entry, in its combination's corner order,
+  // aligned per list to the most used reference index (POC-scaled where the picture
+  // differs), into cornerMotion; interDir the AND of the corners' inter directions.
+  void deriveComplexMergeCandidate(const int* candidates, int entry, const uint8_t* cornerInterDir,
+                                   uint8_t& interDir, int (*distinct)[2], MvRefPair* cornerMotion) const;
+  // Left and above neighbours with the merge-complex flag set (0..2).
+  uint32_t deriveComplexMergeFlagContext(uint32_t partIdx) const;
   // The motion (list `list`) at the top-left, top-right and bottom-left units of the
   // neighbour CU covering partition neighbourIdx of neighbour, its size, and the offset
   // in samples from its origin to this CU's origin.

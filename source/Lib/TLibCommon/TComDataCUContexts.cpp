@@ -199,3 +199,9 @@ uint32_t TComDataCU::deriveAffineParamFlagContext(uint32_t partIdx) const
   return countLeftAboveNeighbours(
       partIdx, [](const TComDataCU* cu, uint32_t idx) { return cu->isAffine(idx) && cu->getAffineParamFlag(idx) != 0; });
 }
+
+uint32_t TComDataCU::deriveComplexMergeFlagContext(uint32_t partIdx) const
+{
+  return countLeftAboveNeighbours(partIdx,
+                                  [](const TComDataCU* cu, uint32_t idx) { return cu->getMergeComplexFlag(idx) != 0; });
+}
