@@ -467,6 +467,11 @@ public:
                               bool suppressDuplicates) const;
   // The neighbour in AMVP direction dir of partition pos (absolute); null when none.
   const TComDataCU* getAmvpNeighbour(uint32_t& outIdx, uint32_t pos, int dir) const;
+  // The common form of addAmvpCandidate (scaled false) and addScaledAmvpCandidate.
+  bool fetchAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                          bool suppressDuplicates, bool scaled) const;
+  // The below-left neighbour of partition lb (absolute) passes test, or else its left one.
+  bool leftSideNeighbourPasses(uint32_t lb, bool (*test)(const TComDataCU* cu, uint32_t idx)) const;
   // ---- affine motion (TComDataCUAffine.cpp; flag contexts in TComDataCUContexts.cpp) ----
   // Control points cp[0..2] (top-left, top-right, bottom-left corner MVs, 1/16 sample).
   // Sub-block size of the CU's affine motion for a width x height CU: the side over which

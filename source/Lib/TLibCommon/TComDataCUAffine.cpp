@@ -396,14 +396,8 @@ void TComDataCU::buildAffineAmvpCandidates(uint32_t puIdx, uint32_t partIdx, Ref
   getTopRightPart(topLeft, rt);
   getBottomLeftPart(lb);
 
-  uint32_t idx = 0;
-  const TComDataCU* belowLeft = getBelowLeftNeighbour(idx, lb);
-  bool leftSideAffine = belowLeft != nullptr && belowLeft->isAffine(idx);
-  if (!leftSideAffine)
-  {
-    const TComDataCU* left = getLeftNeighbour(idx, lb);
-    leftSideAffine = left != nullptr && left->isAffine(idx);
-  }
+  const bool leftSideAffine =
+      leftSideNeighbourPasses(lb, [](const TComDataCU* cu, uint32_t idx) { return cu->isAffine(idx); });
 
   (void)(addAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT) ||
          addAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_LEFT) ||

@@ -33,41 +33,20 @@ const TComDataCU* TComDataCU::getAmvpNeighbour(uint32_t& outIdx, uint32_t pos, i
   }
 }
 
-bool TComDataCU::addAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
-                                  bool suppressDuplicates) const
+bool TComDataCU::leftSideNeighbourPasses(uint32_t lb, bool (*test)(const TComDataCU* cu, uint32_t idx)) const
 {
   uint32_t idx = 0;
-  const TComDataCU* neighbour = getAmvpNeighbour(idx, pos, dir);
-  if (neighbour == nullptr)
+  const TComDataCU* belowLeft = getBelowLeftNeighbour(idx, lb);
+  if (belowLeft != nullptr && test(belowLeft, idx))
   {
-    return false;
-  }
-  const int targetPoc = m_pcSlice->getRefPOC(list, refIdx);
-  const RefPicList lists[2] = { list, RefPicList(1 - list) };
-  for (int i = 0; i < 2; i++)
-  {
-    const int nbRef = neighbour->getCUMvField(lists[i])->getRefIdx(idx);
-    if (nbRef < 0 || neighbour->getSlice()->getRefPOC(lists[i], nbRef) != targetPoc)
-    {
-      continue;
-    }
-    const MotionVector mv = neighbour->getCUMvField(lists[i])->getMv(idx);
-    if (suppressDuplicates && containsCandidate(out, mv))
-    {
-      if (i == 0)
-      {
-        continue;  // the other list may still give a new vector
-      }
-      return false;
-    }
-    appendCandidate(out, mv);
     return true;
   }
-  return false;
+  const TComDataCU* left = getLeftNeighbour(idx, lb);
+  return left != nullptr && test(left, idx);
 }
 
-bool TComDataCU::addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
-                                        bool suppressDuplicates) const
+bool TComDataCU::fetchAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                                    bool suppressDuplicates, bool scaled) const
 {
   uint32_t idx = 0;
   const TComDataCU* neighbour = getAmvpNeighbour(idx, pos, dir);
@@ -82,21 +61,28 @@ bool TComDataCU::addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, 
   for (int i = 0; i < 2; i++)
   {
     const int nbRef = neighbour->getCUMvField(lists[i])->getRefIdx(idx);
-    if (nbRef < 0 || neighbour->getSlice()->getIsUsedAsLongTerm(lists[i], nbRef) != targetLongTerm)
+    if (nbRef < 0)
+    {
+      continue;
+    }
+    const int nbRefPoc = neighbour->getSlice()->getRefPOC(lists[i], nbRef);
+    // Unscaled: the same picture; scaled: any reference of the same long-term status.
+    if (scaled ? neighbour->getSlice()->getIsUsedAsLongTerm(lists[i], nbRef) != targetLongTerm
+               : nbRefPoc != targetPoc)
     {
       continue;
     }
     MotionVector mv = neighbour->getCUMvField(lists[i])->getMv(idx);
-    if (!targetLongTerm)
+    if (scaled && !targetLongTerm)
     {
       const MotionVector unscaled = mv;
-      scaleMvByPocDistance(mv, unscaled, curPoc, targetPoc, curPoc, neighbour->getSlice()->getRefPOC(lists[i], nbRef));
+      scaleMvByPocDistance(mv, unscaled, curPoc, targetPoc, curPoc, nbRefPoc);
     }
     if (suppressDuplicates && containsCandidate(out, mv))
     {
       if (i == 0)
       {
-        continue;
+        continue;  // the other list may still give a new vector
       }
       return false;
     }
@@ -104,6 +90,18 @@ bool TComDataCU::addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, 
     return true;
   }
   return false;
+}
+
+bool TComDataCU::addAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                                  bool suppressDuplicates) const
+{
+  return fetchAmvpCandidate(out, list, refIdx, pos, dir, suppressDuplicates, false);
+}
+
+bool TComDataCU::addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                                        bool suppressDuplicates) const
+{
+  return fetchAmvpCandidate(out, list, refIdx, pos, dir, suppressDuplicates, true);
 }
 
 void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
@@ -123,14 +121,8 @@ void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicLis
   getBottomLeftPart(lb);
 
   // Left side.
-  uint32_t idx = 0;
-  const TComDataCU* belowLeft = getBelowLeftNeighbour(idx, lb);
-  bool leftSideInter = belowLeft != nullptr && belowLeft->isInter(idx);
-  if (!leftSideInter)
-  {
-    const TComDataCU* left = getLeftNeighbour(idx, lb);
-    leftSideInter = left != nullptr && left->isInter(idx);
-  }
+  const bool leftSideInter =
+      leftSideNeighbourPasses(lb, [](const TComDataCU* cu, uint32_t idx) { return cu->isInter(idx); });
   const bool leftFound = addAmvpCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT, false) ||
                          addAmvpCandidate(out, list, refIdx, lb, AMVP_LEFT, false) ||
                          addScaledAmvpCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT, false) ||
