@@ -87,4 +87,22 @@ TEST_F(ComplexMerge, CornersAlignedToTheMostUsedReference)
   EXPECT_EQ(l.corners[2], mvRef(8, 4, 0));
   EXPECT_EQ(l.corners[4], mvRef(4, 12, 0));
 }
+TEST_F(ComplexMerge, ApplyingOneListClearsTheOther)
+{
+  TComDataCU* cu = nb.squareCu(40, 40, 8);
+  MergeComplexCandidateRecord record;
+  for (int k = 0; k < 4; k++)
+  {
+    record.cornerMotion[2 * k] = mvRef(8, 4, 0);
+    record.cornerMotion[2 * k + 1] = mvRef(-4, 4, 0);
+  }
+  cu->fillPartRectRecord(record, cu->getMergeComplexCandidates(), 0, 8, 8);
+  cu->getCUMvField(REF_PIC_LIST_1)->fillMvRefPair(mvRef(12, 12, 1), cu->getPartitionLayout(), 0, 8, 8);
+  cu->applyComplexMergeCandidate(1, 0);
+  for (uint32_t i = 0; i < 4; i++)
+  {
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getRefIdx(i), 0) << i;
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_1)->getMvRefPair(i), mvRef(0, 0, -1)) << i;
+  }
+}
 }  // namespace

@@ -550,6 +550,10 @@ public:
   // differs), into cornerMotion; interDir the AND of the corners' inter directions.
   void deriveComplexMergeCandidate(const int* candidates, int entry, const uint8_t* cornerInterDir,
                                    uint8_t& interDir, int (*distinct)[2], MvRefPair* cornerMotion) const;
+  // Writes the CU's motion from the merge-complex record stored at its partition 0, model
+  // entry candidateIdx: interDir 1 list 0 only (list 1 cleared to MV 0, reference -1),
+  // 2 list 1 only (list 0 cleared), 3 both lists.
+  void applyComplexMergeCandidate(uint8_t interDir, int candidateIdx);
   // Left and above neighbours with the merge-complex flag set (0..2).
   uint32_t deriveComplexMergeFlagContext(uint32_t partIdx) const;
   // The motion (list `list`) at the top-left, top-right and bottom-left units of the

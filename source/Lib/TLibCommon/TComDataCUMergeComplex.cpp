@@ -336,3 +336,22 @@ void TComDataCU::deriveComplexMergeCandidate(const int* candidates, int entry, c
   }
   std::copy(motion, motion + 2 * n, cornerMotion);
 }
+
+void TComDataCU::applyComplexMergeCandidate(uint8_t interDir, int candidateIdx)
+{
+  assert(interDir >= 1 && interDir <= 3);
+  const MergeComplexCandidateRecord& record = getMergeComplexCandidate(0);
+  const CuPartitionLayout layout = getPartitionLayout();
+  for (int l = 0; l < 2; l++)
+  {
+    CuMotionField* field = getCUMvField(RefPicList(l));
+    if (interDir & (1 << l))
+    {
+      field->applyComplexMergeRecord(record, candidateIdx, l, layout, 0, getWidth(0), getHeight(0));
+    }
+    else
+    {
+      field->fillMvRefPair(MvRefPair(MotionVector(), -1), layout, 0, getWidth(0), getHeight(0));
+    }
+  }
+}
