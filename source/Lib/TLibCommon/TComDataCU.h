@@ -437,6 +437,137 @@ public:
   };
   static MvClipBounds getMvClipBounds(int picWidth, int picHeight, int ctuSize, int x, int y);
 
+  // ==================================================================================
+  // AMVP candidates (TComDataCUAmvp.cpp). Encoder and decoder build the same list.
+  // ==================================================================================
+  // Neighbour direction codes of the AMVP fetches; other codes give no candidate.
+  enum AmvpNeighbourDir
+  {
+    AMVP_LEFT = 0,
+    AMVP_ABOVE = 1,
+    AMVP_ABOVE_RIGHT = 2,
+    AMVP_BELOW_LEFT = 3,
+    AMVP_ABOVE_LEFT = 4
+  };
+  // The two MV predictors (1/16 sample) of reference refIdx of list `list` for the CU:
+  // left, above, temporal, zero vectors, rounded to quarter sample and, under adaptive MV
+  // precision, to the coded precision. partIdx is absolute in the CTU. A negative refIdx
+  // leaves the list empty (count 0); otherwise the count is 2.
+  void buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                           MvpCandidateList& out) const;
+  // Appends the MV of the neighbour in direction dir of partition pos (absolute) that
+  // refers to the target's POC, from list `list` first, else from the other list. With
+  // suppressDuplicates an equal vector is not appended (a rejected list-`list` vector
+  // still lets the other list be tried). True when a vector was appended.
+  bool addAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                        bool suppressDuplicates) const;
+  // The same with any reference of the target's long-term status, scaled by POC
+  // distance between short-term references.
+  bool addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                              bool suppressDuplicates) const;
+  // The neighbour in AMVP direction dir of partition pos (absolute); null when none.
+  const TComDataCU* getAmvpNeighbour(uint32_t& outIdx, uint32_t pos, int dir) const;
+  // The common form of addAmvpCandidate (scaled false) and addScaledAmvpCandidate.
+  bool fetchAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                          bool suppressDuplicates, bool scaled) const;
+  // The below-left neighbour of partition lb (absolute) passes test, or else its left one.
+  bool leftSideNeighbourPasses(uint32_t lb, bool (*test)(const TComDataCU* cu, uint32_t idx)) const;
+  // ---- affine motion (TComDataCUAffine.cpp; flag contexts in TComDataCUContexts.cpp) ----
+  // Control points cp[0..2] (top-left, top-right, bottom-left corner MVs, 1/16 sample).
+  // Sub-block size of the CU's affine motion for a width x height CU: the side over which
+  // the control-point difference moves the vector by at most one unit, at least 4 and a
+  // divisor of the CU side; the whole side when the difference is 0.
+  static void getAffineSubblockSize(const MotionVector* cp, uint32_t width, uint32_t height, uint32_t& subWidth,
+                                    uint32_t& subHeight);
+  // Writes the MV array of `list` over the CU at partIdx (CU-relative) from the control
+  // points, one vector per sub-block; the corner sub-blocks carry CP0, CP1 and CP2
+  // themselves. Four-parameter model (sixParam false): the control point that follows
+  // from the other two (CP2, or CP1 for CUs at least twice as tall as wide) is derived
+  // and written back into cp.
+  void deriveAffineSubblockMvs(uint32_t partIdx, MotionVector* cp, RefPicList list, bool sixParam);
+  // The sub-block MVs from a copy of the control points and their common reference index
+  // over the CU; the three reference indices must be equal.
+  void setAffineMotionField(uint32_t partIdx, const MvRefPair* cp, RefPicList list, bool sixParam);
+  // The list's MVs over the CU set to (CP1 + CP2) >> 1, then CP0, CP1, CP2 and
+  // CP1 + CP2 - CP0 at the top-left, top-right, bottom-left and bottom-right units.
+  // unused is ignored.
+  void setAffineCornerMvs(uint32_t partIdx, int unused, const MotionVector* cp, RefPicList list);
+  // The CU has at least 64 samples and one of its left, above, above-right, below-left
+  // and above-left neighbours is affine.
+  bool hasAffineNeighbour(uint32_t partIdx) const;
+  // Left and above neighbours that are affine (0..2).
+  uint32_t deriveAffineFlagContext(uint32_t partIdx) const;
+  // Left and above neighbours that are affine with the six-parameter model (0..2).
+  uint32_t deriveAffineParamFlagContext(uint32_t partIdx) const;
+  // Control points of this CU extrapolated from the affine motion (list `list`) of the
+  // neighbour CU that covers partition neighbourIdx of neighbour.
+  void extrapolateAffineControlPoints(const TComDataCU* neighbour, uint32_t neighbourIdx, RefPicList list,
+                                      MotionVector* cp) const;
+  // The affine merge candidate: cp[0..2] list 0, cp[3..5] list 1 extrapolated from the
+  // largest affine neighbour (first in the order left, above, above-right, below-left,
+  // above-left on ties); found 1, or -1 with no affine neighbour.
+  void deriveAffineMergeCandidate(MvRefPair* cp, uint8_t& interDir, int& found, int& paramType) const;
+  // The two affine predictors of reference refIdx of list `list`: extrapolated from
+  // affine neighbours, else combinations of corner vectors of the neighbours (cheapest
+  // first), else the ordinary AMVP predictors (which this leaves in the CU's predictor
+  // list of `list`) as three equal control points. Every predictor is rounded to quarter
+  // sample. A negative refIdx leaves the list empty.
+  void buildAffineAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                                 AffineMvpCandidateList& out, bool sixParam);
+  // Appends the control points extrapolated from the affine neighbour in AMVP direction
+  // dir of partition pos whose reference in `list` (else in the other list, whose motion
+  // is then used) is the target's picture. True when appended.
+  bool addAffineNeighbourCandidate(AffineMvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos,
+                                   int dir) const;
+  // The same for a neighbour reference of the target's long-term status, from the
+  // neighbour's list-`list` motion, scaled by POC distance between short-term pictures.
+  bool addScaledAffineNeighbourCandidate(AffineMvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos,
+                                         int dir) const;
+  // False for a degenerate combination (CP1 equal to CP0; with six parameters also CP2)
+  // or one whose control points differ by more than half the CU side; else true with
+  // the cost of the combination's deviation from a rotation-zoom model.
+  bool getAffineCombinationCost(uint32_t partIdx, const MotionVector& cp0, const MotionVector& cp1,
+                                const MotionVector& cp2, int& cost, bool sixParam) const;
+  // ---- corner-motion (merge-complex) candidates (TComDataCUMergeComplex.cpp) ----
+  // Corners: 0 top-left (A), 1 top-right (B), 2 bottom-left (C), 3 bottom-right from the
+  // collocated picture (D). Corner motions are MvRefPair[8], entry 2 * corner + list,
+  // with availability flags of the same layout; distinct holds, per combination
+  // (NUM_COMPLEX_MERGE_TYPES, see the corner table in the source) and list, the number of
+  // distinct available corner motions; candidate lists hold combination indices.
+  static const int MAX_COMPLEX_MERGE_CANDS = 8;
+  // Collects the corner motions (cornerInterDir and distinct start at 0 at the caller)
+  // and orders the candidate combinations (0..MAX_COMPLEX_MERGE_CANDS).
+  void buildComplexMergeCandidates(uint8_t* cornerInterDir, MvRefPair* cornerMotion, int* cornerCount,
+                                   int (*distinct)[2], int* candidates, int& numCandidates) const;
+  void orderComplexMergeCandidates(const bool* available, const MvRefPair* cornerMotion, int (*distinct)[2],
+                                   const int* cornerCount, int* candidates, int& numCandidates) const;
+  // Adds the distinct available motions per list of combination comb's corners to
+  // distinct[comb]; available (a copy) loses the repeated corners.
+  static void countDistinctCornerMotions(bool* available, const MvRefPair* cornerMotion, int (*distinct)[2],
+                                         int comb);
+  // The corner motions of the candidate at entry, in its combination's corner order,
+  // aligned per list to the most used reference index (POC-scaled where the picture
+  // differs), into cornerMotion; interDir the AND of the corners' inter directions.
+  void deriveComplexMergeCandidate(const int* candidates, int entry, const uint8_t* cornerInterDir,
+                                   uint8_t& interDir, int (*distinct)[2], MvRefPair* cornerMotion) const;
+  // Writes the CU's motion from the merge-complex record stored at its partition 0, model
+  // entry candidateIdx: interDir 1 list 0 only (list 1 cleared to MV 0, reference -1),
+  // 2 list 1 only (list 0 cleared), 3 both lists.
+  void applyComplexMergeCandidate(uint8_t interDir, int candidateIdx);
+  // Left and above neighbours with the merge-complex flag set (0..2).
+  uint32_t deriveComplexMergeFlagContext(uint32_t partIdx) const;
+  // The motion (list `list`) at the top-left, top-right and bottom-left units of the
+  // neighbour CU covering partition neighbourIdx of neighbour, its size, and the offset
+  // in samples from its origin to this CU's origin.
+  struct AffineNeighbourCorners
+  {
+    MotionVector topLeft, topRight, bottomLeft;
+    int refIdx;
+    double width, height, dx, dy;
+  };
+  AffineNeighbourCorners getAffineNeighbourCorners(const TComDataCU* neighbour, uint32_t neighbourIdx,
+                                                   RefPicList list) const;
+
 private:
   // Byte arrays per partition that do not depend on the coding tree.
   enum PartByteArray

@@ -188,3 +188,20 @@ uint32_t TComDataCU::getAllowedSplitModes(uint32_t partIdx, uint32_t width, uint
   return (horBT ? SPLIT_ALLOW_HOR_BT : 0) | (verBT ? SPLIT_ALLOW_VER_BT : 0) | (horTT ? SPLIT_ALLOW_HOR_TT : 0) |
          (verTT ? SPLIT_ALLOW_VER_TT : 0);
 }
+
+uint32_t TComDataCU::deriveAffineFlagContext(uint32_t partIdx) const
+{
+  return countLeftAboveNeighbours(partIdx, [](const TComDataCU* cu, uint32_t idx) { return cu->isAffine(idx); });
+}
+
+uint32_t TComDataCU::deriveAffineParamFlagContext(uint32_t partIdx) const
+{
+  return countLeftAboveNeighbours(
+      partIdx, [](const TComDataCU* cu, uint32_t idx) { return cu->isAffine(idx) && cu->getAffineParamFlag(idx) != 0; });
+}
+
+uint32_t TComDataCU::deriveComplexMergeFlagContext(uint32_t partIdx) const
+{
+  return countLeftAboveNeighbours(partIdx,
+                                  [](const TComDataCU* cu, uint32_t idx) { return cu->getMergeComplexFlag(idx) != 0; });
+}

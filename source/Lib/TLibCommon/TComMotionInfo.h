@@ -227,3 +227,12 @@ private:
 
 // Motion vectors are written four at a time along a run.
 template <> void fillPartitionRun<MotionVector>(MotionVector* entries, uint32_t count, const MotionVector& value);
+
+// ---- affine predictor list ----
+// Affine MV predictors: up to three sets of control points (top-left, top-right,
+// bottom-left corner MVs, 1/16 sample) and their count.
+struct AffineMvpCandidateList
+{
+  MotionVector m_acMvCand[MVP_CANDIDATE_CAPACITY][3];
+  int iN = 0;
+};

@@ -1,0 +1,186 @@
+// The AMVP predictor list of a CU: spatial predictors from the left and above sides,
+// the temporal predictor, zero vectors, and the rounding to the precision in which the
+// MV difference is coded. The decoder rebuilds the same list, so every order and
+// pruning step here is part of the bitstream semantics.
+
+#include "TComDataCU.h"
+#include "TComPic.h"
+
+namespace
+{
+void appendCandidate(MvpCandidateList& out, const MotionVector& mv)
+{
+  assert(out.iN < MVP_CANDIDATE_CAPACITY);
+  out.m_acMvCand[out.iN++] = mv;
+}
+
+bool containsCandidate(const MvpCandidateList& out, const MotionVector& mv)
+{
+  return std::find(out.m_acMvCand, out.m_acMvCand + out.iN, mv) != out.m_acMvCand + out.iN;
+}
+}  // namespace
+
+const TComDataCU* TComDataCU::getAmvpNeighbour(uint32_t& outIdx, uint32_t pos, int dir) const
+{
+  switch (dir)
+  {
+  case AMVP_LEFT: return getLeftNeighbour(outIdx, pos);
+  case AMVP_ABOVE: return getAboveNeighbour(outIdx, pos);
+  case AMVP_ABOVE_RIGHT: return getAboveRightNeighbour(outIdx, pos);
+  case AMVP_BELOW_LEFT: return getBelowLeftNeighbour(outIdx, pos);
+  case AMVP_ABOVE_LEFT: return getAboveLeftNeighbour(outIdx, pos);
+  default: return nullptr;
+  }
+}
+
+bool TComDataCU::leftSideNeighbourPasses(uint32_t lb, bool (*test)(const TComDataCU* cu, uint32_t idx)) const
+{
+  uint32_t idx = 0;
+  const TComDataCU* belowLeft = getBelowLeftNeighbour(idx, lb);
+  if (belowLeft != nullptr && test(belowLeft, idx))
+  {
+    return true;
+  }
+  const TComDataCU* left = getLeftNeighbour(idx, lb);
+  return left != nullptr && test(left, idx);
+}
+
+bool TComDataCU::fetchAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                                    bool suppressDuplicates, bool scaled) const
+{
+  uint32_t idx = 0;
+  const TComDataCU* neighbour = getAmvpNeighbour(idx, pos, dir);
+  if (neighbour == nullptr)
+  {
+    return false;
+  }
+  const int curPoc = m_pcSlice->getPOC();
+  const int targetPoc = m_pcSlice->getRefPOC(list, refIdx);
+  const bool targetLongTerm = m_pcSlice->getIsUsedAsLongTerm(list, refIdx);
+  const RefPicList lists[2] = { list, RefPicList(1 - list) };
+  for (int i = 0; i < 2; i++)
+  {
+    const int nbRef = neighbour->getCUMvField(lists[i])->getRefIdx(idx);
+    if (nbRef < 0)
+    {
+      continue;
+    }
+    const int nbRefPoc = neighbour->getSlice()->getRefPOC(lists[i], nbRef);
+    // Unscaled: the same picture; scaled: any reference of the same long-term status.
+    if (scaled ? neighbour->getSlice()->getIsUsedAsLongTerm(lists[i], nbRef) != targetLongTerm
+               : nbRefPoc != targetPoc)
+    {
+      continue;
+    }
+    MotionVector mv = neighbour->getCUMvField(lists[i])->getMv(idx);
+    if (scaled && !targetLongTerm)
+    {
+      const MotionVector unscaled = mv;
+      scaleMvByPocDistance(mv, unscaled, curPoc, targetPoc, curPoc, nbRefPoc);
+    }
+    if (suppressDuplicates && containsCandidate(out, mv))
+    {
+      if (i == 0)
+      {
+        continue;  // the other list may still give a new vector
+      }
+      return false;
+    }
+    appendCandidate(out, mv);
+    return true;
+  }
+  return false;
+}
+
+bool TComDataCU::addAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                                  bool suppressDuplicates) const
+{
+  return fetchAmvpCandidate(out, list, refIdx, pos, dir, suppressDuplicates, false);
+}
+
+bool TComDataCU::addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, int refIdx, uint32_t pos, int dir,
+                                        bool suppressDuplicates) const
+{
+  return fetchAmvpCandidate(out, list, refIdx, pos, dir, suppressDuplicates, true);
+}
+
+void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                                     MvpCandidateList& out) const
+{
+  (void)puIdx;
+  out.iN = 0;
+  if (refIdx < 0)
+  {
+    return;
+  }
+  const uint32_t relIdx = getRelZorderIdx(m_absZIdxInCtu, partIdx);
+  uint32_t lt = 0;
+  uint32_t rt = 0;
+  uint32_t lb = 0;
+  getTopRightPart(lt, rt);
+  getBottomLeftPart(lb);
+
+  // Left side.
+  const bool leftSideInter =
+      leftSideNeighbourPasses(lb, [](const TComDataCU* cu, uint32_t idx) { return cu->isInter(idx); });
+  const bool leftFound = addAmvpCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT, false) ||
+                         addAmvpCandidate(out, list, refIdx, lb, AMVP_LEFT, false) ||
+                         addScaledAmvpCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT, false) ||
+                         addScaledAmvpCandidate(out, list, refIdx, lb, AMVP_LEFT, false);
+  (void)leftFound;
+
+  // Above side; scaled above predictors only when the left side has no inter neighbour.
+  const bool aboveFound = addAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT, false) ||
+                          addAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE, false) ||
+                          addAmvpCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT, false);
+  (void)aboveFound;
+  if (!leftSideInter)
+  {
+    (void)(addScaledAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT, false) ||
+           addScaledAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE, false) ||
+           addScaledAmvpCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT, false));
+  }
+
+  const bool coarsePrecision = getiMVFlag(relIdx) != 0 && m_pcSlice->getSPS()->getIMV();
+  auto roundToCodedPrecision = [&]() {
+    if (coarsePrecision)
+    {
+      for (int i = 0; i < out.iN; i++)
+      {
+        roundMvToIMVPrecision(out.m_acMvCand[i], relIdx);
+      }
+    }
+  };
+  roundToCodedPrecision();
+  if (out.iN == 2 && out.m_acMvCand[0] == out.m_acMvCand[1])
+  {
+    out.iN = 1;
+  }
+
+  // Temporal predictor: bottom-right inside the current CTU row, else the centre.
+  if (m_pcSlice->getEnableTMVPFlag())
+  {
+    uint32_t bottomRight = 0;
+    getBottomRightPart(bottomRight);
+    uint32_t brCtu = 0;
+    uint32_t brPart = 0;
+    MotionVector mv;
+    const bool hasBottomRight = getColocatedBottomRightPos(ZscanToRasterTable[bottomRight], true, brCtu, brPart);
+    if ((hasBottomRight && getColocatedMv(list, brCtu, brPart, mv, refIdx)) ||
+        getColocatedMv(list, m_ctuRsAddr, getCentrePartIdx(), mv, refIdx))
+    {
+      appendCandidate(out, mv);
+    }
+  }
+
+  out.iN = std::min(out.iN, 2);
+  while (out.iN < 2)
+  {
+    appendCandidate(out, MotionVector());
+  }
+  for (int i = 0; i < out.iN; i++)
+  {
+    out.m_acMvCand[i] = out.m_acMvCand[i].roundToQuarterPel();
+  }
+  roundToCodedPrecision();
+}

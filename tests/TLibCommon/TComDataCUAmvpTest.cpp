@@ -1,0 +1,186 @@
+// The AMVP predictor list: spatial predictors with and without POC scaling, pruning,
+// the temporal predictor restricted to the CTU row, zero filling and the rounding to
+// quarter sample and to the adaptive MV precision.
+
+#include <gtest/gtest.h>
+
+#include "TLibCommon/CuNeighbourhood.h"
+
+namespace
+{
+using vextest::CuNeighbourhood;
+using vextest::mvRef;
+using vextest::noMotion;
+
+MvpCandidateList amvp(const TComDataCU* cu, int refIdx, RefPicList list = REF_PIC_LIST_0)
+{
+  MvpCandidateList out;
+  out.iN = 99;
+  cu->buildAmvpCandidates(0, cu->getZorderIdxInCtu(), list, refIdx, out);
+  return out;
+}
+
+void expectList(const MvpCandidateList& l, const MotionVector& a, const MotionVector& b)
+{
+  ASSERT_EQ(l.iN, 2);
+  EXPECT_EQ(l.m_acMvCand[0], a);
+  EXPECT_EQ(l.m_acMvCand[1], b);
+}
+
+// A P picture at POC 8 of 64 x 64 (32 x 32 CTUs) with list 0 = {POC 4, POC 0}; the CU
+// under test is 8 x 8 at (40, 40) with its neighbours A1 (39, 47), A0 (39, 48), B1
+// (47, 39), B0 (48, 39) and B2 (39, 39), all in CTU 3.
+class AmvpList : public ::testing::Test
+{
+protected:
+  explicit AmvpList(const CuNeighbourhood::Configure& configure = CuNeighbourhood::Configure())
+    : r4(64, 64, 32, P_SLICE, 4), r0(64, 64, 32, P_SLICE, 0), nb(64, 64, 32, P_SLICE, 8, CHROMA_420, configure)
+  {
+    nb.addReference(REF_PIC_LIST_0, 0, r4);
+    nb.addReference(REF_PIC_LIST_0, 1, r0);
+    nb.slice()->setEnableTMVPFlag(false);
+    nb.markCoded(32, 32, 32, 32);
+  }
+  CuNeighbourhood r4, r0, nb;
+};
+
+TEST_F(AmvpList, NegativeReferenceGivesEmptyListAndNoNeighboursTwoZeroVectors)
+{
+  EXPECT_EQ(amvp(nb.squareCu(40, 40, 8), -1).iN, 0);
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(), MotionVector());
+}
+
+TEST_F(AmvpList, EqualSpatialPredictorsCollapseAndVectorsRoundToQuarterSample)
+{
+  nb.placeInter(36, 48, 4, 4, mvRef(6, -2, 0));   // A0
+  nb.placeInter(48, 36, 4, 4, mvRef(6, -2, 0));   // B0: the same vector
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(8, -4), MotionVector());
+  nb.placeInter(48, 36, 4, 4, mvRef(-5, 9, 0));
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(8, -4), MotionVector(-4, 8));
+}
+
+TEST_F(AmvpList, UnscaledNeighboursComeFirstThenScaledOnes)
+{
+  // A0 refers to POC 0, A1 to the target POC 4: A1 wins although A0 comes first.
+  nb.placeInter(36, 48, 4, 4, mvRef(16, 8, 1));
+  nb.placeInter(36, 44, 4, 4, mvRef(-12, 4, 0));
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(-12, 4), MotionVector());
+  // Without a vector at A1 the POC-0 vector of A0 is scaled by 4 / 8 to the target.
+  nb.placeInter(36, 44, 4, 4, noMotion());
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(8, 4), MotionVector());
+}
+
+TEST_F(AmvpList, ScaledAbovePredictorOnlyWithoutInterNeighbourOnTheLeft)
+{
+  nb.placeInter(44, 36, 4, 4, mvRef(16, 8, 1));  // B1, POC 0: needs scaling
+  // Intra left side: the scaled above predictor is used.
+  nb.placeIntra(36, 44, 4, 8, DC_IDX);
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(8, 4), MotionVector());
+  // An inter left side: the left predictor is A1 scaled, the above side gives none.
+  nb.placeInter(36, 44, 4, 8, mvRef(32, 0, 1));
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(16, 0), MotionVector());
+}
+
+TEST_F(AmvpList, LongTermReferencesAreNeitherScaledNorMixedWithShortTerm)
+{
+  nb.addReference(REF_PIC_LIST_0, 1, r0, true);
+  nb.markCoded(32, 32, 32, 32);
+  nb.placeInter(36, 44, 4, 4, mvRef(16, 8, 1));  // A1 on the long-term POC 0
+  // Target POC 4 is short-term: no predictor from A1.
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(), MotionVector());
+  // A short-term neighbour reference for the long-term target POC 0: none either.
+  nb.placeInter(36, 44, 4, 4, mvRef(-20, 8, 0));
+  expectList(amvp(nb.squareCu(40, 40, 8), 1), MotionVector(), MotionVector());
+}
+
+TEST_F(AmvpList, DuplicateSuppressionTriesTheOtherListAfterARejectedVector)
+{
+  MvpCandidateList out;
+  out.iN = 1;
+  out.m_acMvCand[0] = MotionVector(4, 4);
+  const TComDataCU* cu = nb.squareCu(40, 40, 8);
+  uint32_t lb = 0;
+  cu->getBottomLeftPart(lb);
+  nb.placeInter(36, 44, 4, 4, mvRef(4, 4, 0));
+  EXPECT_FALSE(cu->addAmvpCandidate(out, REF_PIC_LIST_0, 0, lb, TComDataCU::AMVP_LEFT, true));
+  EXPECT_TRUE(cu->addAmvpCandidate(out, REF_PIC_LIST_0, 0, lb, TComDataCU::AMVP_LEFT, false));
+  EXPECT_EQ(out.iN, 2);
+  EXPECT_FALSE(cu->addAmvpCandidate(out, REF_PIC_LIST_0, 0, lb, 7, false));
+}
+
+class AmvpListIMV : public AmvpList
+{
+protected:
+  AmvpListIMV() : AmvpList([](TComSPS& sps, TComPPS&) { sps.setIMV(true); }) {}
+};
+
+TEST_F(AmvpListIMV, PredictorsRoundToTheCodedPrecision)
+{
+  struct Case
+  {
+    uint8_t imv;
+    MotionVector expected;
+  };
+  nb.placeInter(36, 44, 4, 4, mvRef(40, -33, 0));
+  for (const Case& c : { Case{ 0, MotionVector(40, -32) }, Case{ 1, MotionVector(48, -32) },
+                         Case{ 2, MotionVector(64, -64) } })
+  {
+    SCOPED_TRACE(int(c.imv));
+    TComDataCU* cu = nb.squareCu(40, 40, 8);
+    cu->setiMVFlagSubParts(c.imv);
+    expectList(amvp(cu, 0), c.expected, MotionVector());
+  }
+}
+
+TEST_F(AmvpListIMV, PredictorsEqualAfterRoundingCollapse)
+{
+  nb.placeInter(36, 44, 4, 4, mvRef(17, 0, 0));
+  nb.placeInter(44, 36, 4, 4, mvRef(20, 4, 0));
+  TComDataCU* cu = nb.squareCu(40, 40, 8);
+  expectList(amvp(cu, 0), MotionVector(16, 0), MotionVector(20, 4));
+  cu->setiMVFlagSubParts(1);
+  expectList(amvp(cu, 0), MotionVector(16, 0), MotionVector());
+}
+
+// The current P picture at POC 12 with list 0 = {the collocated picture at POC 4}, whose
+// own list 0 is {POC 0}: collocated vectors are scaled by 8 / 4.
+class AmvpTemporal : public ::testing::Test
+{
+protected:
+  AmvpTemporal() : r0(64, 64, 32, P_SLICE, 0), col(64, 64, 32, P_SLICE, 4), nb(64, 64, 32, P_SLICE, 12)
+  {
+    col.addReference(REF_PIC_LIST_0, 0, r0);
+    nb.addReference(REF_PIC_LIST_0, 0, col);
+    nb.slice()->setEnableTMVPFlag(true);
+    nb.slice()->setCheckLDC(true);
+  }
+  CuNeighbourhood r0, col, nb;
+};
+
+TEST_F(AmvpTemporal, BottomRightOnlyInsideTheCtuRowElseTheCentre)
+{
+  struct Case
+  {
+    int x, y;
+    bool bottomRightUsed;
+  };
+  // Bottom-right in the same CTU, in the CTU to the right, in the CTU below (not used).
+  for (const Case& c : { Case{ 40, 40, true }, Case{ 24, 8, true }, Case{ 40, 24, false } })
+  {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    col.startAll();
+    col.placeInter(c.x + 4, c.y + 4, 4, 4, mvRef(-8, 0, 0));  // centre
+    col.placeInter(c.x + 8, c.y + 8, 4, 4, mvRef(16, 8, 0));
+    expectList(amvp(nb.squareCu(c.x, c.y, 8), 0), c.bottomRightUsed ? MotionVector(32, 16) : MotionVector(-16, 0),
+               MotionVector());
+  }
+}
+
+TEST_F(AmvpTemporal, TemporalPredictorEqualToTheSpatialOneIsKept)
+{
+  nb.markCoded(32, 32, 32, 32);
+  nb.placeInter(36, 44, 4, 4, mvRef(32, 16, 0));
+  col.placeInter(48, 48, 4, 4, mvRef(16, 8, 0));
+  expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(32, 16), MotionVector(32, 16));
+}
+}  // namespace
