@@ -200,6 +200,26 @@ TEST(TComPredictionFruc, AmvpCandidateRefinesTowardsTheTranslation)
   EXPECT_EQ(f.s.pred.getFrucCandidates(REF_PIC_LIST_0).front().getMv(), kTrue);
 }
 
+// The whole sequence: a merge CU gets the CU-level result refined per sub-block, an AMVP
+// CU the template-matched candidate.
+TEST(TComPredictionFruc, DeriveFrucMotionRunsTheCallersSequence)
+{
+  {
+    FrucScene f;
+    TComDataCU* merged = f.cu(23, 2);
+    ASSERT_TRUE(f.s.pred.deriveFrucMotion(merged, 0, REF_PIC_LIST_0, f.ref0, {}, false));
+    EXPECT_EQ(merged->getInterDir(0), 3);
+    EXPECT_EQ(FrucScene::motion(merged, REF_PIC_LIST_0, 15).getMv(), kTrue);
+  }
+  {
+    FrucScene f;
+    TComDataCU* amvp = f.cu(23, 0);
+    amvp->setMergeFlagSubParts(0, 0);
+    ASSERT_TRUE(f.s.pred.deriveFrucMotion(amvp, 0, REF_PIC_LIST_0, f.ref0, { kTrue }, false));
+    EXPECT_EQ(FrucScene::motion(amvp, REF_PIC_LIST_0).getMv(), kTrue);
+  }
+}
+
 TEST(TComPredictionFruc, CrossRefinementCountsAndLimits)
 {
   FrucScene f;

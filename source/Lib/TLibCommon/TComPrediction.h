@@ -154,6 +154,11 @@ public:
   // Template-matched vector of list/refIdx for the AMVP list, written over the CU.
   bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
                                const std::vector<MotionVector>& amvpCandidates);
+  // The sequence callers follow: for a merge CU the CU-level search and, when it succeeds,
+  // the sub-block refinement (template matching for FRUC modes 2 and 3); otherwise the
+  // AMVP candidate of list/refIdx. Returns whether motion was derived.
+  bool deriveFrucMotion(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                        const std::vector<MotionVector>& amvpCandidates, bool reuseStored);
   // Whether the template search prefers bi-prediction: 2 biCost <= 5 min(cost0, cost1),
   // in unsigned 32-bit arithmetic as the decoder computes it.
   static bool isFrucBiPredictionGood(uint32_t biCost, uint32_t cost0, uint32_t cost1);

@@ -703,3 +703,18 @@ bool TComPrediction::deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, R
   cu->getCUMvField(list)->fillMv(work[list].getMv(), cu->getPartitionLayout(), 0, cu->getWidth(0), cu->getHeight(0));
   return true;
 }
+
+bool TComPrediction::deriveFrucMotion(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                                      const std::vector<MotionVector>& amvpCandidates, bool reuseStored)
+{
+  if (cu->getMergeFlag(partIdx))
+  {
+    if (!deriveFrucMergeMotion(cu, partIdx, reuseStored))
+    {
+      return false;
+    }
+    const uint8_t mode = cu->getFRUCMgrMode(partIdx);
+    return searchFrucSubBlockMotion(cu, mode == 2 || mode == 3);
+  }
+  return deriveFrucAmvpCandidate(cu, partIdx, list, refIdx, amvpCandidates);
+}
