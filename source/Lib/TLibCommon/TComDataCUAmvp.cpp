@@ -5,6 +5,9 @@
 
 #include "TComDataCU.h"
 #include "TComPic.h"
+#include "TComPrediction.h"
+
+#include <vector>
 
 namespace
 {
@@ -104,10 +107,23 @@ bool TComDataCU::addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, 
   return fetchAmvpCandidate(out, list, refIdx, pos, dir, suppressDuplicates, true);
 }
 
-void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
-                                     MvpCandidateList& out) const
+void TComDataCU::insertFrucAmvpCandidate(MvpCandidateList& out, const MotionVector& mv)
 {
-  (void)puIdx;
+  if (out.iN == 0)
+  {
+    appendCandidate(out, mv);
+  }
+  else if (!(mv == out.m_acMvCand[0]))
+  {
+    out.m_acMvCand[1] = out.m_acMvCand[0];
+    out.m_acMvCand[0] = mv;
+    out.iN = std::min(out.iN + 1, 2);
+  }
+}
+
+void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                                     MvpCandidateList& out, TComPrediction* prediction)
+{
   out.iN = 0;
   if (refIdx < 0)
   {
@@ -170,6 +186,30 @@ void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicLis
         getColocatedMv(list, m_ctuRsAddr, getCentrePartIdx(), mv, refIdx))
     {
       appendCandidate(out, mv);
+    }
+  }
+
+  // FRUC predictor: the derivations leave their vector in the CU's list motion field.
+  if (prediction != nullptr && m_pcSlice->getSPS()->getUseFRUCMgrMode() != 0)
+  {
+    bool derived = false;
+    if (getMergeFlag(relIdx) != 0)
+    {
+      derived = prediction->deriveFrucMergeMotion(this, puIdx, false);
+      if (derived)
+      {
+        const uint8_t frucMode = getFRUCMgrMode(relIdx);
+        prediction->searchFrucSubBlockMotion(this, frucMode == 2 || frucMode == 3);
+      }
+    }
+    else
+    {
+      const std::vector<MotionVector> current(out.m_acMvCand, out.m_acMvCand + out.iN);
+      derived = prediction->deriveFrucAmvpCandidate(this, puIdx, list, refIdx, current);
+    }
+    if (derived)
+    {
+      insertFrucAmvpCandidate(out, getCUMvField(list)->getMv(relIdx));
     }
   }
 
