@@ -461,6 +461,12 @@ public:
   // Puts a FRUC predictor into the list: appended to an empty list, else in front of a
   // differing entry 0 (count at most 2); a predictor equal to entry 0 is dropped.
   static void insertFrucAmvpCandidate(MvpCandidateList& out, const MotionVector& mv);
+  // Re-derives the motion of a CU coded with adaptive MV precision (getiMVFlag non-zero)
+  // from its coded syntax: FRUC merge motion by the prediction engine, else the merge
+  // candidate of the merge index, else per used list the AMVP predictor of the MVP index
+  // with MV and predictor rounded to the coded precision and the MVD between them.
+  // partIdx is CU-relative. False only when the FRUC merge derivation finds no motion.
+  bool resetMotionToIMVPrecision(uint32_t partIdx, TComPrediction* prediction);
   // Appends the MV of the neighbour in direction dir of partition pos (absolute) that
   // refers to the target's POC, from list `list` first, else from the other list. With
   // suppressDuplicates an equal vector is not appended (a rejected list-`list` vector
