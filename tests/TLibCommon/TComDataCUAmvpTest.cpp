@@ -227,3 +227,39 @@ TEST(AmvpFrucInsertion, FrontInsertionAndDuplicateOfEntryZero)
   }
 }
 }  // namespace
+
+namespace
+{
+// A non-merge CU's coded vector and its AMVP predictor are both rounded to the coded
+// precision; the MVD is their difference, and a list without reference stays untouched.
+TEST_F(AmvpListIMV, ResetMotionRoundsVectorAndPredictorAndRebuildsTheMvd)
+{
+  nb.placeInter(36, 44, 4, 4, mvRef(40, -33, 0));  // A1: predictor 0
+  struct Case
+  {
+    uint8_t imv;
+    MotionVector mv;
+    MotionVector mvd;
+  };
+  for (const Case& c : { Case{ 1, MotionVector(64, -16), MotionVector(16, 16) },
+                         Case{ 2, MotionVector(64, 0), MotionVector(0, 64) } })
+  {
+    SCOPED_TRACE(int(c.imv));
+    TComDataCU* cu = nb.squareCu(40, 40, 8);
+    cu->setiMVFlagSubParts(c.imv);
+    cu->setMergeFlagSubParts(0, 0);
+    cu->setInterDirSubParts(1, 0);
+    cu->setMVPIdxSubParts(0, REF_PIC_LIST_0, 0);
+    cu->getCUMvField(REF_PIC_LIST_0)->fillMvRefPair(mvRef(70, -23, 0), cu->getPartitionLayout(), 0, 8, 8);
+    cu->getCUMvField(REF_PIC_LIST_1)->fillMvRefPair(noMotion(), cu->getPartitionLayout(), 0, 8, 8);
+    EXPECT_TRUE(cu->resetMotionToIMVPrecision(0, nullptr));
+    for (uint32_t p : { 0u, 3u })
+    {
+      EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMv(p), c.mv);
+      EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMvd(p), c.mvd);
+      EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getRefIdx(p), 0);
+    }
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_1)->getRefIdx(0), -1);
+  }
+}
+}  // namespace
