@@ -263,3 +263,29 @@ TEST_F(AmvpListIMV, ResetMotionRoundsVectorAndPredictorAndRebuildsTheMvd)
   }
 }
 }  // namespace
+
+namespace
+{
+// A merge CU without FRUC takes the candidate of its merge index over the whole CU,
+// with MVP index and count 0 and no MVD.
+TEST_F(AmvpListIMV, ResetMotionOfAMergeCuAppliesTheMergeCandidate)
+{
+  nb.placeInter(36, 44, 4, 4, mvRef(40, -33, 1));  // A1: merge candidate 0
+  TComDataCU* cu = nb.squareCu(40, 40, 8);
+  cu->setiMVFlagSubParts(1);
+  cu->setMergeFlagSubParts(1, 0);
+  cu->setMergeIndexSubParts(0, 0);
+  cu->setMVPIdxSubParts(1, REF_PIC_LIST_0, 0);
+  cu->getCUMvField(REF_PIC_LIST_0)->fillMvd(MotionVector(4, 4), cu->getPartitionLayout(), 0, 8, 8);
+  EXPECT_TRUE(cu->resetMotionToIMVPrecision(0, nullptr));
+  EXPECT_EQ(cu->getInterDir(0), 1);
+  for (uint32_t p : { 0u, 3u })
+  {
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMv(p), MotionVector(40, -33));
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getRefIdx(p), 1);
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMvd(p), MotionVector());
+    EXPECT_EQ(cu->getMVPIdx(REF_PIC_LIST_0, p), 0);
+  }
+  EXPECT_EQ(cu->getMergeType(0), MRG_TYPE_REGULAR);
+}
+}  // namespace
