@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TLibCommon/CuNeighbourhood.h"
 
 namespace
@@ -12,7 +14,7 @@ using vextest::CuNeighbourhood;
 using vextest::mvRef;
 using vextest::noMotion;
 
-MvpCandidateList amvp(const TComDataCU* cu, int refIdx, RefPicList list = REF_PIC_LIST_0)
+MvpCandidateList amvp(TComDataCU* cu, int refIdx, RefPicList list = REF_PIC_LIST_0)
 {
   MvpCandidateList out;
   out.iN = 99;
@@ -98,7 +100,7 @@ TEST_F(AmvpList, DuplicateSuppressionTriesTheOtherListAfterARejectedVector)
   MvpCandidateList out;
   out.iN = 1;
   out.m_acMvCand[0] = MotionVector(4, 4);
-  const TComDataCU* cu = nb.squareCu(40, 40, 8);
+  TComDataCU* cu = nb.squareCu(40, 40, 8);
   uint32_t lb = 0;
   cu->getBottomLeftPart(lb);
   nb.placeInter(36, 44, 4, 4, mvRef(4, 4, 0));
@@ -182,5 +184,108 @@ TEST_F(AmvpTemporal, TemporalPredictorEqualToTheSpatialOneIsKept)
   nb.placeInter(36, 44, 4, 4, mvRef(32, 16, 0));
   col.placeInter(48, 48, 4, 4, mvRef(16, 8, 0));
   expectList(amvp(nb.squareCu(40, 40, 8), 0), MotionVector(32, 16), MotionVector(32, 16));
+}
+}  // namespace
+
+namespace
+{
+// The FRUC predictor goes in front of a differing entry 0; entry 1 falls off a full list.
+TEST(AmvpFrucInsertion, FrontInsertionAndDuplicateOfEntryZero)
+{
+  const MotionVector a(16, 0);
+  const MotionVector b(0, 32);
+  const MotionVector f(4, 4);
+  struct Case
+  {
+    const char* name;
+    std::vector<MotionVector> before;
+    MotionVector fruc;
+    std::vector<MotionVector> after;
+  };
+  const Case cases[] = {
+    { "empty list takes it", {}, f, { f } },
+    { "one entry moves behind", { a }, f, { f, a } },
+    { "equal to entry 0 is dropped", { a, b }, a, { a, b } },
+    { "equal to entry 1 goes in front, entry 1 falls off", { a, b }, b, { b, a } },
+    { "new vector pushes entry 1 off", { a, b }, f, { f, a } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    MvpCandidateList l;
+    l.iN = 0;
+    for (const MotionVector& mv : c.before)
+    {
+      l.m_acMvCand[l.iN++] = mv;
+    }
+    TComDataCU::insertFrucAmvpCandidate(l, c.fruc);
+    ASSERT_EQ(l.iN, int(c.after.size()));
+    for (int i = 0; i < l.iN; i++)
+    {
+      EXPECT_EQ(l.m_acMvCand[i], c.after[size_t(i)]);
+    }
+  }
+}
+}  // namespace
+
+namespace
+{
+// A non-merge CU's coded vector and its AMVP predictor are both rounded to the coded
+// precision; the MVD is their difference, and a list without reference stays untouched.
+TEST_F(AmvpListIMV, ResetMotionRoundsVectorAndPredictorAndRebuildsTheMvd)
+{
+  nb.placeInter(36, 44, 4, 4, mvRef(40, -33, 0));  // A1: predictor 0
+  struct Case
+  {
+    uint8_t imv;
+    MotionVector mv;
+    MotionVector mvd;
+  };
+  for (const Case& c : { Case{ 1, MotionVector(64, -16), MotionVector(16, 16) },
+                         Case{ 2, MotionVector(64, 0), MotionVector(0, 64) } })
+  {
+    SCOPED_TRACE(int(c.imv));
+    TComDataCU* cu = nb.squareCu(40, 40, 8);
+    cu->setiMVFlagSubParts(c.imv);
+    cu->setMergeFlagSubParts(0, 0);
+    cu->setInterDirSubParts(1, 0);
+    cu->setMVPIdxSubParts(0, REF_PIC_LIST_0, 0);
+    cu->getCUMvField(REF_PIC_LIST_0)->fillMvRefPair(mvRef(70, -23, 0), cu->getPartitionLayout(), 0, 8, 8);
+    cu->getCUMvField(REF_PIC_LIST_1)->fillMvRefPair(noMotion(), cu->getPartitionLayout(), 0, 8, 8);
+    EXPECT_TRUE(cu->resetMotionToIMVPrecision(0, nullptr));
+    for (uint32_t p : { 0u, 3u })
+    {
+      EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMv(p), c.mv);
+      EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMvd(p), c.mvd);
+      EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getRefIdx(p), 0);
+    }
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_1)->getRefIdx(0), -1);
+  }
+}
+}  // namespace
+
+namespace
+{
+// A merge CU without FRUC takes the candidate of its merge index over the whole CU,
+// with MVP index and count 0 and no MVD.
+TEST_F(AmvpListIMV, ResetMotionOfAMergeCuAppliesTheMergeCandidate)
+{
+  nb.placeInter(36, 44, 4, 4, mvRef(40, -33, 1));  // A1: merge candidate 0
+  TComDataCU* cu = nb.squareCu(40, 40, 8);
+  cu->setiMVFlagSubParts(1);
+  cu->setMergeFlagSubParts(1, 0);
+  cu->setMergeIndexSubParts(0, 0);
+  cu->setMVPIdxSubParts(1, REF_PIC_LIST_0, 0);
+  cu->getCUMvField(REF_PIC_LIST_0)->fillMvd(MotionVector(4, 4), cu->getPartitionLayout(), 0, 8, 8);
+  EXPECT_TRUE(cu->resetMotionToIMVPrecision(0, nullptr));
+  EXPECT_EQ(cu->getInterDir(0), 1);
+  for (uint32_t p : { 0u, 3u })
+  {
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMv(p), MotionVector(40, -33));
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getRefIdx(p), 1);
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMvd(p), MotionVector());
+    EXPECT_EQ(cu->getMVPIdx(REF_PIC_LIST_0, p), 0);
+  }
+  EXPECT_EQ(cu->getMergeType(0), MRG_TYPE_REGULAR);
 }
 }  // namespace

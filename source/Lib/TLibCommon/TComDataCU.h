@@ -29,6 +29,7 @@
 #include "TComSlice.h"
 
 class TComPic;
+class TComPrediction;
 
 // Where a binary or triple sub-CU lies in its parent (initBinarySubCU).
 enum BinarySubCuMode
@@ -450,11 +451,22 @@ public:
     AMVP_ABOVE_LEFT = 4
   };
   // The two MV predictors (1/16 sample) of reference refIdx of list `list` for the CU:
-  // left, above, temporal, zero vectors, rounded to quarter sample and, under adaptive MV
-  // precision, to the coded precision. partIdx is absolute in the CTU. A negative refIdx
-  // leaves the list empty (count 0); otherwise the count is 2.
+  // left, above, temporal, the FRUC template-matching predictor (only with a prediction
+  // engine and FRUC enabled in the SPS; put in front of a differing entry 0), zero
+  // vectors, rounded to quarter sample and, under adaptive MV precision, to the coded
+  // precision. partIdx is absolute in the CTU. A negative refIdx leaves the list empty
+  // (count 0); otherwise the count is 2. The FRUC derivation overwrites the CU's motion.
   void buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
-                           MvpCandidateList& out) const;
+                           MvpCandidateList& out, TComPrediction* prediction = nullptr);
+  // Puts a FRUC predictor into the list: appended to an empty list, else in front of a
+  // differing entry 0 (count at most 2); a predictor equal to entry 0 is dropped.
+  static void insertFrucAmvpCandidate(MvpCandidateList& out, const MotionVector& mv);
+  // Re-derives the motion of a CU coded with adaptive MV precision (getiMVFlag non-zero)
+  // from its coded syntax: FRUC merge motion by the prediction engine, else the merge
+  // candidate of the merge index, else per used list the AMVP predictor of the MVP index
+  // with MV and predictor rounded to the coded precision and the MVD between them.
+  // partIdx is CU-relative. False only when the FRUC merge derivation finds no motion.
+  bool resetMotionToIMVPrecision(uint32_t partIdx, TComPrediction* prediction);
   // Appends the MV of the neighbour in direction dir of partition pos (absolute) that
   // refers to the target's POC, from list `list` first, else from the other list. With
   // suppressDuplicates an equal vector is not appended (a rejected list-`list` vector

@@ -5,6 +5,9 @@
 
 #include "TComDataCU.h"
 #include "TComPic.h"
+#include "TComPrediction.h"
+
+#include <vector>
 
 namespace
 {
@@ -104,10 +107,23 @@ bool TComDataCU::addScaledAmvpCandidate(MvpCandidateList& out, RefPicList list, 
   return fetchAmvpCandidate(out, list, refIdx, pos, dir, suppressDuplicates, true);
 }
 
-void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
-                                     MvpCandidateList& out) const
+void TComDataCU::insertFrucAmvpCandidate(MvpCandidateList& out, const MotionVector& mv)
 {
-  (void)puIdx;
+  if (out.iN == 0)
+  {
+    appendCandidate(out, mv);
+  }
+  else if (!(mv == out.m_acMvCand[0]))
+  {
+    out.m_acMvCand[1] = out.m_acMvCand[0];
+    out.m_acMvCand[0] = mv;
+    out.iN = std::min(out.iN + 1, 2);
+  }
+}
+
+void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicList list, int refIdx,
+                                     MvpCandidateList& out, TComPrediction* prediction)
+{
   out.iN = 0;
   if (refIdx < 0)
   {
@@ -173,6 +189,30 @@ void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicLis
     }
   }
 
+  // FRUC predictor: the derivations leave their vector in the CU's list motion field.
+  if (prediction != nullptr && m_pcSlice->getSPS()->getUseFRUCMgrMode() != 0)
+  {
+    bool derived = false;
+    if (getMergeFlag(relIdx) != 0)
+    {
+      derived = prediction->deriveFrucMergeMotion(this, puIdx, false);
+      if (derived)
+      {
+        const uint8_t frucMode = getFRUCMgrMode(relIdx);
+        prediction->searchFrucSubBlockMotion(this, frucMode == 2 || frucMode == 3);
+      }
+    }
+    else
+    {
+      const std::vector<MotionVector> current(out.m_acMvCand, out.m_acMvCand + out.iN);
+      derived = prediction->deriveFrucAmvpCandidate(this, puIdx, list, refIdx, current);
+    }
+    if (derived)
+    {
+      insertFrucAmvpCandidate(out, getCUMvField(list)->getMv(relIdx));
+    }
+  }
+
   out.iN = std::min(out.iN, 2);
   while (out.iN < 2)
   {
@@ -183,4 +223,107 @@ void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicLis
     out.m_acMvCand[i] = out.m_acMvCand[i].roundToQuarterPel();
   }
   roundToCodedPrecision();
+}
+
+bool TComDataCU::resetMotionToIMVPrecision(uint32_t partIdx, TComPrediction* prediction)
+{
+  assert(getiMVFlag(partIdx) != 0 && "getiMVFlag( uiAbsPartIdx ) != 0");
+  const CuPartitionLayout layout = getPartitionLayout();
+  const uint32_t width = getWidth(0);
+  const uint32_t height = getHeight(0);
+  if (getMergeFlag(partIdx) != 0)
+  {
+    const uint8_t frucMode = getFRUCMgrMode(partIdx);
+    if (frucMode != 0)
+    {
+      assert(prediction != nullptr);
+      if (!prediction->deriveFrucMergeMotion(this, 0, false))
+      {
+        return false;
+      }
+      prediction->searchFrucSubBlockMotion(this, frucMode == 2 || frucMode == 3);
+      return true;
+    }
+
+    MvRefPair motion[2 * MRG_MAX_NUM_CANDS];
+    uint8_t interDirs[MRG_MAX_NUM_CANDS] = {};
+    bool icFlags[MRG_MAX_NUM_CANDS] = {};
+    uint8_t mergeTypes[MRG_MAX_NUM_CANDS] = {};
+    std::vector<MvRefPair> subPuMotionStore[NUM_SUB_PU_MOTION_SETS];
+    std::vector<uint8_t> subPuDirStore[NUM_SUB_PU_MOTION_SETS];
+    MvRefPair* subPuMotion[NUM_SUB_PU_MOTION_SETS];
+    uint8_t* subPuDir[NUM_SUB_PU_MOTION_SETS];
+    for (int t = 0; t < NUM_SUB_PU_MOTION_SETS; t++)
+    {
+      subPuMotionStore[t].assign(2 * MAX_NUM_PARTS_IN_CTU, MvRefPair(MotionVector(), -1));
+      subPuDirStore[t].assign(MAX_NUM_PARTS_IN_CTU, 0);
+      subPuMotion[t] = subPuMotionStore[t].data();
+      subPuDir[t] = subPuDirStore[t].data();
+    }
+    int numValid = 0;
+    buildMergeCandidates(partIdx, 0, motion, interDirs, numValid, icFlags, mergeTypes, subPuMotion, subPuDir);
+    const int idx = getMergeIndex(partIdx);
+    assert(idx < numValid);
+    setInterDirSubParts(interDirs[idx], partIdx);
+    setICFlagSubParts(m_pcSlice->getApplyIC() ? uint8_t(icFlags[idx]) : 0);
+    for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+    {
+      const RefPicList list = RefPicList(l);
+      if (m_pcSlice->getNumRefIdx(list) > 0)
+      {
+        setMVPIdxSubParts(0, list, partIdx);
+        setMVPNumSubParts(0, list, partIdx);
+        getCUMvField(list)->fillMvd(MotionVector(), layout, partIdx, width, height);
+        getCUMvField(list)->fillMvRefPair(motion[2 * idx + l], layout, partIdx, width, height);
+      }
+    }
+    const uint8_t type = mergeTypes[idx];
+    setMergeTypeSubParts(type);
+    if (type == MRG_TYPE_SUBPU_ATMVP || type == MRG_TYPE_SUBPU_ST)
+    {
+      uint32_t numPerRow = 0;
+      uint32_t numSubPu = 0;
+      uint32_t subWidth = 0;
+      uint32_t subHeight = 0;
+      getSubPuLayout(numPerRow, numSubPu, subWidth, subHeight);
+      for (uint32_t k = 0; k < numSubPu; k++)
+      {
+        const uint32_t part = getSubPuPartIdx(k);
+        setSubPuByteInRect(subPuDir[type][k], part, subWidth, subHeight);
+        for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+        {
+          getCUMvField(RefPicList(l))->setMvFieldRect(layout, part, subPuMotion[type][2 * k + l], subWidth,
+                                                      subHeight);
+        }
+      }
+    }
+    return true;
+  }
+
+  for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+  {
+    const RefPicList list = RefPicList(l);
+    CuMotionField* field = getCUMvField(list);
+    const int refIdx = field->getRefIdx(0);
+    if (refIdx < 0)
+    {
+      continue;
+    }
+    // Read first: the FRUC predictor derivation writes into the motion field.
+    MotionVector mv = field->getMv(partIdx);
+    MvpCandidateList* amvp = field->getMvpCandidateList();
+    buildAmvpCandidates(0, m_absZIdxInCtu + partIdx, list, refIdx, *amvp, prediction);
+    MotionVector predictor = amvp->m_acMvCand[getMVPIdx(list, partIdx)];
+    roundMvToIMVPrecision(mv, partIdx);
+    roundMvToIMVPrecision(predictor, partIdx);
+    MotionVector mvd = mv - predictor;
+    if (list == REF_PIC_LIST_1 && m_pcSlice->getMvdL1ZeroFlag() && getInterDir(partIdx) == 3)
+    {
+      mvd = MotionVector();
+      mv = predictor;
+    }
+    field->fillMvRefPair(MvRefPair(mv, refIdx), layout, partIdx, width, height);
+    field->fillMvd(mvd, layout, partIdx, width, height);
+  }
+  return true;
 }
