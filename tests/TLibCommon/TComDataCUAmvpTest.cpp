@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TLibCommon/CuNeighbourhood.h"
+#include "TLibCommon/FrucTestScene.h"
 
 namespace
 {
@@ -287,5 +288,87 @@ TEST_F(AmvpListIMV, ResetMotionOfAMergeCuAppliesTheMergeCandidate)
     EXPECT_EQ(cu->getMVPIdx(REF_PIC_LIST_0, p), 0);
   }
   EXPECT_EQ(cu->getMergeType(0), MRG_TYPE_REGULAR);
+}
+}  // namespace
+
+namespace
+{
+using vextest::FrucScene;
+using vextest::kTrue;
+
+// The FRUC predictor from a real prediction engine on a picture with one known
+// translation. The left neighbour of the CU (CTU 23) carries the truth or a vector one
+// sample off it; that vector is the spatial predictor, and the template search started
+// from it finds the truth.
+TEST(AmvpFrucPredictor, TheDerivedVectorGoesInFrontOrIsDroppedWhenEqual)
+{
+  const MotionVector off(kTrue.getHor() + 16, kTrue.getVer());
+  struct Case
+  {
+    const char* name;
+    int spsFruc;
+    bool withPrediction;
+    uint32_t ctu;
+    bool merge;
+    int frucMode;
+    MotionVector neighbour;
+    MotionVector first;
+    MotionVector second;
+    MotionVector cuAfter;  // where the derivations leave their result
+  };
+  const MotionVector untouched(5, 5);  // the CU's own vector before any derivation
+  const Case cases[] = {
+    { "no prediction object", 1, false, 23, false, 0, off, off, MotionVector(), untouched },
+    { "FRUC off in the SPS", 0, true, 23, false, 0, off, off, MotionVector(), untouched },
+    { "AMVP CU: template match in front", 1, true, 23, false, 0, off, kTrue, off, kTrue },
+    { "AMVP CU: equal to entry 0 dropped", 1, true, 23, false, 0, kTrue, kTrue, MotionVector(), kTrue },
+    { "no template at the top-left: zero vectors", 1, true, 0, false, 0, off, MotionVector(), MotionVector(),
+      untouched },
+    { "merge CU, bilateral mode: equal to entry 0 dropped", 1, true, 23, true, 1, kTrue, kTrue, MotionVector(),
+      kTrue },
+    { "merge CU, template mode 2", 1, true, 23, true, 2, off, kTrue, off, kTrue },
+    { "merge CU, template mode 3", 1, true, 23, true, 3, off, kTrue, off, kTrue },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    FrucScene f(c.spsFruc);
+    f.s.slice()->setEnableTMVPFlag(false);
+    TComDataCU* cu = f.cu(c.ctu, c.frucMode, false);
+    if (c.ctu % 16 != 0)
+    {
+      f.s.interCtu(c.ctu - 1, MvRefPair(c.neighbour, f.ref0),
+                   MvRefPair(MotionVector(-c.neighbour.getHor(), -c.neighbour.getVer()), f.ref1));
+    }
+    cu->setMergeFlagSubParts(c.merge ? 1 : 0, 0);
+    MvpCandidateList out;
+    cu->buildAmvpCandidates(0, 0, REF_PIC_LIST_0, f.ref0, out, c.withPrediction ? &f.s.pred : nullptr);
+    expectList(out, c.first, c.second);
+    EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0).getMv(), c.cuAfter);
+  }
+}
+
+// With adaptive MV precision, a FRUC merge CU is re-derived by the FRUC search over the
+// whole CU and refined per sub-block; without a template the re-derivation fails.
+TEST(AmvpFrucPredictor, ResetMotionOfAFrucMergeCuRunsTheFrucSearch)
+{
+  for (int mode : { 1, 2, 3 })
+  {
+    SCOPED_TRACE(mode);
+    FrucScene f;
+    TComDataCU* cu = f.cu(23, mode);
+    cu->setiMVFlagSubParts(1);
+    ASSERT_TRUE(cu->resetMotionToIMVPrecision(0, &f.s.pred));
+    for (uint32_t p : { 0u, 5u, 15u })
+    {
+      EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0, p).getMv(), kTrue) << p;
+      EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0, p).getRefIdx(), f.ref0) << p;
+    }
+  }
+  FrucScene f;
+  TComDataCU* corner = f.cu(0, 2);
+  corner->setiMVFlagSubParts(1);
+  EXPECT_FALSE(corner->resetMotionToIMVPrecision(0, &f.s.pred));
+  EXPECT_EQ(FrucScene::motion(corner, REF_PIC_LIST_0).getMv(), MotionVector(5, 5));
 }
 }  // namespace
