@@ -294,6 +294,7 @@ TEST_F(AmvpListIMV, ResetMotionOfAMergeCuAppliesTheMergeCandidate)
 namespace
 {
 using vextest::FrucScene;
+using vextest::InterTestScene;
 using vextest::kTrue;
 
 // The FRUC predictor from a real prediction engine on a picture with one known
@@ -349,8 +350,9 @@ TEST(AmvpFrucPredictor, TheDerivedVectorGoesInFrontOrIsDroppedWhenEqual)
 }
 
 // With adaptive MV precision, a FRUC merge CU is re-derived by the FRUC search over the
-// whole CU and refined per sub-block; without a template the re-derivation fails.
-TEST(AmvpFrucPredictor, ResetMotionOfAFrucMergeCuRunsTheFrucSearch)
+// whole CU and refined per sub-block, a coded vector against the FRUC predictor; without
+// a template the FRUC merge re-derivation fails.
+TEST(AmvpFrucPredictor, ResetMotionUsesTheFrucSearchOfThePredictionEngine)
 {
   for (int mode : { 1, 2, 3 })
   {
@@ -364,6 +366,20 @@ TEST(AmvpFrucPredictor, ResetMotionOfAFrucMergeCuRunsTheFrucSearch)
       EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0, p).getMv(), kTrue) << p;
       EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0, p).getRefIdx(), f.ref0) << p;
     }
+  }
+  {
+    // A coded vector: the FRUC predictor of MVP index 0 is the truth, and the coded vector
+    // is read before the predictor derivation overwrites the motion field.
+    FrucScene f;
+    TComDataCU* cu = f.cu(23, 0, false);
+    f.s.interCtu(22, MvRefPair(MotionVector(kTrue.getHor() + 16, kTrue.getVer()), f.ref0));
+    InterTestScene::setMotion(cu, MvRefPair(MotionVector(70, 20), f.ref0), MvRefPair());
+    cu->setMergeFlagSubParts(0, 0);
+    cu->setiMVFlagSubParts(1);
+    cu->setMVPIdxSubParts(0, REF_PIC_LIST_0, 0);
+    ASSERT_TRUE(cu->resetMotionToIMVPrecision(0, &f.s.pred));
+    EXPECT_EQ(FrucScene::motion(cu, REF_PIC_LIST_0, 15).getMv(), MotionVector(64, 16));
+    EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getMvd(15), MotionVector(16, -16));
   }
   FrucScene f;
   TComDataCU* corner = f.cu(0, 2);
