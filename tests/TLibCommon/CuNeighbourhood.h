@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "TLibCommon/CuTestPicture.h"
 
 namespace vextest
@@ -154,5 +156,38 @@ private:
   }
 
   std::vector<std::unique_ptr<TrialCU>> m_records;
+};
+
+// A P picture at POC 8 of 64 x 64 (32 x 32 CTUs) with list 0 = {POC 4, POC 0}, no
+// temporal prediction and CTU 3 (32, 32) started as coded; a CU of 8 x 8 at (40, 40)
+// has its neighbours A1 (39, 47), A0 (39, 48), B1 (47, 39), B0 (48, 39) and B2 (39, 39)
+// all in CTU 3.
+class TwoReferenceScene : public ::testing::Test
+{
+protected:
+  explicit TwoReferenceScene(const CuNeighbourhood::Configure& configure = CuNeighbourhood::Configure())
+    : r4(64, 64, 32, P_SLICE, 4), r0(64, 64, 32, P_SLICE, 0), nb(64, 64, 32, P_SLICE, 8, CHROMA_420, configure)
+  {
+    nb.addReference(REF_PIC_LIST_0, 0, r4);
+    nb.addReference(REF_PIC_LIST_0, 1, r0);
+    nb.slice()->setEnableTMVPFlag(false);
+    nb.markCoded(32, 32, 32, 32);
+  }
+  CuNeighbourhood r4, r0, nb;
+};
+
+// The current P picture at POC 12 with list 0 = {the collocated picture at POC 4}, whose
+// own list 0 is {POC 0}: collocated vectors are scaled by 8 / 4.
+class CollocatedScene : public ::testing::Test
+{
+protected:
+  CollocatedScene() : r0(64, 64, 32, P_SLICE, 0), col(64, 64, 32, P_SLICE, 4), nb(64, 64, 32, P_SLICE, 12)
+  {
+    col.addReference(REF_PIC_LIST_0, 0, r0);
+    nb.addReference(REF_PIC_LIST_0, 0, col);
+    nb.slice()->setEnableTMVPFlag(true);
+    nb.slice()->setCheckLDC(true);
+  }
+  CuNeighbourhood r0, col, nb;
 };
 }  // namespace vextest

@@ -30,21 +30,11 @@ void expectList(const MvpCandidateList& l, const MotionVector& a, const MotionVe
   EXPECT_EQ(l.m_acMvCand[1], b);
 }
 
-// A P picture at POC 8 of 64 x 64 (32 x 32 CTUs) with list 0 = {POC 4, POC 0}; the CU
-// under test is 8 x 8 at (40, 40) with its neighbours A1 (39, 47), A0 (39, 48), B1
-// (47, 39), B0 (48, 39) and B2 (39, 39), all in CTU 3.
-class AmvpList : public ::testing::Test
+// The CU under test is 8 x 8 at (40, 40).
+class AmvpList : public vextest::TwoReferenceScene
 {
 protected:
-  explicit AmvpList(const CuNeighbourhood::Configure& configure = CuNeighbourhood::Configure())
-    : r4(64, 64, 32, P_SLICE, 4), r0(64, 64, 32, P_SLICE, 0), nb(64, 64, 32, P_SLICE, 8, CHROMA_420, configure)
-  {
-    nb.addReference(REF_PIC_LIST_0, 0, r4);
-    nb.addReference(REF_PIC_LIST_0, 1, r0);
-    nb.slice()->setEnableTMVPFlag(false);
-    nb.markCoded(32, 32, 32, 32);
-  }
-  CuNeighbourhood r4, r0, nb;
+  using TwoReferenceScene::TwoReferenceScene;
 };
 
 TEST_F(AmvpList, NegativeReferenceGivesEmptyListAndNoNeighboursTwoZeroVectors)
@@ -145,20 +135,7 @@ TEST_F(AmvpListIMV, PredictorsEqualAfterRoundingCollapse)
   expectList(amvp(cu, 0), MotionVector(16, 0), MotionVector());
 }
 
-// The current P picture at POC 12 with list 0 = {the collocated picture at POC 4}, whose
-// own list 0 is {POC 0}: collocated vectors are scaled by 8 / 4.
-class AmvpTemporal : public ::testing::Test
-{
-protected:
-  AmvpTemporal() : r0(64, 64, 32, P_SLICE, 0), col(64, 64, 32, P_SLICE, 4), nb(64, 64, 32, P_SLICE, 12)
-  {
-    col.addReference(REF_PIC_LIST_0, 0, r0);
-    nb.addReference(REF_PIC_LIST_0, 0, col);
-    nb.slice()->setEnableTMVPFlag(true);
-    nb.slice()->setCheckLDC(true);
-  }
-  CuNeighbourhood r0, col, nb;
-};
+using AmvpTemporal = vextest::CollocatedScene;
 
 TEST_F(AmvpTemporal, BottomRightOnlyInsideTheCtuRowElseTheCentre)
 {

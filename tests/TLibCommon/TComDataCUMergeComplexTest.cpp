@@ -27,18 +27,7 @@ struct ComplexList
 
 // P picture at POC 8, list 0 = {POC 4, POC 0}; the CU is 8 x 8 at (40, 40): A from
 // (39, 39), B from (48, 39), C from (39, 48); no temporal corner.
-class ComplexMerge : public ::testing::Test
-{
-protected:
-  ComplexMerge() : r4(64, 64, 32, P_SLICE, 4), r0(64, 64, 32, P_SLICE, 0), nb(64, 64, 32, P_SLICE, 8)
-  {
-    nb.addReference(REF_PIC_LIST_0, 0, r4);
-    nb.addReference(REF_PIC_LIST_0, 1, r0);
-    nb.slice()->setEnableTMVPFlag(false);
-    nb.markCoded(32, 32, 32, 32);
-  }
-  CuNeighbourhood r4, r0, nb;
-};
+using ComplexMerge = vextest::TwoReferenceScene;
 
 TEST_F(ComplexMerge, IdenticalCornersGiveNoCandidate)
 {

@@ -43,20 +43,11 @@ struct MergeList
   MvRefPair l1(int i) const { return motion[2 * i + 1]; }
 };
 
-// A P picture at POC 8 of 64 x 64 (32 x 32 CTUs) with list 0 = {POC 4, POC 0}; the CU
-// under test is 8 x 8 at (40, 40), so its neighbours A1 (39, 47), B1 (47, 39), B0
-// (48, 39), A0 (39, 48) and B2 (39, 39) all lie in CTU 3.
-class MergeListP : public ::testing::Test
+// The CU under test is 8 x 8 at (40, 40), its neighbours all in CTU 3.
+class MergeListP : public vextest::TwoReferenceScene
 {
 protected:
-  explicit MergeListP(const CuNeighbourhood::Configure& configure = CuNeighbourhood::Configure())
-    : r4(64, 64, 32, P_SLICE, 4), r0(64, 64, 32, P_SLICE, 0), nb(64, 64, 32, P_SLICE, 8, CHROMA_420, configure)
-  {
-    nb.addReference(REF_PIC_LIST_0, 0, r4);
-    nb.addReference(REF_PIC_LIST_0, 1, r0);
-    nb.slice()->setEnableTMVPFlag(false);
-    nb.markCoded(32, 32, 32, 32);
-  }
+  using TwoReferenceScene::TwoReferenceScene;
   void placeNeighbours(bool aboveIc)
   {
     nb.placeInter(36, 44, 4, 4, mvRef(4, 4, 0));                           // A1
@@ -65,8 +56,6 @@ protected:
     nb.placeInter(36, 48, 4, 4, mvRef(4, 4, 0));                           // A0: A1's motion
     nb.placeInter(36, 36, 4, 4, mvRef(-4, 0, 0));                          // B2
   }
-
-  CuNeighbourhood r4, r0, nb;
 };
 
 TEST_F(MergeListP, SpatialPruningThenZeroCandidatesCountingUpTheReferences)
@@ -183,20 +172,7 @@ TEST(MergeListB, CombinedBiPredictiveCandidatesSkipSamePictureSameMotion)
 
 // ---- temporal candidate ----
 
-// The current P picture at POC 12 with list 0 = {the collocated picture at POC 4}, whose
-// own list 0 is {POC 0}: collocated vectors are scaled by 8 / 4.
-class TemporalMerge : public ::testing::Test
-{
-protected:
-  TemporalMerge() : r0(64, 64, 32, P_SLICE, 0), col(64, 64, 32, P_SLICE, 4), nb(64, 64, 32, P_SLICE, 12)
-  {
-    col.addReference(REF_PIC_LIST_0, 0, r0);
-    nb.addReference(REF_PIC_LIST_0, 0, col);
-    nb.slice()->setEnableTMVPFlag(true);
-    nb.slice()->setCheckLDC(true);
-  }
-  CuNeighbourhood r0, col, nb;
-};
+using TemporalMerge = vextest::CollocatedScene;
 
 TEST_F(TemporalMerge, BottomRightPositionInThisOrTheNextCtusElseTheCentre)
 {
