@@ -484,6 +484,23 @@ public:
                           bool suppressDuplicates, bool scaled) const;
   // The below-left neighbour of partition lb (absolute) passes test, or else its left one.
   bool leftSideNeighbourPasses(uint32_t lb, bool (*test)(const TComDataCU* cu, uint32_t idx)) const;
+  // The spatial predictor order of the AMVP and affine AMVP lists, with add(pos, dir) and
+  // addScaled(pos, dir) appending one neighbour's predictor: the left side (below-left,
+  // then left of lb; unscaled before scaled), the above side unscaled (above-right and
+  // above of rt, above-left of lt), then, only when the left side has no neighbour of the
+  // list's kind, the above side scaled. Each side stops at its first success.
+  template <typename Add, typename AddScaled>
+  static void addSpatialPredictors(uint32_t lb, uint32_t rt, uint32_t lt, bool leftSideHasKind, Add add,
+                                   AddScaled addScaled)
+  {
+    (void)(add(lb, AMVP_BELOW_LEFT) || add(lb, AMVP_LEFT) || addScaled(lb, AMVP_BELOW_LEFT) ||
+           addScaled(lb, AMVP_LEFT));
+    (void)(add(rt, AMVP_ABOVE_RIGHT) || add(rt, AMVP_ABOVE) || add(lt, AMVP_ABOVE_LEFT));
+    if (!leftSideHasKind)
+    {
+      (void)(addScaled(rt, AMVP_ABOVE_RIGHT) || addScaled(rt, AMVP_ABOVE) || addScaled(lt, AMVP_ABOVE_LEFT));
+    }
+  }
   // ---- affine motion (TComDataCUAffine.cpp; flag contexts in TComDataCUContexts.cpp) ----
   // Control points cp[0..2] (top-left, top-right, bottom-left corner MVs, 1/16 sample).
   // Sub-block size of the CU's affine motion for a width x height CU: the side over which

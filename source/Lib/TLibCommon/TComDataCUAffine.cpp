@@ -399,19 +399,10 @@ void TComDataCU::buildAffineAmvpCandidates(uint32_t puIdx, uint32_t partIdx, Ref
   const bool leftSideAffine =
       leftSideNeighbourPasses(lb, [](const TComDataCU* cu, uint32_t idx) { return cu->isAffine(idx); });
 
-  (void)(addAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT) ||
-         addAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_LEFT) ||
-         addScaledAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT) ||
-         addScaledAffineNeighbourCandidate(out, list, refIdx, lb, AMVP_LEFT));
-  (void)(addAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT) ||
-         addAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE) ||
-         addAffineNeighbourCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT));
-  if (!leftSideAffine)
-  {
-    (void)(addScaledAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT) ||
-           addScaledAffineNeighbourCandidate(out, list, refIdx, rt, AMVP_ABOVE) ||
-           addScaledAffineNeighbourCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT));
-  }
+  addSpatialPredictors(
+      lb, rt, lt, leftSideAffine,
+      [&](uint32_t pos, int dir) { return addAffineNeighbourCandidate(out, list, refIdx, pos, dir); },
+      [&](uint32_t pos, int dir) { return addScaledAffineNeighbourCandidate(out, list, refIdx, pos, dir); });
   // A second predictor with the first one's CP0 and CP1 is dropped.
   if (out.iN >= 2 && out.m_acMvCand[0][0] == out.m_acMvCand[1][0] && out.m_acMvCand[0][1] == out.m_acMvCand[1][1])
   {

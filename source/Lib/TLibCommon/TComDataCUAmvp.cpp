@@ -136,26 +136,12 @@ void TComDataCU::buildAmvpCandidates(uint32_t puIdx, uint32_t partIdx, RefPicLis
   getTopRightPart(lt, rt);
   getBottomLeftPart(lb);
 
-  // Left side.
   const bool leftSideInter =
       leftSideNeighbourPasses(lb, [](const TComDataCU* cu, uint32_t idx) { return cu->isInter(idx); });
-  const bool leftFound = addAmvpCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT, false) ||
-                         addAmvpCandidate(out, list, refIdx, lb, AMVP_LEFT, false) ||
-                         addScaledAmvpCandidate(out, list, refIdx, lb, AMVP_BELOW_LEFT, false) ||
-                         addScaledAmvpCandidate(out, list, refIdx, lb, AMVP_LEFT, false);
-  (void)leftFound;
-
-  // Above side; scaled above predictors only when the left side has no inter neighbour.
-  const bool aboveFound = addAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT, false) ||
-                          addAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE, false) ||
-                          addAmvpCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT, false);
-  (void)aboveFound;
-  if (!leftSideInter)
-  {
-    (void)(addScaledAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE_RIGHT, false) ||
-           addScaledAmvpCandidate(out, list, refIdx, rt, AMVP_ABOVE, false) ||
-           addScaledAmvpCandidate(out, list, refIdx, lt, AMVP_ABOVE_LEFT, false));
-  }
+  addSpatialPredictors(
+      lb, rt, lt, leftSideInter,
+      [&](uint32_t pos, int dir) { return addAmvpCandidate(out, list, refIdx, pos, dir, false); },
+      [&](uint32_t pos, int dir) { return addScaledAmvpCandidate(out, list, refIdx, pos, dir, false); });
 
   const bool coarsePrecision = getiMVFlag(relIdx) != 0 && m_pcSlice->getSPS()->getIMV();
   auto roundToCodedPrecision = [&]() {
