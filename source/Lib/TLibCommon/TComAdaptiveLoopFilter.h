@@ -1,0 +1,108 @@
+#pragma once
+// The adaptive loop filter's working data, shared by the encoder (which derives from
+// this class) and the decoder: the parameter record's allocation and copying, the
+// diamond shape tables, the fixed filters, the sample classification, the clip table and
+// the filtering of planes. Coefficients are fixed point with 9 fractional bits
+// (512 = 1.0); a filtered value is (sum + 256) >> 9.
+
+#include <cstdint>
+
+#include "AlfPictureParams.h"
+#include "CommonDef.h"
+
+class TComPicYuv;
+
+static const int ALF_NUM_SHAPES = 3;     // filter_shape 0 9x9, 1 7x7, 2 5x5 diamond
+static const int ALF_CENTRE_POS = 40;    // centre position of the 41-entry layout
+static const int ALF_REGION_SIZE = 32;   // classification block and filtering region side
+static const int ALF_PADDING = 4;        // samples the classification and kernel read beyond a plane
+
+class TComAdaptiveLoopFilter
+{
+public:
+  // Coefficient number (1-based, 0 = not in the shape) of each of the 41 positions, per
+  // filter_shape. Position k stands for the offset (k / 9 - 4, k % 9 - 4) and its mirror.
+  static const int s_shapeCoeffNumber[ALF_NUM_SHAPES][ALF_NUM_POSITIONS];
+  // Golomb group of each coefficient of a shape (the centre's entry is never used).
+  static const int s_golombGroup[ALF_NUM_SHAPES][ALF_MAX_NUM_COEF];
+  static const int s_shapeTaps[ALF_NUM_SHAPES];       // 9, 7, 5
+  static const int s_shapeNumCoeff[ALF_NUM_SHAPES];   // 21, 13, 7
+  // The largest Golomb group among the non-centre coefficients: 4, 3, 2.
+  static const int s_shapeMaxGolombGroup[ALF_NUM_SHAPES];
+
+  TComAdaptiveLoopFilter();
+  virtual ~TComAdaptiveLoopFilter();
+  TComAdaptiveLoopFilter(const TComAdaptiveLoopFilter&) = delete;
+  TComAdaptiveLoopFilter& operator=(const TComAdaptiveLoopFilter&) = delete;
+
+  // Rebuilt only when the picture size, chroma format, CU geometry or a bit depth
+  // changes; otherwise only the work picture's border-extended flag is cleared. Luma and
+  // chroma bit depths must be equal and at least 8.
+  void create(int picWidth, int picHeight, ChromaFormat chromaFormat, int maxCUWidth, int maxCUHeight,
+              int maxCUDepth, int lumaBitDepth, int chromaBitDepth);
+  void destroy();
+
+  // The number of CTUs the next allocated records are sized for (create sets it from the
+  // picture and CTU sizes).
+  void setNumCtusInPic(int numCtus) { m_numCtusInPic = numCtus; }
+  int getNumCtusInPic() const { return m_numCtusInPic; }
+
+  // Makes the owned arrays of a record, zero-filled, and resets its control fields;
+  // cu_flags has room for m_numCtusInPic << (2 x m_maxCuDepth - 2) flags.
+  void allocateAlfParams(AlfPictureParams* params) const;
+  static void releaseAlfParams(AlfPictureParams* params);
+  // Resets every field but num_coeff_chroma, golomb_order_start, num_ctus,
+  // cu_control_depth and the cu_flags content; the arrays must exist.
+  static void clearAlfParams(AlfPictureParams* params);
+  // Copies field by field, arrays by content. A temporally predicted destination keeps
+  // its own alf_flag, cu_control_flag, chroma_idc, num_cu_flags and cu_flags;
+  // temproalPredFlag, prev_idx, num_ctus and cu_control_depth are never copied.
+  static void copyAlfParams(AlfPictureParams* dst, const AlfPictureParams* src);
+
+  static int numCoeffForTap(int tap) { return tap * tap / 4 + 1; }
+
+  // Matrices: one contiguous zero-filled block with a table of row pointers. Allocation
+  // and free failures end the program.
+  static void initMatrix_int(int*** m2D, int d1, int d2);
+  static void initMatrix_int(int16_t*** m2D, int d1, int d2);
+  static void destroyMatrix_int(int** m2D);
+  static void destroyMatrix_int(int16_t** m2D);
+  static void get_mem2Dpel(Pel*** array2D, int rows, int columns);
+  static void free_mem2Dpel(Pel** array2D);
+  static void initMatrix_double(double*** m2D, int d1, int d2);
+  static void initMatrix3D_double(double**** m3D, int d1, int d2, int d3);
+  static void initMatrix4D_double(double***** m4D, int d1, int d2, int d3, int d4);
+  static void destroyMatrix_double(double** m2D);
+  static void destroyMatrix3D_double(double*** m3D, int d1);
+  static void destroyMatrix4D_double(double**** m4D, int d1, int d2);
+
+protected:
+  TComPicYuv* m_pcTempPicYuv = nullptr;  // work picture of the picture size
+  int m_numClasses = 0;
+  int m_numFilterRows = 0;
+  int m_picHeight = 0;                   // luma
+  int m_picWidth = 0;
+  int m_lumaBitDepth = 0;
+  int m_chromaBitDepth = 0;
+  int m_nBitIncrement = 0;               // bit depth - 8
+  int m_maxSampleValue = 0;
+  int m_maxCuDepth = 0;
+  ChromaFormat m_chromaFormat = CHROMA_420;
+  int m_maxCuWidth = 0;
+  int m_maxCuHeight = 0;
+  int16_t** m_classCodeRows = nullptr;   // class code per luma sample read by the kernel
+  int** m_gradV = nullptr;               // [39][39] gradient sums of the block being classified
+  int** m_gradH = nullptr;
+  int** m_gradD0 = nullptr;
+  int** m_gradD1 = nullptr;
+  int16_t** m_classCodeImage = nullptr;  // [height][width]
+  int** m_groupCoeffInt = nullptr;       // [25][41] decoded filter rows
+  int** m_fixedCoeffInt = nullptr;       // [25][21] fixed or identity prediction per class
+  int** m_classCoeff = nullptr;          // [25][41] final per-class coefficients
+  int16_t** m_classCoeff16 = nullptr;    // [25][41]; row 0 also holds the chroma filter
+  uint16_t* m_clipTable = nullptr;       // 1024 << m_nBitIncrement entries
+  int m_clipTableOffset = 0;             // 384 << m_nBitIncrement
+  int** m_parsedCoeff = nullptr;         // [25][41]
+  int** m_predictedCoeff = nullptr;      // [25][41]
+  int m_numCtusInPic = 0;
+};
