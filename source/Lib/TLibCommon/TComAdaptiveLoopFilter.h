@@ -9,7 +9,10 @@
 
 #include "AlfPictureParams.h"
 #include "CommonDef.h"
+#include "TComAdaptiveLoopFilterKernels.h"
 
+class TComDataCU;
+class TComPic;
 class TComPicYuv;
 
 static const int ALF_NUM_SHAPES = 3;     // filter_shape 0 9x9, 1 7x7, 2 5x5 diamond
@@ -61,6 +64,66 @@ public:
 
   static int numCoeffForTap(int tap) { return tap * tap / 4 + 1; }
 
+  // Fixed filter filterIdx (0..15) of class classIdx: 21 coefficients in 9x9 diamond
+  // order, centre last. Not trained filters (TComAdaptiveLoopFilterFixedFilters.cpp).
+  static const int* fixedFilter(int classIdx, int filterIdx);
+
+  // ---- common filtering (TComAdaptiveLoopFilterFiltering.cpp) ----
+  // Rebuilds the clip table and fills row 0 of m_classCoeff16 from coeff_chroma by the
+  // shape of tap_chroma; the luma filtering of a picture must come first, since it uses
+  // row 0 for class 0.
+  void prepareFiltering(const AlfPictureParams* params);
+  void buildClipTable();
+  // Entry (offset + value) of the clip table, the index clamped to the table: value
+  // clipped to [0, m_maxSampleValue].
+  int clipLookup(int value) const;
+  // Class codes of a picture or of one block (at most 32 x 32, even sides) into the rows
+  // of classMap (m_picWidth codes a row). src is the plane origin and needs 4 valid
+  // samples beyond every edge.
+  void classifyPicture(int16_t** classMap, const Pel* src, int picHeight, int picWidth, int stride);
+  void classifyBlock(int16_t** classMap, const Pel* src, int blockHeight, int blockWidth, int stride, int x, int y);
+  static void decodeClassCode(int code, int& classIdx, int& transformIdx);
+  // Whole-plane filtering: component 0 with the class map m_classCodeRows and the 25 rows
+  // of m_classCoeff16, component 1 or 2 with row 0. dst and src are plane origins.
+  void filterPlane(Pel* dst, const Pel* src, const AlfPictureParams* params, int height, int width, int stride,
+                   int component);
+  void filterChromaComponent(const AlfPictureParams* params, const TComPicYuv* src, TComPicYuv* dst, bool cr);
+  // The same kernel on the rectangle [yStart, yEnd) x [xStart, xEnd) (xStart even for
+  // luma); luma uses the filters last laid out by buildLumaFilterBank.
+  void filterRegion(Pel* dst, const Pel* src, const AlfPictureParams* params, int yStart, int yEnd, int xStart,
+                    int xEnd, int stride, int component);
+  // Lays the 25 rows of m_classCoeff16 out for the luma kernel, one filter per class and
+  // transform.
+  void buildLumaFilterBank();
+
+  // ---- decoder picture process (TComAdaptiveLoopFilterDecoder.cpp) ----
+  // Filters the picture's reconstruction with the record; nothing when alf_flag is 0. A
+  // record that cannot be applied (CU-flag count, chroma_idc, indices, coefficients
+  // beyond 16 bits, bit depths) ends the program with a message naming the POC.
+  void runDecoderAlf(TComPic* pic, AlfPictureParams* params);
+  void prepareDecoderChroma(AlfPictureParams* params, bool temporal);
+  void filterDecoderLuma(TComPic* pic, AlfPictureParams* params, const TComPicYuv* src, TComPicYuv* dst);
+  void reconstructLumaCoeffs(AlfPictureParams* params);
+  void buildClassFilters(int** decodedRows, AlfPictureParams* params);
+  void decodeFilterRows(AlfPictureParams* params, int** decodedRows);
+  void classifyRegion(int16_t** classMap, const Pel* src, int height, int width, int stride, int x, int y);
+  void filterLumaRegions(Pel* dst, const Pel* src, const AlfPictureParams* params, int stride);
+  void filterLumaByCuFlags(TComPic* pic, const AlfPictureParams* params, Pel* dst, const Pel* src, int stride);
+  void filterCuTree(TComDataCU* ctu, const AlfPictureParams* params, Pel* dst, const Pel* src, int stride,
+                    uint32_t partIdx, uint32_t depth, int width, int height);
+  void assignCuFlags(const AlfPictureParams* params, TComDataCU* ctu, uint32_t partIdx, uint32_t depth, int width,
+                     int height, int& flagCounter);
+  void filterDecoderChroma(const AlfPictureParams* params, const TComPicYuv* src, TComPicYuv* dst);
+
+  // ---- access for the encoder, tests and benchmarks ----
+  void setKernels(const AlfKernels& kernels) { m_kernels = &kernels; }
+  int16_t** getClassCodeImage() { return m_classCodeImage; }
+  int** getClassCoeff() { return m_classCoeff; }
+  int16_t** getClassCoeff16() { return m_classCoeff16; }
+  int** getGroupCoeff() { return m_groupCoeffInt; }
+  TComPicYuv* getTempPicYuv() { return m_pcTempPicYuv; }
+  const AlfLumaFilterBank& getLumaFilterBank() const { return m_lumaBank; }
+
   // Matrices: one contiguous zero-filled block with a table of row pointers. Allocation
   // and free failures end the program.
   static void initMatrix_int(int*** m2D, int d1, int d2);
@@ -105,4 +168,17 @@ protected:
   int** m_parsedCoeff = nullptr;         // [25][41]
   int** m_predictedCoeff = nullptr;      // [25][41]
   int m_numCtusInPic = 0;
+
+  const AlfKernels* m_kernels = &activeAlfKernels();
+  AlfLumaFilterBank m_lumaBank;
+  int m_decodingPoc = 0;  // POC named by the messages of runDecoderAlf
+
+private:
+  // Calls leaf(partIdx, depth, x, y, endX, endY) for the leaves of the CU-flag traversal
+  // below a partition of a CTU, in z-order. (x, y) is the leaf's top-left sample; the
+  // leaf's block ends at (endX, endY), cut at the picture edge as the reduced-resolution
+  // factor says, and never before (x, y).
+  template <typename Leaf>
+  void forEachCuFlagLeaf(const TComDataCU* ctu, const AlfPictureParams* params, uint32_t partIdx, uint32_t depth,
+                         int width, int height, Leaf&& leaf);
 };
