@@ -39,6 +39,8 @@ void TEncTop::create()
   }
 
   createRdCoderSets();
+  m_cSbacCoder.init(&m_cBinCoderCABAC);
+  m_cRDGoOnSbacCoder.init(&m_cRDGoOnBinCoderCounter);
 
   // Refused by the application's parameter checks; TComAdaptiveLoopFilter::create joins
   // with the filter.
@@ -69,8 +71,8 @@ void TEncTop::createRdCoderSets()
       for (int s = 0; s < NUM_RD_CODER_SLOTS; s++)
       {
         m_ppppcBinCoderCABAC[w][h][s] = new TEncBinCABACCounter();
-        // The CABAC writer over each counter joins with the writer.
-        m_ppppcRDSbacCoder[w][h][s] = nullptr;
+        m_ppppcRDSbacCoder[w][h][s] = new TEncSbac();
+        m_ppppcRDSbacCoder[w][h][s]->init(m_ppppcBinCoderCABAC[w][h][s]);
       }
     }
   }
@@ -89,6 +91,7 @@ void TEncTop::destroyRdCoderSets()
     {
       for (int s = 0; s < NUM_RD_CODER_SLOTS; s++)
       {
+        delete m_ppppcRDSbacCoder[w][h][s];
         delete m_ppppcBinCoderCABAC[w][h][s];
       }
       delete[] m_ppppcRDSbacCoder[w][h];
@@ -147,8 +150,8 @@ void TEncTop::init(bool isFieldCoding)
   m_cTrQuant.configure(int(m_cSPS.getCTUSize()), getKLT(), getUseRDOQ(), getUseRDOQTS(), getUseSelectiveRDOQ(),
                        true, getUseTransformSkipFast(), getAdaptiveQpSelection());
   m_cSearch.init(this, &m_cTrQuant, getSearchRange(), getBipredSearchRange(), getFastSearch(), getMaxCUWidth(),
-                 getMaxCUHeight(), getMaxTotalCUDepth(), m_entropyCoder, &m_cRdCost, m_ppppcRDSbacCoder,
-                 m_rdGoOnSbacCoder);
+                 getMaxCUHeight(), getMaxTotalCUDepth(), &m_cEntropyCoder, &m_cRdCost, m_ppppcRDSbacCoder,
+                 &m_cRDGoOnSbacCoder);
 
   setupScalingLists();
 }

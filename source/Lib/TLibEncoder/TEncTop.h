@@ -25,10 +25,12 @@
 #include "TEncCNNLoopFilter.h"
 #include "TEncCfg.h"
 #include "TEncCu.h"
+#include "TEncEntropy.h"
 #include "TEncGOP.h"
 #include "TEncPic.h"
 #include "TEncPreanalyzer.h"
 #include "TEncRateCtrl.h"
+#include "TEncSbac.h"
 #include "TEncSearch.h"
 #include "TEncSlice.h"
 
@@ -36,8 +38,6 @@
 class TComLoopFilter;
 class TEncSampleAdaptiveOffset;
 class TEncCavlc;
-class TEncEntropy;
-class TEncSbac;
 
 class TEncTop : public TEncCfg
 {
@@ -95,6 +95,10 @@ public:
   TEncSlice* getSliceEncoder() { return &m_cSliceEncoder; }
   TEncCu* getCuEncoder() { return &m_cCuEncoder; }
   TComRdCost* getRdCost() { return &m_cRdCost; }
+  TEncEntropy* getEntropyCoder() { return &m_cEntropyCoder; }
+  TEncSbac* getSbacCoder() { return &m_cSbacCoder; }
+  TEncBinCABAC* getBinCABAC() { return &m_cBinCoderCABAC; }
+  TEncSbac* getRDGoOnSbacCoder() { return &m_cRDGoOnSbacCoder; }
   TEncRateCtrl* getRateCtrl() { return &m_cRateCtrl; }
   TEncPreanalyzer* getPreanalyzer() { return &m_cPreanalyzer; }
   TEncAdaptiveLoopFilter* getAdaptiveLoopFilter() { return &m_cAdaptiveLoopFilter; }
@@ -134,8 +138,8 @@ protected:
   TEncSampleAdaptiveOffset* m_encSAO = nullptr;
   TEncCNNLoopFilter m_cCNNLoopFilter;
   TEncCavlc* m_cavlcCoder = nullptr;
-  TEncEntropy* m_entropyCoder = nullptr;
-  TEncSbac* m_sbacCoder = nullptr;
+  TEncEntropy m_cEntropyCoder;
+  TEncSbac m_cSbacCoder;
   TEncBinCABAC m_cBinCoderCABAC;
   TEncGOP m_cGOPEncoder;
   TEncSlice m_cSliceEncoder;
@@ -146,7 +150,7 @@ protected:
   TEncSbac**** m_ppppcRDSbacCoder = nullptr;
   TEncBinCABACCounter**** m_ppppcBinCoderCABAC = nullptr;
   int m_numRDCoderClasses = 0;  // block-size classes per direction: log2(CTUSize) - 1
-  TEncSbac* m_rdGoOnSbacCoder = nullptr;
+  TEncSbac m_cRDGoOnSbacCoder;
   TEncBinCABACCounter m_cRDGoOnBinCoderCounter;
   TEncPreanalyzer m_cPreanalyzer;
   TEncRateCtrl m_cRateCtrl;
