@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComScalingList.h"
 #include "VexEncCfg.h"
 
 namespace
@@ -407,6 +408,21 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
   check.error(m_minQTNonISlice < 4, "Minimum QT size should be larger than or equal to 4");
   check.error(m_ctuSize < 16, "Maximum partition width size should be larger than or equal to 16");
   check.error(m_ctuSize < 16, "Maximum partition height size should be larger than or equal to 16");
+  // The loop filter runs on both channel types at one bit depth.
+  check.error(m_alf && m_internalBitDepth[L] != m_internalBitDepth[C],
+              "ALF requires InternalBitDepth and InternalBitDepthC to be equal");
+  check.error(m_scalingListMode != SCALING_LIST_OFF && m_scalingListMode != SCALING_LIST_DEFAULT &&
+                m_scalingListMode != SCALING_LIST_FILE_READ,
+              "ScalingList must be 0, 1 or 2");
+  if (m_scalingListMode == SCALING_LIST_FILE_READ && m_pchScalingListFile != nullptr && m_pchScalingListFile[0] != '\0')
+  {
+    // Read once here so that a file the encoder cannot use is refused with the others;
+    // the reader prints what was wrong.
+    TComScalingList probe;
+    probe.resetToDefaults();
+    check.errorf(probe.readFromFile(m_pchScalingListFile), "ScalingListFile \"%s\" cannot be read",
+                 m_pchScalingListFile);
+  }
   for (int repeat = 0; repeat < 3; repeat++)
   {
     check.error(m_sourceWidth % 4 != 0, "Resulting coded frame width must be a multiple of the minimum unit size");
@@ -782,6 +798,9 @@ void VexEncCfg::checkGopStructure(ParameterCheck& check)
                   "Loop Filter Tc Offset div. 2 for one of the GOP entries exceeds supported range (-6 to 6)");
     }
   }
+
+  // The first entry has no earlier reference picture set to be predicted from.
+  check.error(m_GOPList[0].m_interRPSPrediction != 0, "Frame1 cannot use inter RPS prediction");
 
   // A GOP size that is refused above is not walked.
   if (validGopSize)
