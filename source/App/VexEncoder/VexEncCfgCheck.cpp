@@ -840,8 +840,9 @@ void VexEncCfg::checkSeiAndRateControl(ParameterCheck& check)
   {
     check.error(m_seiToneMapCodedDataBitDepth < 8 || m_seiToneMapCodedDataBitDepth > 14,
                 "SEIToneMapCodedDataBitDepth must be in rage 8 to 14");
-    check.error((m_seiToneMapTargetBitDepth < 1 || m_seiToneMapTargetBitDepth > 16) && m_seiToneMapTargetBitDepth < 255,
-                "SEIToneMapTargetBitDepth must be in rage 1 to 16 or equal to 255");
+    // Model 2 codes 2^target_bit_depth interval starts: larger depths cannot be written.
+    check.error(m_seiToneMapTargetBitDepth < 1 || m_seiToneMapTargetBitDepth > 16,
+                "SEIToneMapTargetBitDepth must be in rage 1 to 16");
     check.error(m_seiToneMapModelId < 0 || m_seiToneMapModelId > 4, "SEIToneMapModelId must be in rage 0 to 4");
     check.error(m_seiToneMapCameraIsoSpeedValue == 0, "SEIToneMapCameraIsoSpeedValue shall not be equal to 0");
     check.error(m_seiToneMapExposureIndexValue == 0, "SEIToneMapExposureIndexValue shall not be equal to 0");
