@@ -1,0 +1,358 @@
+// TComLoopFilter: the picture pass, the walk over each CTU's coding tree down to the
+// leaf CUs, and the luma and chroma edges of a leaf CU.
+
+#include "TComLoopFilter.h"
+
+#include <cstring>
+
+#include "TComDataCU.h"
+#include "TComPic.h"
+#include "TComRom.h"
+#include "TComSlice.h"
+
+TComLoopFilter::TComLoopFilter()
+  : m_uiNumUnits(0), m_apucStrength{ nullptr, nullptr }, m_apbEdgeMark{ nullptr, nullptr }, m_bLFCrossTile(true),
+    m_kernels(&getDeblockingKernels(KERNEL_ISA_ACTIVE)), m_unitsPerCtuRow(0), m_unitSize(MIN_PU_SIZE)
+{
+}
+
+void TComLoopFilter::create(uint32_t maxTotalDepth, const DeblockingKernels& kernels)
+{
+  destroy();
+  m_uiNumUnits = 1u << (2 * maxTotalDepth);
+  m_kernels = &kernels;
+  for (int dir = 0; dir < NUM_EDGE_DIR; dir++)
+  {
+    m_apucStrength[dir] = new uint8_t[m_uiNumUnits];
+    m_apbEdgeMark[dir] = new bool[m_uiNumUnits];
+  }
+}
+
+void TComLoopFilter::destroy()
+{
+  for (int dir = 0; dir < NUM_EDGE_DIR; dir++)
+  {
+    delete[] m_apucStrength[dir];
+    delete[] m_apbEdgeMark[dir];
+    m_apucStrength[dir] = nullptr;
+    m_apbEdgeMark[dir] = nullptr;
+  }
+}
+
+uint32_t TComLoopFilter::xUnitAt(uint32_t zIdx, uint32_t dx, uint32_t dy) const
+{
+  return g_auiRasterToZscan[ZscanToRasterTable[zIdx] + (dy / m_unitSize) * m_unitsPerCtuRow + dx / m_unitSize];
+}
+
+void TComLoopFilter::deblockPicture(TComPic* pic)
+{
+  assert(m_apucStrength[0] != nullptr);
+  assert(pic->getNumPartitionsInCtu() <= m_uiNumUnits);
+  m_unitsPerCtuRow = pic->getNumPartInCtuWidth();
+  m_unitSize = pic->getMinCUWidth();
+  const uint32_t ctuSize = pic->getCtuSize();
+  for (DeblockEdgeDir dir : { EDGE_DIR_VER, EDGE_DIR_HOR })
+  {
+    for (uint32_t addr = 0; addr < pic->getNumberOfCtusInFrame(); addr++)
+    {
+      TComDataCU* ctu = pic->getCtu(addr);
+      TComSlice* slice = ctu->getSlice();
+      if (ctu->getPic() == nullptr || slice == nullptr)
+      {
+        continue;
+      }
+      std::memset(m_apucStrength[dir], 0, m_uiNumUnits);
+      std::memset(m_apbEdgeMark[dir], 0, m_uiNumUnits * sizeof(bool));
+      slice->setTextType(CHANNEL_TYPE_LUMA);
+      const bool reduced = ctu->isReducedResolution(CHANNEL_TYPE_LUMA);
+      xDeblockCu(ctu, 0, reduced ? 1 : 0, reduced ? ctuSize / 2 : ctuSize, reduced ? ctuSize / 2 : ctuSize, dir);
+      if (slice->isIntra())
+      {
+        std::memset(m_apucStrength[dir], 0, m_uiNumUnits);
+        std::memset(m_apbEdgeMark[dir], 0, m_uiNumUnits * sizeof(bool));
+        slice->setTextType(CHANNEL_TYPE_CHROMA);
+        xDeblockCu(ctu, 0, 0, ctuSize, ctuSize, dir);
+      }
+    }
+  }
+}
+
+void TComLoopFilter::xDeblockCu(TComDataCU* cu, uint32_t zIdx, uint32_t depth, uint32_t width, uint32_t height,
+                                DeblockEdgeDir dir)
+{
+  TComPic* pic = cu->getPic();
+  if (pic == nullptr)
+  {
+    return;
+  }
+  const TComSlice* slice = cu->getSlice();
+  const ChannelType ch = slice->getTextType();
+  const uint32_t scale = cu->isReducedResolution(ch) ? 2 : 1;  // full-resolution samples per data sample
+  const uint32_t picWidth = uint32_t(slice->getSPS()->getPicWidthInLumaSamples());
+  const uint32_t picHeight = uint32_t(slice->getSPS()->getPicHeightInLumaSamples());
+  const uint32_t ctuSize = pic->getCtuSize();
+  const uint32_t ctuX = cu->getCUPelX();
+  const uint32_t ctuY = cu->getCUPelY();
+  const uint32_t raster = ZscanToRasterTable[zIdx];
+  const uint32_t rx = RasterToPelTables[0][raster];
+  const uint32_t ry = RasterToPelTables[1][raster];
+  // A block is cut at the bottom when it fits the picture width but not its height, and
+  // cut at the right in the opposite case.
+  const bool colInside = ctuX + scale * (rx + width) - 1 < picWidth;
+  const bool rowInside = ctuY + scale * (ry + height) - 1 < picHeight;
+  const bool cutAtOneSide = colInside != rowInside;
+  const auto originInside = [&](uint32_t ox, uint32_t oy) {
+    return ctuX + scale * (rx + ox) < picWidth && ctuY + scale * (ry + oy) < picHeight;
+  };
+
+  const uint32_t maxBT = ch == CHANNEL_TYPE_LUMA ? slice->getMaxBTSize() : 64;
+  const int limit = g_aucConvertToBit[ctuSize] - g_aucConvertToBit[maxBT];
+  if (cu->getDepth(zIdx) > depth && (int(depth) < limit || !cutAtOneSide))
+  {
+    const uint32_t quarter = (pic->getNumPartitionsInCtu() >> (2 * depth)) / 4;
+    for (uint32_t k = 0; k < 4; k++)
+    {
+      const uint32_t zk = zIdx + k * quarter;
+      const uint32_t rk = ZscanToRasterTable[zk];
+      if (originInside(RasterToPelTables[0][rk] - rx, RasterToPelTables[1][rk] - ry))
+      {
+        xDeblockCu(cu, zk, depth + 1, width / 2, height / 2, dir);
+      }
+    }
+    return;
+  }
+
+  const uint32_t btDepth = cu->getBTDepth(zIdx, width, height);
+  const uint32_t code = cu->getBTSplitModeAt(zIdx, btDepth);
+  struct Part
+  {
+    uint32_t ox, oy, w, h;
+  };
+  Part parts[3];
+  int numParts = 0;
+  switch (code)
+  {
+  case SPLIT_CODE_HOR_BT:
+    parts[0] = { 0, 0, width, height / 2 };
+    parts[1] = { 0, height / 2, width, height / 2 };
+    numParts = 2;
+    break;
+  case SPLIT_CODE_VER_BT:
+    parts[0] = { 0, 0, width / 2, height };
+    parts[1] = { width / 2, 0, width / 2, height };
+    numParts = 2;
+    break;
+  case SPLIT_CODE_HOR_TT:
+  case SPLIT_CODE_HOR_TT | SPLIT_CODE_QUARTER_BIT:
+    parts[0] = { 0, 0, width, height / 4 };
+    parts[1] = { 0, height / 4, width, height / 2 };
+    parts[2] = { 0, 3 * height / 4, width, height / 4 };
+    numParts = 3;
+    break;
+  case SPLIT_CODE_VER_TT:
+  case SPLIT_CODE_VER_TT | SPLIT_CODE_QUARTER_BIT:
+    parts[0] = { 0, 0, width / 4, height };
+    parts[1] = { width / 4, 0, width / 2, height };
+    parts[2] = { 3 * width / 4, 0, width / 4, height };
+    numParts = 3;
+    break;
+  default: break;
+  }
+  if (numParts > 0)
+  {
+    for (int i = 0; i < numParts; i++)
+    {
+      if (originInside(parts[i].ox, parts[i].oy))
+      {
+        xDeblockCu(cu, xUnitAt(zIdx, parts[i].ox, parts[i].oy), depth, parts[i].w, parts[i].h, dir);
+      }
+    }
+    return;
+  }
+
+  // A leaf CU: its marks and strengths, then its luma edge, then its chroma edge.
+  xSetCuEdgeAvailability(cu, zIdx);
+  const uint32_t m = scale == 2 ? 4 : 1;  // full-resolution units per data unit
+  const uint32_t fullWidth = width * scale;
+  const uint32_t fullHeight = height * scale;
+  xMarkBlockEdges(cu, m * zIdx, fullWidth, fullHeight);
+  const uint32_t extent = dir == EDGE_DIR_VER ? fullHeight : fullWidth;
+  for (uint32_t d = 0; d < extent; d += m_unitSize)
+  {
+    const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(m * zIdx, 0, d) : xUnitAt(m * zIdx, d, 0);
+    if (m_apbEdgeMark[dir][u])
+    {
+      xBoundaryStrength(cu, dir, u / m);
+    }
+  }
+  if (ch == CHANNEL_TYPE_LUMA)
+  {
+    xFilterLumaEdge(cu, zIdx, dir);
+  }
+  if ((ch == CHANNEL_TYPE_CHROMA || !slice->isIntra()) && pic->getChromaFormat() != CHROMA_400)
+  {
+    xFilterChromaEdge(cu, zIdx, dir);
+  }
+}
+
+void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir)
+{
+  TComPic* pic = cu->getPic();
+  const TComSlice* slice = cu->getSlice();
+  const TComSPS& sps = *slice->getSPS();
+  const bool reduced = cu->isReducedResolution(CHANNEL_TYPE_LUMA);
+  const uint32_t m = reduced ? 4 : 1;
+  TComPicYuv* rec = pic->getPicYuvRec();
+  const int stride = rec->getStride(COMPONENT_Y);
+  Pel* base = rec->getSampleAddr(COMPONENT_Y, int(cu->getCtuRsAddr()), int(m * zIdx));
+  const int along = dir == EDGE_DIR_VER ? stride : 1;
+  const uint32_t numUnits = (dir == EDGE_DIR_VER ? cu->getHeight(CHANNEL_TYPE_LUMA, zIdx)
+                                                 : cu->getWidth(CHANNEL_TYPE_LUMA, zIdx)) /
+                            m_unitSize * (reduced ? 2 : 1);
+
+  const bool pcmNoFilter = sps.getUsePCM() && sps.getPCMFilterDisableFlag();
+  const bool bypassEnabled = slice->getPPS()->getTransquantBypassEnabledFlag();
+  const int betaOffsetDiv2 = slice->getDeblockingFilterBetaOffsetDiv2();
+  const int tcOffsetDiv2 = slice->getDeblockingFilterTcOffsetDiv2();
+  const int scale = 1 << (sps.getBitDepth(CHANNEL_TYPE_LUMA) - 8);
+  const ClipParam& clip = pic->getClipParam();
+
+  DeblockLumaParams params;
+  params.clipMin = Pel(clip.min(COMPONENT_Y));
+  params.clipMax = Pel(clip.max(COMPONENT_Y));
+  const uint32_t segmentsPerUnit = std::max<uint32_t>(1, m_unitSize / 4);
+  for (uint32_t i = 0; i < numUnits; i++)
+  {
+    const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(m * zIdx, 0, i * m_unitSize) : xUnitAt(m * zIdx, i * m_unitSize, 0);
+    const int bS = m_apucStrength[dir][u];
+    if (bS == 0)
+    {
+      continue;
+    }
+    const uint32_t q = u / m;
+    uint32_t p = 0;
+    const TComDataCU* cuP = xEdgeNeighbour(cu, dir, q, p);
+    if (cuP == nullptr)
+    {
+      continue;
+    }
+    // A reduced-resolution CTU stores its luma QP 7 below the QP of its samples.
+    const int qpQ = cu->getQP(CHANNEL_TYPE_LUMA, q) + (reduced ? 7 : 0);
+    const int qpP = cuP->getQP(CHANNEL_TYPE_LUMA, p) + (cuP->isReducedResolution(CHANNEL_TYPE_LUMA) ? 7 : 0);
+    const int qp = (qpQ + qpP + 1) >> 1;
+    params.tc = DeblockingTables::tcTable[Clip3(0, DeblockingTables::TC_TABLE_SIZE - 1, qp + 2 * (bS - 1) + 2 * tcOffsetDiv2)] * scale;
+    params.beta = DeblockingTables::betaTable[Clip3(0, DeblockingTables::BETA_TABLE_SIZE - 1, qp + 2 * betaOffsetDiv2)] * scale;
+    params.noFilterP = false;
+    params.noFilterQ = false;
+    if (pcmNoFilter || bypassEnabled)
+    {
+      params.noFilterP = (pcmNoFilter && cuP->getPCMFlag(p) != 0) || cuP->isLossless(p);
+      params.noFilterQ = (pcmNoFilter && cu->getPCMFlag(q) != 0) || cu->isLossless(q);
+    }
+    for (uint32_t s = 0; s < segmentsPerUnit; s++)
+    {
+      m_kernels->filterLumaSegment[dir](base + int(i * m_unitSize + 4 * s) * along, stride, params);
+    }
+  }
+}
+
+void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir)
+{
+  TComPic* pic = cu->getPic();
+  const TComSlice* slice = cu->getSlice();
+  const TComSPS& sps = *slice->getSPS();
+  const ChromaFormat format = pic->getChromaFormat();
+  const ChannelType ch = slice->getTextType();
+  // Unit size in chroma samples, across (pelH) and down (pelV) the picture.
+  const uint32_t pelH = m_unitSize >> getComponentScaleX(COMPONENT_Cb, format);
+  const uint32_t pelV = m_unitSize >> getComponentScaleY(COMPONENT_Cb, format);
+  const uint32_t raster = ZscanToRasterTable[zIdx];
+  if (pelH < 8 && pelV < 8)
+  {
+    // Chroma edges lie on an 8 x 8 grid of chroma samples.
+    if (dir == EDGE_DIR_VER && (raster % m_unitsPerCtuRow) % (8 / pelH) != 0)
+    {
+      return;
+    }
+    if (dir == EDGE_DIR_HOR && (raster / m_unitsPerCtuRow) % (8 / pelV) != 0)
+    {
+      return;
+    }
+  }
+  TComPicYuv* rec = pic->getPicYuvRec();
+  const int stride = rec->getStride(COMPONENT_Cb);
+  const int along = dir == EDGE_DIR_VER ? stride : 1;
+  const uint32_t linesPerUnit = dir == EDGE_DIR_VER ? pelV : pelH;
+  const uint32_t numUnits =
+    (dir == EDGE_DIR_VER ? cu->getHeight(ch, zIdx) : cu->getWidth(ch, zIdx)) / m_unitSize;
+
+  const bool pcmNoFilter = sps.getUsePCM() && sps.getPCMFilterDisableFlag();
+  const bool bypassEnabled = slice->getPPS()->getTransquantBypassEnabledFlag();
+  const int tcOffsetDiv2 = slice->getDeblockingFilterTcOffsetDiv2();
+  const int bitDepthShift = sps.getBitDepth(CHANNEL_TYPE_CHROMA) - 8;
+  const ClipParam& clip = pic->getClipParam();
+
+  for (ComponentID comp : { COMPONENT_Cb, COMPONENT_Cr })
+  {
+    Pel* base = rec->getSampleAddr(comp, int(cu->getCtuRsAddr()), int(zIdx));
+    const int qpOffset = slice->getPPS()->getQpOffset(comp);
+    // Consecutive units with the same settings are filtered as one run of lines.
+    DeblockChromaParams run{};
+    uint32_t runStart = 0;
+    uint32_t runUnits = 0;
+    const auto flush = [&]() {
+      if (runUnits > 0)
+      {
+        m_kernels->filterChromaLines[dir](base + int(runStart * linesPerUnit) * along, stride,
+                                          int(runUnits * linesPerUnit), run);
+      }
+      runUnits = 0;
+    };
+    for (uint32_t i = 0; i < numUnits; i++)
+    {
+      const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(zIdx, 0, i * m_unitSize) : xUnitAt(zIdx, i * m_unitSize, 0);
+      const int bS = m_apucStrength[dir][u];
+      uint32_t p = 0;
+      const TComDataCU* cuP = bS == 2 ? xEdgeNeighbour(cu, dir, u, p) : nullptr;
+      if (cuP == nullptr)
+      {
+        flush();
+        continue;
+      }
+      // No + 7 here: the chroma tree of a reduced-resolution CTU is coded at full size.
+      const int qpQ = cu->getQP(ch, u);
+      const int qpP = cuP->getQP(ch, p);
+      int qpi = ((qpQ + qpP + 1) >> 1) + qpOffset;
+      if (qpi >= CHROMA_QP_MAPPING_TABLE_SIZE)
+      {
+        qpi = format == CHROMA_420 ? qpi - 6 : std::min(qpi, MAX_QP);
+      }
+      else if (qpi >= 0)
+      {
+        qpi = ChromaQpMappingTable[format][qpi];
+      }
+      DeblockChromaParams params;
+      params.tc = DeblockingTables::tcTable[Clip3(0, DeblockingTables::TC_TABLE_SIZE - 1, qpi + 2 * (bS - 1) + 2 * tcOffsetDiv2)]
+                  << bitDepthShift;
+      params.noFilterP = false;
+      params.noFilterQ = false;
+      if (pcmNoFilter || bypassEnabled)
+      {
+        params.noFilterP = (pcmNoFilter && cuP->getPCMFlag(p) != 0) || cuP->isLossless(p);
+        params.noFilterQ = (pcmNoFilter && cu->getPCMFlag(u) != 0) || cu->isLossless(u);
+      }
+      params.clipMin = Pel(clip.min(comp));
+      params.clipMax = Pel(clip.max(comp));
+      const bool sameAsRun = runUnits > 0 && runStart + runUnits == i && run.tc == params.tc &&
+                             run.noFilterP == params.noFilterP && run.noFilterQ == params.noFilterQ;
+      if (!sameAsRun)
+      {
+        flush();
+        run = params;
+        runStart = i;
+      }
+      runUnits++;
+    }
+    flush();
+  }
+}
