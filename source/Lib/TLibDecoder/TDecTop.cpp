@@ -205,6 +205,11 @@ void TDecTop::decodeSps(InputNALUnit& nalu)
     delete sps;
     return;
   }
+  // A re-sent SPS keeps the background picture that its predecessor carried.
+  if (sps->getUseBBR())
+  {
+    sps->setPicBg(m_backgroundPic);
+  }
   m_parameterSets.storeSPS(sps, nalu.m_Bitstream.getFifo());
   // The network settings are not coded: every SPS carries the decoder's own.
   sps->setDLframework(m_dlFramework);
@@ -619,6 +624,12 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
   if (sps->getUseBBR() && (sps->getCTUSize() != 128 || sps->getChromaFormatIdc() != CHROMA_420))
   {
     refuse(nalu, "the background reference picture needs 128 x 128 CTUs and 4:2:0 video");
+    return false;
+  }
+  // The picture with POC 1 creates the background picture that P and B slices refer to.
+  if (sps->getUseBBR() && !pilot.isIntra() && pilot.getPOC() != 1 && m_backgroundPic == nullptr)
+  {
+    refuse(nalu, "no background reference picture exists before this picture");
     return false;
   }
 
