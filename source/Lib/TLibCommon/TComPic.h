@@ -75,6 +75,9 @@ public:
   void setIsLongTerm(bool b) { m_bIsLongTerm = b; }
   bool getReconMark() const { return m_bReconMark; }
   void setReconMark(bool b) { m_bReconMark = b; }
+  // The picture waits to be written by the decoder application.
+  bool getOutputMark() const { return m_bNeededForOutput; }
+  void setOutputMark(bool b) { m_bNeededForOutput = b; }
   // Set when the picture enters a reference list: a long-term entry identifies it by
   // its full POC (MSBs included); false for short-term entries.
   bool getCheckLTMSBPresent() const { return m_bCheckLTMSB; }
@@ -252,6 +255,7 @@ private:
   // [4 * phaseY + phaseX]; entry 0 stays null (the reconstruction stands for it).
   TComPicYuv* m_phasePictures[NUM_QUARTER_PHASES * NUM_QUARTER_PHASES];
   ClipParam m_clipParam;
+  bool m_bNeededForOutput = false;
 };
 
 // The codec's list of pictures.

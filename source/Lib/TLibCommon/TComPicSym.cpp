@@ -139,6 +139,20 @@ TComSlice* TComPicSym::addNewSlice()
   return slice;
 }
 
+void TComPicSym::swapSliceObject(TComSlice*& slice, uint32_t i)
+{
+  assert(i < m_apSlices.size());
+  slice->setSPS(&m_sps);
+  slice->setPPS(&m_pps);
+  slice->setPPSId(m_pps.getPPSId());
+  TComSlice* replaced = m_apSlices[i];
+  m_apSlices[i] = slice;
+  replaced->setSPS(nullptr);
+  replaced->setPPS(nullptr);
+  replaced->setPPSId(-1);
+  slice = replaced;
+}
+
 void TComPicSym::deleteAllSlices()
 {
   for (TComSlice* slice : m_apSlices)

@@ -42,6 +42,9 @@ public:
   // copy of the previous slice's header with its per-picture fields reset.
   TComSlice* addNewSlice();
   void deleteAllSlices();
+  // Puts slice in place of slice i, pointed at this store's parameter-set copies, and
+  // hands the replaced slice back through slice with no parameter sets (PPS id -1).
+  void swapSliceObject(TComSlice*& slice, uint32_t i);
 
   // ---- sizes ----
   uint32_t getFrameWidthInCtus() const { return m_frameWidthInCtus; }

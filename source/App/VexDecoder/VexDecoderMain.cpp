@@ -1,0 +1,52 @@
+// The VexDecoder program.
+
+#include <cstdio>
+#include <ctime>
+
+#include "OptionParser/ParseFailure.h"
+#include "VexDecTop.h"
+
+int main(int argc, char* argv[])
+{
+  VexDecTop decoder;
+  std::printf("\n");
+  std::printf("Orvo software: Decoder Version [%s] (including RExt)", "Orvo-16.6-Pell-6.0-Sarn4.0");
+  std::printf("[Windows]");
+  std::printf("[VS %d]", 1900);
+  std::printf("[%d bit] ", 64);
+  std::printf("\n");
+
+  try
+  {
+    if (!decoder.parseConfiguration(argc, argv))
+    {
+      return 1;
+    }
+  }
+  catch (const px::program_options_lite::ParseFailure& failure)
+  {
+    std::fprintf(stderr, "Error parsing option \"%s\" with argument \"%s\".\n", failure.getOptionName().c_str(),
+                 failure.getValue().c_str());
+    return 1;
+  }
+
+  const std::clock_t start = std::clock();
+  if (!decoder.runDecoding())
+  {
+    return 1;
+  }
+  int exitCode = 0;
+  if (decoder.getHashMismatchCount() != 0)
+  {
+    std::printf("\n\n***ERROR*** A decoding mismatch occured: signalled md5sum does not match\n");
+    exitCode = 1;
+  }
+  if (decoder.getRefusedUnitCount() != 0)
+  {
+    std::printf("\n\n***ERROR*** %d NAL units could not be decoded\n", decoder.getRefusedUnitCount());
+    exitCode = 1;
+  }
+  const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+  std::printf("\n Total Time: %12.3f sec.\n", seconds);
+  return exitCode;
+}
