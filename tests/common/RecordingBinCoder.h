@@ -113,7 +113,14 @@ public:
 
   void attachBitstream(TComInputBitstream*) override {}
   void detachBitstream() override {}
-  void startDecoding() override { take('S', -1); }
+  // Matches the writer's restart after PCM samples; the start of a slice records nothing.
+  void startDecoding() override
+  {
+    if (m_next < m_script.size() && m_script[m_next].kind == 'S')
+    {
+      take('S', -1);
+    }
+  }
   void finishDecoding() override {}
   void decodeContextBin(uint32_t& ruiBin, ContextModel& rcCtxModel) override
   {
