@@ -495,3 +495,69 @@ TEST_F(CuSyntax, AffineControlPointMvdsAtTheCorners)
   }
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+TEST(CuSyntaxLimits, ReducedResolutionFlagContextFromTheLeftCtu)
+{
+  CuNeighbourhood pic(96, 32, 32, I_SLICE);
+  pic.ctu(0)->setReducedResolution(CHANNEL_TYPE_LUMA, true);
+  pic.ctu(2)->setReducedResolution(CHANNEL_TYPE_LUMA, true);
+  const struct
+  {
+    uint32_t addr;
+    const char* bins;
+  } cases[] = { { 0, "C22:1" }, { 1, "C23:0" }, { 2, "C22:1" } };
+  SyntaxPair p(pic.slice());
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.bins);
+    TComDataCU* ctu = pic.ctu(c.addr);
+    const bool flag = ctu->isReducedResolution(CHANNEL_TYPE_LUMA);
+    EXPECT_EQ(p.roundTrip([&](TEncSbac& e) { e.codeChannelNeighbourFlag(ctu, CHANNEL_TYPE_LUMA); },
+                          [&](TDecSbac& d) {
+                            ctu->setReducedResolution(CHANNEL_TYPE_LUMA, !flag);
+                            d.parseChannelNeighbourFlag(ctu, CHANNEL_TYPE_LUMA);
+                          }),
+              c.bins);
+    EXPECT_EQ(ctu->isReducedResolution(CHANNEL_TYPE_LUMA), flag);
+  }
+}
+
+TEST(CuSyntaxLimits, MaximumBinaryDepthAtASinglePictureEdge)
+{
+  // 32 x 32 CTUs over a 64 x 48 picture: the bottom row crosses only the bottom edge,
+  // one halving of the CTU size; P slices have minimum QT depth 2 (size 8).
+  CuNeighbourhood pic(64, 48, 32, P_SLICE, 8, CHROMA_420, [](TComSPS& sps, TComPPS&) { sps.setMaxBTDepth(1); });
+  pic.slice()->deriveBoundaryHalvings();
+  ASSERT_EQ(pic.slice()->getHeightHalvings(), 1);
+  EXPECT_EQ(CabacSyntax::getMaxBTDepth(pic.ctu(0), 0), 1u);
+  EXPECT_EQ(CabacSyntax::getMaxBTDepth(pic.ctu(2), 0), 2u);  // max(1, 1 - 2 + 3)
+}
+
+TEST(CuSyntaxLimits, OutOfRangeMvdIsADecodingError)
+{
+  // An Exp-Golomb prefix of 32 ones cannot come from the writer; the parser stops the
+  // code, raises the error and stores a bounded value.
+  CuNeighbourhood pic(64, 64, 32, B_SLICE);
+  pic.placeInter(0, 0, 16, 16, mvRef(0, 0, 0));
+  std::vector<RecordedBin> script = { { 'C', 1, 94 }, { 'C', 0, 94 }, { 'C', 1, 95 } };
+  for (int i = 0; i < 40; i++)
+  {
+    script.push_back({ 'B', 1, -1 });
+  }
+  ScriptedBinDecoder scr(script);
+  TDecSbac dec;
+  dec.init(&scr);
+  dec.initSliceContexts(pic.slice());
+  dec.parseMvd(pic.ctu(0), 0, 0, 0, REF_PIC_LIST_0);
+  EXPECT_TRUE(dec.hasDecodingError());
+  EXPECT_NE(dec.getDecodingError(), nullptr);
+  const MotionVector mvd = pic.ctu(0)->getCUMvField(REF_PIC_LIST_0)->getMvd(0);
+  EXPECT_LE(std::abs(mvd.getHor()), 4 * 8191);
+  dec.clearDecodingError();
+  EXPECT_FALSE(dec.hasDecodingError());
+}
+}  // namespace
