@@ -62,20 +62,26 @@ void writeBins(TEncEntropyIf& writer)
   }
 }
 
+// The whole sequence as one slice segment.
+void writeSlice(TEncBinIf& coder, TComBitIf& sink)
+{
+  TEncSbac writer;
+  writer.init(&coder);
+  writer.setOutputBitstream(&sink);
+  writer.getContexts().initFromTables(B_SLICE, 32);
+  coder.startCoding();
+  writeBins(writer);
+  writer.codeTerminatingBin(1);
+  writer.finishSliceData();
+}
+
 template <typename Coder, typename Sink> void BM_SbacEncodeContextBins(benchmark::State& state)
 {
   for (auto _ : state)
   {
     Sink sink;
     Coder coder;
-    TEncSbac writer;
-    writer.init(&coder);
-    writer.setOutputBitstream(&sink);
-    writer.getContexts().initFromTables(B_SLICE, 32);
-    coder.startCoding();
-    writeBins(writer);
-    writer.codeTerminatingBin(1);
-    writer.finishSliceData();
+    writeSlice(coder, sink);
     benchmark::DoNotOptimize(sink.getWrittenBitCount());
   }
   state.SetItemsProcessed(state.iterations() * NUM_SYNTAX_BINS);
@@ -86,18 +92,9 @@ BENCHMARK_TEMPLATE(BM_SbacEncodeContextBins, TEncBinCABACCounter, TComBitCounter
 void BM_SbacDecodeContextBins(benchmark::State& state)
 {
   TComOutputBitstream out;
-  {
-    TEncBinCABAC coder;
-    TEncSbac writer;
-    writer.init(&coder);
-    writer.setOutputBitstream(&out);
-    writer.getContexts().initFromTables(B_SLICE, 32);
-    coder.startCoding();
-    writeBins(writer);
-    writer.codeTerminatingBin(1);
-    writer.finishSliceData();
-    out.writeOneThenAlign();
-  }
+  TEncBinCABAC coder;
+  writeSlice(coder, out);
+  out.writeOneThenAlign();
   const SyntaxBins& seq = syntaxBins();
   for (auto _ : state)
   {
