@@ -48,7 +48,7 @@ void TDecCavlc::checkRange(const char* name, int64_t value, int64_t lo, int64_t 
   }
 }
 
-bool TDecCavlc::guarded(const std::function<void()>& parse)
+void TDecCavlc::guarded(const std::function<void()>& parse)
 {
   m_lastError.clear();
   try
@@ -58,9 +58,7 @@ bool TDecCavlc::guarded(const std::function<void()>& parse)
   catch (const HlsRefusal& refusal)
   {
     m_lastError = refusal.what();
-    return false;
   }
-  return true;
 }
 
 uint32_t TDecCavlc::xReadCode(uint32_t length, const char* name)
@@ -564,17 +562,17 @@ void TDecCavlc::parseShortTermRefPicSet(const TComSPS* sps, TComReferencePicture
 
 // ---- parameter sets ----
 
-bool TDecCavlc::parseVpsSyntax(TComVPS* pcVPS)
+void TDecCavlc::parseVpsSyntax(TComVPS* pcVPS)
 {
-  return guarded([&] { xParseVps(pcVPS); });
+  guarded([&] { xParseVps(pcVPS); });
 }
-bool TDecCavlc::parseSpsSyntax(TComSPS* pcSPS)
+void TDecCavlc::parseSpsSyntax(TComSPS* pcSPS)
 {
-  return guarded([&] { xParseSps(pcSPS); });
+  guarded([&] { xParseSps(pcSPS); });
 }
-bool TDecCavlc::parsePpsSyntax(TComPPS* pcPPS)
+void TDecCavlc::parsePpsSyntax(TComPPS* pcPPS)
 {
-  return guarded([&] { xParsePps(pcPPS); });
+  guarded([&] { xParsePps(pcPPS); });
 }
 
 void TDecCavlc::xParseVps(TComVPS* pcVPS)

@@ -447,7 +447,7 @@ void TEncCavlc::codeSliceHeaderSyntax(TComSlice* pcSlice)
   }
 }
 
-void TEncCavlc::codeEntryPointOffsets(const TComSlice* pcSlice)
+void TEncCavlc::codeEntryPointOffsets(TComSlice* pcSlice)
 {
   const TComPPS* pps = pcSlice->getPPS();
   if (!pps->getTilesEnabledFlag() && !pps->getEntropyCodingSyncEnabledFlag())
@@ -499,9 +499,9 @@ void TEncCavlc::xCodeContextTableEntry(const uint8_t* usedFlags)
   }
 }
 
-void TEncCavlc::codeStoredContextTable(const TComSlice* pcSlice)
+void TEncCavlc::codeStoredContextTable(TComSlice* pcSlice, TComStats* pcStats)
 {
-  const TComStats* stats = pcSlice->getStats();
+  const TComStats* stats = pcStats;
   const int type = int(pcSlice->getSliceType());
   const int idx = pcSlice->getStatsEntryIdx();
   if (stats == nullptr || idx < 0 || stats->getNumSignalledContexts(type, idx) == 0)
