@@ -321,6 +321,39 @@ TEST(SliceHeaderRoundTrip, BSliceWithOwnSetLongTermPicturesListModificationAndEn
   EXPECT_EQ(scene.decoded->getRPS()->getPOC(2), 20);
 }
 
+TEST(SliceHeaderRoundTrip, OwnSetPredictedFromAnEarlierSpsSet)
+{
+  // Predicted from set 0 (-1, -3, +2) over two sets (delta_idx_minus1 = 1) with delta
+  // -1 and the indicators 1, 0, 2, 1: -2 used, +1 unused, -1 used.
+  SliceScene scene;
+  TComSlice* slice = scene.slice;
+  slice->setSliceType(P_SLICE);
+  slice->setPOC(40);
+  TComReferencePictureSet* rps = slice->getLocalRPS();
+  rps->setInterRPSPrediction(true);
+  rps->setDeltaRIdxMinus1(1);
+  rps->setDeltaRPS(-1);
+  rps->setNumRefIdc(4);
+  const int idc[] = { 1, 0, 2, 1 };
+  for (int j = 0; j < 4; j++)
+  {
+    rps->setRefIdc(j, idc[j]);
+  }
+  const int deltas[] = { -1, -2, 1 };
+  const bool used[] = { true, true, false };
+  for (int i = 0; i < 3; i++)
+  {
+    rps->setDeltaPOC(i, deltas[i]);
+    rps->setUsed(i, used[i]);
+  }
+  rps->setNumberOfNegativePictures(2);
+  rps->setNumberOfPositivePictures(1);
+  rps->setNumberOfPictures(3);
+  slice->setRPS(rps);
+  slice->setNumRefIdx(REF_PIC_LIST_0, 3);
+  scene.expectRoundTrip(39);
+}
+
 TEST(SliceHeaderRoundTrip, LongTermPicturesFromTheSpsList)
 {
   SliceScene scene;

@@ -148,6 +148,20 @@ private:
   [[noreturn]] static void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
   static void checkRange(const char* name, int64_t value, int64_t lo, int64_t hi);
 
+  struct SubLayerOrdering
+  {
+    uint32_t maxDecPicBuffering;
+    uint32_t numReorderPics;
+    uint32_t maxLatency;
+  };
+  // The four offsets of a window (element names prefix_left_offset ...), in luma samples.
+  Window xParseWindow(const TComSPS* sps, const char* prefix, const char* what);
+  void xParseTimingInfo(TimingInfo* timing, const char* prefix);
+  void xParseSubLayerOrdering(const char* prefix, uint32_t numSubLayers,
+                              const std::function<void(uint32_t, const SubLayerOrdering&)>& store);
+  // The extension-present flag and the eight extension flags; true when an extension
+  // other than the range extension follows.
+  bool xParseExtensionFlags(const char* prefix, bool& rangeExtension);
   void parseProfileTier(ProfileTierLevel* ptl);
   void parseProfileTierLevel(TComProfileTierLevel* ptl, int maxNumSubLayersMinus1);
   void parseHrdParameters(TComHRD* hrd, bool commonInfPresent, uint32_t maxNumSubLayersMinus1);

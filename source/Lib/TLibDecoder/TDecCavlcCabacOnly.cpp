@@ -42,7 +42,7 @@ void TDecCavlc::finishSliceData(bool endOfSubstream)
 
 void TDecCavlc::parseDeltaQp(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 {
-  assert(pcCU->getSlice()->isIntra() || pcCU->getTextType() == CHANNEL_TYPE_LUMA);
+  assert(pcCU->getSlice()->isIntra() || pcCU->getSlice()->getTextType() == CHANNEL_TYPE_LUMA);
   int32_t delta = 0;
   guarded([&] { delta = xReadSvlcRange("cu_qp_delta", -(26 + 48 / 2), 25 + 48 / 2); });
   const TComSlice* slice = pcCU->getSlice();

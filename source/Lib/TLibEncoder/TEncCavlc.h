@@ -13,6 +13,8 @@
 // implements the delta QP and the ALF value codes; the slice-context operations have
 // no effect; every other one is an internal error (TEncCavlcCabacOnly.cpp).
 
+#include <functional>
+
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComVPS.h"
 #include "SyntaxElementWriter.h"
@@ -139,6 +141,18 @@ private:
   void svlc(int32_t value) { writeSignedExpGolomb(value); }
   void flag(bool value) { writeOneBit(value ? 1 : 0); }
 
+  // The DPB size, reorder count and latency value of one sub-layer.
+  struct SubLayerOrdering
+  {
+    uint32_t maxDecPicBuffering;
+    uint32_t numReorderPics;
+    uint32_t maxLatency;
+  };
+  void codeTimingInfo(const TimingInfo* timing);
+  void codeWindow(const Window& window, ChromaFormat format);
+  void codeSubLayerOrdering(uint32_t numSubLayers, const std::function<SubLayerOrdering(uint32_t)>& values);
+  // The extension-present flag and, when set, the eight extension flags (range only).
+  void codeExtensionFlags(bool rangeExtension);
   void codeProfileTier(const ProfileTierLevel* ptl);
   void codePTL(const TComProfileTierLevel* ptl, bool profilePresent, int maxNumSubLayersMinus1);
   void codeHrdParameters(const TComHRD* hrd, bool commonInfPresent, uint32_t maxNumSubLayersMinus1);

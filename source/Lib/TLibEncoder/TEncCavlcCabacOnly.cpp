@@ -33,7 +33,7 @@ SliceType TEncCavlc::chooseCabacInitTable(TComSlice*)
 
 void TEncCavlc::codeDeltaQp(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 {
-  assert(pcCU->getSlice()->isIntra() || pcCU->getTextType() == CHANNEL_TYPE_LUMA);
+  assert(pcCU->getSlice()->isIntra() || pcCU->getSlice()->getTextType() == CHANNEL_TYPE_LUMA);
   const int qpBdOffset = pcCU->getSlice()->getSPS()->getQpBDOffset(CHANNEL_TYPE_LUMA);
   const int delta = pcCU->getQP(uiAbsPartIdx) - pcCU->getPredictedQP(uiAbsPartIdx);
   svlc(((delta + 78 + qpBdOffset + qpBdOffset / 2) % (52 + qpBdOffset)) - 26 - qpBdOffset / 2);
