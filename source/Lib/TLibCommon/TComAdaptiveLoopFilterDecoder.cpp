@@ -169,6 +169,9 @@ void TComAdaptiveLoopFilter::filterDecoderLuma(TComPic* pic, AlfPictureParams* p
   const int stride = src->getStride(COMPONENT_Y);
   if (params->cu_control_flag != 0)
   {
+    // The traversal leaves parts of reduced-resolution CTUs at the picture edge outside
+    // every leaf; they keep their unfiltered samples instead of the work picture's stale ones.
+    copyPlane(dst, src, COMPONENT_Y);
     filterLumaByCuFlags(pic, params, dst->getPlaneOrigin(COMPONENT_Y), src->getPlaneOrigin(COMPONENT_Y), stride);
   }
   else
