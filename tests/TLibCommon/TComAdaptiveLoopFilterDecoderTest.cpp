@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TLibCommon/TComAdaptiveLoopFilter.h"
+#include "TLibCommon/TComAlfTemporalStore.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "CuTestPicture.h"
 #include "common/ClipParamScope.h"
@@ -398,5 +399,171 @@ TEST_F(AlfDecoderTest, ChromaIsRefusedIn400AndUnequalBitDepthsAreRefused)
   setLumaFilters();
   EXPECT_EXIT(m_alf.runDecoderAlf(&m_pic->pic, &m_params), ::testing::ExitedWithCode(1),
               "equal luma and chroma bit depths.*POC 5");
+}
+}  // namespace
+
+namespace
+{
+// ---- the temporal store ----
+
+class AlfStoreTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_alf.create(64, 64, CHROMA_420, 32, 32, 3, 8, 8);
+    m_store.allocate(m_alf);
+    m_alf.allocateAlfParams(&m_set);
+    TComAdaptiveLoopFilter::clearAlfParams(&m_set);
+  }
+  void TearDown() override
+  {
+    TComAdaptiveLoopFilter::releaseAlfParams(&m_set);
+    m_alf.destroy();
+  }
+  // A new set whose coeff_final[0][0] carries a tag.
+  const AlfPictureParams& setTagged(int tag)
+  {
+    m_set.alf_flag = 1;
+    m_set.filter_shape = 2;
+    m_set.tap = 5;
+    m_set.num_coeff = 7;
+    m_set.coeff_final[0][0] = tag;
+    return m_set;
+  }
+
+  TComAdaptiveLoopFilter m_alf;
+  TComAlfTemporalStore m_store;
+  AlfPictureParams m_set;
+};
+
+TEST_F(AlfStoreTest, IdrResetsAgainAtTheNextPocAndCraOnlyAfterItsLeadingPictures)
+{
+  struct Step
+  {
+    NalUnitType type;
+    int poc;
+    bool reset;
+  };
+  const Step steps[] = {
+    { NAL_UNIT_CODED_SLICE_IDR_W_RADL, 0, true },
+    { NAL_UNIT_CODED_SLICE_TRAIL_R, 8, true },   // first POC above the IDR's
+    { NAL_UNIT_CODED_SLICE_TRAIL_R, 16, false },
+    { NAL_UNIT_CODED_SLICE_CRA, 32, false },     // the CRA itself keeps the store
+    { NAL_UNIT_CODED_SLICE_RASL_R, 24, false },  // so do its leading pictures
+    { NAL_UNIT_CODED_SLICE_TRAIL_R, 40, true },
+    { NAL_UNIT_CODED_SLICE_BLA_N_LP, 48, true },
+  };
+  for (const Step& s : steps)
+  {
+    SCOPED_TRACE(s.poc);
+    EXPECT_EQ(s.reset, m_store.startPicture(s.type, s.poc));
+    if (s.reset)
+    {
+      EXPECT_EQ(0, m_store.getWriteCount(0));
+    }
+    m_store.storeNewSet(0, setTagged(s.poc));
+  }
+}
+
+TEST_F(AlfStoreTest, SetsGoToTheirLayerAndAboveAsARingOfSix)
+{
+  m_store.storeNewSet(2, setTagged(1));
+  EXPECT_EQ(0, m_store.getWriteCount(0));
+  EXPECT_EQ(0, m_store.getWriteCount(1));
+  for (int layer = 2; layer < ALF_STORE_LAYERS; layer++)
+  {
+    EXPECT_EQ(1, m_store.getWriteCount(layer));
+    const AlfPictureParams& e = m_store.getEntry(layer, 0);
+    EXPECT_EQ(1, e.coeff_final[0][0]);
+    // Stored as the 9x9 diamond that holds the final coefficients.
+    EXPECT_EQ(0, e.filter_shape);
+    EXPECT_EQ(9, e.tap);
+    EXPECT_EQ(21, e.num_coeff);
+  }
+  m_store.storeNewSet(5, setTagged(99));  // layer 5 has no ring
+  for (int tag = 2; tag <= 7; tag++)
+  {
+    m_store.storeNewSet(4, setTagged(tag));
+  }
+  EXPECT_EQ(7, m_store.getWriteCount(4));
+  EXPECT_EQ(7, m_store.getEntry(4, 0).coeff_final[0][0]);  // the seventh overwrote the first
+  EXPECT_EQ(2, m_store.getEntry(4, 1).coeff_final[0][0]);
+  EXPECT_EQ(1, m_store.getEntry(3, 0).coeff_final[0][0]);
+}
+
+TEST_F(AlfStoreTest, ReuseKeepsThePicturesOwnFlagsAndRefusesBadReferences)
+{
+  m_store.startPicture(NAL_UNIT_CODED_SLICE_IDR_W_RADL, 0);
+  AlfPictureParams& stored = const_cast<AlfPictureParams&>(setTagged(5));
+  stored.cu_control_flag = 1;
+  stored.chroma_idc = 3;
+  stored.num_cu_flags = 9;
+  m_store.storeNewSet(1, stored);
+
+  AlfPictureParams picture;
+  m_alf.allocateAlfParams(&picture);
+  TComAdaptiveLoopFilter::clearAlfParams(&picture);
+  picture.alf_flag = 1;
+  picture.temproalPredFlag = true;
+  picture.prev_idx = 0;
+  picture.chroma_idc = 1;
+  picture.num_cu_flags = 2;
+  m_store.fetch(1, &picture, false, 4);
+  EXPECT_EQ(5, picture.coeff_final[0][0]);
+  EXPECT_EQ(0, picture.filter_shape);
+  EXPECT_EQ(0, picture.cu_control_flag);
+  EXPECT_EQ(1, picture.chroma_idc);
+  EXPECT_EQ(2, picture.num_cu_flags);
+  EXPECT_TRUE(picture.temproalPredFlag);
+
+  picture.prev_idx = 1;  // never written
+  EXPECT_EXIT(m_store.fetch(1, &picture, false, 4), ::testing::ExitedWithCode(1), "store entry 1.*POC 4");
+  picture.prev_idx = 0;
+  EXPECT_EXIT(m_store.fetch(0, &picture, false, 4), ::testing::ExitedWithCode(1), "store entry 0.*POC 4");
+  EXPECT_EXIT(m_store.fetch(5, &picture, false, 4), ::testing::ExitedWithCode(1), "POC 4 of temporal layer 5");
+  EXPECT_EXIT(m_store.fetch(1, &picture, true, 4), ::testing::ExitedWithCode(1), "POC 4, which resets");
+  TComAdaptiveLoopFilter::releaseAlfParams(&picture);
+}
+
+// The whole decoder step: a set sent by POC 1 is stored; POC 2 reuses it with its own
+// (disabled) CU control and chroma, and filters exactly as POC 1 did.
+TEST_F(AlfDecoderTest, TemporalReuseFiltersWithTheStoredFinalCoefficients)
+{
+  TComAlfTemporalStore store;
+  setUpPicture(64, 32, 32);
+  m_pic->slice()->setNalUnitType(NAL_UNIT_CODED_SLICE_IDR_W_RADL);
+  m_pic->slice()->setPOC(0);
+  store.runDecoderAlfStep(m_alf, &m_pic->pic, &m_params);  // disabled record
+  EXPECT_EQ(nullptr, m_params.coeff_final);
+
+  m_params = AlfPictureParams();
+  m_alf.allocateAlfParams(&m_params);
+  TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+  setLumaFilters();
+  m_pic->slice()->setNalUnitType(NAL_UNIT_CODED_SLICE_TRAIL_R);
+  m_pic->slice()->setPOC(1);
+  store.runDecoderAlfStep(m_alf, &m_pic->pic, &m_params);
+  const TComPicYuv* firstRec = m_pic->pic.getPicYuvRec();
+  TComPicYuv firstOut;
+  firstOut.create(64, 32, CHROMA_420, 32, 32, 3, true);
+  firstRec->copyTo(&firstOut, MAX_NUM_COMPONENT, false);
+  EXPECT_EQ(1, store.getWriteCount(0));
+
+  // POC 2: the same unfiltered samples, a temporally predicted record whose own header
+  // names another shape.
+  m_unfiltered.copyTo(m_pic->pic.getPicYuvRec(), MAX_NUM_COMPONENT, false);
+  m_params = AlfPictureParams();
+  m_alf.allocateAlfParams(&m_params);
+  TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+  m_params.alf_flag = 1;
+  m_params.temproalPredFlag = true;
+  m_params.prev_idx = 0;
+  m_params.filter_shape = 1;
+  m_pic->slice()->setPOC(2);
+  store.runDecoderAlfStep(m_alf, &m_pic->pic, &m_params);
+  EXPECT_TRUE(samePlane(firstOut, *m_pic->pic.getPicYuvRec(), COMPONENT_Y));
+  EXPECT_EQ(1, store.getWriteCount(0));  // a reused set is not stored again
+  firstOut.destroy();
 }
 }  // namespace
