@@ -567,3 +567,80 @@ TEST_F(AlfDecoderTest, TemporalReuseFiltersWithTheStoredFinalCoefficients)
   firstOut.destroy();
 }
 }  // namespace
+
+namespace
+{
+// The clip table clamps its index: values far outside it clip to 0 or the maximum.
+TEST(AlfClipTable, LookupIsTheClippedValueEverywhere)
+{
+  for (int bitDepth : { 8, 10 })
+  {
+    TComAdaptiveLoopFilter alf;
+    alf.create(16, 16, CHROMA_420, 16, 16, 2, bitDepth, bitDepth);
+    alf.buildClipTable();
+    const int maxValue = (1 << bitDepth) - 1;
+    for (int v : { -1000000, -385 * (1 << (bitDepth - 8)), -1, 0, 7, maxValue, maxValue + 1, 640 << (bitDepth - 8),
+                   1000000 })
+    {
+      EXPECT_EQ(Clip3(0, maxValue, v), alf.clipLookup(v)) << v;
+    }
+    alf.destroy();
+  }
+}
+
+// The chroma planes of every format are filtered whole and nothing beyond them is written:
+// with the identity filter the destination plane equals the source exactly.
+TEST(AlfChromaComponent, FiltersTheWholeChromaPlaneOfEveryFormat)
+{
+  vextest::KernelRng rng;
+  vextest::ClipParamScope clip;
+  clip.setBitDepthRange(8);
+  for (ChromaFormat format : { CHROMA_420, CHROMA_422, CHROMA_444 })
+  {
+    SCOPED_TRACE(int(format));
+    TComAdaptiveLoopFilter alf;
+    alf.create(48, 32, format, 16, 16, 2, 8, 8);
+    AlfPictureParams params;
+    alf.allocateAlfParams(&params);
+    TComAdaptiveLoopFilter::clearAlfParams(&params);
+    params.coeff_chroma[6] = 512;
+    alf.prepareFiltering(&params);
+    TComPicYuv src, dst;
+    src.create(48, 32, format, 16, 16, 2, true);
+    dst.create(48, 32, format, 16, 16, 2, true);
+    for (ComponentID c : { COMPONENT_Cb, COMPONENT_Cr })
+    {
+      std::fill(src.getPlaneBuffer(c), src.getPlaneBuffer(c) + src.getStride(c) * src.getPlaneHeightWithMargin(c),
+                Pel(rng.uniform(0, 255)));
+      std::fill(dst.getPlaneBuffer(c), dst.getPlaneBuffer(c) + dst.getStride(c) * dst.getPlaneHeightWithMargin(c),
+                Pel(-1));
+      for (int y = 0; y < src.getHeight(c); y++)
+      {
+        for (int x = 0; x < src.getWidth(c); x++)
+        {
+          src.getPlaneOrigin(c)[y * src.getStride(c) + x] = Pel(rng.uniform(0, 255));
+        }
+      }
+      alf.filterChromaComponent(&params, &src, &dst, c == COMPONENT_Cr);
+      const int expectedWidth = format == CHROMA_444 ? 48 : 24;
+      const int expectedHeight = format == CHROMA_420 ? 16 : 32;
+      ASSERT_EQ(expectedWidth, src.getWidth(c));
+      ASSERT_EQ(expectedHeight, src.getHeight(c));
+      for (int y = -1; y <= src.getHeight(c); y++)
+      {
+        for (int x = -1; x <= src.getWidth(c); x++)
+        {
+          const bool inside = x >= 0 && y >= 0 && x < src.getWidth(c) && y < src.getHeight(c);
+          ASSERT_EQ(inside ? src.getPlaneOrigin(c)[y * src.getStride(c) + x] : Pel(-1),
+                    dst.getPlaneOrigin(c)[y * dst.getStride(c) + x])
+            << "component " << c << " at " << x << ", " << y;
+        }
+      }
+    }
+    TComAdaptiveLoopFilter::releaseAlfParams(&params);
+    src.destroy();
+    dst.destroy();
+    alf.destroy();
+  }
+}
+}  // namespace
