@@ -31,8 +31,7 @@ protected:
     m_clip.setBitDepthRange(bitDepth);
     const uint32_t depth = vextest::log2Of(ctuSize) - 2;
     m_alf.create(width, height, format, int(ctuSize), int(ctuSize), int(depth), bitDepth, bitDepth);
-    m_alf.allocateAlfParams(&m_params);
-    TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+    freshRecord();
     TComPicYuv* rec = m_pic->pic.getPicYuvRec();
     for (int c = 0; c < rec->getNumberValidComponents(); c++)
     {
@@ -48,6 +47,13 @@ protected:
     m_unfiltered.create(width, height, format, ctuSize, ctuSize, depth, true);
     rec->copyTo(&m_unfiltered, MAX_NUM_COMPONENT, false);
     m_unfiltered.padBorders(ALF_PADDING);
+  }
+  // m_params anew: arrays made, every field reset.
+  void freshRecord()
+  {
+    m_params = AlfPictureParams();
+    m_alf.allocateAlfParams(&m_params);
+    TComAdaptiveLoopFilter::clearAlfParams(&m_params);
   }
   void TearDown() override
   {
@@ -246,7 +252,6 @@ TEST_F(AlfDecoderTest, WholePictureMatchesThePlaneFilterForEachChromaChoice)
   {
     SCOPED_TRACE(chromaIdc);
     TearDown();
-    m_params = AlfPictureParams();
     setUpPicture(72, 40, 32, CHROMA_420, 10);
     setLumaFilters();
     setChromaFilter(chromaIdc);
@@ -369,7 +374,6 @@ TEST_F(AlfDecoderTest, UnusableRecordsAreRefusedNamingThePoc)
   {
     SCOPED_TRACE(c.name);
     TearDown();
-    m_params = AlfPictureParams();
     setUpPicture(64, 32, 32);
     m_pic->slice()->setPOC(17);
     setLumaFilters();
@@ -391,7 +395,6 @@ TEST_F(AlfDecoderTest, ChromaIsRefusedIn400AndUnequalBitDepthsAreRefused)
   EXPECT_TRUE(samePlane(*expectedPicture(), *m_pic->pic.getPicYuvRec(), COMPONENT_Y));
 
   TearDown();
-  m_params = AlfPictureParams();
   setUpPicture(64, 32, 32);
   m_pic->sps.setBitDepth(CHANNEL_TYPE_CHROMA, 10);
   m_pic->pic.create(m_pic->sps, m_pic->pps, nullptr, nullptr);
@@ -537,9 +540,7 @@ TEST_F(AlfDecoderTest, TemporalReuseFiltersWithTheStoredFinalCoefficients)
   store.runDecoderAlfStep(m_alf, &m_pic->pic, &m_params);  // disabled record
   EXPECT_EQ(nullptr, m_params.coeff_final);
 
-  m_params = AlfPictureParams();
-  m_alf.allocateAlfParams(&m_params);
-  TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+  freshRecord();
   setLumaFilters();
   m_pic->slice()->setNalUnitType(NAL_UNIT_CODED_SLICE_TRAIL_R);
   m_pic->slice()->setPOC(1);
@@ -553,9 +554,7 @@ TEST_F(AlfDecoderTest, TemporalReuseFiltersWithTheStoredFinalCoefficients)
   // POC 2: the same unfiltered samples, a temporally predicted record whose own header
   // names another shape.
   m_unfiltered.copyTo(m_pic->pic.getPicYuvRec(), MAX_NUM_COMPONENT, false);
-  m_params = AlfPictureParams();
-  m_alf.allocateAlfParams(&m_params);
-  TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+  freshRecord();
   m_params.alf_flag = 1;
   m_params.temproalPredFlag = true;
   m_params.prev_idx = 0;

@@ -58,6 +58,24 @@ void sortCandidates(CandidateList& list)
                    [](const CandidateList::Entry& a, const CandidateList::Entry& b) { return a.Distance < b.Distance; });
 }
 
+// The Walsh-Hadamard transform of n values in place, Sylvester order: the sign of value k
+// in output j is (-1)^(number of common one bits of j and k). Exact integer arithmetic.
+void walshHadamard(int32_t* v, uint32_t n)
+{
+  for (uint32_t len = 1; len < n; len <<= 1)
+  {
+    for (uint32_t i = 0; i < n; i += 2 * len)
+    {
+      for (uint32_t j = i; j < i + len; j++)
+      {
+        const int32_t a = v[j], b = v[j + len];
+        v[j] = a + b;
+        v[j + len] = a - b;
+      }
+    }
+  }
+}
+
 int log2Of(uint32_t n)
 {
   int l = 0;
@@ -440,35 +458,13 @@ void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int1
       {
         v[k] = plane[positions[k] + size_t(offset)];
       }
-      // Walsh-Hadamard transform in Sylvester order, shrinkage, and the same transform back.
-      for (uint32_t len = 1; len < groupSize; len <<= 1)
-      {
-        for (uint32_t i = 0; i < groupSize; i += 2 * len)
-        {
-          for (uint32_t j = i; j < i + len; j++)
-          {
-            const int32_t a = v[j], b = v[j + len];
-            v[j] = a + b;
-            v[j + len] = a - b;
-          }
-        }
-      }
+      // Walsh-Hadamard transform, shrinkage, and the same transform back.
+      walshHadamard(v, groupSize);
       for (uint32_t k = 0; k < groupSize; k++)
       {
         v[k] = table[v[k]];
       }
-      for (uint32_t len = 1; len < groupSize; len <<= 1)
-      {
-        for (uint32_t i = 0; i < groupSize; i += 2 * len)
-        {
-          for (uint32_t j = i; j < i + len; j++)
-          {
-            const int32_t a = v[j], b = v[j + len];
-            v[j] = a + b;
-            v[j + len] = a - b;
-          }
-        }
-      }
+      walshHadamard(v, groupSize);
       for (uint32_t k = 0; k < groupSize; k++)
       {
         const size_t i = positions[k] + size_t(offset);
