@@ -58,19 +58,54 @@ void sortCandidates(CandidateList& list)
                    [](const CandidateList::Entry& a, const CandidateList::Entry& b) { return a.Distance < b.Distance; });
 }
 
-// The Walsh-Hadamard transform of n values in place, Sylvester order: the sign of value k
+// The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k
 // in output j is (-1)^(number of common one bits of j and k). Exact integer arithmetic.
-void walshHadamard(int32_t* v, uint32_t n)
+template <uint32_t N> inline void walshHadamard(int32_t* v)
 {
-  for (uint32_t len = 1; len < n; len <<= 1)
+  for (uint32_t len = 1; len < N; len <<= 1)
   {
-    for (uint32_t i = 0; i < n; i += 2 * len)
+    for (uint32_t i = 0; i < N; i += 2 * len)
     {
       for (uint32_t j = i; j < i + len; j++)
       {
         const int32_t a = v[j], b = v[j + len];
         v[j] = a + b;
         v[j + len] = a - b;
+      }
+    }
+  }
+}
+
+// Shrinkage of a group of N patches: every stack of co-located samples is transformed
+// across the group, each coefficient replaced by its table entry (the table centred on
+// coefficient 0), transformed back and added to the sums in 1/1024 sample.
+template <uint32_t N>
+void shrinkGroup(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
+                 int stride, const int32_t* table)
+{
+  const int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);  // 4 + log2 N
+  const int32_t rounding = 8 * int32_t(N);
+  for (int y = 0; y < patchSize; y++)
+  {
+    for (int x = 0; x < patchSize; x++)
+    {
+      const size_t offset = size_t(y * stride + x);
+      int32_t v[N];
+      for (uint32_t k = 0; k < N; k++)
+      {
+        v[k] = plane[positions[k] + offset];
+      }
+      walshHadamard<N>(v);
+      for (uint32_t k = 0; k < N; k++)
+      {
+        v[k] = table[v[k]];
+      }
+      walshHadamard<N>(v);
+      for (uint32_t k = 0; k < N; k++)
+      {
+        const size_t i = positions[k] + offset;
+        sums[i] += (v[k] + rounding) >> shift;
+        weights[i]++;
       }
     }
   }
@@ -446,32 +481,11 @@ void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int1
   }
   const int log2n = log2Of(groupSize);
   const int32_t* table = m_tables[log2n - 1].data() + (1024 * int(groupSize) - 1);
-  const int shift = 4 + log2n;
-  const int32_t rounding = 8 * int32_t(groupSize);
-  for (int y = 0; y < patchSize; y++)
+  switch (groupSize)
   {
-    for (int x = 0; x < patchSize; x++)
-    {
-      const int offset = y * stride + x;
-      int32_t v[NS_MAX_GROUP_SIZE];
-      for (uint32_t k = 0; k < groupSize; k++)
-      {
-        v[k] = plane[positions[k] + size_t(offset)];
-      }
-      // Walsh-Hadamard transform, shrinkage, and the same transform back.
-      walshHadamard(v, groupSize);
-      for (uint32_t k = 0; k < groupSize; k++)
-      {
-        v[k] = table[v[k]];
-      }
-      walshHadamard(v, groupSize);
-      for (uint32_t k = 0; k < groupSize; k++)
-      {
-        const size_t i = positions[k] + size_t(offset);
-        sums[i] += (v[k] + rounding) >> shift;
-        weights[i]++;
-      }
-    }
+  case 2: shrinkGroup<2>(plane, sums, weights, positions, patchSize, stride, table); break;
+  case 4: shrinkGroup<4>(plane, sums, weights, positions, patchSize, stride, table); break;
+  default: shrinkGroup<8>(plane, sums, weights, positions, patchSize, stride, table); break;
   }
 }
 
