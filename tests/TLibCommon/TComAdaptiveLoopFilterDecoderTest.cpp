@@ -355,6 +355,12 @@ TEST_F(AlfDecoderTest, UnusableRecordsAreRefusedNamingThePoc)
     { "filter index", [](AlfPictureParams& p) { p.class_filter_idx_copy[7] = 25; }, "filter index 25 of class 7" },
     { "fixed index", [](AlfPictureParams& p) { p.fixed_filter_idx[3] = 17; }, "fixed filter index 17" },
     { "17-bit coefficient", [](AlfPictureParams& p) { p.coeff_coded[1][2] = 40000; }, "beyond 16 bits" },
+    { "huge chroma coefficient",
+      [](AlfPictureParams& p) {
+        p.chroma_idc = 2;
+        p.coeff_chroma[0] = 1 << 30;
+      },
+      "chroma coefficient .* beyond 16 bits" },
     { "shape", [](AlfPictureParams& p) { p.filter_shape = 3; }, "filter shape 3" },
     { "filter count", [](AlfPictureParams& p) { p.filters_per_group = 26; }, "26 ALF filters" },
     { "too many CU flags",
