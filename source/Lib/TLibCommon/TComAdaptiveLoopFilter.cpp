@@ -229,7 +229,10 @@ void TComAdaptiveLoopFilter::destroyMatrix4D_double(double**** m4D, int d1, int 
 
 TComAdaptiveLoopFilter::TComAdaptiveLoopFilter() {}
 
-TComAdaptiveLoopFilter::~TComAdaptiveLoopFilter() {}
+TComAdaptiveLoopFilter::~TComAdaptiveLoopFilter()
+{
+  destroy();
+}
 
 void TComAdaptiveLoopFilter::create(int picWidth, int picHeight, ChromaFormat chromaFormat, int maxCUWidth,
                                     int maxCUHeight, int maxCUDepth, int lumaBitDepth, int chromaBitDepth)

@@ -20,7 +20,7 @@
 namespace
 {
 const int kMaxSide = 32;
-const int kGradSide = kMaxSide / 2 + 3;
+const int kGradSide = kMaxSide / 2 + 2;
 // Gradient rows padded to a whole number of 4-block steps beyond the widest row.
 const int kGradStride = 24;
 
@@ -79,8 +79,8 @@ void classifyBlockSse41(const Pel* src, int srcStride, int16_t* classMap, int cl
     return;
   }
   alignas(16) int32_t grad[4][kGradSide][kGradStride];
-  const int rows = height / 2 + 3;
-  const int cols = width / 2 + 3;  // 2x2 blocks from column -2 to width + 1
+  const int rows = height / 2 + 2;  // 2x2 blocks from row -2 to height
+  const int cols = width / 2 + 2;  // 2x2 blocks from column -2 to width
   const __m128i ones = _mm_set1_epi16(1);
   for (int i = 0; i < rows; i++)
   {
