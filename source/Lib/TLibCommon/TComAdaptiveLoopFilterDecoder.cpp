@@ -144,12 +144,14 @@ void TComAdaptiveLoopFilter::prepareDecoderChroma(AlfPictureParams* params, bool
   buildClipTable();
   if (!temporal)
   {
-    int sum = 0;
+    // Unsigned: parsed coefficients of a damaged stream may be huge; such centres fail
+    // the 16-bit check below.
+    uint32_t sum = 0;
     for (int i = 0; i < params->num_coeff_chroma - 1; i++)
     {
-      sum += params->coeff_chroma[i];
+      sum += uint32_t(params->coeff_chroma[i]);
     }
-    params->coeff_chroma[params->num_coeff_chroma - 1] = 512 - 2 * sum;
+    params->coeff_chroma[params->num_coeff_chroma - 1] = int(512u - 2u * sum);
   }
   for (int i = 0; i < params->num_coeff_chroma; i++)
   {
@@ -169,6 +171,9 @@ void TComAdaptiveLoopFilter::filterDecoderLuma(TComPic* pic, AlfPictureParams* p
   const int stride = src->getStride(COMPONENT_Y);
   if (params->cu_control_flag != 0)
   {
+    // The traversal leaves parts of reduced-resolution CTUs at the picture edge outside
+    // every leaf; they keep their unfiltered samples instead of the work picture's stale ones.
+    copyPlane(dst, src, COMPONENT_Y);
     filterLumaByCuFlags(pic, params, dst->getPlaneOrigin(COMPONENT_Y), src->getPlaneOrigin(COMPONENT_Y), stride);
   }
   else
