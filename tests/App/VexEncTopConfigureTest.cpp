@@ -3,34 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "VexEncCfgProbe.h"
-#include "VexEncCfgRun.h"
-#include "VexEncTop.h"
+#include "VexEncTopProbe.h"
 
 namespace
 {
-// The application with its configuration step and the transfer into the encoder top.
-class ProbeTop : public VexEncTop
-{
-public:
-  // Configures withBase(extra) (output captured) and transfers it.
-  void configureAndTransfer(const std::vector<std::string>& extra)
-  {
-    const std::vector<std::string> args = cfgtest::withBase(extra);
-    const std::vector<const char*> argv = cfgtest::ProbeCfg::makeArgv(args);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool accepted = parseConfiguration(int(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(accepted);
-    configureEncoder();
-  }
+using cfgtest::ProbeTop;
 
-  const TEncTop& encoder() const { return m_encTop; }
-  bool appLFCrossSlice() const { return m_lfCrossSliceBoundaryFlag; }
-  bool appLFCrossTile() const { return m_lfCrossTileBoundaryFlag; }
-};
+// The configuration step and the transfer into the encoder top.
+void configureAndTransfer(ProbeTop& probe, const std::vector<std::string>& extra)
+{
+  ASSERT_TRUE(probe.configure(extra));
+  probe.configureEncoder();
+}
 
 TEST(ConfigureEncoder, ForcedAndConvertedValues)
 {
@@ -43,14 +27,14 @@ TEST(ConfigureEncoder, ForcedAndConvertedValues)
     { { "--SliceMode=0", "--LFCrossSliceBoundaryFlag=0" },
       [](const ProbeTop& p) {
         EXPECT_TRUE(p.encoder().getLFCrossSliceBoundaryFlag());
-        EXPECT_TRUE(p.appLFCrossSlice());
+        EXPECT_TRUE(p.m_lfCrossSliceBoundaryFlag);
       } },
     { { "--SliceMode=1", "--SliceArgument=4", "--LFCrossSliceBoundaryFlag=0" },
       [](const ProbeTop& p) { EXPECT_FALSE(p.encoder().getLFCrossSliceBoundaryFlag()); } },
     { { "--LFCrossTileBoundaryFlag=0" },
       [](const ProbeTop& p) {
         EXPECT_TRUE(p.encoder().getLFCrossTileBoundaryFlag());
-        EXPECT_TRUE(p.appLFCrossTile());
+        EXPECT_TRUE(p.m_lfCrossTileBoundaryFlag);
       } },
     { { "--NumTileColumnsMinus1=1", "--TileUniformSpacing=1", "--LFCrossTileBoundaryFlag=0" },
       [](const ProbeTop& p) { EXPECT_FALSE(p.encoder().getLFCrossTileBoundaryFlag()); } },
@@ -92,7 +76,7 @@ TEST(ConfigureEncoder, ForcedAndConvertedValues)
   {
     SCOPED_TRACE(c.args.front());
     ProbeTop probe;
-    probe.configureAndTransfer(c.args);
+    configureAndTransfer(probe, c.args);
     c.check(probe);
   }
 }
@@ -100,7 +84,7 @@ TEST(ConfigureEncoder, ForcedAndConvertedValues)
 TEST(ConfigureEncoder, VpsGopAndSizesArriveWhole)
 {
   ProbeTop probe;
-  probe.configureAndTransfer({ "--QP=27", "--CTUSize=64" });
+  configureAndTransfer(probe, { "--QP=27", "--CTUSize=64" });
   const TEncTop& enc = probe.encoder();
   EXPECT_EQ(enc.getSourceWidth(), 416);
   EXPECT_EQ(enc.getSourceHeight(), 240);

@@ -7,39 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "VexEncCfgProbe.h"
-#include "VexEncCfgRun.h"
-#include "VexEncTop.h"
+#include "VexEncTopProbe.h"
 #include "common/TestSupport.h"
 
 namespace
 {
-class OutputProbe : public VexEncTop
-{
-public:
-  explicit OutputProbe(const std::vector<std::string>& extra)
-  {
-    const std::vector<std::string> args = cfgtest::withBase(extra);
-    const std::vector<const char*> argv = cfgtest::ProbeCfg::makeArgv(args);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    accepted = parseConfiguration(int(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-  }
-  ~OutputProbe() override { deleteReconstructionBuffers(); }
-
-  bool accepted = false;
-  using VexEncTop::accountNalUnitBytes;
-  using VexEncTop::m_bytesWritten;
-  using VexEncTop::m_framesReceived;
-  using VexEncTop::m_reconBufferList;
-  using VexEncTop::m_reconYuvFile;
-  using VexEncTop::m_spsPpsSliceBytes;
-  using VexEncTop::obtainReconstructionBuffer;
-  using VexEncTop::printRateSummary;
-  using VexEncTop::writeEncodedOutput;
-};
+using cfgtest::ProbeTop;
 
 NALUnitEBSP* makeUnit(NalUnitType type, uint32_t payloadBytes)
 {
@@ -53,8 +26,8 @@ NALUnitEBSP* makeUnit(NalUnitType type, uint32_t payloadBytes)
 
 TEST(EncoderOutput, AccessUnitsAreWrittenInOrderAndCounted)
 {
-  OutputProbe probe({});
-  ASSERT_TRUE(probe.accepted);
+  ProbeTop probe;
+  ASSERT_TRUE(probe.configure({}));
   std::list<AccessUnitList> accessUnits;
   accessUnits.emplace_back();
   accessUnits.back().push_back(makeUnit(NAL_UNIT_VPS, 3));
@@ -84,8 +57,8 @@ TEST(EncoderOutput, AccessUnitsAreWrittenInOrderAndCounted)
 TEST(EncoderOutput, ReconstructionsOfTheCallGoToTheReconstructionFile)
 {
   const std::string reconPath = vextest::tempPath("output-recon.yuv");
-  OutputProbe probe({ "--ReconFile=" + reconPath });
-  ASSERT_TRUE(probe.accepted);
+  ProbeTop probe;
+  ASSERT_TRUE(probe.configure({ "--ReconFile=" + reconPath }));
   const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
   probe.m_reconYuvFile.open(reconPath, true, bitDepths, bitDepths, bitDepths);
   // GOPSize 1: the pool holds one buffer, reused.
@@ -108,8 +81,8 @@ TEST(EncoderOutput, ReconstructionsOfTheCallGoToTheReconstructionFile)
 
 TEST(EncoderOutput, RateSummaryWithoutFramesReportsZeroRate)
 {
-  OutputProbe probe({ "--SummaryVerboseness=1" });
-  ASSERT_TRUE(probe.accepted);
+  ProbeTop probe;
+  ASSERT_TRUE(probe.configure({ "--SummaryVerboseness=1" }));
   testing::internal::CaptureStdout();
   probe.printRateSummary();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
