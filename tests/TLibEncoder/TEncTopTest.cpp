@@ -27,9 +27,11 @@ public:
 class CountingTop : public TEncTop
 {
 public:
-  explicit CountingTop(int gopSize)
+  explicit CountingTop(int gopSize, bool adaptiveQp = false)
   {
     enctoptest::configureSmallEncoder(*this, gopSize);
+    setAdaptiveQP(adaptiveQp);
+    setMaxCuDQPDepth(1);
     m_gopCoder = &counter;
     create();
     init(false);
@@ -188,6 +190,16 @@ TEST_F(EncTopIntake, FieldPairsCodeTheFirstFieldsAloneThenWholeGops)
     delete buffer;
   }
   fieldFrame.destroy();
+}
+
+TEST_F(EncTopIntake, AdaptiveQpPicturesCarryOneLayerMoreThanTheDeltaQpDepth)
+{
+  CountingTop top(2, true);
+  feed(top, false);
+  const TEncPic* pic = dynamic_cast<const TEncPic*>(top.getListPic()->front());
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->getNumAqLayers(), 2u);
+  EXPECT_EQ(pic->getUpsamplingNet(), nullptr);
 }
 
 TEST(EncTopCreate, RdCoderSetsCoverEverySizeClassAndSlot)

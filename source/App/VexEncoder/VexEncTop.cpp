@@ -232,17 +232,15 @@ void VexEncTop::writeEncodedOutput(std::ostream& bitstream, int numEncoded,
     }
   };
 
+  // An access unit is written even if its reconstruction buffer were missing.
+  auto nextBuffer = [&]() -> const TComPicYuv* { return buffer != m_reconBufferList.end() ? *buffer++ : nullptr; };
   if (m_fieldCoding)
   {
-    for (int i = 0; i < numEncoded / 2 && buffer != m_reconBufferList.end(); i++)
+    for (int i = 0; i < numEncoded / 2; i++)
     {
-      const TComPicYuv* top = *buffer++;
-      if (buffer == m_reconBufferList.end())
-      {
-        break;
-      }
-      const TComPicYuv* bottom = *buffer++;
-      if (writeRecon)
+      const TComPicYuv* top = nextBuffer();
+      const TComPicYuv* bottom = nextBuffer();
+      if (writeRecon && top != nullptr && bottom != nullptr)
       {
         m_reconYuvFile.writeFieldPairPicture(top, bottom, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop,
                                              m_confWinBottom, NUM_CHROMA_FORMAT, m_topFieldFirst);
@@ -253,10 +251,10 @@ void VexEncTop::writeEncodedOutput(std::ostream& bitstream, int numEncoded,
   }
   else
   {
-    for (int i = 0; i < numEncoded && buffer != m_reconBufferList.end(); i++)
+    for (int i = 0; i < numEncoded; i++)
     {
-      const TComPicYuv* picture = *buffer++;
-      if (writeRecon)
+      const TComPicYuv* picture = nextBuffer();
+      if (writeRecon && picture != nullptr)
       {
         m_reconYuvFile.writePicture(picture, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop, m_confWinBottom,
                                     NUM_CHROMA_FORMAT, m_clipOutputVideoToRec709Range);

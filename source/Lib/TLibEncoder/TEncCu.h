@@ -17,9 +17,8 @@ public:
 
   // maxDepth: log2 of the CTU size - 2 (splits down to the 4x4 unit). Rebuilds the unit maps of the global tables for
   // the CTU size, which every picture of the encoder addresses its CTUs with.
-  void create(uint8_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, ChromaFormat chromaFormat)
+  void create(uint8_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, ChromaFormat /*chromaFormat*/)
   {
-    (void)chromaFormat;
     buildCtuUnitMaps(int(maxWidth), int(maxHeight), int(maxDepth) + 1);
   }
   void destroy() {}

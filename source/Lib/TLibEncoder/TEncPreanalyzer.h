@@ -11,5 +11,5 @@ public:
   virtual ~TEncPreanalyzer() {}
 
   // Fills the unit and layer averages of every QP-adaptation layer of the picture.
-  void analyse(TEncPic* pic) { (void)pic; }
+  void analyse(TEncPic* /*pic*/) {}
 };

@@ -35,11 +35,10 @@ public:
 
   // targetBitrate in bits per second, frameRate in pictures per second after temporal
   // subsampling; sizes in luma samples; gopList the configuration's GOP entries.
-  void init(int totalFrames, int targetBitrate, int frameRate, int gopSize, int picWidth, int picHeight,
-            int lcuWidth, int lcuHeight, int keepHierBits, bool useLCUSeparateModel, const GOPEntry* gopList)
+  void init(int /*totalFrames*/, int /*targetBitrate*/, int /*frameRate*/, int /*gopSize*/, int /*picWidth*/,
+            int /*picHeight*/, int /*lcuWidth*/, int /*lcuHeight*/, int /*keepHierBits*/,
+            bool /*useLCUSeparateModel*/, const GOPEntry* /*gopList*/)
   {
-    (void)totalFrames, (void)targetBitrate, (void)frameRate, (void)gopSize, (void)picWidth, (void)picHeight,
-      (void)lcuWidth, (void)lcuHeight, (void)keepHierBits, (void)useLCUSeparateModel, (void)gopList;
   }
   void destroy() {}
 

@@ -18,8 +18,8 @@ public:
 
   // Sizes in luma samples; rdCoders is the encoder top's [width class][height class][slot]
   // table of RD coders, rdGoOnCoder the coder trial codings count with.
-  void init(TEncCfg* cfg, TComTrQuant* trQuant, int searchRange, int bipredSearchRange, int fastSearch,
-            uint32_t maxCUWidth, uint32_t maxCUHeight, uint32_t maxTotalDepth, TEncEntropy* entropyCoder,
+  void init(TEncCfg* cfg, TComTrQuant* trQuant, int /*searchRange*/, int /*bipredSearchRange*/, int /*fastSearch*/,
+            uint32_t /*maxCUWidth*/, uint32_t /*maxCUHeight*/, uint32_t /*maxTotalDepth*/, TEncEntropy* entropyCoder,
             TComRdCost* rdCost, TEncSbac**** rdCoders, TEncSbac* rdGoOnCoder)
   {
     m_cfg = cfg;
@@ -28,8 +28,6 @@ public:
     m_rdCost = rdCost;
     m_rdCoders = rdCoders;
     m_rdGoOnCoder = rdGoOnCoder;
-    (void)searchRange, (void)bipredSearchRange, (void)fastSearch, (void)maxCUWidth, (void)maxCUHeight,
-      (void)maxTotalDepth;
   }
   void destroy() {}
 

@@ -15,10 +15,9 @@ public:
   virtual ~TEncSlice() {}
 
   // Sizes in luma samples; maxDepth is the maximum total CU depth.
-  void create(int width, int height, ChromaFormat chromaFormat, uint32_t maxCUWidth, uint32_t maxCUHeight,
-              uint8_t maxDepth)
+  void create(int /*width*/, int /*height*/, ChromaFormat /*chromaFormat*/, uint32_t /*maxCUWidth*/,
+              uint32_t /*maxCUHeight*/, uint8_t /*maxDepth*/)
   {
-    (void)width, (void)height, (void)chromaFormat, (void)maxCUWidth, (void)maxCUHeight, (void)maxDepth;
   }
   void destroy() {}
   void init(TEncTop* top) { m_encTop = top; }

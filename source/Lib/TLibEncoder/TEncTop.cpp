@@ -46,6 +46,11 @@ void TEncTop::create()
   // with the filter.
   assert(!getALF() || getBitDepth(CHANNEL_TYPE_LUMA) == getBitDepth(CHANNEL_TYPE_CHROMA));
 
+  setSpsToolFlags();
+}
+
+void TEncTop::setSpsToolFlags()
+{
   m_cSPS.setUseIntra4TapFilter(getIntraFourTapFilter());
   m_cSPS.setUseIntraBoundaryFilter(getIntraBoundaryFilter());
   m_cSPS.setUseBIO(getBIO());

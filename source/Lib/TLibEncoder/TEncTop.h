@@ -160,6 +160,8 @@ protected:
   TEncGOP* m_gopCoder = &m_cGOPEncoder;
 
 private:
+  // The SPS flags of the intra 4-tap and boundary filters, BIO, DMVR and NSST.
+  void setSpsToolFlags();
   void createRdCoderSets();
   void destroyRdCoderSets();
   // Copies the field rows (every second row from the first for the top field, from the

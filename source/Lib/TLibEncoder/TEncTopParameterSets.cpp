@@ -166,9 +166,6 @@ void TEncTop::fillSps()
   m_cSPS.setUseInterKLT(getInterKLT());
   m_cSPS.setUseKLT(getKLT());
   m_cSPS.setUseLMChroma(getLMChroma());
-  m_cSPS.setUseBIO(getBIO());
-  m_cSPS.setUseDMVR(getDMVR());
-  m_cSPS.setUseNSST(getNSST());
   m_cSPS.setUseAffine(getAffine());
   m_cSPS.setUseMRGComplex(getMergeComplex());
   m_cSPS.setUseBilateralFilter(getBilateralFilter());
@@ -178,8 +175,7 @@ void TEncTop::fillSps()
   m_cSPS.setUseFrameBasedFRUC(getFrameBasedFRUC());
   m_cSPS.setUseRRCNS(getRRCNS());
   // Also set by create; set here too so that filling the SPS again keeps them.
-  m_cSPS.setUseIntra4TapFilter(getIntraFourTapFilter());
-  m_cSPS.setUseIntraBoundaryFilter(getIntraBoundaryFilter());
+  setSpsToolFlags();
 }
 
 void TEncTop::fillHrdParameters()

@@ -1,0 +1,49 @@
+#pragma once
+// Test access to the encoder application: the configuration step on the base
+// configuration of the parameter-check tests (output captured), and the members the
+// tests read.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VexEncCfgProbe.h"
+#include "VexEncCfgRun.h"
+#include "VexEncTop.h"
+
+namespace cfgtest
+{
+class ProbeTop : public VexEncTop
+{
+public:
+  // parseConfiguration on withBase(extra); false when it refused the configuration.
+  bool configure(const std::vector<std::string>& extra)
+  {
+    const std::vector<std::string> args = withBase(extra);
+    const std::vector<const char*> argv = ProbeCfg::makeArgv(args);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool accepted = parseConfiguration(int(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return accepted;
+  }
+  ~ProbeTop() override { deleteReconstructionBuffers(); }
+
+  const TEncTop& encoder() const { return m_encTop; }
+
+  using VexEncTop::accountNalUnitBytes;
+  using VexEncTop::configureEncoder;
+  using VexEncTop::m_bytesWritten;
+  using VexEncTop::m_framesReceived;
+  using VexEncTop::m_lfCrossSliceBoundaryFlag;
+  using VexEncTop::m_lfCrossTileBoundaryFlag;
+  using VexEncTop::m_reconBufferList;
+  using VexEncTop::m_reconYuvFile;
+  using VexEncTop::m_spsPpsSliceBytes;
+  using VexEncTop::obtainReconstructionBuffer;
+  using VexEncTop::printRateSummary;
+  using VexEncTop::writeEncodedOutput;
+};
+}  // namespace cfgtest
