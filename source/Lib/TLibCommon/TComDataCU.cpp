@@ -152,6 +152,7 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t numPartition, uint32
   m_partitionBlock = alignedAlloc<uint8_t>(partBytes);
   std::memset(m_partitionBlock, 0, partBytes);
   bindPartitionArrays(m_partitionBlock, numPartition);
+  createAlfFlags();
   std::uninitialized_default_construct_n(m_mergeComplexCand, numPartition);
   for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
   {
@@ -214,6 +215,7 @@ void TComDataCU::destroy()
   }
   m_viewSource = nullptr;
   m_arraysAreBorrowed = false;
+  destroyAlfFlags();
   m_partitionBlock = nullptr;
   m_sampleBlock = nullptr;
   bindPartitionArrays(nullptr, 0);

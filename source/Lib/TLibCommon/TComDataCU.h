@@ -381,6 +381,20 @@ public:
   Pel* getPCMSample(ComponentID compID) { return m_pcIPCMSample[compID]; }
   const Pel* getPCMSample(ComponentID compID) const { return m_pcIPCMSample[compID]; }
 
+  // ---- ALF CU on/off flags (TComDataCUAlf.cpp) ----
+  // One byte per partition, made with the record (zero) and freed by destroy. The backup
+  // (32-byte aligned, same length) exists only between createAlfFlagBackup and
+  // destroyAlfFlagBackup.
+  uint8_t* getAlfCtrlFlags() { return m_alfCtrlFlags; }
+  const uint8_t* getAlfCtrlFlags() const { return m_alfCtrlFlags; }
+  uint8_t getAlfCtrlFlag(uint32_t partIdx) const { return m_alfCtrlFlags[partIdx]; }
+  // Sets the flag over numParts partitions from partIdx (a z-order run).
+  void setAlfCtrlFlagRun(uint8_t flag, uint32_t partIdx, uint32_t numParts);
+  void createAlfFlagBackup();
+  void destroyAlfFlagBackup();
+  void saveAlfFlags();
+  void restoreAlfFlags();
+
   // ---- CTU-level flags ----
   bool isReducedResolution(ChannelType chType) const { return m_reducedResolution[chType] != 0; }
   void setReducedResolution(ChannelType chType, bool b) { m_reducedResolution[chType] = b ? 1 : 0; }
@@ -729,6 +743,9 @@ private:
                                 ComponentID lastComp);
 
   // Setters' common forms: the CU size at partIdx, or the whole CU from partition 0.
+  // The ALF flag array of m_uiNumPartsAllocated entries, and its release with the backup.
+  void createAlfFlags();
+  void destroyAlfFlags();
   void fillAtPart(uint8_t* entries, uint8_t value, uint32_t partIdx);
   void fillOverCu(uint8_t* entries, uint8_t value);
   // The partition (index space of this record) dx, dy samples right of and below partIdx.
@@ -771,6 +788,9 @@ private:
   int8_t* m_apiMVPNum[NUM_REF_PIC_LIST_01];
   MergeComplexCandidateRecord* m_mergeComplexCand;
   uint8_t* m_partitionBlock;  // owns every array above
+
+  uint8_t* m_alfCtrlFlags = nullptr;       // ALF on/off per partition
+  uint8_t* m_alfCtrlFlagBackup = nullptr;
 
   uint8_t m_reducedResolution[MAX_NUM_CHANNEL_TYPE];
   uint8_t m_cnnUpsampleFlag;

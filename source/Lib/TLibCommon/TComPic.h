@@ -120,6 +120,9 @@ public:
   TComPicYuv* getPicYuv(PictureBuffer idx) const { return m_apcPicYuv[idx]; }
   TComPicYuv* getPicYuvOrg() const { return m_apcPicYuv[PIC_YUV_ORG]; }
   TComPicYuv* getPicYuvRec() const { return m_apcPicYuv[PIC_YUV_REC]; }
+  // Puts another picture of the same geometry in place of the reconstruction (the ALF
+  // swaps it with its work picture); the caller takes over the former one.
+  void setPicYuvRec(TComPicYuv* pic) { m_apcPicYuv[PIC_YUV_REC] = pic; }
   TComPicYuv* getPicYuvTrueOrg() const { return m_apcPicYuv[PIC_YUV_TRUE_ORG]; }
   TComPicYuv* getPicYuvWork() const { return m_apcPicYuv[PIC_YUV_WORK]; }
   TComPicYuv* getPicYuvReducedRec() const { return m_apcPicYuv[PIC_YUV_REDUCED_REC]; }
