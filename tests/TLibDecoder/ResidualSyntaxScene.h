@@ -46,7 +46,10 @@ public:
   void codeContextBin(uint32_t bin, ContextModel& ctx) override
   {
     bins.push_back({ 'c', bin, ctx.getIndex() });
-    ctx.update(bin);
+    if (adapt)
+    {
+      ctx.update(bin);
+    }
   }
   void codeBypassBin(uint32_t bin) override { bins.push_back({ 'b', bin, -1 }); }
   void codeBypassBins(uint32_t value, uint32_t numBins) override
@@ -88,6 +91,7 @@ public:
 
   std::vector<Bin> bins;
   int alignCount = 0;
+  bool adapt = true;  // false: contexts keep their state, as the rate estimates assume
 };
 
 // A picture of one CTU (or a row of them) with its first slice; CU of a given size at
