@@ -120,7 +120,13 @@ struct SyntaxScene
   }
 };
 
-// A writer over a real arithmetic coder; bytes() ends the slice segment.
+// Ends every written test stream, so that a parser that reads more or fewer bins than
+// were written fails on it.
+static const uint32_t STREAM_SENTINEL = 0xA5C3;
+static const int STREAM_SENTINEL_BINS = 16;
+
+// A writer over a real arithmetic coder; bytes() adds the sentinel and ends the slice
+// segment.
 struct CabacWriter
 {
   TComOutputBitstream bitstream;
@@ -135,6 +141,7 @@ struct CabacWriter
   }
   std::vector<uint8_t> bytes()
   {
+    binCoder.codeBypassBins(STREAM_SENTINEL, STREAM_SENTINEL_BINS);
     sbac.codeTerminatingBin(1);
     sbac.finishSliceData();
     bitstream.write(1, 1);
@@ -156,7 +163,8 @@ struct RecordingWriter
   }
 };
 
-// A parser over written bytes; finish() checks that the slice segment ends there.
+// A parser over written bytes; finish() checks the sentinel and that the slice segment
+// ends there.
 struct CabacReader
 {
   TComInputBitstream bitstream;
@@ -172,6 +180,9 @@ struct CabacReader
   }
   void finish()
   {
+    uint32_t sentinel = 0;
+    binDecoder.decodeBypassBins(sentinel, STREAM_SENTINEL_BINS);
+    EXPECT_EQ(sentinel, STREAM_SENTINEL) << "the parser read more or fewer bins than were written";
     uint32_t last = 0;
     sbac.parseTerminatingBin(last);
     EXPECT_EQ(last, 1u);
