@@ -20,6 +20,23 @@ struct TestEncSbac : TEncSbac
   using TEncSbac::xCodeLastCoeffPosition;
 };
 
+// A writer over a recording coder that keeps the contexts at their slice-start states,
+// with the rate-estimate record filled from them for one TU shape.
+struct PricedWriter
+{
+  RecordingBinCoder recorder;
+  TestEncSbac sbac;
+  TComTrQuant trQuant;
+
+  PricedWriter(TComSlice* slice, uint32_t w, uint32_t h, ChannelType ch, COEFF_SCAN_TYPE scan)
+  {
+    recorder.adapt = false;
+    sbac.init(&recorder);
+    sbac.initSliceContexts(slice);
+    sbac.storeContextStates(trQuant.getEstimatedBits(), w, h, ch, scan);
+  }
+};
+
 // The rate of the recorded bins from the contexts' states at the slice start.
 int32_t pricedRate(const RecordingBinCoder& recorder, const CabacContexts& start)
 {
@@ -48,14 +65,11 @@ TEST(CoeffRateAgreement, LastPositionRateEqualsThePricedBinsOfEveryPosition)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " comp " << c.comp << " scan " << c.scan);
-    RecordingBinCoder recorder;
-    recorder.adapt = false;
-    TestEncSbac sbac;
-    sbac.init(&recorder);
-    sbac.initSliceContexts(scene.picture.slice());
-    TComTrQuant trQuant;
     const ChannelType ch = toChannelType(c.comp);
-    sbac.storeContextStates(trQuant.getEstimatedBits(), c.w, c.h, ch, c.scan);
+    PricedWriter priced(scene.picture.slice(), c.w, c.h, ch, c.scan);
+    RecordingBinCoder& recorder = priced.recorder;
+    TestEncSbac& sbac = priced.sbac;
+    TComTrQuant& trQuant = priced.trQuant;
     for (uint32_t y = 0; y < c.h; y++)
     {
       for (uint32_t x = 0; x < c.w; x++)
@@ -92,14 +106,10 @@ TEST(CoeffRateAgreement, RecordEntriesPriceTheContextsTheWriterCodes)
     const uint32_t w = tu.getRect(c.comp).width;
     const uint32_t h = tu.getRect(c.comp).height;
     const bool chroma = isChroma(c.comp);
-    RecordingBinCoder recorder;
-    recorder.adapt = false;
-    TEncSbac sbac;
-    sbac.init(&recorder);
-    sbac.initSliceContexts(scene.picture.slice());
-    TComTrQuant trQuant;
-    const CoeffBitEstimates& e = *trQuant.getEstimatedBits();
-    sbac.storeContextStates(trQuant.getEstimatedBits(), w, h, toChannelType(c.comp), SCAN_DIAG);
+    PricedWriter priced(scene.picture.slice(), w, h, toChannelType(c.comp), SCAN_DIAG);
+    RecordingBinCoder& recorder = priced.recorder;
+    TestEncSbac& sbac = priced.sbac;
+    const CoeffBitEstimates& e = *priced.trQuant.getEstimatedBits();
 
     for (int iter = 0; iter < 20; iter++)
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "TLibCommon/SaoCtuParams.h"
@@ -138,47 +139,27 @@ TEST(ResidualBinarisation, RemaindersRoundTripWithAndWithoutTheLimitedPrefix)
   for (bool limited : { false, true })
   {
     const int maxLog2 = limited ? 18 : 15;
-    TestEncSbac encoder;
-    TEncBinCABAC binCoder;
-    TComOutputBitstream bs;
-    encoder.init(&binCoder);
-    encoder.setOutputBitstream(&bs);
-    encoder.initSliceContexts(scene.picture.slice());
-    for (uint32_t rice = 0; rice <= 9; rice++)
-    {
-      for (uint32_t v : values)
+    auto forEachCase = [&](const std::function<void(uint32_t rice, uint32_t value)>& f) {
+      for (uint32_t rice = 0; rice <= 9; rice++)
       {
-        if (v <= (1u << maxLog2))
+        for (uint32_t v : values)
         {
-          encoder.xCodeCoeffRemainder(v, rice, limited, maxLog2);
+          if (v <= (1u << maxLog2))
+          {
+            f(rice, v);
+          }
         }
       }
-    }
-    encoder.codeTerminatingBin(1);
-    encoder.finishSliceData();
-    bs.write(1, 1);
-    bs.padWithZeros();
-
-    TestDecSbac decoder;
-    TDecBinCABAC binDecoder;
-    TComInputBitstream in;
-    in.getFifo() = bs.getByteVector();
-    decoder.init(&binDecoder);
-    decoder.setInputBitstream(&in);
-    decoder.initSliceContexts(scene.picture.slice());
-    for (uint32_t rice = 0; rice <= 9; rice++)
-    {
-      for (uint32_t v : values)
-      {
-        if (v <= (1u << maxLog2))
-        {
-          uint32_t parsed = 0;
-          decoder.parseCoeffRemainder(parsed, rice, limited, maxLog2);
-          ASSERT_EQ(parsed, v) << "rice " << rice << (limited ? " limited" : "");
-        }
-      }
-    }
-    EXPECT_FALSE(decoder.hasDecodingError());
+    };
+    vextest::BasicCabacWriter<TestEncSbac> writer(scene.picture.slice());
+    forEachCase([&](uint32_t rice, uint32_t v) { writer.sbac.xCodeCoeffRemainder(v, rice, limited, maxLog2); });
+    vextest::BasicCabacReader<TestDecSbac> reader(writer.bytes(), scene.picture.slice());
+    forEachCase([&](uint32_t rice, uint32_t v) {
+      uint32_t parsed = 0;
+      reader.sbac.parseCoeffRemainder(parsed, rice, limited, maxLog2);
+      ASSERT_EQ(parsed, v) << "rice " << rice << (limited ? " limited" : "");
+    });
+    reader.finish();
   }
 }
 
@@ -186,25 +167,11 @@ TEST(ResidualBinarisation, RemainderBeyondTheDynamicRangeIsADecodingError)
 {
   SyntaxScene scene = plainScene();
   // Bypass bins of a prefix of 31 ones: no 15-bit level needs it.
-  TEncBinCABAC binCoder;
-  TComOutputBitstream bs;
-  TEncSbac encoder;
-  encoder.init(&binCoder);
-  encoder.setOutputBitstream(&bs);
-  encoder.initSliceContexts(scene.picture.slice());
-  binCoder.codeBypassBins(0x7FFFFFFFu, 31);
-  binCoder.codeBypassBins(0, 32);
-  encoder.codeTerminatingBin(1);
-  encoder.finishSliceData();
-  bs.write(1, 1);
-  bs.padWithZeros();
-  TestDecSbac decoder;
-  TDecBinCABAC binDecoder;
-  TComInputBitstream in;
-  in.getFifo() = bs.getByteVector();
-  decoder.init(&binDecoder);
-  decoder.setInputBitstream(&in);
-  decoder.initSliceContexts(scene.picture.slice());
+  CabacWriter writer(scene.picture.slice());
+  writer.binCoder.codeBypassBins(0x7FFFFFFFu, 31);
+  writer.binCoder.codeBypassBins(0, 32);
+  vextest::BasicCabacReader<TestDecSbac> reader(writer.bytes(), scene.picture.slice());
+  TestDecSbac& decoder = reader.sbac;
   uint32_t parsed = 7;
   decoder.parseCoeffRemainder(parsed, 0, false, 15);
   EXPECT_TRUE(decoder.hasDecodingError());

@@ -127,13 +127,13 @@ static const int STREAM_SENTINEL_BINS = 16;
 
 // A writer over a real arithmetic coder; bytes() adds the sentinel and ends the slice
 // segment.
-struct CabacWriter
+template <typename Sbac> struct BasicCabacWriter
 {
   TComOutputBitstream bitstream;
   TEncBinCABAC binCoder;
-  TEncSbac sbac;
+  Sbac sbac;
 
-  explicit CabacWriter(TComSlice* slice)
+  explicit BasicCabacWriter(TComSlice* slice)
   {
     sbac.init(&binCoder);
     sbac.setOutputBitstream(&bitstream);
@@ -150,6 +150,8 @@ struct CabacWriter
   }
 };
 
+using CabacWriter = BasicCabacWriter<TEncSbac>;
+
 // A writer over the recording coder.
 struct RecordingWriter
 {
@@ -165,13 +167,13 @@ struct RecordingWriter
 
 // A parser over written bytes; finish() checks the sentinel and that the slice segment
 // ends there.
-struct CabacReader
+template <typename Sbac> struct BasicCabacReader
 {
   TComInputBitstream bitstream;
   TDecBinCABAC binDecoder;
-  TDecSbac sbac;
+  Sbac sbac;
 
-  CabacReader(const std::vector<uint8_t>& bytes, TComSlice* slice)
+  BasicCabacReader(const std::vector<uint8_t>& bytes, TComSlice* slice)
   {
     bitstream.getFifo() = bytes;
     sbac.init(&binDecoder);
@@ -189,4 +191,5 @@ struct CabacReader
     EXPECT_FALSE(sbac.hasDecodingError()) << sbac.getDecodingError();
   }
 };
+using CabacReader = BasicCabacReader<TDecSbac>;
 }  // namespace vextest

@@ -544,9 +544,7 @@ void TDecSbac::parseCoeffNxN(TComTU& rTu, ComponentID compID, uint8_t* codedGrou
     bool escapeDataPresent = count > NUM_GREATER1_FLAGS;
     for (int i = 0; i < numFlagged; i++)
     {
-      const int ctx = (i == 0 && firstIsLast)
-                          ? 0
-                          : TComTrQuant::getGreater1Context(coeff, int(blkPositions[i]), width, height, chroma);
+      const int ctx = greater1Context(coeff, int(blkPositions[i]), width, height, chroma, i == 0 && firstIsLast);
       uint32_t greater1 = 0;
       m_pcTDecBinIf->decodeContextBin(greater1, greaterCtx[ctx]);
       if (greater1)
@@ -565,10 +563,8 @@ void TDecSbac::parseCoeffNxN(TComTU& rTu, ComponentID compID, uint8_t* codedGrou
     }
     if (firstGreater1 >= 0)
     {
-      const int ctx = (firstGreater1 == 0 && firstIsLast)
-                          ? 0
-                          : TComTrQuant::getGreater2Context(coeff, int(blkPositions[firstGreater1]), width, height,
-                                                            chroma);
+      const int ctx = greater2Context(coeff, int(blkPositions[firstGreater1]), width, height, chroma,
+                                      firstGreater1 == 0 && firstIsLast);
       uint32_t greater2 = 0;
       m_pcTDecBinIf->decodeContextBin(greater2, greaterCtx[ctx]);
       if (greater2)
@@ -588,26 +584,13 @@ void TDecSbac::parseCoeffNxN(TComTU& rTu, ComponentID compID, uint8_t* codedGrou
       bool firstRemainder = true;
       for (int i = 0; i < count; i++)
       {
-        const uint32_t baseLevel =
-            i >= NUM_GREATER1_FLAGS ? 1 : ((firstGreater1 < 0 || i <= firstGreater1) ? 3 : 2);
+        const uint32_t baseLevel = remainderBaseLevel(i, firstGreater1);
         if (absLevels[i] != baseLevel)
         {
           continue;
         }
-        int riceParam;
-        if (persistentRice && firstRemainder && firstIsLast)
-        {
-          riceParam = int(riceStatistic / 4);
-        }
-        else
-        {
-          riceParam = TComTrQuant::getRiceParameterFromTemplate(coeff, int(blkPositions[i]), width, height);
-        }
-        if (persistentRice)
-        {
-          riceParam = std::max(riceParam, riceMinimum);
-          riceMinimum = std::max(riceParam - 1, 0);
-        }
+        const int riceParam = remainderRiceParameter(coeff, int(blkPositions[i]), width, height, persistentRice,
+                                                     firstRemainder && firstIsLast, riceStatistic, riceMinimum);
         uint32_t remainder = 0;
         parseCoeffRemainder(remainder, uint32_t(std::min(riceParam, 31)), extendedPrecision, maxLog2TrDynamicRange);
         if (remainder > maxAbsLevel - baseLevel)

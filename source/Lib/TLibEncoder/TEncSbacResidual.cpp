@@ -514,9 +514,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
     for (int i = 0; i < numFlagged; i++)
     {
       const bool greater1 = absLevels[i] > 1;
-      const int ctx = (i == 0 && firstIsLast)
-                          ? 0
-                          : TComTrQuant::getGreater1Context(pcCoef, int(blkPositions[i]), width, height, chroma);
+      const int ctx = greater1Context(pcCoef, int(blkPositions[i]), width, height, chroma, i == 0 && firstIsLast);
       m_pcBinIf->codeContextBin(greater1 ? 1 : 0, greaterCtx[ctx]);
       if (greater1)
       {
@@ -533,9 +531,8 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
     if (firstGreater1 >= 0)
     {
       const bool greater2 = absLevels[firstGreater1] > 2;
-      const int ctx = (firstGreater1 == 0 && firstIsLast) ? 0
-                                                          : TComTrQuant::getGreater2Context(
-                                                                pcCoef, int(blkPositions[firstGreater1]), width, height, chroma);
+      const int ctx = greater2Context(pcCoef, int(blkPositions[firstGreater1]), width, height, chroma,
+                                      firstGreater1 == 0 && firstIsLast);
       m_pcBinIf->codeContextBin(greater2 ? 1 : 0, greaterCtx[ctx]);
       escapeDataPresent |= greater2;
     }
@@ -549,26 +546,13 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
       bool firstRemainder = true;
       for (int i = 0; i < count; i++)
       {
-        const uint32_t baseLevel =
-            i >= NUM_GREATER1_FLAGS ? 1 : ((firstGreater1 < 0 || i <= firstGreater1) ? 3 : 2);
+        const uint32_t baseLevel = remainderBaseLevel(i, firstGreater1);
         if (absLevels[i] < baseLevel)
         {
           continue;
         }
-        int riceParam;
-        if (persistentRice && firstRemainder && firstIsLast)
-        {
-          riceParam = int(riceStatistic / 4);
-        }
-        else
-        {
-          riceParam = TComTrQuant::getRiceParameterFromTemplate(pcCoef, int(blkPositions[i]), width, height);
-        }
-        if (persistentRice)
-        {
-          riceParam = std::max(riceParam, riceMinimum);
-          riceMinimum = std::max(riceParam - 1, 0);
-        }
+        const int riceParam = remainderRiceParameter(pcCoef, int(blkPositions[i]), width, height, persistentRice,
+                                                     firstRemainder && firstIsLast, riceStatistic, riceMinimum);
         const uint32_t remainder = absLevels[i] - baseLevel;
         xCodeCoeffRemainder(remainder, uint32_t(riceParam), extendedPrecision, maxLog2TrDynamicRange);
         if (persistentRice && firstRemainder)
