@@ -8,6 +8,7 @@
 
 #include "TLibCommon/TComBlockDownsample.h"
 #include "common/ClipParamScope.h"
+#include "TLibCommon/BlockResampleSupport.h"
 #include "common/KernelHarness.h"
 
 namespace
@@ -16,16 +17,10 @@ using vextest::GuardedBlock;
 
 const int kBorder = 5;  // neighbour rows and columns around every source block
 
-struct Source
+// A source block with kBorder samples of neighbours around it.
+struct Source : vextest::ResampleSource
 {
-  GuardedBlock<Pel> samples;
-  Source(int w, int h, const std::function<int(int, int)>& gen)
-    : samples(w + 2 * kBorder, h + 2 * kBorder, w + 2 * kBorder)
-  {
-    samples.fill([&](int x, int y) { return gen(x - kBorder, y - kBorder); });
-  }
-  const Pel* block() const { return samples.data() + kBorder * samples.stride() + kBorder; }
-  int stride() const { return samples.stride(); }
+  Source(int w, int h, const std::function<int(int, int)>& gen) : ResampleSource(w, h, kBorder, gen) {}
 };
 
 GuardedBlock<Pel> downsample(const Source& src, int w, int h, bool top, bool left)

@@ -7,6 +7,7 @@
 
 #include "TLibCommon/TComBlockUpsample.h"
 #include "common/ClipParamScope.h"
+#include "TLibCommon/BlockResampleSupport.h"
 #include "common/KernelHarness.h"
 
 namespace
@@ -15,18 +16,10 @@ using vextest::GuardedBlock;
 
 const int kBorder = 4;  // neighbour rows and columns available around every source block
 
-// A w x h source block with kBorder samples of neighbours on every side, all from
-// gen(x, y) with (0, 0) the block's top-left sample.
-struct Source
+// A source block with kBorder samples of neighbours around it.
+struct Source : vextest::ResampleSource
 {
-  GuardedBlock<Pel> samples;
-  Source(int w, int h, const std::function<int(int, int)>& gen)
-    : samples(w + 2 * kBorder, h + 2 * kBorder, w + 2 * kBorder)
-  {
-    samples.fill([&](int x, int y) { return gen(x - kBorder, y - kBorder); });
-  }
-  const Pel* block() const { return samples.data() + kBorder * samples.stride() + kBorder; }
-  int stride() const { return samples.stride(); }
+  Source(int w, int h, const std::function<int(int, int)>& gen) : ResampleSource(w, h, kBorder, gen) {}
 };
 
 GuardedBlock<Pel> upsample(const Source& src, int w, int h, bool useAbove, bool useLeft, ComponentID c)

@@ -11,6 +11,7 @@
 #include "TComDataCU.h"
 #include "TComRom.h"
 #include "TComSlice.h"
+#include "TComTrQuant.h"
 #include "TypeDef.h"
 
 namespace coeffsyntax
@@ -73,6 +74,46 @@ inline void updateRiceStatistic(uint32_t& statistic, uint32_t remainder)
   {
     statistic--;
   }
+}
+
+// The level a remainder adds to, for the i-th significant coefficient of a group in
+// coding order: 3 up to the first one above 1 among the first eight, 2 for the later
+// ones of the eight, 1 from the ninth. firstGreater1 is -1 when none is above 1.
+inline uint32_t remainderBaseLevel(int i, int firstGreater1)
+{
+  if (i >= NUM_GREATER1_FLAGS)
+  {
+    return 1;
+  }
+  return (firstGreater1 < 0 || i <= firstGreater1) ? 3 : 2;
+}
+
+// The Rice parameter of a remainder: a quarter of the Golomb-Rice statistic for the first
+// remainder of the TU's last group with persistent adaptation, else from the template;
+// with persistent adaptation at least the running minimum of the TU, which then becomes
+// one below the parameter.
+inline int remainderRiceParameter(const TCoeff* levels, int pos, int width, int height, bool persistentRice,
+                                  bool fromStatistic, uint32_t statistic, int& riceMinimum)
+{
+  int riceParam = persistentRice && fromStatistic
+                      ? int(statistic / 4)
+                      : TComTrQuant::getRiceParameterFromTemplate(levels, pos, width, height);
+  if (persistentRice)
+  {
+    riceParam = std::max(riceParam, riceMinimum);
+    riceMinimum = std::max(riceParam - 1, 0);
+  }
+  return riceParam;
+}
+
+// Level-flag contexts: context 0 for the very first coefficient of the TU's last group.
+inline int greater1Context(const TCoeff* levels, int pos, int width, int height, bool chroma, bool firstOfTu)
+{
+  return firstOfTu ? 0 : TComTrQuant::getGreater1Context(levels, pos, width, height, chroma);
+}
+inline int greater2Context(const TCoeff* levels, int pos, int width, int height, bool chroma, bool firstOfTu)
+{
+  return firstOfTu ? 0 : TComTrQuant::getGreater2Context(levels, pos, width, height, chroma);
 }
 
 // Signs are hidden in a group whose significant scan positions span at least 4, in TUs

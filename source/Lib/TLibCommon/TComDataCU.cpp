@@ -213,9 +213,9 @@ void TComDataCU::destroy()
       destroyField(field);
     }
   }
-  destroyAlfFlags();
   m_viewSource = nullptr;
   m_arraysAreBorrowed = false;
+  destroyAlfFlags();
   m_partitionBlock = nullptr;
   m_sampleBlock = nullptr;
   bindPartitionArrays(nullptr, 0);

@@ -433,6 +433,10 @@ public:
   int getCodedQP() const { return m_codedQP[getTextType()]; }
   void setCodedQP(int qp) { m_codedQP[getTextType()] = int8_t(qp); }
   int getCodedQP(ChannelType chType) const { return m_codedQP[chType]; }
+  // Chroma QP adjustment index of the last coded adjustment (decoder: CUs without one
+  // take it).
+  uint8_t getCodedChromaQpAdj() const { return m_codedChromaQpAdj; }
+  void setCodedChromaQpAdj(uint8_t value) { m_codedChromaQpAdj = value; }
 
   // ---- encoder split-search bookkeeping ----
   // 1 forbids a horizontal and 2 a vertical binary split of this CU.
@@ -822,6 +826,7 @@ private:
   uint32_t m_quantGroupZorderIdx;
   int8_t m_qpPredictionReference;
   int8_t m_codedQP[MAX_NUM_CHANNEL_TYPE];
+  uint8_t m_codedChromaQpAdj = 0;
 
   int m_splitSearchPairs[NUM_SPLIT_SEARCH_PAIRS][2];
   uint32_t m_btPartIdx;
