@@ -351,6 +351,12 @@ public:
   // (TComDataCU::isProportionalSameSideBiMotion); set with the reference lists.
   bool getProportionalBiMotionEnabled() const { return m_proportionalBiMotionEnabled; }
   void setProportionalBiMotionEnabled(bool b) { m_proportionalBiMotionEnabled = b; }
+  // Encoder: the picture's level in the GOP hierarchy (0 at the GOP boundaries) and the
+  // Lagrange multipliers of Y, Cb and Cr, which the loop-filter decisions read.
+  int getHierarchyDepth() const { return m_hierarchyDepth; }
+  void setHierarchyDepth(int depth) { m_hierarchyDepth = depth; }
+  const double* getLambdas() const { return m_lambdas; }
+  void setLambdas(const double lambdas[MAX_NUM_COMPONENT]) { std::copy_n(lambdas, int(MAX_NUM_COMPONENT), m_lambdas); }
 
 private:
   static int list(RefPicList e)
@@ -441,6 +447,8 @@ private:
   int m_iWidthHalvings;
   int m_iHeightHalvings;
   ChannelType m_textType = CHANNEL_TYPE_LUMA;
+  int m_hierarchyDepth = 0;
+  double m_lambdas[MAX_NUM_COMPONENT] = { 0.0, 0.0, 0.0 };
   const int* m_ctuQpMap = nullptr;
   bool m_proportionalBiMotionEnabled = false;
 };
