@@ -205,10 +205,15 @@ void TComDataCU::destroy()
       destroyField(field);
     }
   }
-  for (CuMotionField& field : m_acProjMvField)
+  if (m_viewSource == nullptr)
   {
-    destroyField(field);
+    for (CuMotionField& field : m_acProjMvField)
+    {
+      destroyField(field);
+    }
   }
+  m_viewSource = nullptr;
+  m_arraysAreBorrowed = false;
   m_partitionBlock = nullptr;
   m_sampleBlock = nullptr;
   bindPartitionArrays(nullptr, 0);

@@ -211,6 +211,29 @@ public:
   void setCUTransquantBypassSubParts(uint8_t flag, uint32_t partIdx, uint32_t depth);
   void setPCMFlagSubParts(uint32_t partIdx, uint32_t depth);
 
+  // ---- decoder views and setters (TComDataCUViews.cpp) ----
+  // The decoder keeps a CTU's data in the CTU record only; these turn a record without
+  // arrays of its own into a view of source at absolute partition absPartIdx: its array
+  // pointers point into source's arrays there, indices given to it are relative to the
+  // view and z-order computations add absPartIdx (getUseAbsoluteZIdxToCtu). The
+  // coefficient, QP-selection and PCM pointers start at the picture's coded-area offset.
+  void initSubCUView(TComDataCU* source, uint32_t absPartIdx);
+  // A view for the merge and AMVP derivation of one list: the mode and merge arrays, the
+  // current channel's tree arrays and that list's motion and MVP arrays. Called once per
+  // list, the view serves both. The slice must be coding luma.
+  void initSubCUViewForChannel(TComDataCU* source, uint32_t absPartIdx, RefPicList list);
+  const TComDataCU* getViewSource() const { return m_viewSource; }
+  // Depth, and width and height CTU size >> depth, of the current channel over the
+  // partitions-per-CTU >> 2 depth entries from partIdx.
+  void setDepthSubParts(uint32_t partIdx, uint32_t depth);
+  // Width and height of the current channel over the width x height block at partIdx.
+  void setSizeSubParts(uint32_t width, uint32_t height, uint32_t partIdx);
+  // Coded-block flags of Y, Cb and Cr cleared over the CU at partIdx.
+  void clearTuFlagsSubParts(uint32_t partIdx);
+  // The QT-leaf index of the current channel set to partIdx itself over the CU there.
+  void setPackedPairSubParts(uint32_t partIdx);
+  void setChromaQpAdjSubParts(uint8_t value, uint32_t partIdx);
+
   // ---- identity and geometry ----
   TComPic* getPic() const { return m_pcPic; }
   TComSlice* getSlice() const { return m_pcSlice; }
@@ -396,6 +419,10 @@ public:
   int getCodedQP() const { return m_codedQP[getTextType()]; }
   void setCodedQP(int qp) { m_codedQP[getTextType()] = int8_t(qp); }
   int getCodedQP(ChannelType chType) const { return m_codedQP[chType]; }
+  // Chroma QP adjustment index of the last coded adjustment (decoder: CUs without one
+  // take it).
+  uint8_t getCodedChromaQpAdj() const { return m_codedChromaQpAdj; }
+  void setCodedChromaQpAdj(uint8_t value) { m_codedChromaQpAdj = value; }
 
   // ---- encoder split-search bookkeeping ----
   // 1 forbids a horizontal and 2 a vertical binary split of this CU.
@@ -759,6 +786,7 @@ private:
   uint8_t* m_sampleBlock;     // owns the buffers above (the QP-selection ones unless external)
   bool m_arlCoeffIsBorrowed;
   bool m_arraysAreBorrowed;
+  const TComDataCU* m_viewSource = nullptr;  // the record a decoder view points into
 
   TComDataCU* m_pCtuAboveLeft;
   TComDataCU* m_pCtuAboveRight;
@@ -778,6 +806,7 @@ private:
   uint32_t m_quantGroupZorderIdx;
   int8_t m_qpPredictionReference;
   int8_t m_codedQP[MAX_NUM_CHANNEL_TYPE];
+  uint8_t m_codedChromaQpAdj = 0;
 
   int m_splitSearchPairs[NUM_SPLIT_SEARCH_PAIRS][2];
   uint32_t m_btPartIdx;

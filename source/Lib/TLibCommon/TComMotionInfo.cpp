@@ -150,6 +150,15 @@ void CuMotionField::destroy()
   m_uiNumPartition = 0;
 }
 
+void CuMotionField::bindView(const CuMotionField& src, uint32_t offset)
+{
+  assert(offset <= src.m_uiNumPartition);
+  m_pcMv = src.m_pcMv + offset;
+  m_pcMvd = src.m_pcMvd + offset;
+  m_piRefIdx = src.m_piRefIdx + offset;
+  m_uiNumPartition = src.m_uiNumPartition - offset;
+}
+
 void CuMotionField::resetAll()
 {
   fillPartitionRun(m_pcMv, m_uiNumPartition, MotionVector());

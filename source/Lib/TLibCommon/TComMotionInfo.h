@@ -215,6 +215,9 @@ public:
   MotionVector* getMvdArray() { return m_pcMvd; }
   int8_t* getRefIdxArray() { return m_piRefIdx; }
   MvpCandidateList* getMvpCandidateList() { return &m_cMvpCandidates; }
+  // Makes the three arrays a window into src's from partition offset on, owning nothing
+  // (the decoder's CU views); the candidate list stays this field's own.
+  void bindView(const CuMotionField& src, uint32_t offset);
 
 private:
   MotionVector* m_pcMv;

@@ -81,6 +81,13 @@ public:
   // enables the inter KLT, so the picture owns its fifteen phase pictures.
   void buildSubSampleReferencePictures(TComPic* pic);
 
+  // ---- decoder: the AMVP predictor of a parsed MVP index (TComPredictionAmvpFetch.cpp) ----
+  // The predictor of list `list` from the CU's AMVP candidate list (built beforehand by
+  // TComDataCU::buildAmvpCandidates): with more than one candidate the one of the CU's
+  // MVP index at partIdx, which must be set; otherwise candidate 0, and the CU's MVP
+  // index becomes 0 and its MVP count the candidate count over the CU.
+  static void fetchAmvpPredictorByIndex(TComDataCU* cu, uint32_t partIdx, RefPicList list, MotionVector& out);
+
   // ==== Inter prediction: motion compensation and its tools ====
   // Sources: TComPredictionInter.cpp (partition entry, list paths, combination, component
   // interpolation), TComPredictionBio.cpp (optical flow), TComPredictionDmvr.cpp

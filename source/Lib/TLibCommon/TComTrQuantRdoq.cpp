@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "TComCoeffSyntax.h"
 #include "TComRom.h"
 #include "TComTrQuantSetup.h"
 #include "TComTrQuantSignHiding.h"
@@ -29,13 +30,9 @@ const double MAX_COST = 1.7e308;
 // four bits less to code.
 const int LAST_LEVEL_REMOVAL_BONUS = 4 * 32768;
 
-// Prefix length of a remainder before its escape code, per Rice parameter 0..9 (every
-// value getRiceParameterFromTemplate gives).
-const int g_riceRangeTable[10] = { 6, 5, 6, 3, 3, 3, 3, 3, 3, 3 };
-
-// A parameter from the Golomb-Rice statistics (a quarter of a counter the entropy coder
-// keeps) may pass 9; every parameter from 3 on has the range 3.
-int riceRange(int riceParam) { return g_riceRangeTable[std::min(riceParam, 9)]; }
+// Every Rice parameter from 3 on, including those from the Golomb-Rice statistics
+// (a quarter of a counter the entropy coder keeps), has the range 3.
+int riceRange(int riceParam) { return int(coeffsyntax::remainderThreshold(uint32_t(riceParam))); }
 
 // Golomb-Rice statistics set of the TU: bit 0 transform skip or bypass, bit 1 chroma.
 int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
@@ -44,53 +41,6 @@ int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
   assert(index < NUM_RICE_STATISTICS_SETS && "selectedIndex < RExt__GOLOMB_RICE_ADAPTATION_STATISTICS_SETS");
   return index;
 }
-
-// The coefficient groups of a TU in group-scan order: group g holds scan positions
-// 16g .. 16g + 15. Its position on the group grid and its index in the group flags, in
-// the layout of the group contexts (an 8x8 TU in horizontal scan is one column of four
-// groups of 8 x 2, in vertical scan one row of four groups of 2 x 8).
-class GroupGrid
-{
-public:
-  explicit GroupGrid(const TrQuantTuParams& tu)
-    : m_scan(tu.scan), m_width(tu.width), m_widthInGroups(tu.width >> 2), m_heightInGroups(tu.height >> 2),
-      m_scanType(tu.scanType),
-      m_lineLayout(tu.width == 8 && tu.height == 8 && (tu.scanType == SCAN_HOR || tu.scanType == SCAN_VER))
-  {
-  }
-
-  int widthInGroups() const { return m_widthInGroups; }
-  int heightInGroups() const { return m_heightInGroups; }
-  int scanType() const { return m_scanType; }
-
-  void position(int group, int& x, int& y) const
-  {
-    if (m_lineLayout)
-    {
-      x = m_scanType == SCAN_VER ? group : 0;
-      y = m_scanType == SCAN_VER ? 0 : group;
-      return;
-    }
-    const uint32_t first = m_scan[group * GROUP_SIZE];
-    x = int(first % uint32_t(m_width)) >> 2;
-    y = int(first / uint32_t(m_width)) >> 2;
-  }
-
-  int flagIndex(int group) const
-  {
-    int x, y;
-    position(group, x, y);
-    return m_lineLayout ? group : y * m_widthInGroups + x;
-  }
-
-private:
-  const uint32_t* m_scan;
-  int m_width;
-  int m_widthInGroups;
-  int m_heightInGroups;
-  int m_scanType;
-  bool m_lineLayout;
-};
 
 // Quantisation scale q and error scale e of each position. Odd-area TUs take the factor
 // 181 / 128 on the scale, and the error scale of the adjusted scale. The scaling-list
@@ -320,7 +270,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   const int initialRice = bits.riceStatistics[golombRiceStatisticsIndex(tu)] / 4;
   const int log2TrSize = tu.log2TrSize();
   const int sigCtxOffset = chroma ? 0 : (log2TrSize == 3 ? 18 : (log2TrSize >= 4 ? 36 : 0));
-  const GroupGrid groups(tu);
+  const coeffsyntax::CoeffGroupGrid groups(tu.scan, tu.width, tu.height, tu.scanType);
   const int numGroups = numCoeff / GROUP_SIZE;
   const uint32_t* scan = tu.scan;
   // The scaled magnitude and its rounding stay within 32 bits; only where the

@@ -1,32 +1,614 @@
-// Transform and coefficient syntax of the CABAC writer.
+// TEncSbac: transform and coefficient syntax: coded-block flags, the transform choices
+// of a CU and a TU, cross-component weights, delta QP, chroma QP adjustment and the
+// coefficients of one TU component.
 
-#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
 
 #include "TEncSbac.h"
 
-void TEncSbac::codeCodedBlockFlag(TComTU&, ComponentID, bool) { assert(!"TEncSbac::codeCodedBlockFlag"); }
-void TEncSbac::codeRootCodedBlockFlag(TComDataCU*, uint32_t) { assert(!"TEncSbac::codeRootCodedBlockFlag"); }
-void TEncSbac::codeZeroCodedBlockFlag(TComTU&, ChannelType) { assert(!"TEncSbac::codeZeroCodedBlockFlag"); }
-void TEncSbac::codeZeroRootCodedBlockFlag() { assert(!"TEncSbac::codeZeroRootCodedBlockFlag"); }
-void TEncSbac::codeTransformSkipFlag(TComTU&, ComponentID) { assert(!"TEncSbac::codeTransformSkipFlag"); }
-void TEncSbac::codeTuTernaryIndex(TComTU&, ComponentID) { assert(!"TEncSbac::codeTuTernaryIndex"); }
-void TEncSbac::codeLumaTuFlag(TComTU&, ComponentID) { assert(!"TEncSbac::codeLumaTuFlag"); }
-void TEncSbac::codeEmtCuFlag(TComDataCU*, uint32_t, uint32_t, bool) { assert(!"TEncSbac::codeEmtCuFlag"); }
-void TEncSbac::codeCuTernaryIndex(TComDataCU*, uint32_t) { assert(!"TEncSbac::codeCuTernaryIndex"); }
-void TEncSbac::codeLumaSecondaryTransformIdx(TComDataCU*, uint32_t, uint32_t)
+#include "TLibCommon/TComCoeffSyntax.h"
+#include "TLibCommon/TComDataCU.h"
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComTU.h"
+#include "TLibCommon/TComTrQuant.h"
+
+using namespace coeffsyntax;
+
+namespace
 {
-  assert(!"TEncSbac::codeLumaSecondaryTransformIdx");
-}
-void TEncSbac::codeChromaSecondaryTransformIdx(TComDataCU*, uint32_t, uint32_t)
+// An internal invariant that release builds must not pass silently either.
+[[noreturn]] void stopOnInvariant(const char* message)
 {
-  assert(!"TEncSbac::codeChromaSecondaryTransformIdx");
+  std::fprintf(stderr, "%s", message);
+  assert(false);
+  std::exit(1);
 }
-void TEncSbac::codeCrossComponentWeight(TComTU&, ComponentID) { assert(!"TEncSbac::codeCrossComponentWeight"); }
-void TEncSbac::codeDeltaQp(TComDataCU*, uint32_t) { assert(!"TEncSbac::codeDeltaQp"); }
-void TEncSbac::codeChromaQpAdjustment(TComDataCU*, uint32_t) { assert(!"TEncSbac::codeChromaQpAdjustment"); }
-void TEncSbac::codeCoeffNxN(TComTU&, TCoeff*, ComponentID, uint32_t&, int&) { assert(!"TEncSbac::codeCoeffNxN"); }
-void TEncSbac::xCodeLastCoeffPosition(uint32_t, uint32_t, int, int, ComponentID, uint32_t)
+}  // namespace
+
+// ---- coded block flags ----
+
+void TEncSbac::codeCodedBlockFlag(TComTU& rTu, ComponentID compID, bool)
 {
-  assert(!"TEncSbac::xCodeLastCoeffPosition");
+  TComDataCU* cu = rTu.getCU();
+  const uint32_t absPartIdx = rTu.GetAbsPartIdxTU();
+  const uint32_t depth = rTu.GetTransformDepthRel(compID);
+  const uint32_t ctx = isLuma(compID) ? (depth == 0 ? 1 : 0) : 5 + depth;
+  m_pcBinIf->codeContextBin(cu->getCbf(absPartIdx, compID, depth), m_contexts.get(CTX_CBF, ctx));
 }
-void TEncSbac::xCodeCoeffRemainder(uint32_t, uint32_t, bool, int) { assert(!"TEncSbac::xCodeCoeffRemainder"); }
+
+void TEncSbac::codeZeroCodedBlockFlag(TComTU& rTu, ChannelType chType)
+{
+  const uint32_t depth = rTu.GetTransformDepthRel();
+  const uint32_t ctx = chType == CHANNEL_TYPE_LUMA ? (depth == 0 ? 1 : 0) : 5 + depth;
+  m_pcBinIf->codeContextBin(0, m_contexts.get(CTX_CBF, ctx));
+}
+
+void TEncSbac::codeRootCodedBlockFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
+{
+  const bool chroma = pcCU->getChromaFormat() != CHROMA_400;
+  const uint32_t cbf = pcCU->getCbf(uiAbsPartIdx, COMPONENT_Y, 0) ||
+                       (chroma && (pcCU->getCbf(uiAbsPartIdx, COMPONENT_Cb, 0) || pcCU->getCbf(uiAbsPartIdx, COMPONENT_Cr, 0)));
+  m_pcBinIf->codeContextBin(cbf ? 1 : 0, m_contexts.get(CTX_ROOT_CBF, 0));
+}
+
+void TEncSbac::codeZeroRootCodedBlockFlag()
+{
+  m_pcBinIf->codeContextBin(0, m_contexts.get(CTX_ROOT_CBF, 0));
+}
+
+// ---- transform choices ----
+
+void TEncSbac::codeTransformSkipFlag(TComTU& rTu, ComponentID compID)
+{
+  TComDataCU* cu = rTu.getCU();
+  const uint32_t absPartIdx = rTu.GetAbsPartIdxTU();
+  if (cu->getCUTransquantBypass(absPartIdx))
+  {
+    return;
+  }
+  const TComRectangle& rect = rTu.getRect(compID);
+  const uint32_t log2MaxSize = cu->getSlice()->getPPS()->getLog2MaxTransformSkipBlockSize();
+  if (rect.width * rect.height > (1u << (2 * log2MaxSize)) || (isLuma(compID) && cu->getEmtCuFlag(absPartIdx)))
+  {
+    return;
+  }
+  m_pcBinIf->codeContextBin(cu->getTransformSkip(absPartIdx, compID), m_contexts.get(CTX_TRANSFORM_SKIP, isLuma(compID) ? 0 : 1));
+}
+
+void TEncSbac::codeTuTernaryIndex(TComTU& rTu, ComponentID compID)
+{
+  const uint32_t mode = rTu.getCU()->getExplicitRdpcmMode(compID, rTu.GetAbsPartIdxTU());
+  const uint32_t row = isLuma(compID) ? 0 : 1;
+  assert(mode <= 2);
+  m_pcBinIf->codeContextBin(mode != 0 ? 1 : 0, m_contexts.get(CTX_TU_TERNARY_IDX_0, row));
+  if (mode != 0)
+  {
+    m_pcBinIf->codeContextBin(mode == 2 ? 1 : 0, m_contexts.get(CTX_TU_TERNARY_IDX_1, row));
+  }
+}
+
+void TEncSbac::codeLumaTuFlag(TComTU& rTu, ComponentID compID)
+{
+  TComDataCU* cu = rTu.getCU();
+  const uint32_t absPartIdx = rTu.GetAbsPartIdxTU();
+  const TComRectangle& rect = rTu.getRect(compID);
+  if (cu->getCUTransquantBypass(absPartIdx) || !isLuma(compID) || rect.width != rect.height || rect.width < 4 ||
+      rect.width > 32)
+  {
+    return;
+  }
+  m_pcBinIf->codeContextBin(cu->getKltFlag(absPartIdx, compID), m_contexts.get(CTX_LUMA_TU_FLAG, 0));
+}
+
+void TEncSbac::codeEmtCuFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t uiDepth, bool bCodeCuFlag)
+{
+  if (!bCodeCuFlag || pcCU->getWidth(uiAbsPartIdx) > 64 || pcCU->getHeight(uiAbsPartIdx) > 64)
+  {
+    return;
+  }
+  const TComSPS& sps = *pcCU->getSlice()->getSPS();
+  const bool intra = pcCU->isIntra(uiAbsPartIdx);
+  if ((intra && sps.getUseIntraEMT()) || (!intra && sps.getUseInterEMT()))
+  {
+    m_pcBinIf->codeContextBin(pcCU->getEmtCuFlag(uiAbsPartIdx), m_contexts.get(CTX_EMT_CU_FLAG, std::min(uiDepth, 5u)));
+  }
+}
+
+void TEncSbac::codeCuTernaryIndex(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
+{
+  if (pcCU->getWidth(uiAbsPartIdx) > 64 || pcCU->getHeight(uiAbsPartIdx) > 64)
+  {
+    return;
+  }
+  const uint32_t index = pcCU->getEmtTuIdx(uiAbsPartIdx, COMPONENT_Y);
+  const uint32_t first = pcCU->isIntra(uiAbsPartIdx) ? 1 : 0;  // intra 1 and 3, inter 0 and 2
+  m_pcBinIf->codeContextBin(index != 0 ? 1 : 0, m_contexts.get(CTX_CU_TERNARY_IDX, first));
+  if (index != 0)
+  {
+    m_pcBinIf->codeContextBin(index != 1 ? 1 : 0, m_contexts.get(CTX_CU_TERNARY_IDX, first + 2));
+  }
+}
+
+namespace
+{
+void codeSecondaryTransformIdx(TEncBinIf& bins, CabacContexts& contexts, const TComDataCU* pcCU,
+                               uint32_t uiAbsPartIdx, ChannelType chType)
+{
+  if (!pcCU->getSlice()->getSPS()->getUseNSST() || !pcCU->isIntra(uiAbsPartIdx) ||
+      pcCU->getCUTransquantBypass(uiAbsPartIdx))
+  {
+    return;
+  }
+  const uint32_t index = pcCU->getSecondaryTransformIdx(chType, uiAbsPartIdx);
+  if (secondaryTransformHasOneBin(pcCU, uiAbsPartIdx, chType))
+  {
+    bins.codeContextBin(index != 0 ? 1 : 0, contexts.get(CTX_SECONDARY_TRANSFORM_IDX, 1));
+    return;
+  }
+  bins.codeContextBin(index != 0 ? 1 : 0, contexts.get(CTX_SECONDARY_TRANSFORM_IDX, 0));
+  if (index != 0)
+  {
+    bins.codeContextBin(index != 1 ? 1 : 0, contexts.get(CTX_SECONDARY_TRANSFORM_IDX, 2));
+    if (index != 1)
+    {
+      bins.codeContextBin(index != 2 ? 1 : 0, contexts.get(CTX_SECONDARY_TRANSFORM_IDX, 4));
+    }
+  }
+}
+}  // namespace
+
+void TEncSbac::codeLumaSecondaryTransformIdx(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t)
+{
+  codeSecondaryTransformIdx(*m_pcBinIf, m_contexts, pcCU, uiAbsPartIdx, CHANNEL_TYPE_LUMA);
+}
+
+void TEncSbac::codeChromaSecondaryTransformIdx(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t)
+{
+  codeSecondaryTransformIdx(*m_pcBinIf, m_contexts, pcCU, uiAbsPartIdx, CHANNEL_TYPE_CHROMA);
+}
+
+// ---- cross-component prediction and QP ----
+
+void TEncSbac::codeCrossComponentWeight(TComTU& rTu, ComponentID compID)
+{
+  TComDataCU* cu = rTu.getCU();
+  const uint32_t absPartIdx = rTu.GetAbsPartIdxTU();
+  if (!crossComponentWeightIsCoded(cu, absPartIdx, compID))
+  {
+    return;
+  }
+  const int alpha = cu->getCrossComponentPredictionAlpha(absPartIdx, compID);
+  ContextModel* s = &m_contexts.get(CTX_CROSS_COMPONENT_WEIGHT, compID == COMPONENT_Cr ? 5 : 0);
+  m_pcBinIf->codeContextBin(alpha != 0 ? 1 : 0, s[0]);
+  if (alpha == 0)
+  {
+    return;
+  }
+  const int magnitude = std::abs(alpha);
+  assert(magnitude <= 8 && "abs(alpha) <= 8");
+  if (magnitude < 2)
+  {
+    m_pcBinIf->codeContextBin(0, s[1]);
+  }
+  else
+  {
+    static const uint32_t log2Plus1[8] = { 0, 1, 1, 2, 2, 2, 3, 3 };
+    m_pcBinIf->codeContextBin(1, s[1]);
+    xCodeTruncatedUnary(log2Plus1[magnitude - 1] - 1, &s[2], 1, 2);
+  }
+  m_pcBinIf->codeContextBin(alpha < 0 ? 1 : 0, s[4]);
+}
+
+void TEncSbac::codeDeltaQp(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
+{
+  assert(pcCU->getSlice()->isIntra() || pcCU->getSlice()->getTextType() == CHANNEL_TYPE_LUMA);
+  const int qpBdOffset = pcCU->getSlice()->getSPS()->getQpBDOffset(CHANNEL_TYPE_LUMA);
+  const int delta = codedDeltaQp(pcCU->getQP(uiAbsPartIdx), pcCU->getPredictedQP(uiAbsPartIdx), qpBdOffset);
+  const uint32_t magnitude = uint32_t(std::abs(delta));
+  m_pcBinIf->codeContextBin(magnitude != 0 ? 1 : 0, m_contexts.get(CTX_DELTA_QP, 0));
+  if (magnitude == 0)
+  {
+    return;
+  }
+  const uint32_t prefix = std::min(magnitude, uint32_t(DELTA_QP_PREFIX_LIMIT));
+  for (uint32_t i = 1; i < prefix; i++)
+  {
+    m_pcBinIf->codeContextBin(1, m_contexts.get(CTX_DELTA_QP, 1));
+  }
+  if (magnitude < uint32_t(DELTA_QP_PREFIX_LIMIT))
+  {
+    m_pcBinIf->codeContextBin(0, m_contexts.get(CTX_DELTA_QP, 1));
+  }
+  else
+  {
+    xCodeExpGolombBypass(magnitude - DELTA_QP_PREFIX_LIMIT, 0);
+  }
+  m_pcBinIf->codeBypassBin(delta < 0 ? 1 : 0);
+}
+
+void TEncSbac::codeChromaQpAdjustment(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
+{
+  const uint32_t index = pcCU->getChromaQpAdj(uiAbsPartIdx);
+  const int tableSize = pcCU->getSlice()->getPPS()->getChromaQpOffsetListLen();
+  m_pcBinIf->codeContextBin(index != 0 ? 1 : 0, m_contexts.get(CTX_CHROMA_QP_ADJ_FLAG, 0));
+  if (index != 0 && tableSize > 1)
+  {
+    xCodeTruncatedUnary(index - 1, &m_contexts.get(CTX_CHROMA_QP_ADJ_IDX, 0), 0, uint32_t(tableSize - 1));
+  }
+}
+
+// ---- coefficients ----
+
+void TEncSbac::xCodeLastCoeffPosition(uint32_t uiPosX, uint32_t uiPosY, int width, int height, ComponentID component,
+                                      uint32_t uiScanIdx)
+{
+  if (uiScanIdx == SCAN_VER)
+  {
+    std::swap(uiPosX, uiPosY);
+    std::swap(width, height);
+  }
+  const bool chroma = isChroma(component);
+  const uint32_t row = chroma ? 1 : 0;
+  const uint32_t groupX = CoefficientGroupTables.groupIndex[uiPosX];
+  const uint32_t groupY = CoefficientGroupTables.groupIndex[uiPosY];
+  const LastPositionContexts ctxX = lastPositionContexts(uint32_t(width), chroma);
+  const LastPositionContexts ctxY = lastPositionContexts(uint32_t(height), chroma);
+
+  for (uint32_t i = 0; i < groupX; i++)
+  {
+    m_pcBinIf->codeContextBin(1, m_contexts.get(CTX_LAST_X, row, ctxX.offset + (i >> ctxX.shift)));
+  }
+  if (groupX < CoefficientGroupTables.groupIndex[width - 1])
+  {
+    m_pcBinIf->codeContextBin(0, m_contexts.get(CTX_LAST_X, row, ctxX.offset + (groupX >> ctxX.shift)));
+  }
+  for (uint32_t i = 0; i < groupY; i++)
+  {
+    m_pcBinIf->codeContextBin(1, m_contexts.get(CTX_LAST_Y, row, ctxY.offset + (i >> ctxY.shift)));
+  }
+  if (groupY < CoefficientGroupTables.groupIndex[height - 1])
+  {
+    m_pcBinIf->codeContextBin(0, m_contexts.get(CTX_LAST_Y, row, ctxY.offset + (groupY >> ctxY.shift)));
+  }
+  if (groupX > 3)
+  {
+    m_pcBinIf->codeBypassBins(uiPosX - CoefficientGroupTables.minPosition[groupX], (groupX - 2) >> 1);
+  }
+  if (groupY > 3)
+  {
+    m_pcBinIf->codeBypassBins(uiPosY - CoefficientGroupTables.minPosition[groupY], (groupY - 2) >> 1);
+  }
+}
+
+void TEncSbac::xCodeCoeffRemainder(uint32_t uiSymbol, uint32_t rParam, bool useLimitedPrefixLength,
+                                   int maxLog2TrDynamicRange)
+{
+  const uint32_t lowMask = (1u << rParam) - 1;
+  // The limited-prefix code escapes after 3 unary bins, whatever the parameter, so that
+  // its escape prefixes (3 ones and more) never read as unary values.
+  const uint32_t threshold = useLimitedPrefixLength ? uint32_t(LIMITED_PREFIX_ESCAPE) : remainderThreshold(rParam);
+  if (uiSymbol < (threshold << rParam))
+  {
+    const uint32_t ones = uiSymbol >> rParam;
+    m_pcBinIf->codeBypassBins(((1u << ones) - 1) << 1, ones + 1);
+    m_pcBinIf->codeBypassBins(uiSymbol & lowMask, rParam);
+    return;
+  }
+  if (useLimitedPrefixLength)
+  {
+    const uint32_t maximumPrefixLength = uint32_t(32 - (LIMITED_PREFIX_ESCAPE + maxLog2TrDynamicRange));
+    const uint32_t codeValue = (uiSymbol >> rParam) - LIMITED_PREFIX_ESCAPE;
+    uint32_t prefixLength = 0;
+    uint32_t suffixLength = 0;
+    if (codeValue >= ((1u << maximumPrefixLength) - 1))
+    {
+      prefixLength = maximumPrefixLength;
+      suffixLength = uint32_t(maxLog2TrDynamicRange) - rParam;
+    }
+    else
+    {
+      while (codeValue > ((2u << prefixLength) - 2))
+      {
+        prefixLength++;
+      }
+      suffixLength = prefixLength + 1;  // the separating zero leads the suffix
+    }
+    const uint32_t totalPrefixLength = prefixLength + LIMITED_PREFIX_ESCAPE;
+    m_pcBinIf->codeBypassBins((1u << totalPrefixLength) - 1, totalPrefixLength);
+    const uint32_t suffix = ((codeValue - ((1u << prefixLength) - 1)) << rParam) | (uiSymbol & lowMask);
+    m_pcBinIf->codeBypassBins(suffix, suffixLength + rParam);
+    return;
+  }
+  uint32_t value = uiSymbol - (threshold << rParam);
+  uint32_t length = rParam;
+  while (value >= (1u << length))
+  {
+    value -= 1u << length;
+    length++;
+  }
+  // threshold + length - rParam ones and a zero (at most 32 bins for 15-bit levels).
+  const uint32_t ones = threshold + length - rParam;
+  assert(ones < 32);
+  m_pcBinIf->codeBypassBins(((1u << ones) - 1) << 1, ones + 1);
+  m_pcBinIf->codeBypassBins(value, length);
+}
+
+void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uint32_t& absSum, int& numNonZeroNotTs)
+{
+  TComDataCU* cu = rTu.getCU();
+  const uint32_t absPartIdx = rTu.GetAbsPartIdxTU();
+  const TComRectangle& rect = rTu.getRect(compID);
+  const int width = int(rect.width);
+  const int height = int(rect.height);
+  const TComSPS& sps = *cu->getSlice()->getSPS();
+  const TComPPS& pps = *cu->getSlice()->getPPS();
+
+  if (uint32_t(width) > sps.getCTUSize())
+  {
+    stopOnInvariant("ERROR: codeCoeffNxN was passed a TU with dimensions larger than the maximum allowed size");
+  }
+  const int numCoeffs = width * height;
+  int numSig = 0;
+  for (int i = 0; i < numCoeffs; i++)
+  {
+    numSig += pcCoef[i] != 0 ? 1 : 0;
+  }
+  const bool transformSkip = cu->getTransformSkip(absPartIdx, compID) != 0;
+  if (!transformSkip)
+  {
+    numNonZeroNotTs += numSig;
+  }
+  if (numSig == 0)
+  {
+    stopOnInvariant("ERROR: codeCoeffNxN called for empty TU!");
+  }
+
+  const ChannelType chType = toChannelType(compID);
+  const bool chroma = isChroma(compID);
+  const bool extendedPrecision = sps.getExtendedPrecisionProcessingFlag();
+  const int maxLog2TrDynamicRange = extendedPrecision ? std::max(15, sps.getBitDepth(chType) + 6) : 15;
+  const bool bypass = cu->getCUTransquantBypass(absPartIdx) != 0;
+  const bool interExplicitRdpcm = !cu->isIntra(absPartIdx) && sps.getRdpcmEnabledFlag(true);
+
+  bool signHiding = pps.getSignDataHidingEnabledFlag();
+  if (bypass || usesImplicitRdpcm(cu, absPartIdx, compID))
+  {
+    signHiding = false;
+    if (bypass && interExplicitRdpcm)
+    {
+      codeTuTernaryIndex(rTu, compID);
+    }
+  }
+  if (pps.getUseTransformSkip())
+  {
+    codeTransformSkipFlag(rTu, compID);
+    if (transformSkip && interExplicitRdpcm)
+    {
+      codeTuTernaryIndex(rTu, compID);
+      if (cu->getExplicitRdpcmMode(compID, absPartIdx) != 0)
+      {
+        signHiding = false;
+      }
+    }
+  }
+  if (kltFlagIsCoded(cu, absPartIdx, compID, rect.width, rect.height))
+  {
+    codeLumaTuFlag(rTu, compID);
+  }
+
+  uint32_t& riceStatistic = m_golombRiceAdaptationStatistics[rTu.getGolombRiceStatisticsIndex(compID)];
+  const bool persistentRice = sps.getPersistentRiceAdaptationEnabledFlag();
+
+  CoefScanParams scan;
+  getCoefScanParams(scan, rTu, compID);
+  const CoeffGroupGrid groups(scan.scan, width, height, scan.scanType);
+  const int log2GroupSize = groups.log2GroupSize();
+  const int groupSize = groups.groupSize();
+
+  // One pass for the last position and the significant groups.
+  uint8_t groupFlags[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE / MAX_GROUP_COEFFS];
+  std::memset(groupFlags, 0, size_t(groups.numGroups()));
+  int scanPosLast = -1;
+  for (int found = 0; found < numSig;)
+  {
+    scanPosLast++;
+    if (pcCoef[scan.scan[scanPosLast]] != 0)
+    {
+      groupFlags[groups.flagIndex(scanPosLast >> log2GroupSize)] = 1;
+      found++;
+    }
+  }
+  const uint32_t blkPosLast = scan.scan[scanPosLast];
+  const uint32_t posLastX = blkPosLast % uint32_t(width);
+  const uint32_t posLastY = blkPosLast / uint32_t(width);
+  xCodeLastCoeffPosition(posLastX, posLastY, width, height, compID, scan.scanType);
+  const bool zeroOutApplies = !transformSkip && !bypass;
+  if (zeroOutApplies && (width > ZERO_OUT_TH || height > ZERO_OUT_TH))
+  {
+    assert((posLastX < uint32_t(ZERO_OUT_TH)) && (posLastY < uint32_t(ZERO_OUT_TH)));
+  }
+
+  const int log2Width = __builtin_ctz(uint32_t(width));
+  const int log2Height = __builtin_ctz(uint32_t(height));
+  ContextModel* sigGroupCtx = &m_contexts.get(CTX_SIG_GROUP, chType, 0);
+  ContextModel* sigCtx = &m_contexts.get(CTX_SIG, uint32_t(significanceContextBase(chroma, log2Width, log2Height)));
+  ContextModel* greaterCtx = &m_contexts.get(CTX_GREATER1, uint32_t(greater1ContextBase(chroma)));
+  const int lastGroup = scanPosLast >> log2GroupSize;
+  int riceMinimum = 0;
+
+  for (int group = lastGroup; group >= 0; group--)
+  {
+    const int firstPos = group << log2GroupSize;
+    int scanPos = firstPos + groupSize - 1;
+    uint32_t absLevels[MAX_GROUP_COEFFS];
+    uint32_t blkPositions[MAX_GROUP_COEFFS];
+    uint32_t signs = 0;
+    int count = 0;
+    int firstNZ = -1;
+    int lastNZ = -1;
+    auto record = [&](int pos) {
+      const uint32_t blkPos = scan.scan[pos];
+      const TCoeff level = pcCoef[blkPos];
+      blkPositions[count] = blkPos;
+      absLevels[count] = uint32_t(std::abs(level));
+      signs = (signs << 1) | (level < 0 ? 1u : 0u);
+      absSum += absLevels[count];
+      count++;
+      if (lastNZ < 0)
+      {
+        lastNZ = pos - firstPos;
+      }
+      firstNZ = pos - firstPos;
+    };
+
+    if (group == lastGroup)
+    {
+      record(scanPosLast);
+      scanPos = scanPosLast - 1;
+    }
+    const int flagIdx = groups.flagIndex(group);
+    if (group != lastGroup && group != 0)
+    {
+      if (!groups.inZeroOutRegion(group) && zeroOutApplies)
+      {
+        assert(0 == groupFlags[flagIdx]);
+        continue;
+      }
+      int groupX, groupY;
+      groups.position(group, groupX, groupY);
+      const int ctx = TComTrQuant::getSigGroupContext(groupFlags, groupX, groupY, groups.widthInGroups(),
+                                                      groups.heightInGroups(), scan.scanType);
+      m_pcBinIf->codeContextBin(groupFlags[flagIdx], sigGroupCtx[ctx]);
+    }
+    if (group != lastGroup && group != 0 && groupFlags[flagIdx] == 0)
+    {
+      continue;
+    }
+
+    // Significance from the highest position down; the first position of a flagged
+    // group other than the last and group 0 is inferred when nothing else is set.
+    const bool mayInferFirst = group != lastGroup && group != 0;
+    for (; scanPos >= firstPos; scanPos--)
+    {
+      const uint32_t blkPos = scan.scan[scanPos];
+      const bool significant = pcCoef[blkPos] != 0;
+      if (!(scanPos == firstPos && mayInferFirst && count == 0))
+      {
+        const int ctx = TComTrQuant::getSignificanceContext(pcCoef, int(blkPos), width, height, chroma);
+        m_pcBinIf->codeContextBin(significant ? 1 : 0, sigCtx[ctx]);
+      }
+      if (significant)
+      {
+        record(scanPos);
+      }
+    }
+
+    // Greater-than-one flags of the first eight, greater-than-two of the first above one.
+    const bool firstIsLast = group == lastGroup;
+    const int numFlagged = std::min(count, NUM_GREATER1_FLAGS);
+    int firstGreater1 = -1;
+    bool escapeDataPresent = count > NUM_GREATER1_FLAGS;
+    for (int i = 0; i < numFlagged; i++)
+    {
+      const bool greater1 = absLevels[i] > 1;
+      const int ctx = (i == 0 && firstIsLast)
+                          ? 0
+                          : TComTrQuant::getGreater1Context(pcCoef, int(blkPositions[i]), width, height, chroma);
+      m_pcBinIf->codeContextBin(greater1 ? 1 : 0, greaterCtx[ctx]);
+      if (greater1)
+      {
+        if (firstGreater1 < 0)
+        {
+          firstGreater1 = i;
+        }
+        else
+        {
+          escapeDataPresent = true;
+        }
+      }
+    }
+    if (firstGreater1 >= 0)
+    {
+      const bool greater2 = absLevels[firstGreater1] > 2;
+      const int ctx = (firstGreater1 == 0 && firstIsLast) ? 0
+                                                          : TComTrQuant::getGreater2Context(
+                                                                pcCoef, int(blkPositions[firstGreater1]), width, height, chroma);
+      m_pcBinIf->codeContextBin(greater2 ? 1 : 0, greaterCtx[ctx]);
+      escapeDataPresent |= greater2;
+    }
+
+    if (escapeDataPresent)
+    {
+      if (sps.getCabacBypassAlignmentEnabledFlag())
+      {
+        m_pcBinIf->alignRange();
+      }
+      bool firstRemainder = true;
+      for (int i = 0; i < count; i++)
+      {
+        const uint32_t baseLevel =
+            i >= NUM_GREATER1_FLAGS ? 1 : ((firstGreater1 < 0 || i <= firstGreater1) ? 3 : 2);
+        if (absLevels[i] < baseLevel)
+        {
+          continue;
+        }
+        int riceParam;
+        if (persistentRice && firstRemainder && firstIsLast)
+        {
+          riceParam = int(riceStatistic / 4);
+        }
+        else
+        {
+          riceParam = TComTrQuant::getRiceParameterFromTemplate(pcCoef, int(blkPositions[i]), width, height);
+        }
+        if (persistentRice)
+        {
+          riceParam = std::max(riceParam, riceMinimum);
+          riceMinimum = std::max(riceParam - 1, 0);
+        }
+        const uint32_t remainder = absLevels[i] - baseLevel;
+        xCodeCoeffRemainder(remainder, uint32_t(riceParam), extendedPrecision, maxLog2TrDynamicRange);
+        if (persistentRice && firstRemainder)
+        {
+          updateRiceStatistic(riceStatistic, remainder);
+        }
+        firstRemainder = false;
+      }
+    }
+
+    if (count == 0)
+    {
+      continue;
+    }
+    if (hidesSign(signHiding, firstNZ, lastNZ, width, height))
+    {
+      m_pcBinIf->codeBypassBins(signs >> 1, uint32_t(count - 1));
+    }
+    else
+    {
+      m_pcBinIf->codeBypassBins(signs, uint32_t(count));
+    }
+  }
+
+  if (isLuma(compID) && !transformSkip && cu->getEmtCuFlag(absPartIdx))
+  {
+    if (cu->isIntra(absPartIdx))
+    {
+      if (numSig >= 3)
+      {
+        codeCuTernaryIndex(cu, absPartIdx);
+      }
+      else
+      {
+        assert(cu->getEmtTuIdx(absPartIdx, COMPONENT_Y) == 0);
+      }
+    }
+    else
+    {
+      codeCuTernaryIndex(cu, absPartIdx);
+    }
+  }
+}
