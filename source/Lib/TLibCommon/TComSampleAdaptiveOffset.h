@@ -22,15 +22,8 @@
 class TComDataCU;
 class TComPic;
 
-static const int SAO_MODE_NEW = 1;       // modeIdc: new offsets
-static const int SAO_MODE_MERGE = 2;     // modeIdc: the parameters of the left or above CTU
-static const int SAO_MERGE_LEFT = 0;     // typeIdc of a merge
-static const int SAO_MERGE_ABOVE = 1;
-static const int SAO_TYPE_START_EO = 0;  // edge types 0..3: horizontal, vertical, 135 and 45 degrees
-static const int SAO_TYPE_START_BO = 4;  // band offset
-static const int NUM_SAO_TYPES = 5;
-static const int SAO_CLASS_EO_PLAIN = 2;  // the edge category without offset
-static const int SAO_NUM_OFFSETS = 4;     // coded offsets of a component
+static const int NUM_SAO_TYPES = 5;        // edge types 0..3 (from SAO_TYPE_START_EO), band offset 4
+static const int SAO_CLASS_EO_PLAIN = 2;   // the edge category without offset
 
 class TComSampleAdaptiveOffset
 {
@@ -74,7 +67,7 @@ public:
   // and lossless leaf CU of each component's tree, over the CU's own rectangle.
   void restoreUnfilteredSamples(TComPic* pic);
 
-  static int maxSaoOffsetMagnitude(int bitDepth) { return (1 << (std::min(bitDepth, 10) - 5)) - 1; }
+  static int maxSaoOffsetMagnitude(int bitDepth) { return int(::maxSaoOffsetMagnitude(bitDepth)); }
 
   bool getPicSaoEnabled(ComponentID compID) const { return m_picSaoEnabled[compID]; }
   int getOffsetShift(ComponentID compID) const { return m_offsetShift[compID]; }
