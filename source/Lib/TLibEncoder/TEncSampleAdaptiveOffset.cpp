@@ -9,6 +9,8 @@
 
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComSlice.h"
+#include "TEncBinCoderCABACCounter.h"
+#include "TEncSbac.h"
 
 namespace
 {
@@ -43,6 +45,12 @@ TEncSampleAdaptiveOffset::~TEncSampleAdaptiveOffset()
 void TEncSampleAdaptiveOffset::allocateEncoderData(bool preDeblockStatistics)
 {
   releaseEncoderData();
+  for (int k = 0; k < NUM_SAO_RD_CODERS; k++)
+  {
+    m_rdBinCounters[k] = new TEncBinCABACCounter;
+    m_rdCoders[k] = new TEncSbac;
+    m_rdCoders[k]->init(m_rdBinCounters[k]);
+  }
   m_ctuStatistics = new SaoCtuStatistics[size_t(m_numCtusInPic)];
   if (preDeblockStatistics)
   {
@@ -65,6 +73,13 @@ void TEncSampleAdaptiveOffset::allocateEncoderData(bool preDeblockStatistics)
 
 void TEncSampleAdaptiveOffset::releaseEncoderData()
 {
+  for (int k = 0; k < NUM_SAO_RD_CODERS; k++)
+  {
+    delete m_rdCoders[k];
+    delete m_rdBinCounters[k];
+    m_rdCoders[k] = nullptr;
+    m_rdBinCounters[k] = nullptr;
+  }
   delete[] m_ctuStatistics;
   delete[] m_preDeblockStatistics;
   m_ctuStatistics = nullptr;

@@ -9,8 +9,13 @@
 // Costs: distortion in squared samples at 8-bit scale (shifted down by 2 (bit depth -
 // 8)), rates in bits, lambda per component from the first slice.
 //
-// Source: TEncSampleAdaptiveOffset.cpp (life cycle, statistics, enables, offsets of a
-// type).
+// Sources: TEncSampleAdaptiveOffset.cpp (life cycle, statistics, enables, offsets of a
+// type), TEncSampleAdaptiveOffsetRd.cpp (the saved coders and the CTU decision).
+//
+// The five saved coders: 0 the state at the start of the picture, 1 at the start of the
+// current CTU, 2 after the best mode of the CTU so far, 3 after the merge flags (later
+// after the best luma choice), 4 after the best trial of a mode. To load coder k is to
+// copy its state into the go-on coder; to store into k the reverse.
 
 #include "TLibCommon/TComSampleAdaptiveOffset.h"
 
@@ -64,6 +69,16 @@ public:
   void releaseEncoderData();
 
   void setEntropyCoder(TEncEntropy* entropyCoder) { m_pcEntropyCoder = entropyCoder; }
+  // Takes the go-on coder (not owned) for the picture: the entropy coder's writer as its
+  // auxiliary pointer, contexts for the slice, bit count reset, saved as coder 0.
+  void initRdCoder(TEncSbac* goOnCoder, TComSlice* slice);
+
+  // The whole decision of a picture after deblocking: sliceEnabled receives the
+  // picture's component enables, the picture's records the coded parameters, the
+  // reconstruction the filtered samples (PCM and lossless CUs still to be restored).
+  void processPicture(TComPic* pic, bool sliceEnabled[MAX_NUM_COMPONENT], const double lambdas[MAX_NUM_COMPONENT],
+                      bool testSaoDisableAtPictureLevel, double saoEncodingRate, double saoEncodingRateChroma,
+                      bool preDeblockStatistics);
 
   // Statistics of every CTU of the picture from the original and the given
   // reconstruction: the normal pass, or (preDeblock) only what the normal pass leaves out.
@@ -106,6 +121,21 @@ public:
   void setLambdas(const double lambdas[MAX_NUM_COMPONENT]) { std::copy_n(lambdas, int(MAX_NUM_COMPONENT), m_lambda); }
 
 private:
+  // CTU by CTU in raster order: coded parameters, applied parameters and the filtered
+  // CTU (from src into rec).
+  void decideCtuParams(TComPic* pic, bool enables[MAX_NUM_COMPONENT], const SaoCtuStatistics* statistics,
+                       const TComPicYuv* src, TComPicYuv* rec, SaoCtuParams* appliedParams, SaoCtuParams* codedParams,
+                       bool testSaoDisableAtPictureLevel, double saoEncodingRate, double saoEncodingRateChroma);
+  // Costs are normalised by lambda: bits plus distortion / lambda.
+  void decideNewParams(const int bitDepths[MAX_NUM_CHANNEL_TYPE], SaoCtuParams* candidates[2],
+                       const bool enables[MAX_NUM_COMPONENT], const SaoCtuStatistics& statistics,
+                       SaoCtuParams& result, double& cost);
+  void decideMergeParams(const int bitDepths[MAX_NUM_CHANNEL_TYPE], SaoCtuParams* candidates[2],
+                         const bool enables[MAX_NUM_COMPONENT], const SaoCtuStatistics& statistics,
+                         SaoCtuParams& result, double& cost);
+  void loadCoder(int k);
+  void storeCoder(int k);
+  uint32_t writtenBits();
   // The five statistics of a block of one component.
   void collectCtuStatistics(ComponentID compID, const Pel* rec, int recStride, const Pel* org, int orgStride,
                             int width, int height, const SaoNeighbours& nb, SaoStatistics* statistics,
