@@ -95,6 +95,13 @@ void walkCodingTreeLeaves(const TComDataCU* ctu, uint32_t zIdx, uint32_t depth, 
   }
   const uint32_t unitSize = pic->getMinCUWidth();
   const uint32_t unitsPerRow = pic->getNumPartInCtuWidth();
+  if (parts[0].w < unitSize || parts[0].h < unitSize)
+  {
+    // A split code that does not fit the block (a tree the coder cannot produce) ends
+    // the walk here rather than dividing the block below the unit size.
+    leaf(zIdx, width, height);
+    return;
+  }
   for (int i = 0; i < numParts; i++)
   {
     if (originInside(parts[i].ox, parts[i].oy))

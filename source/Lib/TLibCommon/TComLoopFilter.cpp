@@ -8,7 +8,8 @@
 #include "TComCodingTreeWalk.h"
 
 TComLoopFilter::TComLoopFilter()
-  : m_uiNumUnits(0), m_apucStrength{ nullptr, nullptr }, m_apbEdgeMark{ nullptr, nullptr }, m_bLFCrossTile(true),
+  : m_uiNumUnits(0), m_apucStrength{ nullptr, nullptr }, m_edgeNeighbour(nullptr), m_edgeNeighbourIdx(nullptr),
+    m_apbEdgeMark{ nullptr, nullptr }, m_bLFCrossTile(true),
     m_kernels(&getDeblockingKernels(KERNEL_ISA_ACTIVE)), m_unitsPerCtuRow(0), m_unitSize(MIN_PU_SIZE)
 {
 }
@@ -23,6 +24,8 @@ void TComLoopFilter::create(uint32_t maxTotalDepth, const DeblockingKernels& ker
     m_apucStrength[dir] = new uint8_t[m_uiNumUnits];
     m_apbEdgeMark[dir] = new bool[m_uiNumUnits];
   }
+  m_edgeNeighbour = new const TComDataCU*[m_uiNumUnits];
+  m_edgeNeighbourIdx = new uint32_t[m_uiNumUnits];
 }
 
 void TComLoopFilter::destroy()
@@ -34,6 +37,10 @@ void TComLoopFilter::destroy()
     m_apucStrength[dir] = nullptr;
     m_apbEdgeMark[dir] = nullptr;
   }
+  delete[] m_edgeNeighbour;
+  delete[] m_edgeNeighbourIdx;
+  m_edgeNeighbour = nullptr;
+  m_edgeNeighbourIdx = nullptr;
 }
 
 uint32_t TComLoopFilter::xUnitAt(uint32_t zIdx, uint32_t dx, uint32_t dy) const
@@ -151,8 +158,8 @@ void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeD
       continue;
     }
     const uint32_t q = u / m;
-    uint32_t p = 0;
-    const TComDataCU* cuP = xEdgeNeighbour(cu, dir, q, p);
+    const TComDataCU* cuP = m_edgeNeighbour[q];
+    const uint32_t p = m_edgeNeighbourIdx[q];
     if (cuP == nullptr)
     {
       continue;
@@ -234,7 +241,16 @@ void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdg
       const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(zIdx, 0, i * m_unitSize) : xUnitAt(zIdx, i * m_unitSize, 0);
       const int bS = m_apucStrength[dir][u];
       uint32_t p = 0;
-      const TComDataCU* cuP = bS == 2 ? xEdgeNeighbour(cu, dir, u, p) : nullptr;
+      const TComDataCU* cuP = nullptr;
+      if (bS == 2 && !cu->isReducedResolution(ch))
+      {
+        cuP = m_edgeNeighbour[u];
+        p = m_edgeNeighbourIdx[u];
+      }
+      else if (bS == 2)
+      {
+        cuP = xEdgeNeighbour(cu, dir, u, p);
+      }
       if (cuP == nullptr)
       {
         flush();

@@ -70,6 +70,10 @@ private:
 
   uint32_t m_uiNumUnits;
   uint8_t* m_apucStrength[NUM_EDGE_DIR];
+  // The neighbour across the edge of each data index whose strength was computed in
+  // the current CU (the CU's edge filters read it back instead of looking it up again).
+  const TComDataCU** m_edgeNeighbour;
+  uint32_t* m_edgeNeighbourIdx;
   bool* m_apbEdgeMark[NUM_EDGE_DIR];
   DeblockCuEdgeFlags m_cuEdgeFlags;
   bool m_bLFCrossTile;
