@@ -16,7 +16,7 @@ template <typename T> T* offsetArray(T* array, uint32_t offset)
 
 void TComDataCU::initSubCUViewForChannel(TComDataCU* source, uint32_t absPartIdx, RefPicList list)
 {
-  assert(isLuma(source->getTextType()));
+  assert(source->getTextType() == CHANNEL_TYPE_LUMA);
   assert(m_partitionBlock == nullptr && m_sampleBlock == nullptr);
   m_arraysAreBorrowed = true;
   m_viewSource = source;

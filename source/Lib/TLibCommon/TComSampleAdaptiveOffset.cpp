@@ -10,15 +10,12 @@
 #include "TComPic.h"
 #include "TComSlice.h"
 
-namespace
-{
-[[noreturn]] void internalError(const char* text)
+void TComSampleAdaptiveOffset::internalError(const char* text)
 {
   std::fputs(text, stderr);
   std::fflush(stderr);
   std::abort();
 }
-}  // namespace
 
 TComSampleAdaptiveOffset::TComSampleAdaptiveOffset()
   : m_offsetShift{ 0, 0, 0 }, m_pcPicYuvSaoSrc(nullptr), m_picWidth(0), m_picHeight(0), m_ctuSize(0),

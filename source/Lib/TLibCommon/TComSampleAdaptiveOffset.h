@@ -73,6 +73,8 @@ public:
   int getOffsetShift(ComponentID compID) const { return m_offsetShift[compID]; }
 
 protected:
+  // An internal invariant broken (a mode or type outside its range): prints text, stops.
+  [[noreturn]] static void internalError(const char* text);
   int numValidComponents() const { return getNumberValidComponents(m_chromaFormat); }
   // The CTU's luma rectangle, clipped to the picture.
   void ctuRectangle(int ctuRsAddr, int& x, int& y, int& width, int& height) const;

@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComSlice.h"
@@ -14,13 +13,6 @@
 
 namespace
 {
-[[noreturn]] void internalError(const char* text)
-{
-  std::fputs(text, stderr);
-  std::fflush(stderr);
-  std::abort();
-}
-
 const int kNoIrapPoc = INT_MAX;
 
 // Skip tables [type][component]: columns right, rows bottom.
