@@ -62,6 +62,8 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
       "Error: SubPULog2Size must be 6 or smaller.\nError: SubPULog2Size must be log2(maxCUSize) or smaller.\n", "" },
     { { "--MaxNumMergeCand=0" }, "Error: MaxNumMergeCand must be 1 or greater.\n", "" },
     { { "--SEIDecodedPictureHash=4" }, "Error: this hash type is not correct!\n\n", "" },
+    { { "--InternalBitDepth=7", "--InternalBitDepthC=8" }, "Error: InternalBitDepth must be at least 8\n", "" },
+    { { "--InternalBitDepthC=6" }, "Error: InternalBitDepthC must be at least 8\n", "" },
     { { "--Profile=main10", "--InternalBitDepth=12" },
       "Error: The internalBitDepth must not be greater than the bitDepthConstraint value\n", "" },
     { { "--InputChromaFormat=444" },

@@ -302,6 +302,9 @@ void VexEncCfg::checkFormatAndStructure(ParameterCheck& check)
   check.error(m_inputBitDepth[L] < 8, "InputBitDepth must be at least 8");
   check.error(m_inputBitDepth[C] < 8, "InputBitDepthC must be at least 8");
   const int maxInternalBitDepth = m_extendedPrecision ? 8 : 12;
+  // The in-loop filters scale their thresholds by 1 << (bit depth - 8).
+  check.error(m_internalBitDepth[L] < 8, "InternalBitDepth must be at least 8");
+  check.error(m_internalBitDepth[C] < 8, "InternalBitDepthC must be at least 8");
   for (int ch : { L, C })
   {
     check.error(m_internalBitDepth[ch] > maxInternalBitDepth,

@@ -5,13 +5,11 @@
 
 #include <cstring>
 
-#include "TComDataCU.h"
-#include "TComPic.h"
-#include "TComRom.h"
-#include "TComSlice.h"
+#include "TComCodingTreeWalk.h"
 
 TComLoopFilter::TComLoopFilter()
-  : m_uiNumUnits(0), m_apucStrength{ nullptr, nullptr }, m_apbEdgeMark{ nullptr, nullptr }, m_bLFCrossTile(true),
+  : m_uiNumUnits(0), m_apucStrength{ nullptr, nullptr }, m_edgeNeighbour(nullptr), m_edgeNeighbourIdx(nullptr),
+    m_apbEdgeMark{ nullptr, nullptr }, m_bLFCrossTile(true),
     m_kernels(&getDeblockingKernels(KERNEL_ISA_ACTIVE)), m_unitsPerCtuRow(0), m_unitSize(MIN_PU_SIZE)
 {
 }
@@ -26,6 +24,8 @@ void TComLoopFilter::create(uint32_t maxTotalDepth, const DeblockingKernels& ker
     m_apucStrength[dir] = new uint8_t[m_uiNumUnits];
     m_apbEdgeMark[dir] = new bool[m_uiNumUnits];
   }
+  m_edgeNeighbour = new const TComDataCU*[m_uiNumUnits];
+  m_edgeNeighbourIdx = new uint32_t[m_uiNumUnits];
 }
 
 void TComLoopFilter::destroy()
@@ -37,6 +37,10 @@ void TComLoopFilter::destroy()
     m_apucStrength[dir] = nullptr;
     m_apbEdgeMark[dir] = nullptr;
   }
+  delete[] m_edgeNeighbour;
+  delete[] m_edgeNeighbourIdx;
+  m_edgeNeighbour = nullptr;
+  m_edgeNeighbourIdx = nullptr;
 }
 
 uint32_t TComLoopFilter::xUnitAt(uint32_t zIdx, uint32_t dx, uint32_t dy) const
@@ -80,96 +84,20 @@ void TComLoopFilter::deblockPicture(TComPic* pic)
 void TComLoopFilter::xDeblockCu(TComDataCU* cu, uint32_t zIdx, uint32_t depth, uint32_t width, uint32_t height,
                                 DeblockEdgeDir dir)
 {
-  TComPic* pic = cu->getPic();
-  if (pic == nullptr)
+  if (cu->getPic() == nullptr)
   {
     return;
   }
+  walkCodingTreeLeaves(cu, zIdx, depth, width, height,
+                       [&](uint32_t leafIdx, uint32_t w, uint32_t h) { xDeblockLeafCu(cu, leafIdx, w, h, dir); });
+}
+
+void TComLoopFilter::xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t width, uint32_t height, DeblockEdgeDir dir)
+{
+  const TComPic* pic = cu->getPic();
   const TComSlice* slice = cu->getSlice();
   const ChannelType ch = slice->getTextType();
-  const uint32_t scale = cu->isReducedResolution(ch) ? 2 : 1;  // full-resolution samples per data sample
-  const uint32_t picWidth = uint32_t(slice->getSPS()->getPicWidthInLumaSamples());
-  const uint32_t picHeight = uint32_t(slice->getSPS()->getPicHeightInLumaSamples());
-  const uint32_t ctuSize = pic->getCtuSize();
-  const uint32_t ctuX = cu->getCUPelX();
-  const uint32_t ctuY = cu->getCUPelY();
-  const uint32_t raster = ZscanToRasterTable[zIdx];
-  const uint32_t rx = RasterToPelTables[0][raster];
-  const uint32_t ry = RasterToPelTables[1][raster];
-  // A block is cut at the bottom when it fits the picture width but not its height, and
-  // cut at the right in the opposite case.
-  const bool colInside = ctuX + scale * (rx + width) - 1 < picWidth;
-  const bool rowInside = ctuY + scale * (ry + height) - 1 < picHeight;
-  const bool cutAtOneSide = colInside != rowInside;
-  const auto originInside = [&](uint32_t ox, uint32_t oy) {
-    return ctuX + scale * (rx + ox) < picWidth && ctuY + scale * (ry + oy) < picHeight;
-  };
-
-  const uint32_t maxBT = ch == CHANNEL_TYPE_LUMA ? slice->getMaxBTSize() : 64;
-  const int limit = g_aucConvertToBit[ctuSize] - g_aucConvertToBit[maxBT];
-  if (cu->getDepth(zIdx) > depth && (int(depth) < limit || !cutAtOneSide))
-  {
-    const uint32_t quarter = (pic->getNumPartitionsInCtu() >> (2 * depth)) / 4;
-    for (uint32_t k = 0; k < 4; k++)
-    {
-      const uint32_t zk = zIdx + k * quarter;
-      const uint32_t rk = ZscanToRasterTable[zk];
-      if (originInside(RasterToPelTables[0][rk] - rx, RasterToPelTables[1][rk] - ry))
-      {
-        xDeblockCu(cu, zk, depth + 1, width / 2, height / 2, dir);
-      }
-    }
-    return;
-  }
-
-  const uint32_t btDepth = cu->getBTDepth(zIdx, width, height);
-  const uint32_t code = cu->getBTSplitModeAt(zIdx, btDepth);
-  struct Part
-  {
-    uint32_t ox, oy, w, h;
-  };
-  Part parts[3];
-  int numParts = 0;
-  switch (code)
-  {
-  case SPLIT_CODE_HOR_BT:
-    parts[0] = { 0, 0, width, height / 2 };
-    parts[1] = { 0, height / 2, width, height / 2 };
-    numParts = 2;
-    break;
-  case SPLIT_CODE_VER_BT:
-    parts[0] = { 0, 0, width / 2, height };
-    parts[1] = { width / 2, 0, width / 2, height };
-    numParts = 2;
-    break;
-  case SPLIT_CODE_HOR_TT:
-  case SPLIT_CODE_HOR_TT | SPLIT_CODE_QUARTER_BIT:
-    parts[0] = { 0, 0, width, height / 4 };
-    parts[1] = { 0, height / 4, width, height / 2 };
-    parts[2] = { 0, 3 * height / 4, width, height / 4 };
-    numParts = 3;
-    break;
-  case SPLIT_CODE_VER_TT:
-  case SPLIT_CODE_VER_TT | SPLIT_CODE_QUARTER_BIT:
-    parts[0] = { 0, 0, width / 4, height };
-    parts[1] = { width / 4, 0, width / 2, height };
-    parts[2] = { 3 * width / 4, 0, width / 4, height };
-    numParts = 3;
-    break;
-  default: break;
-  }
-  if (numParts > 0)
-  {
-    for (int i = 0; i < numParts; i++)
-    {
-      if (originInside(parts[i].ox, parts[i].oy))
-      {
-        xDeblockCu(cu, xUnitAt(zIdx, parts[i].ox, parts[i].oy), depth, parts[i].w, parts[i].h, dir);
-      }
-    }
-    return;
-  }
-
+  const uint32_t scale = cu->isReducedResolution(ch) ? 2 : 1;
   // A leaf CU: its marks and strengths, then its luma edge, then its chroma edge.
   xSetCuEdgeAvailability(cu, zIdx);
   const uint32_t m = scale == 2 ? 4 : 1;  // full-resolution units per data unit
@@ -230,8 +158,8 @@ void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeD
       continue;
     }
     const uint32_t q = u / m;
-    uint32_t p = 0;
-    const TComDataCU* cuP = xEdgeNeighbour(cu, dir, q, p);
+    const TComDataCU* cuP = m_edgeNeighbour[q];
+    const uint32_t p = m_edgeNeighbourIdx[q];
     if (cuP == nullptr)
     {
       continue;
@@ -313,7 +241,16 @@ void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdg
       const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(zIdx, 0, i * m_unitSize) : xUnitAt(zIdx, i * m_unitSize, 0);
       const int bS = m_apucStrength[dir][u];
       uint32_t p = 0;
-      const TComDataCU* cuP = bS == 2 ? xEdgeNeighbour(cu, dir, u, p) : nullptr;
+      const TComDataCU* cuP = nullptr;
+      if (bS == 2 && !cu->isReducedResolution(ch))
+      {
+        cuP = m_edgeNeighbour[u];
+        p = m_edgeNeighbourIdx[u];
+      }
+      else if (bS == 2)
+      {
+        cuP = xEdgeNeighbour(cu, dir, u, p);
+      }
       if (cuP == nullptr)
       {
         flush();

@@ -6,7 +6,8 @@
 // separate chroma tree, walked after the luma tree of each CTU; a CTU coded at reduced
 // resolution has its luma tree at half size (depth 1), its data on reduced units.
 //
-// Split three ways: the picture and CU walk (TComLoopFilter.cpp), the decisions on edge
+// Split three ways: the picture and CU walk (TComLoopFilter.cpp, over the coding tree
+// of TComCodingTreeWalk.h), the decisions on edge
 // availability, marks, boundary strength and thresholds (TComLoopFilterDecisions.cpp),
 // and the sample kernels (TComDeblockingKernels.h), taken at create.
 //
@@ -51,6 +52,8 @@ public:
 
 private:
   void xDeblockCu(TComDataCU* cu, uint32_t zIdx, uint32_t depth, uint32_t width, uint32_t height, DeblockEdgeDir dir);
+  // One leaf CU of width x height data samples: marks, strengths, luma and chroma edges.
+  void xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t width, uint32_t height, DeblockEdgeDir dir);
   void xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx);
   // u0: full-resolution z-order index of the CU's first unit; width, height in luma
   // samples at full resolution.
@@ -67,6 +70,10 @@ private:
 
   uint32_t m_uiNumUnits;
   uint8_t* m_apucStrength[NUM_EDGE_DIR];
+  // The neighbour across the edge of each data index whose strength was computed in
+  // the current CU (the CU's edge filters read it back instead of looking it up again).
+  const TComDataCU** m_edgeNeighbour;
+  uint32_t* m_edgeNeighbourIdx;
   bool* m_apbEdgeMark[NUM_EDGE_DIR];
   DeblockCuEdgeFlags m_cuEdgeFlags;
   bool m_bLFCrossTile;

@@ -83,6 +83,8 @@ void TComLoopFilter::xBoundaryStrength(const TComDataCU* cu, DeblockEdgeDir dir,
   const ChannelType ch = slice->getTextType();
   uint32_t p = 0;
   const TComDataCU* cuP = xEdgeNeighbour(cu, dir, q, p);
+  m_edgeNeighbour[q] = cuP;
+  m_edgeNeighbourIdx[q] = p;
   uint8_t bS = 0;
   if (cuP == nullptr)
   {

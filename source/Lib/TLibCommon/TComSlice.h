@@ -363,6 +363,13 @@ public:
   bool checkCraReferences(const TComReferencePictureSet* rps, int& pocCRA, NalUnitType& irapType,
                           const TComPicList& rcListPic) const;
 
+  // Encoder: the picture's level in the GOP hierarchy (0 at the GOP boundaries) and the
+  // Lagrange multipliers of Y, Cb and Cr, which the loop-filter decisions read.
+  int getHierarchyDepth() const { return m_hierarchyDepth; }
+  void setHierarchyDepth(int depth) { m_hierarchyDepth = depth; }
+  const double* getLambdas() const { return m_lambdas; }
+  void setLambdas(const double lambdas[MAX_NUM_COMPONENT]) { std::copy_n(lambdas, int(MAX_NUM_COMPONENT), m_lambdas); }
+
 private:
   static int list(RefPicList e)
   {
@@ -452,6 +459,8 @@ private:
   int m_iWidthHalvings;
   int m_iHeightHalvings;
   ChannelType m_textType = CHANNEL_TYPE_LUMA;
+  int m_hierarchyDepth = 0;
+  double m_lambdas[MAX_NUM_COMPONENT] = { 0.0, 0.0, 0.0 };
   const int* m_ctuQpMap = nullptr;
   bool m_proportionalBiMotionEnabled = false;
   ClipParam m_clipParam;

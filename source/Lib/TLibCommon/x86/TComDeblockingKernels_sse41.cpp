@@ -121,33 +121,29 @@ inline bool filterLumaLanes(LumaLanes& v, const DeblockLumaParams& params)
   if (strong)
   {
     const __m128i tc2 = _mm_set1_epi32(2 * tc);
-    const __m128i four = _mm_set1_epi32(4);
-    const __m128i two = _mm_set1_epi32(2);
-    const __m128i p0q0 = _mm_add_epi32(p0, q0);
-    // (p2 + 2p1 + 2p0 + 2q0 + q1 + 4) >> 3
-    const __m128i sp0 = _mm_srai_epi32(
-      _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(p2, q1), _mm_slli_epi32(_mm_add_epi32(p1, p0q0), 1)), four), 3);
-    const __m128i sp1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(p2, p1), p0q0), two), 2);
-    // (2p3 + 3p2 + p1 + p0 + q0 + 4) >> 3
-    const __m128i sp2 = _mm_srai_epi32(
-      _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(p3, 1), _mm_mullo_epi32(p2, _mm_set1_epi32(3))),
-                                  _mm_add_epi32(p1, p0q0)),
-                    four),
-      3);
-    const __m128i sq0 = _mm_srai_epi32(
-      _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(p1, q2), _mm_slli_epi32(_mm_add_epi32(q1, p0q0), 1)), four), 3);
-    const __m128i sq1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(q2, q1), p0q0), two), 2);
-    const __m128i sq2 = _mm_srai_epi32(
-      _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(q3, 1), _mm_mullo_epi32(q2, _mm_set1_epi32(3))),
-                                  _mm_add_epi32(q1, p0q0)),
-                    four),
-      3);
-    np[0] = clip32(sp0, _mm_sub_epi32(p0, tc2), _mm_add_epi32(p0, tc2));
-    np[1] = clip32(sp1, _mm_sub_epi32(p1, tc2), _mm_add_epi32(p1, tc2));
-    np[2] = clip32(sp2, _mm_sub_epi32(p2, tc2), _mm_add_epi32(p2, tc2));
-    nq[0] = clip32(sq0, _mm_sub_epi32(q0, tc2), _mm_add_epi32(q0, tc2));
-    nq[1] = clip32(sq1, _mm_sub_epi32(q1, tc2), _mm_add_epi32(q1, tc2));
-    nq[2] = clip32(sq2, _mm_sub_epi32(q2, tc2), _mm_add_epi32(q2, tc2));
+    // One side of the strong filter: s0..s3 on this side (s0 next to the edge), t0 and
+    // t1 on the other; the mirror image serves the q side.
+    const auto strongSide = [&](__m128i s3, __m128i s2, __m128i s1, __m128i s0, __m128i t0, __m128i t1,
+                                __m128i out[3]) {
+      const __m128i four = _mm_set1_epi32(4);
+      const __m128i s0t0 = _mm_add_epi32(s0, t0);
+      // (s2 + 2 s1 + 2 s0 + 2 t0 + t1 + 4) >> 3
+      const __m128i n0 = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(s2, t1), _mm_slli_epi32(_mm_add_epi32(s1, s0t0), 1)), four), 3);
+      // (s2 + s1 + s0 + t0 + 2) >> 2
+      const __m128i n1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(s2, s1), s0t0), _mm_set1_epi32(2)), 2);
+      // (2 s3 + 3 s2 + s1 + s0 + t0 + 4) >> 3
+      const __m128i n2 = _mm_srai_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(s3, 1), _mm_mullo_epi32(s2, _mm_set1_epi32(3))),
+                                    _mm_add_epi32(s1, s0t0)),
+                      four),
+        3);
+      out[0] = clip32(n0, _mm_sub_epi32(s0, tc2), _mm_add_epi32(s0, tc2));
+      out[1] = clip32(n1, _mm_sub_epi32(s1, tc2), _mm_add_epi32(s1, tc2));
+      out[2] = clip32(n2, _mm_sub_epi32(s2, tc2), _mm_add_epi32(s2, tc2));
+    };
+    strongSide(p3, p2, p1, p0, q0, q1, np);
+    strongSide(q3, q2, q1, q0, p0, p1, nq);
   }
   else
   {
@@ -250,19 +246,6 @@ inline void filterChromaLanes(__m128i p1, __m128i& p0, __m128i& q0, __m128i q1, 
   }
 }
 
-void filterChromaLinesScalar(Pel* src, int across, int along, int numLines, const DeblockChromaParams& params)
-{
-  for (int k = 0; k < numLines; k++)
-  {
-    Pel* line = src + k * along;
-    int p0 = line[-across];
-    int q0 = line[0];
-    deblockChromaLine(line[-2 * across], p0, q0, line[across], params);
-    line[-across] = Pel(p0);
-    line[0] = Pel(q0);
-  }
-}
-
 void filterChromaLinesVerSse41(Pel* src, int stride, int numLines, const DeblockChromaParams& params)
 {
   int k = 0;
@@ -299,7 +282,10 @@ void filterChromaLinesVerSse41(Pel* src, int stride, int numLines, const Deblock
       std::memcpy(base + i * stride + 1, &pairs[i], sizeof(int32_t));
     }
   }
-  filterChromaLinesScalar(src + k * stride, 1, stride, numLines - k, params);
+  if (k < numLines)
+  {
+    g_deblockingKernelsPlain.filterChromaLines[EDGE_DIR_VER](src + k * stride, stride, numLines - k, params);
+  }
 }
 
 void filterChromaLinesHorSse41(Pel* src, int stride, int numLines, const DeblockChromaParams& params)
@@ -328,7 +314,10 @@ void filterChromaLinesHorSse41(Pel* src, int stride, int numLines, const Deblock
     _mm_storel_epi64(reinterpret_cast<__m128i*>(base), q0);
     k += 4;
   }
-  filterChromaLinesScalar(src + k, stride, 1, numLines - k, params);
+  if (k < numLines)
+  {
+    g_deblockingKernelsPlain.filterChromaLines[EDGE_DIR_HOR](src + k, stride, numLines - k, params);
+  }
 }
 }  // namespace
 
