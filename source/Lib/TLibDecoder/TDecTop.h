@@ -37,9 +37,9 @@ class TDecTop
 {
 public:
   // The random-access POC before any random access point was seen.
-  static const int RANDOM_ACCESS_POC_NONE = 2147483647;
+  static constexpr int RANDOM_ACCESS_POC_NONE = 2147483647;
   // The random-access POC after an IDR picture: every later POC is above it.
-  static const int RANDOM_ACCESS_POC_IDR = -2147483647;
+  static constexpr int RANDOM_ACCESS_POC_IDR = -2147483647;
 
   TDecTop();
   virtual ~TDecTop();
