@@ -30,6 +30,7 @@
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComTrQuant.h"
 #include "TDecBinCoderCABAC.h"
+#include "TDecSbac.h"
 
 class TComStats;
 
@@ -158,6 +159,7 @@ private:
   TComPrediction m_prediction;
   TComTrQuant m_trQuant;
   TDecGop m_gopDecoder;
+  TDecSbac m_sbacDecoder;
   TDecBinCABAC m_binCabac;
   TComPic* m_pcPic = nullptr;
   uint32_t m_uiSliceIdx = 0;
