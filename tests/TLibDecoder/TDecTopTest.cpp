@@ -310,3 +310,27 @@ TEST(DecoderTopPictures, PictureListGrowsOnlyUpToTheLevelsLargestBuffer)
   }
 }
 }  // namespace
+
+namespace
+{
+TEST(DecoderTopPictures, SliceAfterTheApplicationFlushedTheListStartsAFreshPicture)
+{
+  // An IDR whose first slice is refused after the flush leaves no current picture; an
+  // end-of-sequence unit then makes the application clear the first-slice flag.
+  ScriptedDecTop dec;
+  dec.feedAll(dec.parameterSets(makeSps(0, 64, 64, 64)));
+  dec.feed(dec.slice(iSlice(IDR, 0)));
+  dec.finish();
+  for (TComPic* pic : dec.getPictureList())
+  {
+    pic->destroy();
+    delete pic;
+  }
+  dec.getPictureList().clear();
+  dec.feed(makeNalu(NAL_UNIT_EOS));
+  dec.setAwaitingFirstSliceOfPicture(false);
+  EXPECT_FALSE(dec.feed(dec.slice(iSlice(CRA, 4))));
+  EXPECT_EQ(dec.gop.slicePocs(), (std::vector<int>{ 0, 4 }));
+  EXPECT_EQ(dec.getPictureList().size(), 1u);
+}
+}  // namespace
