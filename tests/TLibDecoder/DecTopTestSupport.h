@@ -218,6 +218,8 @@ public:
     return nullptr;
   }
 
+  using TDecTop::getTrQuant;
+
   RecordingGop gop;
   TComStats stats;
   int skipFrames = 0;

@@ -334,3 +334,56 @@ TEST(DecoderTopPictures, SliceAfterTheApplicationFlushedTheListStartsAFreshPictu
   EXPECT_EQ(dec.getPictureList().size(), 1u);
 }
 }  // namespace
+
+namespace
+{
+TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
+{
+  // Size index 2 (8 x 8), list 0: a list of 20s in the PPS, of 24s in the SPS.
+  const struct
+  {
+    bool enabled, ppsList, spsList;
+    int expectedWeight;  // 0: flat tables, -1: the default lists
+  } cases[] = { { false, true, true, 0 }, { true, true, true, 20 }, { true, false, true, 24 }, { true, false, false, -1 } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.expectedWeight);
+    ScriptedDecTop dec;
+    TComSPS sps = makeSps(0, 64, 64, 64);
+    sps.setScalingListFlag(c.enabled);
+    sps.setScalingListPresentFlag(c.spsList);
+    sps.getScalingList().resetToDefaults();
+    std::fill(sps.getScalingList().getScalingList(2, 0).begin(), sps.getScalingList().getScalingList(2, 0).end(), 24);
+    const int ppsIdx = dec.addPps(0, 0);
+    TComPPS& pps = dec.ppsScripts[size_t(ppsIdx)];
+    pps.setScalingListPresentFlag(c.ppsList);
+    pps.getScalingList().resetToDefaults();
+    std::fill(pps.getScalingList().getScalingList(2, 0).begin(), pps.getScalingList().getScalingList(2, 0).end(), 20);
+    dec.feed(makeNalu(NAL_UNIT_SPS, dec.addSps(sps)));
+    dec.feed(makeNalu(NAL_UNIT_PPS, ppsIdx));
+    dec.feed(dec.slice(iSlice(IDR, 0)));
+
+    TComTrQuant expected;
+    const int range[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
+    const int depths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+    TComScalingList list;
+    list.resetToDefaults();
+    if (c.expectedWeight > 0)
+    {
+      std::fill(list.getScalingList(2, 0).begin(), list.getScalingList(2, 0).end(), c.expectedWeight);
+    }
+    if (c.expectedWeight == 0)
+    {
+      expected.fillFlatQuantTables(range, depths);
+    }
+    else
+    {
+      expected.fillScalingListQuantTables(list, range, depths);
+    }
+    EXPECT_EQ(dec.getTrQuant().getScalingListEnabled(), c.enabled);
+    const int32_t* actualTable = dec.getTrQuant().getDequantScaleTable(2, 2, 0, 0);
+    const int32_t* expectedTable = expected.getDequantScaleTable(2, 2, 0, 0);
+    EXPECT_EQ(std::vector<int32_t>(actualTable, actualTable + 64), std::vector<int32_t>(expectedTable, expectedTable + 64));
+  }
+}
+}  // namespace

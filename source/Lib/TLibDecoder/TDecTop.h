@@ -87,6 +87,7 @@ protected:
   // Picture-level decoding goes to gop (not owned) instead of the own GOP decoder.
   void useGopDecoder(TDecGop* gop) { m_gop = gop; }
   ParameterSetManager& getParameterSets() { return m_parameterSets; }
+  const TComTrQuant& getTrQuant() const { return m_trQuant; }
 
   // ---- parsers (TDecTopParsers.cpp); false: the unit was refused (refuse) ----
   virtual bool parseVps(InputNALUnit& nalu, TComVPS& vps);
