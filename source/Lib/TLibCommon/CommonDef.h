@@ -25,6 +25,10 @@ static const int VDIA_IDX = 66;
 static const int LM_CHROMA_IDX = 67;
 static const int MAX_LM_CHROMA_IDX = 72;
 static const int MAX_TRANSFORM_SIZE = 128;
+// FRUC merge modes of a CU (0 off).
+static const int FRUC_MERGE_OFF = 0;
+static const int FRUC_MERGE_BILATERALMV = 1;
+static const int FRUC_MERGE_TEMPLATE = 2;
 static const int NUM_TRANSFORM_TYPES = 5;
 
 // Checks of outside input (files, options, bitstreams, model files). They stay on in

@@ -119,8 +119,18 @@ public:
   bool getPPSChangedFlag(int ppsId) const { return m_ppsMap.getChangedFlag(ppsId); }
   void clearPPSChangedFlag(int ppsId) { m_ppsMap.clearChangedFlag(ppsId); }
 
+  // Activates the PPS with its SPS and VPS for a picture; at a non-IRAP picture the SPS
+  // and VPS must be the active ones. A failure prints its warning on standard output
+  // (no line end), clears both active ids and returns false.
+  bool activatePPS(int ppsId, bool isIRAP);
+  int getActiveVPSId() const { return m_activeVPSId; }
+  int getActiveSPSId() const { return m_activeSPSId; }
+  TComSPS* getActiveSPS() { return m_spsMap.getPS(m_activeSPSId); }
+
 private:
   ParameterSetStore<TComVPS> m_vpsMap;
   ParameterSetStore<TComSPS> m_spsMap;
   ParameterSetStore<TComPPS> m_ppsMap;
+  int m_activeVPSId = -1;
+  int m_activeSPSId = -1;
 };

@@ -351,6 +351,17 @@ public:
   // (TComDataCU::isProportionalSameSideBiMotion); set with the reference lists.
   bool getProportionalBiMotionEnabled() const { return m_proportionalBiMotionEnabled; }
   void setProportionalBiMotionEnabled(bool b) { m_proportionalBiMotionEnabled = b; }
+  // The picture's adaptive-clipping bounds as the first slice segment header of the
+  // picture carries them (filled by the slice-header parser).
+  ClipParam& getClipParam() { return m_clipParam; }
+  const ClipParam& getClipParam() const { return m_clipParam; }
+
+  // At the first slice after an IRAP picture (pocCRA, its type irapType): every
+  // reference must follow that IRAP picture in output order; at a BLA, IDR or CRA slice
+  // pocCRA and irapType become this slice's. Returns false, after printing which
+  // reference broke the rule, when one does not.
+  bool checkCraReferences(const TComReferencePictureSet* rps, int& pocCRA, NalUnitType& irapType,
+                          const TComPicList& rcListPic) const;
 
 private:
   static int list(RefPicList e)
@@ -443,4 +454,5 @@ private:
   ChannelType m_textType = CHANNEL_TYPE_LUMA;
   const int* m_ctuQpMap = nullptr;
   bool m_proportionalBiMotionEnabled = false;
+  ClipParam m_clipParam;
 };
