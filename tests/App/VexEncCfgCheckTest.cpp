@@ -45,9 +45,13 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
     { { "--SearchRange=-1" }, "Error: Search Range must be more than 0\n", "" },
     { { "--QP=-1" }, "Error: QP exceeds supported range (-QpBDOffsety to 51)\n", "" },
     { { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=17" },
-      "Error: SEIToneMapTargetBitDepth must be in rage 1 to 16 or equal to 255\n", "" },
+      "Error: SEIToneMapTargetBitDepth must be in rage 1 to 16\n", "" },
     { { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=0" },
-      "Error: SEIToneMapTargetBitDepth must be in rage 1 to 16 or equal to 255\n", "" },
+      "Error: SEIToneMapTargetBitDepth must be in rage 1 to 16\n", "" },
+    { { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=255" },
+      "Error: SEIToneMapTargetBitDepth must be in rage 1 to 16\n", "" },
+    { { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=300" },
+      "Error: SEIToneMapTargetBitDepth must be in rage 1 to 16\n", "" },
     { { "--SourceWidth=1918" },
       "Error: Resulting coded frame width must be a multiple of the minimum unit size\n"
       "Error: Resulting coded frame width must be a multiple of the minimum unit size\n"
@@ -146,8 +150,7 @@ TEST(ParameterChecks, BoundaryValuesThatPass)
   const std::vector<std::string> cases[] = {
     { "--FrameRate=1" },
     { "--SearchRange=0", "--BipredSearchRange=0" },
-    { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=300" },
-    { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=255" },
+    { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=16" },
     { "--CTUSize=64" },
     { "--Profile=main10", "--InternalBitDepth=10", "--QP=-12" },
     { "--Profile=main_444_still_picture", "--InputChromaFormat=444", "-f", "1" },

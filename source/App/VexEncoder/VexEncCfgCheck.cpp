@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComScalingList.h"
 #include "VexEncCfg.h"
 
 namespace
@@ -407,6 +408,21 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
   check.error(m_minQTNonISlice < 4, "Minimum QT size should be larger than or equal to 4");
   check.error(m_ctuSize < 16, "Maximum partition width size should be larger than or equal to 16");
   check.error(m_ctuSize < 16, "Maximum partition height size should be larger than or equal to 16");
+  // The loop filter runs on both channel types at one bit depth.
+  check.error(m_alf && m_internalBitDepth[L] != m_internalBitDepth[C],
+              "ALF requires InternalBitDepth and InternalBitDepthC to be equal");
+  check.error(m_scalingListMode != SCALING_LIST_OFF && m_scalingListMode != SCALING_LIST_DEFAULT &&
+                m_scalingListMode != SCALING_LIST_FILE_READ,
+              "ScalingList must be 0, 1 or 2");
+  if (m_scalingListMode == SCALING_LIST_FILE_READ && m_pchScalingListFile != nullptr && m_pchScalingListFile[0] != '\0')
+  {
+    // Read once here so that a file the encoder cannot use is refused with the others;
+    // the reader prints what was wrong.
+    TComScalingList probe;
+    probe.resetToDefaults();
+    check.errorf(probe.readFromFile(m_pchScalingListFile), "ScalingListFile \"%s\" cannot be read",
+                 m_pchScalingListFile);
+  }
   for (int repeat = 0; repeat < 3; repeat++)
   {
     check.error(m_sourceWidth % 4 != 0, "Resulting coded frame width must be a multiple of the minimum unit size");
@@ -783,6 +799,9 @@ void VexEncCfg::checkGopStructure(ParameterCheck& check)
     }
   }
 
+  // The first entry has no earlier reference picture set to be predicted from.
+  check.error(m_GOPList[0].m_interRPSPrediction != 0, "Frame1 cannot use inter RPS prediction");
+
   // A GOP size that is refused above is not walked.
   if (validGopSize)
   {
@@ -821,8 +840,9 @@ void VexEncCfg::checkSeiAndRateControl(ParameterCheck& check)
   {
     check.error(m_seiToneMapCodedDataBitDepth < 8 || m_seiToneMapCodedDataBitDepth > 14,
                 "SEIToneMapCodedDataBitDepth must be in rage 8 to 14");
-    check.error((m_seiToneMapTargetBitDepth < 1 || m_seiToneMapTargetBitDepth > 16) && m_seiToneMapTargetBitDepth < 255,
-                "SEIToneMapTargetBitDepth must be in rage 1 to 16 or equal to 255");
+    // Model 2 codes 2^target_bit_depth interval starts: larger depths cannot be written.
+    check.error(m_seiToneMapTargetBitDepth < 1 || m_seiToneMapTargetBitDepth > 16,
+                "SEIToneMapTargetBitDepth must be in rage 1 to 16");
     check.error(m_seiToneMapModelId < 0 || m_seiToneMapModelId > 4, "SEIToneMapModelId must be in rage 0 to 4");
     check.error(m_seiToneMapCameraIsoSpeedValue == 0, "SEIToneMapCameraIsoSpeedValue shall not be equal to 0");
     check.error(m_seiToneMapExposureIndexValue == 0, "SEIToneMapExposureIndexValue shall not be equal to 0");

@@ -339,6 +339,7 @@ public:
   struct TileSetData
   {
     int m_mcts_id = 0;
+    bool m_display_tile_set_flag = false;
     int m_num_tile_rects_in_set = 0;  // entries of the two index arrays
     std::vector<int> m_top_left_tile_index;
     std::vector<int> m_bottom_right_tile_index;

@@ -796,7 +796,7 @@ private:
   // rounding, predicates), TComDataCUContexts.cpp (CABAC context indices, depth range,
   // allowed splits), TComDataCUMerge.cpp (merge list, collocated motion),
   // TComDataCUSubPu.cpp (ATMVP and spatial-temporal sub-PU candidates),
-  // TComDataCUTests.cpp (scan choice, OBMC neighbour, boundary tests).
+  // TComDataCUSharedDecisions.cpp (scan choice, OBMC neighbour, boundary tests).
   // ==================================================================================
 public:
   // Sub-PU motion sets handed to the merge list, indexed by MergeCandType (set 0 is only

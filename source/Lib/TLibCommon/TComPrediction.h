@@ -430,8 +430,9 @@ private:
   void destroyPictureWorkBuffer();
 
   // ==== Intra prediction ====
-  // Reference samples in TComPattern.cpp, sample prediction in TComPredictionIntra.cpp,
-  // linear-model chroma in TComPredictionLM.cpp. TComTU and TComDataCU are named by
+  // Reference lines in TComPredictionIntraReference.cpp (their sample operations in
+  // TComPattern.cpp), sample prediction in TComPredictionIntra.cpp, linear-model chroma
+  // in TComPredictionLM.cpp. TComTU and TComDataCU are named by
   // elaborated type specifiers, so this header includes neither. Reference arrays are
   // the square arrays of m_intraRef described in TComPattern.h; "block origin" is the
   // array's (1, 1), so with stride S the top row is origin[k - S], the left column

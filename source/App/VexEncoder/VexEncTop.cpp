@@ -1,0 +1,316 @@
+#include "VexEncTop.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+
+#include "TLibCommon/TComReconBilateralFilter.h"
+#include "TLibEncoder/AnnexBwrite.h"
+
+namespace
+{
+// The GOP coder does not code pictures yet: the run stops once the encoder is set up.
+const bool ENCODING_AVAILABLE = false;
+
+const char* chromaFormatName(ChromaFormat format)
+{
+  switch (format)
+  {
+  case CHROMA_400: return "  4:0:0";
+  case CHROMA_420: return "  4:2:0";
+  case CHROMA_422: return "  4:2:2";
+  case CHROMA_444: return "  4:4:4";
+  default: return nullptr;
+  }
+}
+
+// NAL unit types of parameter sets and slices: 0..9 and 16..21 (coded slices), 32..34.
+bool isParameterSetOrSlice(NalUnitType type)
+{
+  return (type >= 0 && type <= 9) || (type >= 16 && type <= 21) || (type >= 32 && type <= 34);
+}
+}  // namespace
+
+VexEncTop::VexEncTop()
+{
+}
+
+VexEncTop::~VexEncTop()
+{
+}
+
+void VexEncTop::runEncoding()
+{
+  std::ofstream bitstreamFile(m_pchBitstreamFile != nullptr ? m_pchBitstreamFile : "",
+                              std::ios::out | std::ios::binary | std::ios::trunc);
+  if (!bitstreamFile)
+  {
+    std::fprintf(stderr, "\nfailed to open bitstream file `%s' for writing\n",
+                 m_pchBitstreamFile != nullptr ? m_pchBitstreamFile : "");
+    std::exit(1);
+  }
+
+  TComPicYuv* orgPicture = new TComPicYuv();
+  TComPicYuv* reconBuffer = nullptr;
+
+  configureEncoder();
+  createCodingResources();
+  initEncoder(m_fieldCoding);
+
+  if (!ENCODING_AVAILABLE)
+  {
+    delete orgPicture;
+    releaseCodingResources();
+    bitstreamFile.close();
+    std::remove(m_pchBitstreamFile);
+    std::fflush(stdout);
+    std::fprintf(stderr, "encoding is not available yet\n");
+    std::exit(1);
+  }
+
+  printChromaFormats();
+
+  const InputColourSpaceConversion inputCsc = m_inputColourSpaceConvert;
+  const InputColourSpaceConversion snrCsc = m_snrInternalColourSpace ? IPCOLOURSPACE_UNCHANGED : inputCsc;
+
+  const int pictureHeight = m_fieldCoding ? m_sourceFrameHeight : m_sourceHeight;
+  TComPicYuv trueOrgPicture;
+  orgPicture->create(m_sourceWidth, pictureHeight, m_chromaFormatIDC, m_ctuSize, m_ctuSize, m_maxTotalCUDepth, true);
+  trueOrgPicture.create(m_sourceWidth, pictureHeight, m_chromaFormatIDC, m_ctuSize, m_ctuSize, m_maxTotalCUDepth,
+                        true);
+
+  TComReconBilateralFilter& bilateralFilter = TComReconBilateralFilter::instance();
+  bilateralFilter.buildDivisionTable();
+  for (int qp = BILATERAL_MIN_QP; qp < BILATERAL_MIN_QP + BILATERAL_NUM_QPS; qp++)
+  {
+    bilateralFilter.buildWeightTables(qp);
+  }
+
+  const int padding[2] = { m_horizontalPadding, m_verticalPadding };
+  const int skipWidth = m_sourceWidth - m_horizontalPadding;
+  const int skipHeight = m_sourceHeight - m_verticalPadding;
+  const int framesToCode = m_fieldCoding ? (m_framesToBeEncoded >> 1) : m_framesToBeEncoded;
+  std::list<AccessUnitList> accessUnits;
+  bool endOfSequence = false;
+  while (!endOfSequence)
+  {
+    obtainReconstructionBuffer(reconBuffer);
+    m_inputYuvFile.readPicture(orgPicture, &trueOrgPicture, inputCsc, padding, m_InputChromaFormatIDC,
+                               m_clipInputVideoToRec709Range);
+    m_framesReceived++;
+    endOfSequence = m_framesReceived == framesToCode;
+    bool flush = false;
+    if (m_inputYuvFile.atEndOfFile())
+    {
+      // A short last frame is not coded: the call becomes the flush.
+      m_framesReceived--;
+      m_encTop.setFramesToBeEncoded(m_framesReceived);
+      endOfSequence = true;
+      flush = true;
+    }
+
+    int numEncoded = 0;
+    TComPicYuv* org = flush ? nullptr : orgPicture;
+    TComPicYuv* trueOrg = flush ? nullptr : &trueOrgPicture;
+    if (m_fieldCoding)
+    {
+      m_encTop.encodeFieldPair(endOfSequence, org, trueOrg, snrCsc, m_reconBufferList, accessUnits, numEncoded,
+                               m_topFieldFirst, m_statistics);
+    }
+    else
+    {
+      m_encTop.encodeFrame(endOfSequence, org, trueOrg, snrCsc, m_reconBufferList, accessUnits, numEncoded,
+                           m_statistics);
+    }
+
+    if (numEncoded > 0)
+    {
+      writeEncodedOutput(bitstreamFile, numEncoded, accessUnits);
+      accessUnits.clear();
+    }
+    if (m_temporalSubsampleRatio > 1)
+    {
+      m_inputYuvFile.skipInputFrames(int(m_temporalSubsampleRatio) - 1, skipWidth, skipHeight,
+                                     m_InputChromaFormatIDC);
+    }
+  }
+
+  const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { m_encTop.getSPS()->getBitDepth(CHANNEL_TYPE_LUMA),
+                                                m_encTop.getSPS()->getBitDepth(CHANNEL_TYPE_CHROMA) };
+  m_encTop.getGOPEncoder()->printSequenceSummary(int(m_encTop.getNumAllPicCoded()), m_fieldCoding,
+                                                 m_mseBasedSequencePSNR, m_printSequenceMSE, m_printMSSSIM,
+                                                 m_trueBitdepthPSNR, bitDepths);
+  if (m_pchPreciseLogFile != nullptr && m_pchPreciseLogFile[0] != '\0')
+  {
+    m_encTop.getGOPEncoder()->writePreciseSummary(m_pchPreciseLogFile, m_fieldCoding, m_trueBitdepthPSNR, bitDepths);
+  }
+
+  orgPicture->destroy();
+  delete orgPicture;
+  m_encTop.deletePictureBuffers();
+  trueOrgPicture.destroy();
+  deleteReconstructionBuffers();
+  releaseCodingResources();
+
+  printRateSummary();
+  bitstreamFile.close();
+  if (bitstreamFile.fail())
+  {
+    std::fprintf(stderr, "\nfailed to close bitstream file `%s'\n", m_pchBitstreamFile);
+    std::exit(1);
+  }
+}
+
+void VexEncTop::createCodingResources()
+{
+  m_inputYuvFile.open(m_pchInputFile != nullptr ? m_pchInputFile : "", false, m_inputBitDepth, m_MSBExtendedBitDepth,
+                      m_internalBitDepth);
+  m_inputYuvFile.skipInputFrames(int(m_frameSkip), m_sourceWidth - m_horizontalPadding,
+                                 m_sourceHeight - m_verticalPadding, m_InputChromaFormatIDC);
+  if (m_pchReconFile != nullptr && m_pchReconFile[0] != '\0')
+  {
+    m_reconYuvFile.open(m_pchReconFile, true, m_outputBitDepth, m_outputBitDepth, m_internalBitDepth);
+  }
+  m_encTop.create();
+  m_statistics = new TComStats();
+}
+
+void VexEncTop::releaseCodingResources()
+{
+  m_inputYuvFile.close();
+  m_reconYuvFile.close();
+  delete m_statistics;
+  m_statistics = nullptr;
+  m_encTop.destroy();
+}
+
+void VexEncTop::obtainReconstructionBuffer(TComPicYuv*& buffer)
+{
+  assert(m_gopSize > 0 && "m_iGOPSize > 0");
+  if (int(m_reconBufferList.size()) < m_gopSize)
+  {
+    buffer = new TComPicYuv();
+    buffer->create(m_sourceWidth, m_sourceHeight, m_chromaFormatIDC, m_ctuSize, m_ctuSize, m_maxTotalCUDepth, true);
+  }
+  else
+  {
+    buffer = m_reconBufferList.front();
+    m_reconBufferList.pop_front();
+  }
+  m_reconBufferList.push_back(buffer);
+}
+
+void VexEncTop::deleteReconstructionBuffers()
+{
+  for (TComPicYuv* buffer : m_reconBufferList)
+  {
+    buffer->destroy();
+    delete buffer;
+  }
+  m_reconBufferList.clear();
+}
+
+void VexEncTop::writeEncodedOutput(std::ostream& bitstream, int numEncoded,
+                                   const std::list<AccessUnitList>& accessUnits)
+{
+  const InputColourSpaceConversion outputCsc =
+    m_outputInternalColourSpace ? IPCOLOURSPACE_UNCHANGED : m_inputColourSpaceConvert;
+  const bool writeRecon = m_pchReconFile != nullptr && m_pchReconFile[0] != '\0';
+
+  // The reconstructions of this call are the last numEncoded buffers of the pool.
+  std::list<TComPicYuv*>::const_iterator buffer = m_reconBufferList.end();
+  std::advance(buffer, -std::min<std::ptrdiff_t>(numEncoded, std::ptrdiff_t(m_reconBufferList.size())));
+  std::list<AccessUnitList>::const_iterator unit = accessUnits.begin();
+  auto writeNextAccessUnit = [&]() {
+    if (unit != accessUnits.end())
+    {
+      accountNalUnitBytes(*unit, writeByteStreamUnits(bitstream, *unit));
+      ++unit;
+    }
+  };
+
+  if (m_fieldCoding)
+  {
+    for (int i = 0; i < numEncoded / 2 && buffer != m_reconBufferList.end(); i++)
+    {
+      const TComPicYuv* top = *buffer++;
+      if (buffer == m_reconBufferList.end())
+      {
+        break;
+      }
+      const TComPicYuv* bottom = *buffer++;
+      if (writeRecon)
+      {
+        m_reconYuvFile.writeFieldPairPicture(top, bottom, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop,
+                                             m_confWinBottom, NUM_CHROMA_FORMAT, m_topFieldFirst);
+      }
+      writeNextAccessUnit();
+      writeNextAccessUnit();
+    }
+  }
+  else
+  {
+    for (int i = 0; i < numEncoded && buffer != m_reconBufferList.end(); i++)
+    {
+      const TComPicYuv* picture = *buffer++;
+      if (writeRecon)
+      {
+        m_reconYuvFile.writePicture(picture, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop, m_confWinBottom,
+                                    NUM_CHROMA_FORMAT, m_clipOutputVideoToRec709Range);
+      }
+      writeNextAccessUnit();
+    }
+  }
+}
+
+void VexEncTop::accountNalUnitBytes(const AccessUnitList& accessUnit, const std::vector<uint32_t>& sizes)
+{
+  std::vector<uint32_t>::const_iterator size = sizes.begin();
+  for (AccessUnitList::const_iterator nalu = accessUnit.begin(); nalu != accessUnit.end() && size != sizes.end();
+       ++nalu, ++size)
+  {
+    m_bytesWritten += *size;
+    if (isParameterSetOrSlice((*nalu)->m_nalUnitType))
+    {
+      m_spsPpsSliceBytes += *size;
+    }
+  }
+}
+
+void VexEncTop::printRateSummary() const
+{
+  const double seconds = double(m_framesReceived) / m_frameRate * m_temporalSubsampleRatio;
+  // No frame read (or no frame rate) gives no duration: the rate is reported as 0.
+  auto kbps = [seconds](uint32_t bytes) { return seconds > 0.0 ? bytes * 0.008 / seconds : 0.0; };
+  std::printf("Bytes written to file: %u (%.3f kbps)\n", m_bytesWritten, kbps(m_bytesWritten));
+  if (m_summaryVerboseness > 0)
+  {
+    std::printf("Bytes for SPS/PPS/Slice (Incl. Annex B): %u (%.3f kbps)\n", m_spsPpsSliceBytes,
+                kbps(m_spsPpsSliceBytes));
+  }
+}
+
+void VexEncTop::printChromaFormats() const
+{
+  const char* input = chromaFormatName(m_InputChromaFormatIDC);
+  const char* internal = chromaFormatName(m_encTop.getChromaFormatIdc());
+  std::cout << std::setw(43) << "Input ChromaFormatIDC = ";
+  if (input == nullptr)
+  {
+    std::cout << std::endl;
+    std::cerr << "Invalid" << std::endl;
+    std::exit(1);
+  }
+  std::cout << input << std::endl;
+  std::cout << std::setw(43) << "Output (internal) ChromaFormatIDC = ";
+  if (internal == nullptr)
+  {
+    std::cout << std::endl;
+    std::cerr << "Invalid" << std::endl;
+    std::exit(1);
+  }
+  std::cout << internal << "\n" << std::endl;
+}

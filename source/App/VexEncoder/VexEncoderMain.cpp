@@ -1,0 +1,67 @@
+// The encoder program: banner, configuration, compile-time settings and the encoding run,
+// timed with the process clock.
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "OptionParser/ParseFailure.h"
+#include "VexEncStartupSettings.h"
+#include "VexEncTop.h"
+
+namespace
+{
+const char* const VEX_VERSION = "1.0";
+
+void printBanner()
+{
+  std::printf("\n");
+  std::printf("Orvo software: Encoder Version [%s] (including RExt)", VEX_VERSION);
+#if defined(__linux__)
+  std::printf("[Linux]");
+#elif defined(__APPLE__)
+  std::printf("[Mac OS X]");
+#elif defined(_WIN32)
+  std::printf("[Windows]");
+#else
+  std::printf("[Unix]");
+#endif
+#if defined(__clang__)
+  std::printf("[clang %d.%d.%d]", __clang_major__, __clang_minor__, __clang_patchlevel__);
+#elif defined(__GNUC__)
+  std::printf("[GCC %d.%d.%d]", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__);
+#else
+  std::printf("[Unknown compiler]");
+#endif
+  std::printf("[%d bit] ", int(sizeof(void*) * 8));
+  std::printf("\n\n");
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+  std::unique_ptr<VexEncTop> encoder(new VexEncTop());
+  printBanner();
+
+  try
+  {
+    if (!encoder->parseConfiguration(argc, argv))
+    {
+      return 1;
+    }
+  }
+  catch (const px::program_options_lite::ParseFailure& failure)
+  {
+    std::fprintf(stderr, "Error parsing option \"%s\" with argument \"%s\".\n", failure.getOptionName().c_str(),
+                 failure.getValue().c_str());
+    return 1;
+  }
+
+  printMacroSettings();
+
+  const std::clock_t start = std::clock();
+  encoder->runEncoding();
+  const std::clock_t end = std::clock();
+  std::printf("\n Total Time: %12.3f sec.\n", double(end - start) / CLOCKS_PER_SEC);
+  return 0;
+}

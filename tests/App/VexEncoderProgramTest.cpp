@@ -1,0 +1,151 @@
+// Runs the VexEncoder program: help, option errors, refused configurations, a missing
+// input file and the stop after the encoder is set up.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "VexEncCfgRun.h"
+#include "common/TestSupport.h"
+
+namespace
+{
+struct ProgramOutcome
+{
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& text)
+{
+  return "'" + text + "'";
+}
+
+ProgramOutcome runEncoder(const std::vector<std::string>& args)
+{
+  const std::string outPath = vextest::tempPath("encoder-stdout.txt");
+  const std::string errPath = vextest::tempPath("encoder-stderr.txt");
+  std::string command = quoted(VEX_ENCODER_PROGRAM);
+  for (const std::string& arg : args)
+  {
+    command += " " + quoted(arg);
+  }
+  command += " >" + quoted(outPath) + " 2>" + quoted(errPath);
+  const int status = std::system(command.c_str());
+  ProgramOutcome outcome;
+  if (status != -1 && WIFEXITED(status))
+  {
+    outcome.exitCode = WEXITSTATUS(status);
+  }
+  outcome.out = cfgtest::readWholeFile(outPath);
+  outcome.err = cfgtest::readWholeFile(errPath);
+  return outcome;
+}
+
+bool fileExists(const std::string& path)
+{
+  return std::ifstream(path).good();
+}
+
+// Two 416x240 4:2:0 8-bit frames of mid-grey.
+std::string writeInputClip()
+{
+  const std::string path = vextest::tempPath("encoder-input.yuv");
+  std::ofstream file(path, std::ios::binary);
+  const std::string frame(416 * 240 * 3 / 2, char(128));
+  file << frame << frame;
+  return path;
+}
+
+// The base configuration of the parameter-check tests with real files.
+std::vector<std::string> baseArgs(const std::string& input, const std::string& bitstream,
+                                  const std::vector<std::string>& extra = {})
+{
+  std::vector<std::string> args = cfgtest::withBase({});
+  args[1] = input;
+  args[3] = bitstream;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST(VexEncoderProgram, NoArgumentsPrintsTheBannerAndHelp)
+{
+  const ProgramOutcome outcome = runEncoder({});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out.find("\nOrvo software: Encoder Version ["), 0u) << outcome.out.substr(0, 80);
+  EXPECT_NE(outcome.out.find("(including RExt)"), std::string::npos);
+  EXPECT_NE(outcome.out.find("[64 bit] \n\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find("FramesToBeEncoded"), std::string::npos);
+}
+
+TEST(VexEncoderProgram, UnreadableValueReportsTheOptionAndValue)
+{
+  const ProgramOutcome outcome = runEncoder({ "-f", "abc" });
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "Error parsing option \"FramesToBeEncoded,f\" with argument \"abc\".\n");
+}
+
+TEST(VexEncoderProgram, RefusedConfigurationsExitWithOne)
+{
+  const std::string input = writeInputClip();
+  const std::string bitstream = vextest::tempPath("refused.bin");
+  const struct
+  {
+    std::vector<std::string> args;
+    const char* message;  // on standard output, or on standard error for an option error
+  } cases[] = {
+    { { "--ALF=1", "--InternalBitDepthC=10", "--Profile=main-RExt" },
+      "Error: ALF requires InternalBitDepth and InternalBitDepthC to be equal" },
+    { { "--IntraPeriod=-1", "--GOPSize=1", "--Frame1=P 1 0 0 0 1 0 0 0 17 1 -1 0" },
+      "Error: Number of active reference pictures of Frame1 must be in the range of 0 to 16" },
+    { { "--IntraPeriod=-1", "--GOPSize=1", "--Frame1=P 1 0 0 0 1 0 0 0 1 1 -1 2 -1" },
+      "Error: Frame1 cannot use inter RPS prediction" },
+    { { "--IntraPeriod=-1", "--GOPSize=1", "--Frame1=P 1 0 0 0 1 0 0 7 1 1 -1 0" },
+      "Error: Temporal ID of Frame1 must be in the range of 0 to 6" },
+    { { "--ScalingList=3" }, "Error parsing option \"ScalingList\" with argument \"3\"." },
+    { { "--ScalingList=2", "--ScalingListFile=/nonexistent/lists.txt" },
+      "Error: ScalingListFile \"/nonexistent/lists.txt\" cannot be read" },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.message);
+    const ProgramOutcome outcome = runEncoder(baseArgs(input, bitstream, c.args));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.out.find(c.message) != std::string::npos || outcome.err.find(c.message) != std::string::npos)
+      << outcome.out.substr(outcome.out.size() > 2000 ? outcome.out.size() - 2000 : 0) << outcome.err;
+    EXPECT_FALSE(fileExists(bitstream));
+  }
+}
+
+TEST(VexEncoderProgram, MissingInputFileExitsWithOne)
+{
+  const ProgramOutcome outcome =
+    runEncoder(baseArgs(vextest::tempPath("no-such-input.yuv"), vextest::tempPath("missing-input.bin")));
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.out.find("failed to open Input YUV file"), std::string::npos);
+}
+
+TEST(VexEncoderProgram, UnwritableBitstreamExitsWithOne)
+{
+  const ProgramOutcome outcome = runEncoder(baseArgs(writeInputClip(), "/nonexistent/out.bin"));
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("\nfailed to open bitstream file `/nonexistent/out.bin' for writing\n"),
+            std::string::npos);
+}
+
+TEST(VexEncoderProgram, StopsAfterSetUpWithoutABitstream)
+{
+  const std::string bitstream = vextest::tempPath("set-up-only.bin");
+  const ProgramOutcome outcome = runEncoder(baseArgs(writeInputClip(), bitstream));
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("encoding is not available yet\n"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fileExists(bitstream));
+}
+}  // namespace
