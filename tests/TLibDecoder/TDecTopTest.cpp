@@ -359,6 +359,7 @@ TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
     pps.setScalingListPresentFlag(c.ppsList);
     pps.getScalingList().resetToDefaults();
     std::fill(pps.getScalingList().getScalingList(2, 0).begin(), pps.getScalingList().getScalingList(2, 0).end(), 20);
+    dec.feed(makeNalu(NAL_UNIT_VPS));
     dec.feed(makeNalu(NAL_UNIT_SPS, dec.addSps(sps)));
     dec.feed(makeNalu(NAL_UNIT_PPS, ppsIdx));
     dec.feed(dec.slice(iSlice(IDR, 0)));
@@ -385,5 +386,27 @@ TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
     const int32_t* expectedTable = expected.getDequantScaleTable(2, 2, 0, 0);
     EXPECT_EQ(std::vector<int32_t>(actualTable, actualTable + 64), std::vector<int32_t>(expectedTable, expectedTable + 64));
   }
+}
+}  // namespace
+
+namespace
+{
+TEST(DecoderTopParameterSets, FailedActivationDropsTheSliceAndCountsAsRefused)
+{
+  ScriptedDecTop dec;
+  dec.feedAll(dec.parameterSets(makeSps(0, 64, 64, 64)));
+  dec.feed(dec.slice(iSlice(IDR, 0)));
+  dec.feed(makeNalu(NAL_UNIT_SPS, dec.addSps(makeSps(2, 64, 64, 64))));
+  dec.feed(makeNalu(NAL_UNIT_PPS, dec.addPps(1, 2)));
+  SliceScript trailing = pSlice(TRAIL, 1, { -1 });
+  trailing.ppsId = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dec.feed(dec.slice(trailing)));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Warning: tried to activate PPS referring to a inactive SPS at non-IDR.Parameter set activation "
+                     "failed!Error: NAL unit of type 1 refused: its parameter sets cannot be activated\n"),
+            std::string::npos);
+  EXPECT_EQ(dec.getRefusedUnitCount(), 1);
+  EXPECT_EQ(dec.gop.slicePocs(), (std::vector<int>{ 0 }));
 }
 }  // namespace

@@ -63,7 +63,7 @@ void TDecTop::init()
 {
   initGlobalTables();
   m_globalTablesBuilt = true;
-  m_gopDecoder.init(nullptr, &m_sbacDecoder, &m_binCabac, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  m_gopDecoder.init(nullptr, &m_sbacDecoder, &m_binCabac, &m_cavlcDecoder, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void TDecTop::setCnnSettings(const std::string& dlFramework, const std::string& caffeModelPrefix,

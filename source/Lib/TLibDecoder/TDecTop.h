@@ -29,7 +29,9 @@
 #include "TLibCommon/TComPrediction.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComTrQuant.h"
+#include "SEIread.h"
 #include "TDecBinCoderCABAC.h"
+#include "TDecCavlc.h"
 #include "TDecSbac.h"
 
 class TComStats;
@@ -160,8 +162,10 @@ private:
   TComPrediction m_prediction;
   TComTrQuant m_trQuant;
   TDecGop m_gopDecoder;
+  TDecCavlc m_cavlcDecoder;
   TDecSbac m_sbacDecoder;
   TDecBinCABAC m_binCabac;
+  SEIReader m_seiReader;
   TComPic* m_pcPic = nullptr;
   uint32_t m_uiSliceIdx = 0;
   int32_t m_prevSlicePoc = RANDOM_ACCESS_POC_NONE;
@@ -185,6 +189,5 @@ private:
 
   TDecGop* m_gop = &m_gopDecoder;  // the GOP decoder in use
   int m_refusedUnitCount = 0;
-  int m_activeSpsId = -1;
   bool m_globalTablesBuilt = false;
 };
