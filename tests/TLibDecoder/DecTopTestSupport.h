@@ -196,10 +196,11 @@ public:
     seiScripts.push_back(sei);
     return int(seiScripts.size()) - 1;
   }
-  // The parameter sets of the usual picture: VPS-less SPS 0 and PPS 0.
+  // The parameter sets of the usual picture: a default VPS, the SPS and PPS 0.
   std::vector<InputNALUnit> parameterSets(const TComSPS& sps)
   {
-    return { makeNalu(NAL_UNIT_SPS, addSps(sps)), makeNalu(NAL_UNIT_PPS, addPps(0, sps.getSPSId())) };
+    return { makeNalu(NAL_UNIT_VPS), makeNalu(NAL_UNIT_SPS, addSps(sps)),
+             makeNalu(NAL_UNIT_PPS, addPps(0, sps.getSPSId())) };
   }
   InputNALUnit slice(const SliceScript& script, int temporalId = 0)
   {
@@ -218,6 +219,8 @@ public:
     return nullptr;
   }
 
+  using TDecTop::getTrQuant;
+
   RecordingGop gop;
   TComStats stats;
   int skipFrames = 0;
@@ -230,7 +233,11 @@ public:
 protected:
   static size_t scriptIndex(const InputNALUnit& nalu) { return size_t(nalu.m_Bitstream.getFifo()[2] - 1); }
 
-  bool parseVps(InputNALUnit&, TComVPS&) override { return true; }
+  bool parseVps(InputNALUnit&, TComVPS& vps) override
+  {
+    vps.setVPSId(0);
+    return true;
+  }
   bool parseSps(InputNALUnit& nalu, TComSPS& sps) override
   {
     sps = spsScripts.at(scriptIndex(nalu));

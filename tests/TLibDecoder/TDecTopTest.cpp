@@ -310,3 +310,103 @@ TEST(DecoderTopPictures, PictureListGrowsOnlyUpToTheLevelsLargestBuffer)
   }
 }
 }  // namespace
+
+namespace
+{
+TEST(DecoderTopPictures, SliceAfterTheApplicationFlushedTheListStartsAFreshPicture)
+{
+  // An IDR whose first slice is refused after the flush leaves no current picture; an
+  // end-of-sequence unit then makes the application clear the first-slice flag.
+  ScriptedDecTop dec;
+  dec.feedAll(dec.parameterSets(makeSps(0, 64, 64, 64)));
+  dec.feed(dec.slice(iSlice(IDR, 0)));
+  dec.finish();
+  for (TComPic* pic : dec.getPictureList())
+  {
+    pic->destroy();
+    delete pic;
+  }
+  dec.getPictureList().clear();
+  dec.feed(makeNalu(NAL_UNIT_EOS));
+  dec.setAwaitingFirstSliceOfPicture(false);
+  EXPECT_FALSE(dec.feed(dec.slice(iSlice(CRA, 4))));
+  EXPECT_EQ(dec.gop.slicePocs(), (std::vector<int>{ 0, 4 }));
+  EXPECT_EQ(dec.getPictureList().size(), 1u);
+}
+}  // namespace
+
+namespace
+{
+TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
+{
+  // Size index 2 (8 x 8), list 0: a list of 20s in the PPS, of 24s in the SPS.
+  const struct
+  {
+    bool enabled, ppsList, spsList;
+    int expectedWeight;  // 0: flat tables, -1: the default lists
+  } cases[] = { { false, true, true, 0 }, { true, true, true, 20 }, { true, false, true, 24 }, { true, false, false, -1 } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.expectedWeight);
+    ScriptedDecTop dec;
+    TComSPS sps = makeSps(0, 64, 64, 64);
+    sps.setScalingListFlag(c.enabled);
+    sps.setScalingListPresentFlag(c.spsList);
+    sps.getScalingList().resetToDefaults();
+    std::fill(sps.getScalingList().getScalingList(2, 0).begin(), sps.getScalingList().getScalingList(2, 0).end(), 24);
+    const int ppsIdx = dec.addPps(0, 0);
+    TComPPS& pps = dec.ppsScripts[size_t(ppsIdx)];
+    pps.setScalingListPresentFlag(c.ppsList);
+    pps.getScalingList().resetToDefaults();
+    std::fill(pps.getScalingList().getScalingList(2, 0).begin(), pps.getScalingList().getScalingList(2, 0).end(), 20);
+    dec.feed(makeNalu(NAL_UNIT_VPS));
+    dec.feed(makeNalu(NAL_UNIT_SPS, dec.addSps(sps)));
+    dec.feed(makeNalu(NAL_UNIT_PPS, ppsIdx));
+    dec.feed(dec.slice(iSlice(IDR, 0)));
+
+    TComTrQuant expected;
+    const int range[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
+    const int depths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+    TComScalingList list;
+    list.resetToDefaults();
+    if (c.expectedWeight > 0)
+    {
+      std::fill(list.getScalingList(2, 0).begin(), list.getScalingList(2, 0).end(), c.expectedWeight);
+    }
+    if (c.expectedWeight == 0)
+    {
+      expected.fillFlatQuantTables(range, depths);
+    }
+    else
+    {
+      expected.fillScalingListQuantTables(list, range, depths);
+    }
+    EXPECT_EQ(dec.getTrQuant().getScalingListEnabled(), c.enabled);
+    const int32_t* actualTable = dec.getTrQuant().getDequantScaleTable(2, 2, 0, 0);
+    const int32_t* expectedTable = expected.getDequantScaleTable(2, 2, 0, 0);
+    EXPECT_EQ(std::vector<int32_t>(actualTable, actualTable + 64), std::vector<int32_t>(expectedTable, expectedTable + 64));
+  }
+}
+}  // namespace
+
+namespace
+{
+TEST(DecoderTopParameterSets, FailedActivationDropsTheSliceAndCountsAsRefused)
+{
+  ScriptedDecTop dec;
+  dec.feedAll(dec.parameterSets(makeSps(0, 64, 64, 64)));
+  dec.feed(dec.slice(iSlice(IDR, 0)));
+  dec.feed(makeNalu(NAL_UNIT_SPS, dec.addSps(makeSps(2, 64, 64, 64))));
+  dec.feed(makeNalu(NAL_UNIT_PPS, dec.addPps(1, 2)));
+  SliceScript trailing = pSlice(TRAIL, 1, { -1 });
+  trailing.ppsId = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dec.feed(dec.slice(trailing)));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Warning: tried to activate PPS referring to a inactive SPS at non-IDR.Parameter set activation "
+                     "failed!Error: NAL unit of type 1 refused: its parameter sets cannot be activated\n"),
+            std::string::npos);
+  EXPECT_EQ(dec.getRefusedUnitCount(), 1);
+  EXPECT_EQ(dec.gop.slicePocs(), (std::vector<int>{ 0 }));
+}
+}  // namespace

@@ -17,7 +17,7 @@ class VexDecTop : public VexDecCfg
 {
 public:
   // The POC before the first written picture and after every flush.
-  static const int POC_NONE_DISPLAYED = -2147483647;
+  static constexpr int POC_NONE_DISPLAYED = -2147483647;
 
   VexDecTop();
   ~VexDecTop() override;
@@ -42,10 +42,10 @@ protected:
   // The loop drives decoder instead of the own decoder top (not owned).
   void useDecoderTop(TDecTop* decoder) { m_decoder = decoder; }
   int getPocLastDisplay() const { return m_pocLastDisplay; }
-
-private:
   // Opens the output file at the bit depths of the first picture of the list.
   void openReconFile(const TComPicList& picList);
+
+private:
   void writeFrame(const TComPic* pic);
   void writeFieldPair(const TComPic* top, const TComPic* bottom);
   // The picture has been written: its output mark goes, and so does its reconstructed

@@ -63,7 +63,7 @@ void TDecTop::init()
 {
   initGlobalTables();
   m_globalTablesBuilt = true;
-  m_gopDecoder.init(nullptr, nullptr, &m_binCabac, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  m_gopDecoder.init(nullptr, &m_sbacDecoder, &m_binCabac, &m_cavlcDecoder, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void TDecTop::setCnnSettings(const std::string& dlFramework, const std::string& caffeModelPrefix,
@@ -373,6 +373,11 @@ bool TDecTop::decodeSlice(InputNALUnit& nalu, int& skipFrames, TComStats* stats)
 {
   TComSlice& pilot = *m_slicePilot;
   pilot.reset();
+  // A flush by the application may have deleted the current picture.
+  if (!m_awaitingFirstSliceOfPicture && !isInPictureList(m_pcPic))
+  {
+    m_awaitingFirstSliceOfPicture = true;
+  }
   if (m_awaitingFirstSliceOfPicture)
   {
     m_uiSliceIdx = 0;
@@ -394,6 +399,16 @@ bool TDecTop::decodeSlice(InputNALUnit& nalu, int& skipFrames, TComStats* stats)
   {
     return false;
   }
+  const TComPPS* pps = m_parameterSets.getPPS(pilot.getPPSId());
+  const TComSPS* sps = pps != nullptr ? m_parameterSets.getSPS(pps->getSPSId()) : nullptr;
+  if (sps == nullptr)
+  {
+    refuse(nalu, "the slice refers to a missing parameter set");
+    return false;
+  }
+  // Until activation the pilot works with the stored sets.
+  pilot.setSPS(sps);
+  pilot.setPPS(pps);
   const bool independent = !pilot.getDependentSliceSegmentFlag();
   if (!independent && m_lastSliceSkipped)
   {
@@ -406,13 +421,6 @@ bool TDecTop::decodeSlice(InputNALUnit& nalu, int& skipFrames, TComStats* stats)
   applyRandomAccessFlags(pilot);
   if (type == NAL_UNIT_CODED_SLICE_CRA && m_craNoRaslOutput)
   {
-    const TComPPS* pps = m_parameterSets.getPPS(pilot.getPPSId());
-    const TComSPS* sps = pps != nullptr ? m_parameterSets.getSPS(pps->getSPSId()) : nullptr;
-    if (sps == nullptr)
-    {
-      refuse(nalu, "the slice refers to a missing parameter set");
-      return false;
-    }
     pilot.setPOC(pilot.getPOC() & ((1 << sps->getBitsForPOC()) - 1));
     updateLastTid0Poc(pilot);
   }

@@ -29,7 +29,10 @@
 #include "TLibCommon/TComPrediction.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComTrQuant.h"
+#include "SEIread.h"
 #include "TDecBinCoderCABAC.h"
+#include "TDecCavlc.h"
+#include "TDecSbac.h"
 
 class TComStats;
 
@@ -37,9 +40,9 @@ class TDecTop
 {
 public:
   // The random-access POC before any random access point was seen.
-  static const int RANDOM_ACCESS_POC_NONE = 2147483647;
+  static constexpr int RANDOM_ACCESS_POC_NONE = 2147483647;
   // The random-access POC after an IDR picture: every later POC is above it.
-  static const int RANDOM_ACCESS_POC_IDR = -2147483647;
+  static constexpr int RANDOM_ACCESS_POC_IDR = -2147483647;
 
   TDecTop();
   virtual ~TDecTop();
@@ -86,6 +89,7 @@ protected:
   // Picture-level decoding goes to gop (not owned) instead of the own GOP decoder.
   void useGopDecoder(TDecGop* gop) { m_gop = gop; }
   ParameterSetManager& getParameterSets() { return m_parameterSets; }
+  const TComTrQuant& getTrQuant() const { return m_trQuant; }
 
   // ---- parsers (TDecTopParsers.cpp); false: the unit was refused (refuse) ----
   virtual bool parseVps(InputNALUnit& nalu, TComVPS& vps);
@@ -158,7 +162,10 @@ private:
   TComPrediction m_prediction;
   TComTrQuant m_trQuant;
   TDecGop m_gopDecoder;
+  TDecCavlc m_cavlcDecoder;
+  TDecSbac m_sbacDecoder;
   TDecBinCABAC m_binCabac;
+  SEIReader m_seiReader;
   TComPic* m_pcPic = nullptr;
   uint32_t m_uiSliceIdx = 0;
   int32_t m_prevSlicePoc = RANDOM_ACCESS_POC_NONE;
@@ -182,6 +189,5 @@ private:
 
   TDecGop* m_gop = &m_gopDecoder;  // the GOP decoder in use
   int m_refusedUnitCount = 0;
-  int m_activeSpsId = -1;
   bool m_globalTablesBuilt = false;
 };

@@ -2,61 +2,74 @@
 
 #include <cstdio>
 
-// The parameter-set, slice-header and SEI parsers are not part of the decoder library
-// yet: until they are, units that need them are refused.
+// The parse operations of the decoder top over the header parser and the SEI reader.
+// Each parser reads from the unit's bitstream, which stands after the NAL unit header.
 
-bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS&)
+bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS& vps)
 {
-  refuse(nalu, "parameter-set parsing is not available yet");
-  return false;
-}
-
-bool TDecTop::parseSps(InputNALUnit& nalu, TComSPS&)
-{
-  refuse(nalu, "parameter-set parsing is not available yet");
-  return false;
-}
-
-bool TDecTop::parsePps(InputNALUnit& nalu, TComPPS&)
-{
-  refuse(nalu, "parameter-set parsing is not available yet");
-  return false;
-}
-
-bool TDecTop::parseSliceHeader(InputNALUnit& nalu, TComSlice&, TComStats*)
-{
-  refuse(nalu, "slice-header parsing is not available yet");
-  return false;
-}
-
-bool TDecTop::parseSeiMessages(InputNALUnit& nalu, SEIMessages&, const TComSPS*)
-{
-  refuse(nalu, "SEI parsing is not available yet");
-  return false;
-}
-
-bool TDecTop::activatePps(int ppsId, bool)
-{
-  const TComPPS* pps = m_parameterSets.getPPS(ppsId);
-  if (pps == nullptr || m_parameterSets.getSPS(pps->getSPSId()) == nullptr)
+  m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
+  if (!m_cavlcDecoder.parseVpsSyntax(&vps))
   {
-    m_activeSpsId = -1;
+    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
     return false;
   }
-  m_activeSpsId = pps->getSPSId();
   return true;
+}
+
+bool TDecTop::parseSps(InputNALUnit& nalu, TComSPS& sps)
+{
+  m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
+  if (!m_cavlcDecoder.parseSpsSyntax(&sps))
+  {
+    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TDecTop::parsePps(InputNALUnit& nalu, TComPPS& pps)
+{
+  m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
+  if (!m_cavlcDecoder.parsePpsSyntax(&pps))
+  {
+    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TDecTop::parseSliceHeader(InputNALUnit& nalu, TComSlice& slice, TComStats* stats)
+{
+  m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
+  if (!m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc) ||
+      !m_cavlcDecoder.parseStoredContextTable(&slice, stats))
+  {
+    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TDecTop::parseSeiMessages(InputNALUnit& nalu, SEIMessages& messages, const TComSPS* sps)
+{
+  // A message the reader cannot hold is skipped by the reader with its warning.
+  m_seiReader.parseSeiMessages(&nalu.m_Bitstream, messages, nalu.m_nalUnitType, sps, m_seiTextStream);
+  return true;
+}
+
+bool TDecTop::activatePps(int ppsId, bool isIrap)
+{
+  return m_parameterSets.activatePPS(ppsId, isIrap);
 }
 
 const TComSPS* TDecTop::getActiveSps()
 {
-  return m_activeSpsId >= 0 ? m_parameterSets.getSPS(m_activeSpsId) : nullptr;
+  return m_parameterSets.getActiveSPS();
 }
 
 void TDecTop::checkCraReferences(TComSlice& slice)
 {
-  if (TComSlice::isCodedIRAP(slice.getNalUnitType()))
-  {
-    m_lastIrapPoc = slice.getPOC();
-    m_lastIrapNalType = slice.getNalUnitType();
-  }
+  // A reference that breaks the rule is reported by the check; the slice is still
+  // decoded with the references it has.
+  slice.checkCraReferences(slice.getRPS(), m_lastIrapPoc, m_lastIrapNalType, m_pictureList);
 }

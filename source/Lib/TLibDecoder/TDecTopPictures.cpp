@@ -74,6 +74,12 @@ bool TDecTop::isInPictureList(const TComPic* pic) const
 
 TComPic* TDecTop::getNewPictureBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer)
 {
+  // After a flush of the whole list the current picture is gone; a new picture must not
+  // be taken for it because it reuses the address.
+  if (m_pictureList.empty())
+  {
+    m_pcPic = nullptr;
+  }
   // The background picture is prepared through the stored SPS, whose pointer every picture
   // created afterwards copies.
   TComSPS* storedSps = m_parameterSets.getSPS(sps.getSPSId());

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "DecTopTestSupport.h"
+#include "HlsTestSupport.h"
+
+namespace
+{
+// The decoder top with its own parsers; only picture decoding is recorded.
+class RecordingDecTop : public TDecTop
+{
+public:
+  RecordingDecTop()
+  {
+    useGopDecoder(&gop);
+    createSlicePilot();
+    init();
+  }
+  ~RecordingDecTop() override
+  {
+    deletePictureBuffers();
+    destroy();
+  }
+  dectest::RecordingGop gop;
+};
+
+// A NAL unit of the type around an RBSP, as the NAL reader leaves it.
+InputNALUnit nalUnit(NalUnitType type, const std::vector<uint8_t>& rbsp)
+{
+  InputNALUnit nalu;
+  std::vector<uint8_t>& bytes = nalu.m_Bitstream.getFifo();
+  bytes = { uint8_t(uint32_t(type) << 1), 1 };
+  bytes.insert(bytes.end(), rbsp.begin(), rbsp.end());
+  nalu.m_Bitstream.resetToStart();
+  parseNalUnitHeader(nalu);
+  return nalu;
+}
+
+TEST(DecoderTopStream, ParameterSetsAndSliceHeadersFromTheWriter)
+{
+  vextest::ClipGlobalsScope clipGlobals;
+  TComVPS vps;
+  vps.setVPSId(3);
+  vps.setTemporalNestingFlag(true);
+  vps.setMaxOpSets(1);
+  vextest::setInferredConstraints(vps.getPTL()->getGeneralPTL());
+  TComSPS sps = vextest::richSps();
+  TComPPS pps = vextest::richPps();
+
+  // The writer reads the CTU layout of the slice's picture.
+  vextest::ensureGlobalTables();
+  TComPic encoderPicture;
+  encoderPicture.create(sps, pps, nullptr, nullptr);
+  TComSlice& slice = *encoderPicture.getSlice(0);
+  slice.setNalUnitType(NAL_UNIT_CODED_SLICE_IDR_W_RADL);
+  slice.setSliceType(I_SLICE);
+  slice.setPOC(0);
+  slice.setSliceQp(30);
+  slice.setSliceCurEndCtuTsAddr(encoderPicture.getNumberOfCtusInFrame());
+  slice.setSliceSegmentCurEndCtuTsAddr(encoderPicture.getNumberOfCtusInFrame());
+  TComStats stats;
+  slice.setStats(&stats);
+
+  RecordingDecTop dec;
+  int skip = 0;
+  testing::internal::CaptureStdout();
+  for (const InputNALUnit& unit :
+       { nalUnit(NAL_UNIT_VPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codeVpsSyntax(&vps); })),
+         nalUnit(NAL_UNIT_SPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codeSpsSyntax(&sps); })),
+         nalUnit(NAL_UNIT_PPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codePpsSyntax(&pps); })),
+         nalUnit(NAL_UNIT_CODED_SLICE_IDR_W_RADL, vextest::writeRbsp([&](TEncCavlc& w) {
+                   w.codeSliceHeaderSyntax(&slice);
+                   w.codeStoredContextTable(&slice);
+                 })) })
+  {
+    InputNALUnit nalu(unit);
+    EXPECT_FALSE(dec.decode(nalu, skip, &stats));
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(dec.getRefusedUnitCount(), 0) << out;
+  ASSERT_EQ(dec.gop.slices.size(), 1u) << out;
+  const TComPic* pic = dec.getPictureList().front();
+  EXPECT_EQ(pic->getSlice(0)->getSliceQp(), 30);
+  EXPECT_EQ(pic->getPicSym()->getSPS().getPicWidthInLumaSamples(), 416);
+  EXPECT_EQ(pic->getPicSym()->getSPS().getDLframework(), "");
+  encoderPicture.destroy();
+}
+}  // namespace
