@@ -69,7 +69,7 @@ TEST(DecoderTopStream, ParameterSetsAndSliceHeadersFromTheWriter)
          nalUnit(NAL_UNIT_PPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codePpsSyntax(&pps); })),
          nalUnit(NAL_UNIT_CODED_SLICE_IDR_W_RADL, vextest::writeRbsp([&](TEncCavlc& w) {
                    w.codeSliceHeaderSyntax(&slice);
-                   w.codeStoredContextTable(&slice);
+                   w.codeStoredContextTable(&slice, &stats);
                  })) })
   {
     InputNALUnit nalu(unit);

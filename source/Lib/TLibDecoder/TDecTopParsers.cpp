@@ -8,7 +8,8 @@
 bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS& vps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parseVpsSyntax(&vps))
+  m_cavlcDecoder.parseVpsSyntax(&vps);
+  if (m_cavlcDecoder.hasError())
   {
     refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
     return false;
@@ -19,7 +20,8 @@ bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS& vps)
 bool TDecTop::parseSps(InputNALUnit& nalu, TComSPS& sps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parseSpsSyntax(&sps))
+  m_cavlcDecoder.parseSpsSyntax(&sps);
+  if (m_cavlcDecoder.hasError())
   {
     refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
     return false;
@@ -30,7 +32,8 @@ bool TDecTop::parseSps(InputNALUnit& nalu, TComSPS& sps)
 bool TDecTop::parsePps(InputNALUnit& nalu, TComPPS& pps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parsePpsSyntax(&pps))
+  m_cavlcDecoder.parsePpsSyntax(&pps);
+  if (m_cavlcDecoder.hasError())
   {
     refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
     return false;
@@ -41,8 +44,12 @@ bool TDecTop::parsePps(InputNALUnit& nalu, TComPPS& pps)
 bool TDecTop::parseSliceHeader(InputNALUnit& nalu, TComSlice& slice, TComStats* stats)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc) ||
-      !m_cavlcDecoder.parseStoredContextTable(&slice, stats))
+  m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc);
+  if (!m_cavlcDecoder.hasError())
+  {
+    m_cavlcDecoder.parseStoredContextTable(&slice, stats);
+  }
+  if (m_cavlcDecoder.hasError())
   {
     refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
     return false;
