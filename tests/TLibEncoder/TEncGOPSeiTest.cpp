@@ -50,6 +50,8 @@ struct GopSeiFixture
     hrd.setSubPicCpbParamsPresentFlag(subPic);
     hrd.setSubPicCpbParamsInPicTimingSEIFlag(subPic);
     hrd.setCpbRemovalDelayLengthMinus1(1);  // delays capped at 4
+    hrd.setDuCpbRemovalDelayLengthMinus1(7);
+    hrd.setDpbOutputDelayDuLengthMinus1(7);
   }
 };
 
@@ -183,7 +185,9 @@ TEST(GopSei, TestWriteLeavesTheListsAndGivesTheSameUnits)
 {
   GopSeiFixture f;
   f.withHrd(false);
-  SEIMessages leading{ new SEIRecoveryPoint, new SEIPictureTiming, new SEIScalableNesting };
+  auto* timing = new SEIPictureTiming;
+  timing->m_auCpbRemovalDelay = 1;
+  SEIMessages leading{ new SEIRecoveryPoint, timing, new SEIScalableNesting };
   static_cast<SEIScalableNesting*>(leading.back())->m_nestedSEIs.push_back(new SEINoDisplay);
   SEIMessages duInfo{ new SEIDecodingUnitInfo, new SEIDecodingUnitInfo };
   const SEIMessages leadingBefore = leading;
