@@ -97,4 +97,44 @@ TEST(EncoderOutput, RateSummaryWithoutFramesReportsZeroRate)
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Bytes written to file: 1000 (8.000 kbps)\nBytes for SPS/PPS/Slice (Incl. Annex B): 500 (4.000 kbps)\n");
 }
+TEST(EncoderOutput, FieldPairsAreWrittenAsFramesEachFollowedByItsTwoAccessUnits)
+{
+  const std::string reconPath = vextest::tempPath("output-field-recon.yuv");
+  ProbeTop probe;
+  ASSERT_TRUE(probe.configure({ "--FieldCoding=1", "--ReconFile=" + reconPath }));
+  const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+  probe.m_reconYuvFile.open(reconPath, true, bitDepths, bitDepths, bitDepths);
+  // Two field buffers (the encoder top adds the second field's own).
+  TComPicYuv* buffer = nullptr;
+  probe.obtainReconstructionBuffer(buffer);
+  buffer->clearPlanes();
+  TComPicYuv* second = new TComPicYuv();
+  second->create(416, 120, CHROMA_420, 128, 128, 5, true);
+  second->clearPlanes();
+  probe.m_reconBufferList.push_back(second);
+
+  std::list<AccessUnitList> accessUnits;
+  for (uint32_t payload : { 1u, 2u })
+  {
+    accessUnits.emplace_back();
+    accessUnits.back().push_back(makeUnit(NAL_UNIT_CODED_SLICE_TRAIL_R, payload));
+  }
+  std::ostringstream stream;
+  probe.writeEncodedOutput(stream, 2, accessUnits);
+  probe.m_reconYuvFile.close();
+  EXPECT_EQ(cfgtest::readWholeFile(reconPath).size(), size_t(416 * 240 * 3 / 2));
+  EXPECT_EQ(stream.str().size(), size_t((4 + 2 + 1) + (4 + 2 + 2)));
+}
+
+TEST(EncoderOutput, ChromaFormatsAreRightAlignedInTheirColumn)
+{
+  ProbeTop probe;
+  ASSERT_TRUE(probe.configure({ "--InputChromaFormat=420", "--ChromaFormatIDC=420" }));
+  probe.configureEncoder();
+  testing::internal::CaptureStdout();
+  probe.printChromaFormats();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string(43 - 24, ' ') + "Input ChromaFormatIDC =   4:2:0\n" + std::string(43 - 36, ' ') +
+              "Output (internal) ChromaFormatIDC =   4:2:0\n\n");
+}
 }  // namespace

@@ -43,6 +43,7 @@ public:
   using VexEncTop::m_reconYuvFile;
   using VexEncTop::m_spsPpsSliceBytes;
   using VexEncTop::obtainReconstructionBuffer;
+  using VexEncTop::printChromaFormats;
   using VexEncTop::printRateSummary;
   using VexEncTop::writeEncodedOutput;
 };

@@ -528,7 +528,7 @@ void TEncTop::buildRpsList(bool isFieldCoding)
       predicted.setNumberOfNegativePictures(negatives);
       predicted.setNumberOfPositivePictures(positives);
       predicted.orderDeltaPOCs();
-      for (int j = 0; j < std::min(rps->getNumRefIdc(), GOPEntry::MAX_REF_PICS); j++)
+      for (int j = 0; j < std::min(rps->getNumRefIdc(), int(GOPEntry::MAX_REF_PICS)); j++)
       {
         if (predicted.getDeltaPOC(j) != rps->getDeltaPOC(j))
         {
