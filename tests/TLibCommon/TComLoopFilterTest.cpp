@@ -185,12 +185,11 @@ TEST(DeblockingKernelHarness, BothFormsAgreeOnRandomSegments)
       DeblockChromaParams chroma{ luma.tc, luma.noFilterP, luma.noFilterQ, luma.clipMin, luma.clipMax };
       const int lines = rng.uniform(1, 12);
       const DeblockEdgeDir dir = rng.oneIn(2) ? EDGE_DIR_VER : EDGE_DIR_HOR;
-      const int lineStart = rng.uniform(0, 12 - (lines > 4 ? lines - 4 : 0) - 4 + 4);
+      const int lineStart = rng.uniform(0, 16 - lines);
       EXPECT_TRUE(outputsMatch(plain, sse, src, [&](const DeblockingKernels& k, GuardedBlock<Pel>& d) {
         Pel* edge = dir == EDGE_DIR_VER ? &d.at(8, 4) : &d.at(4, 8);
         k.filterLumaSegment[dir](edge, d.stride(), luma);
-        Pel* chromaEdge = dir == EDGE_DIR_VER ? &d.at(8, std::min(lineStart, 16 - lines))
-                                              : &d.at(std::min(lineStart, 16 - lines), 8);
+        Pel* chromaEdge = dir == EDGE_DIR_VER ? &d.at(8, lineStart) : &d.at(lineStart, 8);
         k.filterChromaLines[dir](chromaEdge, d.stride(), lines, chroma);
       }));
       if (::testing::Test::HasFailure())
