@@ -64,7 +64,7 @@ inline __m128i halves(int a, int b)
 
 // The decisions of each segment (from its lines 0 and 3) and the filter on its lanes.
 // segments: 1 or 2; false when no sample changes.
-inline bool filterLumaLines(LumaLines& v, const DeblockLumaParams* params, int segments)
+__attribute__((always_inline)) inline bool filterLumaLines(LumaLines& v, const DeblockLumaParams* params, int segments)
 {
   const __m128i p3 = v.s[0], p2 = v.s[1], p1 = v.s[2], p0 = v.s[3];
   const __m128i q0 = v.s[4], q1 = v.s[5], q2 = v.s[6], q3 = v.s[7];
