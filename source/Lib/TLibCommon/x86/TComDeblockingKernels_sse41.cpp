@@ -5,6 +5,8 @@
 
 #include "TLibCommon/TComDeblockingKernels.h"
 
+#include "SampleSteps_sse41.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,35 +22,6 @@ struct LumaLines
 {
   __m128i s[8];
 };
-
-// Rows r[0..7] of eight samples (p3 .. q3) to one vector per position.
-inline void transpose8x8(const __m128i r[8], __m128i out[8])
-{
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
-  const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
-  const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
-  const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
-  const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
-  const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
-  const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
-  out[0] = _mm_unpacklo_epi64(b0, b4);
-  out[1] = _mm_unpackhi_epi64(b0, b4);
-  out[2] = _mm_unpacklo_epi64(b1, b5);
-  out[3] = _mm_unpackhi_epi64(b1, b5);
-  out[4] = _mm_unpacklo_epi64(b2, b6);
-  out[5] = _mm_unpackhi_epi64(b2, b6);
-  out[6] = _mm_unpacklo_epi64(b3, b7);
-  out[7] = _mm_unpackhi_epi64(b3, b7);
-}
 
 inline __m128i clip16(__m128i v, __m128i lo, __m128i hi)
 {
@@ -200,22 +173,21 @@ void filterLumaEdgeVerSse41(Pel* src, int stride, int numSegments, const Deblock
     const int segments = std::min(2, numSegments - i);
     const int rows = 4 * segments;
     Pel* base = src + 4 * i * stride - 4;
-    __m128i r[8];
+    // Rows of eight samples (p3 .. q3) to one vector per position, and back.
+    LumaLines v;
     for (int k = 0; k < 8; k++)
     {
-      r[k] = k < rows ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k * stride)) : _mm_setzero_si128();
+      v.s[k] = k < rows ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k * stride)) : _mm_setzero_si128();
     }
-    LumaLines v;
-    transpose8x8(r, v.s);
+    sse41::transpose8x8(v.s);
     if (!filterLumaLines(v, params + i, segments))
     {
       continue;
     }
-    __m128i out[8];
-    transpose8x8(v.s, out);
+    sse41::transpose8x8(v.s);
     for (int k = 0; k < rows; k++)
     {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(base + k * stride), out[k]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(base + k * stride), v.s[k]);
     }
   }
 }
