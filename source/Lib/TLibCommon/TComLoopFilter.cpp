@@ -99,11 +99,11 @@ void TComLoopFilter::xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t widt
   const ChannelType ch = slice->getTextType();
   const uint32_t scale = cu->isReducedResolution(ch) ? 2 : 1;
   // A leaf CU: its marks and strengths, then its luma edge, then its chroma edge.
-  xSetCuEdgeAvailability(cu, zIdx);
+  xSetCuEdgeAvailability(cu, zIdx, dir);
   const uint32_t m = scale == 2 ? 4 : 1;  // full-resolution units per data unit
   const uint32_t fullWidth = width * scale;
   const uint32_t fullHeight = height * scale;
-  xMarkBlockEdges(cu, m * zIdx, fullWidth, fullHeight);
+  xMarkBlockEdges(cu, m * zIdx, fullWidth, fullHeight, dir);
   const uint32_t extent = dir == EDGE_DIR_VER ? fullHeight : fullWidth;
   for (uint32_t d = 0; d < extent; d += m_unitSize)
   {
