@@ -54,10 +54,10 @@ private:
   void xDeblockCu(TComDataCU* cu, uint32_t zIdx, uint32_t depth, uint32_t width, uint32_t height, DeblockEdgeDir dir);
   // One leaf CU of width x height data samples: marks, strengths, luma and chroma edges.
   void xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t width, uint32_t height, DeblockEdgeDir dir);
-  void xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx);
+  void xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir);
   // u0: full-resolution z-order index of the CU's first unit; width, height in luma
   // samples at full resolution.
-  void xMarkBlockEdges(const TComDataCU* cu, uint32_t u0, uint32_t width, uint32_t height);
+  void xMarkBlockEdges(const TComDataCU* cu, uint32_t u0, uint32_t width, uint32_t height, DeblockEdgeDir dir);
   // q: the data index of the unit (a quarter of its unit index in a reduced CTU).
   void xBoundaryStrength(const TComDataCU* cu, DeblockEdgeDir dir, uint32_t q);
   void xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir);

@@ -42,7 +42,7 @@ const TComDataCU* TComLoopFilter::xEdgeNeighbour(const TComDataCU* cu, DeblockEd
                              : cu->getAboveNeighbour(p, q, sameSlice, sameTile);
 }
 
-void TComLoopFilter::xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx)
+void TComLoopFilter::xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir)
 {
   const TComSlice* slice = cu->getSlice();
   const uint32_t raster = ZscanToRasterTable[zIdx];
@@ -50,11 +50,15 @@ void TComLoopFilter::xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx)
   const uint32_t y = cu->getCUPelY() + RasterToPelTables[1][raster];
   m_cuEdgeFlags.bInternal = !slice->getDeblockingFilterDisable();
   uint32_t p = 0;
-  m_cuEdgeFlags.bLeft = x != 0 && m_cuEdgeFlags.bInternal && xEdgeNeighbour(cu, EDGE_DIR_VER, zIdx, p) != nullptr;
-  m_cuEdgeFlags.bTop = y != 0 && m_cuEdgeFlags.bInternal && xEdgeNeighbour(cu, EDGE_DIR_HOR, zIdx, p) != nullptr;
+  // Only the edge of the pass's direction is marked, so only its flag is looked up.
+  m_cuEdgeFlags.bLeft = dir == EDGE_DIR_VER && x != 0 && m_cuEdgeFlags.bInternal &&
+                        xEdgeNeighbour(cu, EDGE_DIR_VER, zIdx, p) != nullptr;
+  m_cuEdgeFlags.bTop = dir == EDGE_DIR_HOR && y != 0 && m_cuEdgeFlags.bInternal &&
+                       xEdgeNeighbour(cu, EDGE_DIR_HOR, zIdx, p) != nullptr;
 }
 
-void TComLoopFilter::xMarkBlockEdges(const TComDataCU* cu, uint32_t u0, uint32_t width, uint32_t height)
+void TComLoopFilter::xMarkBlockEdges(const TComDataCU* cu, uint32_t u0, uint32_t width, uint32_t height,
+                                     DeblockEdgeDir dir)
 {
   (void)cu;
   const uint32_t unitsWide = width / m_unitSize;
@@ -62,18 +66,17 @@ void TComLoopFilter::xMarkBlockEdges(const TComDataCU* cu, uint32_t u0, uint32_t
   assert(unitsWide > 0 && "uiWidthInBaseUnits > 0");
   assert(unitsHigh > 0 && "uiHeightInBaseUnits > 0");
   // The left column carries bLeft (vertical arrays), the top row bTop (horizontal
-  // arrays); no edge inside a CU is marked. A mark starts as the unit's strength.
-  for (uint32_t k = 0; k < unitsHigh; k++)
+  // arrays); no edge inside a CU is marked. A mark starts as the unit's strength. The
+  // arrays of the other direction are cleared before their own pass, so only those of
+  // this pass are written.
+  const bool vertical = dir == EDGE_DIR_VER;
+  const bool mark = vertical ? m_cuEdgeFlags.bLeft : m_cuEdgeFlags.bTop;
+  const uint32_t count = vertical ? unitsHigh : unitsWide;
+  for (uint32_t k = 0; k < count; k++)
   {
-    const uint32_t u = xUnitAt(u0, 0, k * m_unitSize);
-    m_apbEdgeMark[EDGE_DIR_VER][u] = m_cuEdgeFlags.bLeft;
-    m_apucStrength[EDGE_DIR_VER][u] = m_cuEdgeFlags.bLeft ? 1 : 0;
-  }
-  for (uint32_t k = 0; k < unitsWide; k++)
-  {
-    const uint32_t u = xUnitAt(u0, k * m_unitSize, 0);
-    m_apbEdgeMark[EDGE_DIR_HOR][u] = m_cuEdgeFlags.bTop;
-    m_apucStrength[EDGE_DIR_HOR][u] = m_cuEdgeFlags.bTop ? 1 : 0;
+    const uint32_t u = vertical ? xUnitAt(u0, 0, k * m_unitSize) : xUnitAt(u0, k * m_unitSize, 0);
+    m_apbEdgeMark[dir][u] = mark;
+    m_apucStrength[dir][u] = mark ? 1 : 0;
   }
 }
 

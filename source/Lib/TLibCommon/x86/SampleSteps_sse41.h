@@ -2,7 +2,8 @@
 // Building blocks of the SSE4.1 element-wise sample kernels: partial loads and stores of
 // 8, 4 or 2 samples, and a block walk that hands each row to a step function in the
 // widest pieces that fit, leaving an odd last sample to a scalar tail. Unaligned
-// accesses throughout; no lane beyond the block is ever stored.
+// accesses throughout; no lane beyond the block is ever stored. Also the 8 x 8 transpose
+// of 16-bit lanes that the transform-based distortion and the deblocking filter share.
 
 #include <cstring>
 #include <type_traits>
@@ -134,4 +135,33 @@ inline void mapBlocks(const Pel* a, int strideA, const Pel* b, int strideB, Pel*
     },
     [&](int x, int y) { dst[y * dstStride + x] = scalarOp(a[y * strideA + x], b[y * strideB + x]); });
 }
+// Register k becomes column k (lane i = element k of the old register i).
+inline void transpose8x8(__m128i* r)
+{
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+  const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+  const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+  const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+  const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+  const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+  const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
 }  // namespace sse41

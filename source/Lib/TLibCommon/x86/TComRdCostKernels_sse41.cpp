@@ -10,6 +10,8 @@
 
 #include "TLibCommon/TComRdCostKernels.h"
 
+#include "SampleSteps_sse41.h"
+
 namespace
 {
 inline __m128i load8(const Pel* p)
@@ -264,35 +266,6 @@ inline void transformAcross8(__m128i* r)
   butterfly16(r[6], r[7]);
 }
 
-// Register k becomes column k (lane i = element k of the old register i).
-inline void transpose8x8(__m128i* r)
-{
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
-  const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
-  const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
-  const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
-  const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
-  const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
-  const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 // Sum of |coefficient| of the 8x8 transform of eight rows of values. Narrow, every
 // stage stays in 16-bit lanes (inputs up to 1023); WIDE runs the fifth stage in
 // 32-bit lanes (inputs up to 2046, the first 16-point stage of 1023-bounded
@@ -301,7 +274,7 @@ template <bool WIDE>
 uint32_t absSum8x8(__m128i* r)
 {
   transformAcross8(r);
-  transpose8x8(r);
+  sse41::transpose8x8(r);
   butterfly16(r[0], r[4]);
   butterfly16(r[1], r[5]);
   butterfly16(r[2], r[6]);
