@@ -525,6 +525,7 @@ TEST(ParameterSetRefusal, TruncatedAtEveryByte)
   pps.setNumTileColumnsMinus1(2);
   pps.setTileColumnWidth({ 1, 2 });
   pps.setChromaQpOffsetListEntry(1, 2, 3);
+  pps.setUseClipQuant(true);
   const TComVPS vps = richVps();
   const struct
   {
@@ -544,8 +545,12 @@ TEST(ParameterSetRefusal, TruncatedAtEveryByte)
     {
       const std::vector<uint8_t> cut(unit.rbsp.begin(), unit.rbsp.begin() + long(length));
       std::string error;
+      // A refused set leaves the process-wide clipping values.
+      ClipParam::nbBitsY = ClipParam::nbBitsUV = 3;
+      ClipParam::cquantiz = 1;
       EXPECT_FALSE(parseRbsp(cut, unit.parse, &error)) << length;
       EXPECT_EQ(error.rfind("Bitstream error: ", 0), 0u) << length;
+      EXPECT_EQ(ClipParam::nbBitsY + ClipParam::nbBitsUV + ClipParam::cquantiz, 7) << length;
     }
   }
 }

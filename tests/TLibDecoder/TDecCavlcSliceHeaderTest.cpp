@@ -645,8 +645,16 @@ TEST(SliceHeaderRefusal, StoredContextCodesOutOfRange)
       }
       w.writeStopBitAndAlign();
     });
+    // The decoder's entry of this type and QP is left as it was.
+    TComStatsSlot& slot = scene.decStats.getSlot(I_SLICE, 2);
+    slot.inUse = 1;
+    slot.qp = scene.slice->getSliceQp();
+    scene.decStats.getWindowSizes(I_SLICE, 2)[0] = 6;
     EXPECT_FALSE(scene.parse(bytes, 0));
     EXPECT_EQ(scene.error, std::string("Bitstream error: ") + c.message);
+    EXPECT_EQ(scene.decStats.getWindowSizes(I_SLICE, 2)[0], 6);
+    EXPECT_EQ(scene.decStats.getWindowSignalFlags(I_SLICE, 2)[0], 0);
+    EXPECT_EQ(scene.decStats.getNumSignalledContexts(I_SLICE, 2), 0);
   }
 }
 
