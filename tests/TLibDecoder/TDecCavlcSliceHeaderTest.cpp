@@ -332,25 +332,7 @@ TEST(SliceHeaderRoundTrip, OwnSetPredictedFromAnEarlierSpsSet)
   slice->setSliceType(P_SLICE);
   slice->setPOC(40);
   TComReferencePictureSet* rps = slice->getLocalRPS();
-  rps->setInterRPSPrediction(true);
-  rps->setDeltaRIdxMinus1(1);
-  rps->setDeltaRPS(-1);
-  rps->setNumRefIdc(4);
-  const int idc[] = { 1, 0, 2, 1 };
-  for (int j = 0; j < 4; j++)
-  {
-    rps->setRefIdc(j, idc[j]);
-  }
-  const int deltas[] = { -1, -2, 1 };
-  const bool used[] = { true, true, false };
-  for (int i = 0; i < 3; i++)
-  {
-    rps->setDeltaPOC(i, deltas[i]);
-    rps->setUsed(i, used[i]);
-  }
-  rps->setNumberOfNegativePictures(2);
-  rps->setNumberOfPositivePictures(1);
-  rps->setNumberOfPictures(3);
+  *rps = makePredictedRps(1, -1, { 1, 0, 2, 1 }, { -1, -2, 1 }, { true, true, false });
   slice->setRPS(rps);
   slice->setNumRefIdx(REF_PIC_LIST_0, 3);
   scene.expectRoundTrip(39);
@@ -435,12 +417,8 @@ TEST(SliceHeaderPoc, LsbWrapAndRandomAccessPictures)
     slice->setSliceType(TComSlice::isIRAP(c.type) ? I_SLICE : P_SLICE);
     slice->setPOC(c.lsb);
     // Random-access pictures may not use their references.
-    TComReferencePictureSet* rps = slice->getLocalRPS();
-    rps->setDeltaPOC(0, -3);
-    rps->setUsed(0, !TComSlice::isIRAP(c.type));
-    rps->setNumberOfNegativePictures(1);
-    rps->setNumberOfPictures(1);
-    slice->setRPS(rps);
+    *slice->getLocalRPS() = makeRPS({ -3 }, { !TComSlice::isIRAP(c.type) });
+    slice->setRPS(slice->getLocalRPS());
     slice->setNumRefIdx(REF_PIC_LIST_0, 1);
     ASSERT_TRUE(scene.parse(scene.write(), c.prevTid0POC)) << scene.error;
     EXPECT_EQ(scene.decoded->getPOC(), c.poc);
