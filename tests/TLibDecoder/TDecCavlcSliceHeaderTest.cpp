@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComStats.h"
 #include "TLibDecoder/HlsTestSupport.h"
+#include "common/TestSupport.h"
 
 using namespace vextest;
 
@@ -330,25 +332,7 @@ TEST(SliceHeaderRoundTrip, OwnSetPredictedFromAnEarlierSpsSet)
   slice->setSliceType(P_SLICE);
   slice->setPOC(40);
   TComReferencePictureSet* rps = slice->getLocalRPS();
-  rps->setInterRPSPrediction(true);
-  rps->setDeltaRIdxMinus1(1);
-  rps->setDeltaRPS(-1);
-  rps->setNumRefIdc(4);
-  const int idc[] = { 1, 0, 2, 1 };
-  for (int j = 0; j < 4; j++)
-  {
-    rps->setRefIdc(j, idc[j]);
-  }
-  const int deltas[] = { -1, -2, 1 };
-  const bool used[] = { true, true, false };
-  for (int i = 0; i < 3; i++)
-  {
-    rps->setDeltaPOC(i, deltas[i]);
-    rps->setUsed(i, used[i]);
-  }
-  rps->setNumberOfNegativePictures(2);
-  rps->setNumberOfPositivePictures(1);
-  rps->setNumberOfPictures(3);
+  *rps = makePredictedRps(1, -1, { 1, 0, 2, 1 }, { -1, -2, 1 }, { true, true, false });
   slice->setRPS(rps);
   slice->setNumRefIdx(REF_PIC_LIST_0, 3);
   scene.expectRoundTrip(39);
@@ -433,12 +417,8 @@ TEST(SliceHeaderPoc, LsbWrapAndRandomAccessPictures)
     slice->setSliceType(TComSlice::isIRAP(c.type) ? I_SLICE : P_SLICE);
     slice->setPOC(c.lsb);
     // Random-access pictures may not use their references.
-    TComReferencePictureSet* rps = slice->getLocalRPS();
-    rps->setDeltaPOC(0, -3);
-    rps->setUsed(0, !TComSlice::isIRAP(c.type));
-    rps->setNumberOfNegativePictures(1);
-    rps->setNumberOfPictures(1);
-    slice->setRPS(rps);
+    *slice->getLocalRPS() = makeRPS({ -3 }, { !TComSlice::isIRAP(c.type) });
+    slice->setRPS(slice->getLocalRPS());
     slice->setNumRefIdx(REF_PIC_LIST_0, 1);
     ASSERT_TRUE(scene.parse(scene.write(), c.prevTid0POC)) << scene.error;
     EXPECT_EQ(scene.decoded->getPOC(), c.poc);
@@ -643,17 +623,22 @@ TEST(SliceHeaderRefusal, StoredContextCodesOutOfRange)
       }
       w.writeStopBitAndAlign();
     });
+    // The decoder's entry of this type and QP is left as it was.
+    TComStatsSlot& slot = scene.decStats.getSlot(I_SLICE, 2);
+    slot.inUse = 1;
+    slot.qp = scene.slice->getSliceQp();
+    scene.decStats.getWindowSizes(I_SLICE, 2)[0] = 6;
     EXPECT_FALSE(scene.parse(bytes, 0));
     EXPECT_EQ(scene.error, std::string("Bitstream error: ") + c.message);
+    EXPECT_EQ(scene.decStats.getWindowSizes(I_SLICE, 2)[0], 6);
+    EXPECT_EQ(scene.decStats.getWindowSignalFlags(I_SLICE, 2)[0], 0);
+    EXPECT_EQ(scene.decStats.getNumSignalledContexts(I_SLICE, 2), 0);
   }
 }
 
-TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
+// A B slice with every optional part and a new stored-context entry, 1 byte of data.
+std::vector<uint8_t> richBSlice(SliceScene& scene)
 {
-  SliceScene scene([](TComSPS& s, TComPPS& p) {
-    s.setUseBBR(true);
-    p.setEntropyCodingSyncEnabledFlag(true);
-  });
   TComSlice* slice = scene.slice;
   slice->setSliceType(B_SLICE);
   slice->setPOC(300);
@@ -671,7 +656,20 @@ TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
   scene.encStats.getWindowSignalFlags(B_SLICE, 0)[17] = 1;
   scene.encStats.getWindowSizes(B_SLICE, 0)[17] = 6;
   slice->setStatsEntryIdx(0);
-  const std::vector<uint8_t> bytes = scene.write(1);
+  return scene.write(1);
+}
+
+void richBSliceScene(TComSPS& s, TComPPS& p)
+{
+  s.setUseBBR(true);
+  s.setIlluCompEnable(true);
+  p.setEntropyCodingSyncEnabledFlag(true);
+}
+
+TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
+{
+  SliceScene scene(richBSliceScene);
+  const std::vector<uint8_t> bytes = richBSlice(scene);
   ASSERT_TRUE(scene.parse(bytes, 299)) << scene.error;
   for (size_t length = 0; length < bytes.size(); length++)
   {
@@ -679,5 +677,31 @@ TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
     EXPECT_FALSE(scene.parse(cut, 299)) << length;
     EXPECT_EQ(scene.error.rfind("Bitstream error: ", 0), 0u) << length;
   }
+}
+
+// Headers with random bits flipped: each is parsed or refused, never more.
+TEST(SliceHeaderRefusal, CorruptedHeadersAreParsedOrRefused)
+{
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  SliceScene scene(richBSliceScene);
+  const std::vector<uint8_t> bytes = richBSlice(scene);
+  int refused = 0;
+  for (int iter = 0; iter < 2000; iter++)
+  {
+    std::vector<uint8_t> corrupted = bytes;
+    for (int flips = 1 + int(rng() % 3); flips > 0; flips--)
+    {
+      const size_t bit = rng() % (8 * corrupted.size());
+      corrupted[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+    }
+    if (!scene.parse(corrupted, int(rng() % 600) - 100))
+    {
+      refused++;
+      ASSERT_EQ(scene.error.rfind("Bitstream error: ", 0), 0u) << scene.error;
+    }
+  }
+  EXPECT_GT(refused, 200);
 }
 }  // namespace
