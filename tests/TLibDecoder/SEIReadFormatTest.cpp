@@ -424,7 +424,8 @@ TEST(SeiRefusals, OutOfLimitMessagesAreSkippedWithAWarning)
           w.writeFixedLengthCode(100, 32);
         }
         w.writeUnsignedExpGolomb(3);
-        w.writeFixedLengthCode(0, 40);
+        w.writeFixedLengthCode(0, 32);
+        w.writeFixedLengthCode(0, 8);
       },
       "num_knee_points_minus1 3", plain, 1 },
     { "chroma filters", SEI::CHROMA_SAMPLING_FILTER_HINT,

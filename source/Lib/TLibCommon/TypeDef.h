@@ -275,8 +275,8 @@ struct LumaLevelToDeltaQPMapping
 // sequence. A constructed entry (POC -1) is unused.
 struct GOPEntry
 {
-  static const int MAX_REF_PICS = 16;  // capacity of the reference arrays
-  static const int MAX_REF_IDC = 17;   // capacity of the inter-RPS idc array (references + 1)
+  static constexpr int MAX_REF_PICS = 16;  // capacity of the reference arrays
+  static constexpr int MAX_REF_IDC = 17;   // capacity of the inter-RPS idc array (references + 1)
 
   int m_POC = -1;
   int m_QPOffset = 0;

@@ -5,12 +5,15 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "TLibCommon/AccessUnitList.h"
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComStats.h"
+#include "SEIEncoder.h"
+#include "SEIwrite.h"
 
 class TEncTop;
 
@@ -44,6 +47,81 @@ public:
   // The precise-metrics log named by the option "PreciseLog".
   void writePreciseSummary(const std::string& fileName, bool isField, bool trueBitdepthPSNR,
                            const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+
+
+  // ---- SEI messages of the coded pictures (TEncGOPSei.cpp) ----
+  // Per picture the coding loop calls, in this order: createLeadingSeiMessages when it
+  // writes the parameter sets, createPictureSeiMessages, (slices) writeDecodedPictureHashSei,
+  // createPictureTimingSeiMessages, createNestedSeiMessages when "SEIScalableNesting" is
+  // on, writePictureSeiMessages and emitDecodingUnitSeis. The access unit then holds the
+  // parameter sets; the prefix SEI units of active parameter sets, buffering period,
+  // picture timing, the first decoding unit info, each scalable nesting, then every other
+  // leading message in creation order; the slices with a decoding unit info SEI before each
+  // later decoding unit; the decoded picture hash last.
+
+  // One decoding unit of the picture being written: bits and NAL units accumulated up to
+  // and including the unit.
+  struct DecodingUnitTally
+  {
+    int numBits = 0;
+    int numNalus = 0;
+  };
+  typedef std::vector<DecodingUnitTally> DecodingUnitTallies;
+
+  // Binds the SEI encoder to the encoder top (set by init) and the GOP coder's NAL unit
+  // type choice.
+  void initSei(SEIEncoder::NalUnitTypeChoice chooseNalUnitType);
+
+  // One prefix SEI NAL unit holding the whole list, inserted before pos (pos keeps its
+  // element, so later insertions follow); nothing for an empty list.
+  void writeSeiNalUnit(const SEIMessages& seiMessages, AccessUnitList& accessUnit, AccessUnitList::iterator& pos,
+                       int temporalId, const TComSPS* sps);
+  // One NAL unit of the given type per message, in list order, before pos.
+  void writeSeiNalUnitPerMessage(NalUnitType naluType, const SEIMessages& seiMessages, AccessUnitList& accessUnit,
+                                 AccessUnitList::iterator& pos, int temporalId, const TComSPS* sps);
+  void createLeadingSeiMessages(SEIMessages& leadingSeiMessages, const TComSPS* sps, const TComPPS* pps);
+  void createPictureSeiMessages(int picInGOP, SEIMessages& leadingSeiMessages, SEIMessages& nestedSeiMessages,
+                                TComSlice* slice);
+  // irapGopIdx: the picture's GOP index with "EfficientFieldIRAPEnabled", else 0.
+  void createPictureTimingSeiMessages(int irapGopIdx, SEIMessages& leadingSeiMessages,
+                                      SEIMessages& nestedSeiMessages, SEIMessages& duInfoSeiMessages,
+                                      TComSlice* slice, bool isField, const DecodingUnitTallies& duData);
+  // Recomputes the decoding-unit values of the picture timing message from the tallies;
+  // nothing without a message or without sub-picture HRD parameters.
+  void refreshTimingSeiUnits(SEIPictureTiming* pictureTimingSEI, const TComSPS* sps,
+                             const DecodingUnitTallies& duData);
+  // Wraps each nested message alone in a scalable nesting message of the leading list.
+  void createNestedSeiMessages(SEIMessages& leadingSeiMessages, SEIMessages& nestedSeiMessages);
+  // Writes the leading messages after the parameter sets at the start of accessUnit. A
+  // test write deletes and removes nothing; a real one deletes every message and empties
+  // the leading list.
+  void emitLeadingSeiInOrder(SEIMessages& leadingSeiMessages, SEIMessages& duInfoSeiMessages,
+                             AccessUnitList& accessUnit, int temporalId, const TComSPS* sps, bool testWrite);
+  // Adds the NAL units and bits of the test-written leading SEI units to the tallies.
+  void addLeadingSeiToUnitTally(const AccessUnitList& testAU, DecodingUnitTallies& duData);
+  void writePictureSeiMessages(SEIMessages& leadingSeiMessages, SEIMessages& duInfoSeiMessages,
+                               AccessUnitList& accessUnit, int temporalId, const TComSPS* sps,
+                               DecodingUnitTallies& duData);
+  // A decoding unit info SEI NAL unit before every decoding unit but the first; deletes
+  // the list.
+  void emitDecodingUnitSeis(SEIMessages& duInfoSeiMessages, AccessUnitList& accessUnit, int temporalId,
+                            const TComSPS* sps, const DecodingUnitTallies& duData);
+  // With "SEIDecodedPictureHash" on, the hash of the reconstruction as a suffix SEI NAL
+  // unit at the end of the access unit; digest receives its text for the report line.
+  void writeDecodedPictureHashSei(const TComPic* pic, AccessUnitList& accessUnit, int temporalId,
+                                  const TComSPS* sps, std::string& digest);
+
+protected:
+  void xComputeDecodingUnitValues(SEIPictureTiming& pictureTiming, const TComSPS& sps,
+                                  const DecodingUnitTallies& duData) const;
+
+  SEIEncoder m_seiEncoder;
+  SEIWriter m_seiWriter;
+  int m_totalCoded = 0;                      // pictures coded so far in the sequence
+  int m_lastBPSEI = 0;                       // m_totalCoded at the last buffering period
+  int m_iNumPicCoded = 0;                    // pictures already coded in the current GOP
+  bool m_bufferingPeriodSEIPresentInAU = false;  // cleared before each picture's messages
+  // ---- end of the SEI messages of the coded pictures ----
 
 protected:
   TEncTop* m_encTop = nullptr;
