@@ -101,6 +101,8 @@ protected:
   virtual bool parseSeiMessages(InputNALUnit& nalu, SEIMessages& messages, const TComSPS* sps);
   // activatePPS of the parameter-set manager.
   virtual bool activatePps(int ppsId, bool isIrap);
+  // Refuses the unit with the header parser's message when parsed is false.
+  bool acceptHeaderParse(InputNALUnit& nalu, bool parsed);
   // The SPS of the last activation, or null.
   const TComSPS* getActiveSps();
   // Checks the references of a picture that follows an IRAP picture and records each

@@ -5,49 +5,38 @@
 // The parse operations of the decoder top over the header parser and the SEI reader.
 // Each parser reads from the unit's bitstream, which stands after the NAL unit header.
 
+bool TDecTop::acceptHeaderParse(InputNALUnit& nalu, bool parsed)
+{
+  if (!parsed)
+  {
+    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
+  }
+  return parsed;
+}
+
 bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS& vps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parseVpsSyntax(&vps))
-  {
-    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
-    return false;
-  }
-  return true;
+  return acceptHeaderParse(nalu, m_cavlcDecoder.parseVpsSyntax(&vps));
 }
 
 bool TDecTop::parseSps(InputNALUnit& nalu, TComSPS& sps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parseSpsSyntax(&sps))
-  {
-    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
-    return false;
-  }
-  return true;
+  return acceptHeaderParse(nalu, m_cavlcDecoder.parseSpsSyntax(&sps));
 }
 
 bool TDecTop::parsePps(InputNALUnit& nalu, TComPPS& pps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parsePpsSyntax(&pps))
-  {
-    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
-    return false;
-  }
-  return true;
+  return acceptHeaderParse(nalu, m_cavlcDecoder.parsePpsSyntax(&pps));
 }
 
 bool TDecTop::parseSliceHeader(InputNALUnit& nalu, TComSlice& slice, TComStats* stats)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  if (!m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc) ||
-      !m_cavlcDecoder.parseStoredContextTable(&slice, stats))
-  {
-    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
-    return false;
-  }
-  return true;
+  return acceptHeaderParse(nalu, m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc) &&
+                                   m_cavlcDecoder.parseStoredContextTable(&slice, stats));
 }
 
 bool TDecTop::parseSeiMessages(InputNALUnit& nalu, SEIMessages& messages, const TComSPS* sps)
