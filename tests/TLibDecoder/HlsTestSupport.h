@@ -76,7 +76,8 @@ template <class F> bool parseRbsp(const std::vector<uint8_t>& bytes, F&& parse, 
   TComInputBitstream in = readerOfBytes(bytes);
   TDecCavlc parser;
   parser.setInputBitstream(&in);
-  const bool ok = parse(parser);
+  parse(parser);
+  const bool ok = !parser.hasError();
   if (error != nullptr)
   {
     *error = parser.getLastError();

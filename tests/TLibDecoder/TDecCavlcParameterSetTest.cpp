@@ -73,21 +73,21 @@ TComVPS parseVps(const std::vector<uint8_t>& rbsp)
 {
   TComVPS vps;
   std::string error;
-  EXPECT_TRUE(parseRbsp(rbsp, [&](TDecCavlc& p) { return p.parseVpsSyntax(&vps); }, &error)) << error;
+  EXPECT_TRUE(parseRbsp(rbsp, [&](TDecCavlc& p) { p.parseVpsSyntax(&vps); }, &error)) << error;
   return vps;
 }
 TComSPS parseSps(const std::vector<uint8_t>& rbsp)
 {
   TComSPS sps;
   std::string error;
-  EXPECT_TRUE(parseRbsp(rbsp, [&](TDecCavlc& p) { return p.parseSpsSyntax(&sps); }, &error)) << error;
+  EXPECT_TRUE(parseRbsp(rbsp, [&](TDecCavlc& p) { p.parseSpsSyntax(&sps); }, &error)) << error;
   return sps;
 }
 TComPPS parsePps(const std::vector<uint8_t>& rbsp)
 {
   TComPPS pps;
   std::string error;
-  EXPECT_TRUE(parseRbsp(rbsp, [&](TDecCavlc& p) { return p.parsePpsSyntax(&pps); }, &error)) << error;
+  EXPECT_TRUE(parseRbsp(rbsp, [&](TDecCavlc& p) { p.parsePpsSyntax(&pps); }, &error)) << error;
   return pps;
 }
 std::vector<uint8_t> spsRbsp(const TComSPS& sps)
@@ -503,7 +503,7 @@ TEST(ParameterSetRefusal, OutOfRangeValuesAreRefusedWithTheirElement)
         TComVPS vps;
         TComSPS sps;
         TComPPS pps;
-        return c.kind == VPS ? p.parseVpsSyntax(&vps) : (c.kind == SPS ? p.parseSpsSyntax(&sps) : p.parsePpsSyntax(&pps));
+        c.kind == VPS ? p.parseVpsSyntax(&vps) : (c.kind == SPS ? p.parseSpsSyntax(&sps) : p.parsePpsSyntax(&pps));
       },
       &error);
     EXPECT_FALSE(ok);
@@ -530,11 +530,11 @@ TEST(ParameterSetRefusal, TruncatedAtEveryByte)
   {
     const char* what;
     std::vector<uint8_t> rbsp;
-    std::function<bool(TDecCavlc&)> parse;
+    std::function<void(TDecCavlc&)> parse;
   } units[] = {
-    { "VPS", writeRbsp([&](TEncCavlc& w) { w.codeVpsSyntax(&vps); }), [](TDecCavlc& p) { TComVPS v; return p.parseVpsSyntax(&v); } },
-    { "SPS", spsRbsp(sps), [](TDecCavlc& p) { TComSPS s; return p.parseSpsSyntax(&s); } },
-    { "PPS", ppsRbsp(pps), [](TDecCavlc& p) { TComPPS q; return p.parsePpsSyntax(&q); } },
+    { "VPS", writeRbsp([&](TEncCavlc& w) { w.codeVpsSyntax(&vps); }), [](TDecCavlc& p) { TComVPS v; p.parseVpsSyntax(&v); } },
+    { "SPS", spsRbsp(sps), [](TDecCavlc& p) { TComSPS s; p.parseSpsSyntax(&s); } },
+    { "PPS", ppsRbsp(pps), [](TDecCavlc& p) { TComPPS q; p.parsePpsSyntax(&q); } },
   };
   for (const auto& unit : units)
   {

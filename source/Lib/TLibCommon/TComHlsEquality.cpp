@@ -392,16 +392,24 @@ bool sameSliceHeader(const TComSlice& a, const TComSlice& b)
         SAME(getSliceChromaQpDelta(COMPONENT_Cb)) && SAME(getSliceChromaQpDelta(COMPONENT_Cr)) &&
         SAME(getUseChromaQpAdj()) && SAME(getSaoEnabledFlag(CHANNEL_TYPE_LUMA)) &&
         SAME(getSaoEnabledFlag(CHANNEL_TYPE_CHROMA)) && SAME(getDeblockingFilterOverrideFlag()) &&
-        SAME(getDeblockingFilterDisable()) && SAME(getDeblockingFilterBetaOffsetDiv2()) &&
-        SAME(getDeblockingFilterTcOffsetDiv2()) && SAME(getLFCrossSliceBoundaryFlag()) && SAME(getMaxNumMergeCand()) &&
+        SAME(getDeblockingFilterDisable()) &&
+        (a.getDeblockingFilterDisable() ||
+         (SAME(getDeblockingFilterBetaOffsetDiv2()) && SAME(getDeblockingFilterTcOffsetDiv2()))) &&
+        SAME(getLFCrossSliceBoundaryFlag()) && SAME(getMaxNumMergeCand()) &&
         SAME(getMaxBTSize()) && SAME(getEnableTMVPFlag()) && SAME(getMvdL1ZeroFlag()) && SAME(getCabacInitFlag()) &&
         SAME(getApplyIC()) && SAME(getNumRefIdx(REF_PIC_LIST_0)) && SAME(getNumRefIdx(REF_PIC_LIST_1)) &&
-        SAME(getColFromL0Flag()) && SAME(getColRefIdx()) && SAME(getRefPicListModification()[0]) &&
-        SAME(getSliceSegmentCurStartCtuTsAddr()) && SAME(getNumberOfSubstreamSizes()) && SAME(getClipParam())))
+        SAME(getRefPicListModification()[0]) &&
+        SAME(getSliceSegmentCurStartCtuTsAddr()) && SAME(getNumberOfSubstreamSizes())))
   {
     return false;
   }
   if (!a.isIntra() && a.getSPS() != nullptr && a.getSPS()->getUseBBR() && !SAME(getSliceBgQp()))
+  {
+    return false;
+  }
+  // The collocated picture is coded only with TMVP, its list only in B slices.
+  if (a.getEnableTMVPFlag() && !a.isIntra() &&
+      (!SAME(getColRefIdx()) || (a.isInterB() && !SAME(getColFromL0Flag()))))
   {
     return false;
   }

@@ -21,7 +21,8 @@ bool operator==(const TComPPS& a, const TComPPS& b);
 bool operator==(const TComRefPicListModification& a, const TComRefPicListModification& b);
 bool operator==(const ClipParam& a, const ClipParam& b);
 
-// The slice-header fields of two slices, with the active reference counts given for
-// both lists, so that only the coded weights and list entries are compared.
+// The slice-header fields of two slices; weights are compared for the active references.
+// The clipping bounds are not: the writer takes them from the picture, the parser puts
+// them into the slice.
 bool sameSliceHeader(const TComSlice& a, const TComSlice& b);
 

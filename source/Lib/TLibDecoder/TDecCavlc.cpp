@@ -48,7 +48,7 @@ void TDecCavlc::checkRange(const char* name, int64_t value, int64_t lo, int64_t 
   }
 }
 
-bool TDecCavlc::guarded(const std::function<void()>& parse)
+void TDecCavlc::guarded(const std::function<void()>& parse)
 {
   m_lastError.clear();
   try
@@ -58,9 +58,7 @@ bool TDecCavlc::guarded(const std::function<void()>& parse)
   catch (const HlsRefusal& refusal)
   {
     m_lastError = refusal.what();
-    return false;
   }
-  return true;
 }
 
 uint32_t TDecCavlc::xReadCode(uint32_t length, const char* name)
@@ -330,26 +328,76 @@ void TDecCavlc::parseHrdParameters(TComHRD* hrd, bool commonInfPresent, uint32_t
   }
 }
 
-namespace
+Window TDecCavlc::xParseWindow(const TComSPS* sps, const char* prefix, const char* what)
 {
-// Window offsets are coded in chroma units; the window must leave a picture.
-Window readWindow(uint32_t left, uint32_t right, uint32_t top, uint32_t bottom, const TComSPS* sps, const char* name)
-{
+  const std::string p(prefix);
+  const int64_t left = xReadUvlc((p + "_left_offset").c_str());
+  const int64_t right = xReadUvlc((p + "_right_offset").c_str());
+  const int64_t top = xReadUvlc((p + "_top_offset").c_str());
+  const int64_t bottom = xReadUvlc((p + "_bottom_offset").c_str());
   const int64_t unitX = hls::windowUnitX(sps->getChromaFormatIdc());
   const int64_t unitY = hls::windowUnitY(sps->getChromaFormatIdc());
-  const int64_t horizontal = (int64_t(left) + right) * unitX;
-  const int64_t vertical = (int64_t(top) + bottom) * unitY;
-  if (horizontal >= sps->getPicWidthInLumaSamples() || vertical >= sps->getPicHeightInLumaSamples())
+  if ((left + right) * unitX >= sps->getPicWidthInLumaSamples() || (top + bottom) * unitY >= sps->getPicHeightInLumaSamples())
   {
-    throw HlsRefusal(std::string("Bitstream error: the ") + name + " offsets leave no picture of " +
-                     std::to_string(sps->getPicWidthInLumaSamples()) + "x" +
-                     std::to_string(sps->getPicHeightInLumaSamples()));
+    refuse("the %s offsets leave no picture of %dx%d", what, sps->getPicWidthInLumaSamples(),
+           sps->getPicHeightInLumaSamples());
   }
   Window window;
   window.setWindow(int(left * unitX), int(right * unitX), int(top * unitY), int(bottom * unitY));
   return window;
 }
-}  // namespace
+
+void TDecCavlc::xParseTimingInfo(TimingInfo* timing, const char* prefix)
+{
+  const std::string p(prefix);
+  timing->setTimingInfoPresentFlag(xReadFlag((p + "_timing_info_present_flag").c_str()));
+  if (timing->getTimingInfoPresentFlag())
+  {
+    timing->setNumUnitsInTick(xReadCode(32, (p + "_num_units_in_tick").c_str()));
+    timing->setTimeScale(xReadCode(32, (p + "_time_scale").c_str()));
+    timing->setPocProportionalToTimingFlag(xReadFlag((p + "_poc_proportional_to_timing_flag").c_str()));
+    if (timing->getPocProportionalToTimingFlag())
+    {
+      timing->setNumTicksPocDiffOneMinus1(int(xReadUvlc((p + "_num_ticks_poc_diff_one_minus1").c_str())));
+    }
+  }
+}
+
+void TDecCavlc::xParseSubLayerOrdering(const char* prefix, uint32_t numSubLayers,
+                                       const std::function<void(uint32_t, const SubLayerOrdering&)>& store)
+{
+  const std::string p(prefix);
+  const bool present = xReadFlag((p + "_sub_layer_ordering_info_present_flag").c_str());
+  SubLayerOrdering v{};
+  for (uint32_t i = 0; i < numSubLayers; i++)
+  {
+    // Without the flag sub-layer 0's values serve every sub-layer.
+    if (i == 0 || present)
+    {
+      v.maxDecPicBuffering = xReadUvlcMax((p + "_max_dec_pic_buffering_minus1").c_str(), MAX_DEC_PIC_BUFFERING - 1) + 1;
+      v.numReorderPics = xReadUvlcMax((p + "_max_num_reorder_pics").c_str(), v.maxDecPicBuffering - 1);
+      v.maxLatency = xReadUvlc((p + "_max_latency_increase_plus1").c_str());
+    }
+    store(i, v);
+  }
+}
+
+bool TDecCavlc::xParseExtensionFlags(const char* prefix, bool& rangeExtension)
+{
+  const std::string p(prefix);
+  rangeExtension = false;
+  if (!xReadFlag((p + "_extension_present_flag").c_str()))
+  {
+    return false;
+  }
+  bool other = false;
+  for (int i = 0; i < 8; i++)
+  {
+    const bool f = xReadFlag((p + "_extension_flag").c_str());
+    (i == 0 ? rangeExtension : other) |= f;
+  }
+  return other;
+}
 
 void TDecCavlc::parseVUI(TComVUI* vui, const TComSPS* sps)
 {
@@ -393,24 +441,12 @@ void TDecCavlc::parseVUI(TComVUI* vui, const TComSPS* sps)
 
   if (xReadFlag("default_display_window_flag"))
   {
-    const uint32_t left = xReadUvlc("def_disp_win_left_offset");
-    const uint32_t right = xReadUvlc("def_disp_win_right_offset");
-    const uint32_t top = xReadUvlc("def_disp_win_top_offset");
-    const uint32_t bottom = xReadUvlc("def_disp_win_bottom_offset");
-    vui->setDefaultDisplayWindow(readWindow(left, right, top, bottom, sps, "default display window"));
+    vui->setDefaultDisplayWindow(xParseWindow(sps, "def_disp_win", "default display window"));
   }
 
-  TimingInfo* timing = vui->getTimingInfo();
-  timing->setTimingInfoPresentFlag(xReadFlag("vui_timing_info_present_flag"));
-  if (timing->getTimingInfoPresentFlag())
+  xParseTimingInfo(vui->getTimingInfo(), "vui");
+  if (vui->getTimingInfo()->getTimingInfoPresentFlag())
   {
-    timing->setNumUnitsInTick(xReadCode(32, "vui_num_units_in_tick"));
-    timing->setTimeScale(xReadCode(32, "vui_time_scale"));
-    timing->setPocProportionalToTimingFlag(xReadFlag("vui_poc_proportional_to_timing_flag"));
-    if (timing->getPocProportionalToTimingFlag())
-    {
-      timing->setNumTicksPocDiffOneMinus1(int(xReadUvlc("vui_num_ticks_poc_diff_one_minus1")));
-    }
     vui->setHrdParametersPresentFlag(xReadFlag("vui_hrd_parameters_present_flag"));
     if (vui->getHrdParametersPresentFlag())
     {
@@ -564,17 +600,17 @@ void TDecCavlc::parseShortTermRefPicSet(const TComSPS* sps, TComReferencePicture
 
 // ---- parameter sets ----
 
-bool TDecCavlc::parseVpsSyntax(TComVPS* pcVPS)
+void TDecCavlc::parseVpsSyntax(TComVPS* pcVPS)
 {
-  return guarded([&] { xParseVps(pcVPS); });
+  guarded([&] { xParseVps(pcVPS); });
 }
-bool TDecCavlc::parseSpsSyntax(TComSPS* pcSPS)
+void TDecCavlc::parseSpsSyntax(TComSPS* pcSPS)
 {
-  return guarded([&] { xParseSps(pcSPS); });
+  guarded([&] { xParseSps(pcSPS); });
 }
-bool TDecCavlc::parsePpsSyntax(TComPPS* pcPPS)
+void TDecCavlc::parsePpsSyntax(TComPPS* pcPPS)
 {
-  return guarded([&] { xParsePps(pcPPS); });
+  guarded([&] { xParsePps(pcPPS); });
 }
 
 void TDecCavlc::xParseVps(TComVPS* pcVPS)
@@ -604,22 +640,11 @@ void TDecCavlc::xParseVps(TComVPS* pcVPS)
   }
   parseProfileTierLevel(pcVPS->getPTL(), int(maxSubLayersMinus1));
 
-  const bool orderingInfo = xReadFlag("vps_sub_layer_ordering_info_present_flag");
-  for (uint32_t i = 0; i < pcVPS->getMaxTLayers(); i++)
-  {
-    if (i == 0 || orderingInfo)
-    {
-      pcVPS->setMaxDecPicBuffering(xReadUvlcMax("vps_max_dec_pic_buffering_minus1", MAX_DEC_PIC_BUFFERING - 1) + 1, i);
-      pcVPS->setNumReorderPics(xReadUvlcMax("vps_max_num_reorder_pics", pcVPS->getMaxDecPicBuffering(i) - 1), i);
-      pcVPS->setMaxLatencyIncrease(xReadUvlc("vps_max_latency_increase_plus1"), i);
-    }
-    else
-    {
-      pcVPS->setMaxDecPicBuffering(pcVPS->getMaxDecPicBuffering(0), i);
-      pcVPS->setNumReorderPics(pcVPS->getNumReorderPics(0), i);
-      pcVPS->setMaxLatencyIncrease(pcVPS->getMaxLatencyIncrease(0), i);
-    }
-  }
+  xParseSubLayerOrdering("vps", pcVPS->getMaxTLayers(), [pcVPS](uint32_t i, const SubLayerOrdering& v) {
+    pcVPS->setMaxDecPicBuffering(v.maxDecPicBuffering, i);
+    pcVPS->setNumReorderPics(v.numReorderPics, i);
+    pcVPS->setMaxLatencyIncrease(v.maxLatency, i);
+  });
 
   const uint32_t maxLayerId = xReadCode(6, "vps_max_layer_id");
   checkRange("vps_max_layer_id", maxLayerId, 0, MAX_VPS_NUH_RESERVED_ZERO_LAYER_ID_PLUS1 - 1);
@@ -633,17 +658,9 @@ void TDecCavlc::xParseVps(TComVPS* pcVPS)
     }
   }
 
-  TimingInfo* timing = pcVPS->getTimingInfo();
-  timing->setTimingInfoPresentFlag(xReadFlag("vps_timing_info_present_flag"));
-  if (timing->getTimingInfoPresentFlag())
+  xParseTimingInfo(pcVPS->getTimingInfo(), "vps");
+  if (pcVPS->getTimingInfo()->getTimingInfoPresentFlag())
   {
-    timing->setNumUnitsInTick(xReadCode(32, "vps_num_units_in_tick"));
-    timing->setTimeScale(xReadCode(32, "vps_time_scale"));
-    timing->setPocProportionalToTimingFlag(xReadFlag("vps_poc_proportional_to_timing_flag"));
-    if (timing->getPocProportionalToTimingFlag())
-    {
-      timing->setNumTicksPocDiffOneMinus1(int(xReadUvlc("vps_num_ticks_poc_diff_one_minus1")));
-    }
     const uint32_t numHrd = xReadUvlcMax("vps_num_hrd_parameters", pcVPS->getMaxOpSets());
     pcVPS->createHrdParamBuffer(numHrd);
     for (uint32_t i = 0; i < numHrd; i++)
@@ -689,11 +706,7 @@ void TDecCavlc::xParseSps(TComSPS* pcSPS)
   checkRange("pic_height_in_luma_samples", pcSPS->getPicHeightInLumaSamples(), 1, MAX_PICTURE_SIDE);
   if (xReadFlag("conformance_window_flag"))
   {
-    const uint32_t left = xReadUvlc("conf_win_left_offset");
-    const uint32_t right = xReadUvlc("conf_win_right_offset");
-    const uint32_t top = xReadUvlc("conf_win_top_offset");
-    const uint32_t bottom = xReadUvlc("conf_win_bottom_offset");
-    pcSPS->setConformanceWindow(readWindow(left, right, top, bottom, pcSPS, "conformance window"));
+    pcSPS->setConformanceWindow(xParseWindow(pcSPS, "conf_win", "conformance window"));
   }
 
   const int lumaBitDepth = int(xReadUvlcMax("bit_depth_luma_minus8", 8)) + 8;
@@ -707,22 +720,11 @@ void TDecCavlc::xParseSps(TComSPS* pcSPS)
   ClipParam::nbBitsUV = chromaBitDepth;
 
   pcSPS->setBitsForPOC(xReadUvlcMax("log2_max_pic_order_cnt_lsb_minus4", 12) + 4);
-  const bool orderingInfo = xReadFlag("sps_sub_layer_ordering_info_present_flag");
-  for (uint32_t i = 0; i < pcSPS->getMaxTLayers(); i++)
-  {
-    if (i == 0 || orderingInfo)
-    {
-      pcSPS->setMaxDecPicBuffering(xReadUvlcMax("sps_max_dec_pic_buffering_minus1", MAX_DEC_PIC_BUFFERING - 1) + 1, i);
-      pcSPS->setNumReorderPics(xReadUvlcMax("sps_max_num_reorder_pics", pcSPS->getMaxDecPicBuffering(i) - 1), i);
-      pcSPS->setMaxLatencyIncreasePlus1(xReadUvlc("sps_max_latency_increase_plus1"), i);
-    }
-    else
-    {
-      pcSPS->setMaxDecPicBuffering(pcSPS->getMaxDecPicBuffering(0), i);
-      pcSPS->setNumReorderPics(pcSPS->getNumReorderPics(0), i);
-      pcSPS->setMaxLatencyIncreasePlus1(pcSPS->getMaxLatencyIncreasePlus1(0), i);
-    }
-  }
+  xParseSubLayerOrdering("sps", pcSPS->getMaxTLayers(), [pcSPS](uint32_t i, const SubLayerOrdering& v) {
+    pcSPS->setMaxDecPicBuffering(v.maxDecPicBuffering, i);
+    pcSPS->setNumReorderPics(v.numReorderPics, i);
+    pcSPS->setMaxLatencyIncreasePlus1(v.maxLatency, i);
+  });
 
   const uint32_t maxLog2Ctu = hls::floorLog2(MAX_CU_SIZE);
   const uint32_t log2CtuMinus2 = xReadUvlcMax("log2_ctu_size_minus2", maxLog2Ctu - 2);
@@ -835,27 +837,19 @@ void TDecCavlc::xParseSps(TComSPS* pcSPS)
   pcSPS->setUseFrameBasedFRUC(xReadFlag("frame_based_fruc_enabled_flag"));
   pcSPS->setUseRRCNS(xReadFlag("noise_suppressor_enabled_flag"));
 
-  bool otherExtension = false;
-  if (xReadFlag("sps_extension_present_flag"))
+  bool rangeExtension;
+  const bool otherExtension = xParseExtensionFlags("sps", rangeExtension);
+  if (rangeExtension)
   {
-    bool extensionFlags[8];
-    for (bool& f : extensionFlags)
-    {
-      f = xReadFlag("sps_extension_flag");
-    }
-    if (extensionFlags[0])
-    {
-      pcSPS->setTransformSkipRotationEnabledFlag(xReadFlag("transform_skip_rotation_enabled_flag"));
-      pcSPS->setTransformSkipContextEnabledFlag(xReadFlag("transform_skip_context_enabled_flag"));
-      pcSPS->setRdpcmEnabledFlag(false, xReadFlag("implicit_rdpcm_enabled_flag"));
-      pcSPS->setRdpcmEnabledFlag(true, xReadFlag("explicit_rdpcm_enabled_flag"));
-      pcSPS->setExtendedPrecisionProcessingFlag(xReadFlag("extended_precision_processing_flag"));
-      pcSPS->setIntraSmoothingDisabledFlag(xReadFlag("intra_smoothing_disabled_flag"));
-      pcSPS->setHighPrecisionOffsetsEnabledFlag(xReadFlag("high_precision_offsets_enabled_flag"));
-      pcSPS->setPersistentRiceAdaptationEnabledFlag(xReadFlag("persistent_rice_adaptation_enabled_flag"));
-      pcSPS->setCabacBypassAlignmentEnabledFlag(xReadFlag("cabac_bypass_alignment_enabled_flag"));
-    }
-    otherExtension = std::any_of(extensionFlags + 1, extensionFlags + 8, [](bool f) { return f; });
+    pcSPS->setTransformSkipRotationEnabledFlag(xReadFlag("transform_skip_rotation_enabled_flag"));
+    pcSPS->setTransformSkipContextEnabledFlag(xReadFlag("transform_skip_context_enabled_flag"));
+    pcSPS->setRdpcmEnabledFlag(false, xReadFlag("implicit_rdpcm_enabled_flag"));
+    pcSPS->setRdpcmEnabledFlag(true, xReadFlag("explicit_rdpcm_enabled_flag"));
+    pcSPS->setExtendedPrecisionProcessingFlag(xReadFlag("extended_precision_processing_flag"));
+    pcSPS->setIntraSmoothingDisabledFlag(xReadFlag("intra_smoothing_disabled_flag"));
+    pcSPS->setHighPrecisionOffsetsEnabledFlag(xReadFlag("high_precision_offsets_enabled_flag"));
+    pcSPS->setPersistentRiceAdaptationEnabledFlag(xReadFlag("persistent_rice_adaptation_enabled_flag"));
+    pcSPS->setCabacBypassAlignmentEnabledFlag(xReadFlag("cabac_bypass_alignment_enabled_flag"));
   }
   if (otherExtension)
   {
@@ -948,40 +942,32 @@ void TDecCavlc::xParsePps(TComPPS* pcPPS)
     ClipParam::cquantiz = 2 * int(xReadCode(2, "clipping_quantisation"));
   }
 
-  bool otherExtension = false;
-  if (xReadFlag("pps_extension_present_flag"))
+  bool rangeExtension;
+  const bool otherExtension = xParseExtensionFlags("pps", rangeExtension);
+  if (rangeExtension)
   {
-    bool extensionFlags[8];
-    for (bool& f : extensionFlags)
+    if (pcPPS->getUseTransformSkip())
     {
-      f = xReadFlag("pps_extension_flag");
+      pcPPS->setLog2MaxTransformSkipBlockSize(
+        xReadUvlcMax("log2_max_transform_skip_block_size_minus2", hls::floorLog2(MAX_TRANSFORM_SIZE) - 2) + 2);
     }
-    if (extensionFlags[0])
+    pcPPS->setCrossComponentPredictionEnabledFlag(xReadFlag("cross_component_prediction_enabled_flag"));
+    pcPPS->clearChromaQpOffsetList();
+    pcPPS->setDiffCuChromaQpOffsetDepth(0);
+    if (xReadFlag("chroma_qp_offset_list_enabled_flag"))
     {
-      if (pcPPS->getUseTransformSkip())
+      pcPPS->setDiffCuChromaQpOffsetDepth(xReadUvlcMax("diff_cu_chroma_qp_offset_depth", MAX_CU_DEPTH));
+      const uint32_t lengthMinus1 = xReadUvlcMax("chroma_qp_offset_list_len_minus1", MAX_QP_OFFSET_LIST_SIZE - 1);
+      for (uint32_t idx = 1; idx <= lengthMinus1 + 1; idx++)
       {
-        pcPPS->setLog2MaxTransformSkipBlockSize(
-          xReadUvlcMax("log2_max_transform_skip_block_size_minus2", hls::floorLog2(MAX_TRANSFORM_SIZE) - 2) + 2);
+        const int cbOffset = xReadSvlcRange("cb_qp_offset_list", -12, 12);
+        const int crOffset = xReadSvlcRange("cr_qp_offset_list", -12, 12);
+        pcPPS->setChromaQpOffsetListEntry(int(idx), cbOffset, crOffset);
       }
-      pcPPS->setCrossComponentPredictionEnabledFlag(xReadFlag("cross_component_prediction_enabled_flag"));
-      pcPPS->clearChromaQpOffsetList();
-      pcPPS->setDiffCuChromaQpOffsetDepth(0);
-      if (xReadFlag("chroma_qp_offset_list_enabled_flag"))
-      {
-        pcPPS->setDiffCuChromaQpOffsetDepth(xReadUvlcMax("diff_cu_chroma_qp_offset_depth", MAX_CU_DEPTH));
-        const uint32_t lengthMinus1 = xReadUvlcMax("chroma_qp_offset_list_len_minus1", MAX_QP_OFFSET_LIST_SIZE - 1);
-        for (uint32_t idx = 1; idx <= lengthMinus1 + 1; idx++)
-        {
-          const int cbOffset = xReadSvlcRange("cb_qp_offset_list", -12, 12);
-          const int crOffset = xReadSvlcRange("cr_qp_offset_list", -12, 12);
-          pcPPS->setChromaQpOffsetListEntry(int(idx), cbOffset, crOffset);
-        }
-      }
-      // Shifts of the SAO offsets: at most bit depth - 10 for 16-bit video.
-      pcPPS->setLog2SaoOffsetScale(CHANNEL_TYPE_LUMA, xReadUvlcMax("log2_sao_offset_scale_luma", 6));
-      pcPPS->setLog2SaoOffsetScale(CHANNEL_TYPE_CHROMA, xReadUvlcMax("log2_sao_offset_scale_chroma", 6));
     }
-    otherExtension = std::any_of(extensionFlags + 1, extensionFlags + 8, [](bool f) { return f; });
+    // Shifts of the SAO offsets: at most bit depth - 10 for 16-bit video.
+    pcPPS->setLog2SaoOffsetScale(CHANNEL_TYPE_LUMA, xReadUvlcMax("log2_sao_offset_scale_luma", 6));
+    pcPPS->setLog2SaoOffsetScale(CHANNEL_TYPE_CHROMA, xReadUvlcMax("log2_sao_offset_scale_chroma", 6));
   }
   if (otherExtension)
   {

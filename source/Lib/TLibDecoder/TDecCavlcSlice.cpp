@@ -5,14 +5,14 @@
 #include "TLibCommon/TComHlsSyntax.h"
 #include "TLibCommon/TComStats.h"
 
-bool TDecCavlc::parseSliceHeaderSyntax(TComSlice* pcSlice, ParameterSetManager* parameterSetManager, int prevTid0POC)
+void TDecCavlc::parseSliceHeaderSyntax(TComSlice* pcSlice, ParameterSetManager* parameterSetManager, int prevTid0POC)
 {
-  return guarded([&] { xParseSliceHeader(pcSlice, parameterSetManager, prevTid0POC); });
+  guarded([&] { xParseSliceHeader(pcSlice, parameterSetManager, prevTid0POC); });
 }
 
-bool TDecCavlc::parseStoredContextTable(TComSlice* pcSlice, TComStats* stats)
+void TDecCavlc::parseStoredContextTable(TComSlice* pcSlice, TComStats* pcStats)
 {
-  return guarded([&] { xParseStoredContextTable(pcSlice, stats); });
+  guarded([&] { xParseStoredContextTable(pcSlice, pcStats); });
 }
 
 void TDecCavlc::xParseLongTermPictures(TComSlice* pcSlice, const TComSPS* sps, TComReferencePictureSet* rps, int pocLsb)

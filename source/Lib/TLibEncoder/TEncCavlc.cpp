@@ -82,6 +82,62 @@ void TEncCavlc::codePTL(const TComProfileTierLevel* ptl, bool profilePresent, in
   }
 }
 
+// ---- pieces shared by the parameter sets ----
+
+void TEncCavlc::codeTimingInfo(const TimingInfo* timing)
+{
+  flag(timing->getTimingInfoPresentFlag());
+  if (timing->getTimingInfoPresentFlag())
+  {
+    code(timing->getNumUnitsInTick(), 32);
+    code(timing->getTimeScale(), 32);
+    flag(timing->getPocProportionalToTimingFlag());
+    if (timing->getPocProportionalToTimingFlag())
+    {
+      uvlc(uint32_t(timing->getNumTicksPocDiffOneMinus1()));
+    }
+  }
+}
+
+void TEncCavlc::codeWindow(const Window& window, ChromaFormat format)
+{
+  flag(window.getWindowEnabledFlag());
+  if (window.getWindowEnabledFlag())
+  {
+    const int unitX = hls::windowUnitX(format);
+    const int unitY = hls::windowUnitY(format);
+    uvlc(uint32_t(window.getWindowLeftOffset() / unitX));
+    uvlc(uint32_t(window.getWindowRightOffset() / unitX));
+    uvlc(uint32_t(window.getWindowTopOffset() / unitY));
+    uvlc(uint32_t(window.getWindowBottomOffset() / unitY));
+  }
+}
+
+void TEncCavlc::codeSubLayerOrdering(uint32_t numSubLayers, const std::function<SubLayerOrdering(uint32_t)>& values)
+{
+  flag(true);  // sub_layer_ordering_info_present_flag
+  for (uint32_t i = 0; i < numSubLayers; i++)
+  {
+    const SubLayerOrdering v = values(i);
+    uvlc(v.maxDecPicBuffering - 1);
+    uvlc(v.numReorderPics);
+    uvlc(v.maxLatency);
+  }
+}
+
+void TEncCavlc::codeExtensionFlags(bool rangeExtension)
+{
+  flag(rangeExtension);  // extension present
+  if (rangeExtension)
+  {
+    flag(true);  // range extension
+    for (int i = 1; i < 8; i++)
+    {
+      flag(false);
+    }
+  }
+}
+
 // ---- HRD and VUI ----
 
 void TEncCavlc::codeHrdParameters(const TComHRD* hrd, bool commonInfPresent, uint32_t maxNumSubLayersMinus1)
@@ -193,29 +249,12 @@ void TEncCavlc::codeVUI(const TComVUI* vui, const TComSPS* sps)
   flag(vui->getFieldSeqFlag());
   flag(vui->getFrameFieldInfoPresentFlag());
 
-  const Window& window = vui->getDefaultDisplayWindow();
-  flag(window.getWindowEnabledFlag());
-  if (window.getWindowEnabledFlag())
-  {
-    const int unitX = hls::windowUnitX(sps->getChromaFormatIdc());
-    const int unitY = hls::windowUnitY(sps->getChromaFormatIdc());
-    uvlc(uint32_t(window.getWindowLeftOffset() / unitX));
-    uvlc(uint32_t(window.getWindowRightOffset() / unitX));
-    uvlc(uint32_t(window.getWindowTopOffset() / unitY));
-    uvlc(uint32_t(window.getWindowBottomOffset() / unitY));
-  }
+  codeWindow(vui->getDefaultDisplayWindow(), sps->getChromaFormatIdc());
 
   const TimingInfo* timing = vui->getTimingInfo();
-  flag(timing->getTimingInfoPresentFlag());
+  codeTimingInfo(timing);
   if (timing->getTimingInfoPresentFlag())
   {
-    code(timing->getNumUnitsInTick(), 32);
-    code(timing->getTimeScale(), 32);
-    flag(timing->getPocProportionalToTimingFlag());
-    if (timing->getPocProportionalToTimingFlag())
-    {
-      uvlc(uint32_t(timing->getNumTicksPocDiffOneMinus1()));
-    }
     flag(vui->getHrdParametersPresentFlag());
     if (vui->getHrdParametersPresentFlag())
     {
@@ -303,13 +342,9 @@ void TEncCavlc::codeVpsSyntax(const TComVPS* pcVPS)
   flag(pcVPS->getTemporalNestingFlag());
   code(0xffff, 16);
   codePTL(pcVPS->getPTL(), true, int(pcVPS->getMaxTLayers()) - 1);
-  flag(true);  // vps_sub_layer_ordering_info_present_flag
-  for (uint32_t i = 0; i < pcVPS->getMaxTLayers(); i++)
-  {
-    uvlc(pcVPS->getMaxDecPicBuffering(i) - 1);
-    uvlc(pcVPS->getNumReorderPics(i));
-    uvlc(pcVPS->getMaxLatencyIncrease(i));
-  }
+  codeSubLayerOrdering(pcVPS->getMaxTLayers(), [pcVPS](uint32_t i) {
+    return SubLayerOrdering{ pcVPS->getMaxDecPicBuffering(i), pcVPS->getNumReorderPics(i), pcVPS->getMaxLatencyIncrease(i) };
+  });
   assert(pcVPS->getNumHrdParameters() <= MAX_VPS_NUM_HRD_PARAMETERS);
   assert(pcVPS->getMaxNuhReservedZeroLayerId() < MAX_VPS_NUH_RESERVED_ZERO_LAYER_ID_PLUS1);
   code(pcVPS->getMaxNuhReservedZeroLayerId(), 6);
@@ -322,17 +357,9 @@ void TEncCavlc::codeVpsSyntax(const TComVPS* pcVPS)
       flag(pcVPS->getLayerIdIncludedFlag(opsIdx, layerId));
     }
   }
-  const TimingInfo* timing = pcVPS->getTimingInfo();
-  flag(timing->getTimingInfoPresentFlag());
-  if (timing->getTimingInfoPresentFlag())
+  codeTimingInfo(pcVPS->getTimingInfo());
+  if (pcVPS->getTimingInfo()->getTimingInfoPresentFlag())
   {
-    code(timing->getNumUnitsInTick(), 32);
-    code(timing->getTimeScale(), 32);
-    flag(timing->getPocProportionalToTimingFlag());
-    if (timing->getPocProportionalToTimingFlag())
-    {
-      uvlc(uint32_t(timing->getNumTicksPocDiffOneMinus1()));
-    }
     uvlc(pcVPS->getNumHrdParameters());
     for (uint32_t i = 0; i < pcVPS->getNumHrdParameters(); i++)
     {
@@ -365,27 +392,14 @@ void TEncCavlc::codeSpsSyntax(const TComSPS* pcSPS)
   }
   uvlc(uint32_t(pcSPS->getPicWidthInLumaSamples()));
   uvlc(uint32_t(pcSPS->getPicHeightInLumaSamples()));
-  const Window& conf = pcSPS->getConformanceWindow();
-  flag(conf.getWindowEnabledFlag());
-  if (conf.getWindowEnabledFlag())
-  {
-    const int unitX = hls::windowUnitX(format);
-    const int unitY = hls::windowUnitY(format);
-    uvlc(uint32_t(conf.getWindowLeftOffset() / unitX));
-    uvlc(uint32_t(conf.getWindowRightOffset() / unitX));
-    uvlc(uint32_t(conf.getWindowTopOffset() / unitY));
-    uvlc(uint32_t(conf.getWindowBottomOffset() / unitY));
-  }
+  codeWindow(pcSPS->getConformanceWindow(), format);
   uvlc(uint32_t(pcSPS->getBitDepth(CHANNEL_TYPE_LUMA) - 8));
   uvlc(chroma ? uint32_t(pcSPS->getBitDepth(CHANNEL_TYPE_CHROMA) - 8) : 0);
   uvlc(pcSPS->getBitsForPOC() - 4);
-  flag(true);  // sps_sub_layer_ordering_info_present_flag
-  for (uint32_t i = 0; i < pcSPS->getMaxTLayers(); i++)
-  {
-    uvlc(pcSPS->getMaxDecPicBuffering(i) - 1);
-    uvlc(pcSPS->getNumReorderPics(i));
-    uvlc(pcSPS->getMaxLatencyIncreasePlus1(i));
-  }
+  codeSubLayerOrdering(pcSPS->getMaxTLayers(), [pcSPS](uint32_t i) {
+    return SubLayerOrdering{ pcSPS->getMaxDecPicBuffering(i), pcSPS->getNumReorderPics(i),
+                             pcSPS->getMaxLatencyIncreasePlus1(i) };
+  });
 
   uvlc(hls::floorLog2(pcSPS->getCTUSize()) - 2);
   uvlc(hls::floorLog2(pcSPS->getMinQTLumaISlice()) - 2);
@@ -492,14 +506,9 @@ void TEncCavlc::codeSpsSyntax(const TComSPS* pcSPS)
     pcSPS->getCabacBypassAlignmentEnabledFlag(),
   };
   const bool anyRangeExtension = std::any_of(std::begin(rangeExtension), std::end(rangeExtension), [](bool b) { return b; });
-  flag(anyRangeExtension);
+  codeExtensionFlags(anyRangeExtension);
   if (anyRangeExtension)
   {
-    flag(true);  // sps_range_extension_flag
-    for (int i = 1; i < 8; i++)
-    {
-      flag(false);
-    }
     for (bool b : rangeExtension)
     {
       flag(b);
@@ -588,14 +597,9 @@ void TEncCavlc::codePpsSyntax(const TComPPS* pcPPS)
                               pcPPS->getChromaQpOffsetListEnabledFlag() ||
                               pcPPS->getLog2SaoOffsetScale(CHANNEL_TYPE_LUMA) != 0 ||
                               pcPPS->getLog2SaoOffsetScale(CHANNEL_TYPE_CHROMA) != 0;
-  flag(rangeExtension);
+  codeExtensionFlags(rangeExtension);
   if (rangeExtension)
   {
-    flag(true);  // pps_range_extension_flag
-    for (int i = 1; i < 8; i++)
-    {
-      flag(false);
-    }
     if (pcPPS->getUseTransformSkip())
     {
       uvlc(pcPPS->getLog2MaxTransformSkipBlockSize() - 2);

@@ -347,10 +347,10 @@ void TEncCavlc::codeSliceHeaderSyntax(TComSlice* pcSlice)
         {
           uvlc(uint32_t(pcSlice->getNumRefIdx(REF_PIC_LIST_1) - 1));
         }
-        else
-        {
-          pcSlice->setNumRefIdx(REF_PIC_LIST_1, 0);
-        }
+      }
+      if (pcSlice->isInterP())
+      {
+        pcSlice->setNumRefIdx(REF_PIC_LIST_1, 0);
       }
     }
 
@@ -447,7 +447,7 @@ void TEncCavlc::codeSliceHeaderSyntax(TComSlice* pcSlice)
   }
 }
 
-void TEncCavlc::codeEntryPointOffsets(const TComSlice* pcSlice)
+void TEncCavlc::codeEntryPointOffsets(TComSlice* pcSlice)
 {
   const TComPPS* pps = pcSlice->getPPS();
   if (!pps->getTilesEnabledFlag() && !pps->getEntropyCodingSyncEnabledFlag())
@@ -499,9 +499,9 @@ void TEncCavlc::xCodeContextTableEntry(const uint8_t* usedFlags)
   }
 }
 
-void TEncCavlc::codeStoredContextTable(const TComSlice* pcSlice)
+void TEncCavlc::codeStoredContextTable(TComSlice* pcSlice, TComStats* pcStats)
 {
-  const TComStats* stats = pcSlice->getStats();
+  const TComStats* stats = pcStats;
   const int type = int(pcSlice->getSliceType());
   const int idx = pcSlice->getStatsEntryIdx();
   if (stats == nullptr || idx < 0 || stats->getNumSignalledContexts(type, idx) == 0)
