@@ -198,16 +198,27 @@ TEST(TEncBinCABAC, CopiedStateCodesTheSameBits)
   EXPECT_EQ(bsA.getWrittenBitCount(), bsB.getWrittenBitCount());
 }
 
-TEST(TEncBinCABAC, BinStoreStartsEmpty)
+// Nothing records bins into the store: allocating it switches recording on, reserves
+// nothing, and every count stays 0 while bins are coded.
+TEST(TEncBinCABAC, BinStoreStaysEmptyAndReservesNothing)
 {
   TEncBinCABAC coder;
+  TComOutputBitstream bs;
+  coder.attachBitstream(&bs);
   coder.allocateBinStore();
   EXPECT_TRUE(coder.getBinRecording());
+  coder.startCoding();
+  ContextModel ctx;
+  ctx.init(30, 154);
+  for (int i = 0; i < 100; i++)
+  {
+    coder.codeContextBin(uint32_t(i & 1), ctx);
+  }
   for (uint32_t c = 0; c < TEncBinCABAC::BIN_STORE_CONTEXTS; c += 97)
   {
     EXPECT_EQ(coder.getBinStoreCount(c), 0u);
+    EXPECT_EQ(coder.getBinStoreRow(c), nullptr);
   }
-  EXPECT_EQ(coder.getBinStoreRow(1) - coder.getBinStoreRow(0), ptrdiff_t(TEncBinCABAC::BIN_STORE_ROW_BYTES));
   coder.releaseBinStore();
 }
 }  // namespace

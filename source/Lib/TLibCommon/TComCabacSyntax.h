@@ -114,6 +114,31 @@ inline uint32_t partAtOffset(const TComDataCU* cu, uint32_t partIdx, uint32_t dx
   return layout.partOfRaster(layout.rasterOfPart(partIdx) + (dy / 4) * layout.unitsPerCtuRow + dx / 4);
 }
 
+// The PCM samples of one component of a CU at partIdx: the block size (chroma halved
+// horizontally unless 4:4:4 and vertically for 4:2:0), the offset of its first sample in
+// the CU's PCM array, and the SPS PCM bit depth of its channel type.
+struct PcmComponentBlock
+{
+  uint32_t width;
+  uint32_t height;
+  uint32_t offset;
+  uint32_t bitDepth;
+};
+inline PcmComponentBlock getPcmComponentBlock(const TComDataCU* cu, uint32_t partIdx, ComponentID comp)
+{
+  const ChromaFormat format = cu->getChromaFormat();
+  const bool chroma = comp != COMPONENT_Y;
+  const uint32_t shiftX = chroma && format != CHROMA_444 ? 1 : 0;
+  const uint32_t shiftY = chroma && format == CHROMA_420 ? 1 : 0;
+  PcmComponentBlock b;
+  b.width = uint32_t(cu->getWidth(partIdx)) >> shiftX;
+  b.height = uint32_t(cu->getHeight(partIdx)) >> shiftY;
+  b.offset = (partIdx * MIN_PU_SIZE * MIN_PU_SIZE) >> (shiftX + shiftY);
+  b.bitDepth = uint32_t(cu->getSlice()->getSPS()->getPCMBitDepth(chroma ? CHANNEL_TYPE_CHROMA : CHANNEL_TYPE_LUMA));
+  return b;
+}
+inline int getNumPcmComponents(const TComDataCU* cu) { return cu->getChromaFormat() == CHROMA_400 ? 1 : 3; }
+
 // Non-MPM luma modes: a mode's rank among the 61 modes that are not most probable, and
 // back. The selected ranks are the multiples of 4 (16 of them, 4 bypass bins); the other
 // 45 are coded as truncated binary values of v = rank - rank / 4 - 1.

@@ -18,15 +18,10 @@ TEncBinCABAC::TEncBinCABAC()
   , m_uiBinCountIncrement(0)
   , m_fracBits(0)
   , m_bRecording(false)
-  , m_binStoreRows(nullptr)
-  , m_binStoreCounts(nullptr)
 {
 }
 
-TEncBinCABAC::~TEncBinCABAC()
-{
-  releaseBinStore();
-}
+TEncBinCABAC::~TEncBinCABAC() {}
 
 void TEncBinCABAC::startCoding()
 {
@@ -257,32 +252,3 @@ void TEncBinCABAC::writeOut()
   }
 }
 
-void TEncBinCABAC::allocateBinStore()
-{
-  m_bRecording = true;
-  m_binStoreCounts = new (std::nothrow) uint32_t[BIN_STORE_CONTEXTS]();
-  m_binStoreRows = new (std::nothrow) uint8_t*[BIN_STORE_CONTEXTS];
-  uint8_t* block = m_binStoreRows ? new (std::nothrow) uint8_t[BIN_STORE_CONTEXTS * BIN_STORE_ROW_BYTES] : nullptr;
-  if (m_binStoreCounts == nullptr || m_binStoreRows == nullptr || block == nullptr)
-  {
-    std::printf("get_mem2Dpel: array2D");
-    std::fflush(stdout);
-    std::exit(-1);
-  }
-  for (uint32_t i = 0; i < BIN_STORE_CONTEXTS; i++)
-  {
-    m_binStoreRows[i] = block + size_t(i) * BIN_STORE_ROW_BYTES;
-  }
-}
-
-void TEncBinCABAC::releaseBinStore()
-{
-  delete[] m_binStoreCounts;
-  m_binStoreCounts = nullptr;
-  if (m_binStoreRows != nullptr)
-  {
-    delete[] m_binStoreRows[0];
-    delete[] m_binStoreRows;
-    m_binStoreRows = nullptr;
-  }
-}

@@ -13,7 +13,6 @@ class TEncBinCABAC : public TEncBinIf
 {
 public:
   static const uint32_t BIN_STORE_CONTEXTS = 384;
-  static const uint32_t BIN_STORE_ROW_BYTES = 100000;
 
   TEncBinCABAC();
   ~TEncBinCABAC() override;
@@ -43,13 +42,15 @@ public:
   // Accumulated bin cost of the counter, in 1/32768 bit.
   uint64_t getFracBits() const { return m_fracBits; }
 
-  // Per-context bin store of the slice coder: 384 rows of 100000 bytes with a count each.
-  void allocateBinStore();
-  void releaseBinStore();
+  // Per-context bin store of the slice coder, read when it derives the stored context
+  // states. No coding operation records bins into it, so it stays empty: allocation only
+  // switches recording on and reserves nothing, every count is 0 and no row exists.
+  void allocateBinStore() { m_bRecording = true; }
+  void releaseBinStore() {}
   void setBinRecording(bool enabled) { m_bRecording = enabled; }
   bool getBinRecording() const { return m_bRecording; }
-  uint8_t* getBinStoreRow(uint32_t ctx) const { return m_binStoreRows[ctx]; }
-  uint32_t getBinStoreCount(uint32_t ctx) const { return m_binStoreCounts[ctx]; }
+  const uint8_t* getBinStoreRow(uint32_t) const { return nullptr; }
+  uint32_t getBinStoreCount(uint32_t) const { return 0; }
 
 protected:
   // Writes the bytes that left the low register once fewer than 12 bits are free.
@@ -74,6 +75,4 @@ protected:
   uint32_t m_uiBinCountIncrement;
   uint64_t m_fracBits;         // 1/32768 bit
   bool m_bRecording;
-  uint8_t** m_binStoreRows;
-  uint32_t* m_binStoreCounts;
 };

@@ -200,8 +200,9 @@ void TEncSbac::storeContextStates(CoeffBitEstimates* pcEstimates, uint32_t width
   const bool vertical = scanType == SCAN_VER;
   const ContextModel* lastX = &m_contexts.get(CTX_LAST_X, chType, 0);
   const ContextModel* lastY = &m_contexts.get(CTX_LAST_Y, chType, 0);
-  fillLastPositionBits(e.lastXBits[chType], vertical ? lastY : lastX, vertical ? height : width, isChroma);
-  fillLastPositionBits(e.lastYBits[chType], vertical ? lastX : lastY, vertical ? width : height, isChroma);
+  // The vertical scan codes the positions transposed: X contexts with the height.
+  fillLastPositionBits(e.lastXBits[chType], lastX, vertical ? height : width, isChroma);
+  fillLastPositionBits(e.lastYBits[chType], lastY, vertical ? width : height, isChroma);
 
   const uint32_t greaterFirst = isChroma ? 16 : 0;
   const uint32_t greaterCount = isChroma ? 6 : 16;

@@ -518,25 +518,13 @@ void TEncSbac::codePcmSamples(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
     return;
   }
   m_pcBinIf->alignForPcm();
-  const TComSPS* sps = pcCU->getSlice()->getSPS();
-  const ChromaFormat format = pcCU->getChromaFormat();
-  const uint32_t width = pcCU->getWidth(uiAbsPartIdx);
-  const uint32_t height = pcCU->getHeight(uiAbsPartIdx);
-  const int numComponents = format == CHROMA_400 ? 1 : 3;
-  for (int c = 0; c < numComponents; c++)
+  for (int c = 0; c < getNumPcmComponents(pcCU); c++)
   {
-    const ComponentID comp = ComponentID(c);
-    const bool chroma = c != COMPONENT_Y;
-    const uint32_t shiftX = chroma && format != CHROMA_444 ? 1 : 0;
-    const uint32_t shiftY = chroma && format == CHROMA_420 ? 1 : 0;
-    const uint32_t w = width >> shiftX;
-    const uint32_t h = height >> shiftY;
-    const uint32_t offset = (uiAbsPartIdx * MIN_PU_SIZE * MIN_PU_SIZE) >> (shiftX + shiftY);
-    const Pel* samples = pcCU->getPCMSample(comp) + offset;
-    const uint32_t bitDepth = uint32_t(sps->getPCMBitDepth(chroma ? CHANNEL_TYPE_CHROMA : CHANNEL_TYPE_LUMA));
-    for (uint32_t i = 0; i < w * h; i++)
+    const PcmComponentBlock block = getPcmComponentBlock(pcCU, uiAbsPartIdx, ComponentID(c));
+    const Pel* samples = pcCU->getPCMSample(ComponentID(c)) + block.offset;
+    for (uint32_t i = 0; i < block.width * block.height; i++)
     {
-      m_pcBinIf->writeRawPcmCode(uint32_t(samples[i]), bitDepth);
+      m_pcBinIf->writeRawPcmCode(uint32_t(samples[i]), block.bitDepth);
     }
   }
   m_pcBinIf->restart();
