@@ -5,38 +5,47 @@
 // The parse operations of the decoder top over the header parser and the SEI reader.
 // Each parser reads from the unit's bitstream, which stands after the NAL unit header.
 
-bool TDecTop::acceptHeaderParse(InputNALUnit& nalu, bool parsed)
+bool TDecTop::acceptHeaderParse(InputNALUnit& nalu)
 {
-  if (!parsed)
+  if (m_cavlcDecoder.hasError())
   {
     refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
+    return false;
   }
-  return parsed;
+  return true;
 }
 
 bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS& vps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  return acceptHeaderParse(nalu, m_cavlcDecoder.parseVpsSyntax(&vps));
+  m_cavlcDecoder.parseVpsSyntax(&vps);
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parseSps(InputNALUnit& nalu, TComSPS& sps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  return acceptHeaderParse(nalu, m_cavlcDecoder.parseSpsSyntax(&sps));
+  m_cavlcDecoder.parseSpsSyntax(&sps);
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parsePps(InputNALUnit& nalu, TComPPS& pps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  return acceptHeaderParse(nalu, m_cavlcDecoder.parsePpsSyntax(&pps));
+  m_cavlcDecoder.parsePpsSyntax(&pps);
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parseSliceHeader(InputNALUnit& nalu, TComSlice& slice, TComStats* stats)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  return acceptHeaderParse(nalu, m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc) &&
-                                   m_cavlcDecoder.parseStoredContextTable(&slice, stats));
+  m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc);
+  if (!acceptHeaderParse(nalu))
+  {
+    return false;
+  }
+  m_cavlcDecoder.parseStoredContextTable(&slice, stats);
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parseSeiMessages(InputNALUnit& nalu, SEIMessages& messages, const TComSPS* sps)
