@@ -16,18 +16,21 @@
 
 namespace dectest
 {
+// parseConfiguration of cfg on "VexDecoder" followed by args.
+inline bool parseDecoderArguments(VexDecCfg& cfg, const std::vector<std::string>& args)
+{
+  std::vector<const char*> argv = { "VexDecoder" };
+  for (const std::string& a : args)
+  {
+    argv.push_back(a.c_str());
+  }
+  return cfg.parseConfiguration(int(argv.size()), argv.data());
+}
+
 class DecCfgProbe : public VexDecCfg
 {
 public:
-  bool parse(const std::vector<std::string>& args)
-  {
-    std::vector<const char*> argv = { "VexDecoder" };
-    for (const std::string& a : args)
-    {
-      argv.push_back(a.c_str());
-    }
-    return parseConfiguration(int(argv.size()), argv.data());
-  }
+  bool parse(const std::vector<std::string>& args) { return parseDecoderArguments(*this, args); }
 
   using VexDecCfg::m_bitstreamFile;
   using VexDecCfg::m_outputBitDepth;

@@ -128,16 +128,7 @@ private:
 class DecTopProbe : public VexDecTop
 {
 public:
-  // Parses "VexDecoder" followed by args into this object.
-  bool parseInto(const std::vector<std::string>& args)
-  {
-    std::vector<const char*> argv = { "VexDecoder" };
-    for (const std::string& a : args)
-    {
-      argv.push_back(a.c_str());
-    }
-    return parseConfiguration(int(argv.size()), argv.data());
-  }
+  bool parseInto(const std::vector<std::string>& args) { return dectest::parseDecoderArguments(*this, args); }
 
   using VexDecTop::flushOutput;
   using VexDecTop::getPocLastDisplay;

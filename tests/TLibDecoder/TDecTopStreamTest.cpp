@@ -57,8 +57,9 @@ TEST(DecoderTopStream, ParameterSetsAndSliceHeadersFromTheWriter)
   slice.setSliceQp(30);
   slice.setSliceCurEndCtuTsAddr(encoderPicture.getNumberOfCtusInFrame());
   slice.setSliceSegmentCurEndCtuTsAddr(encoderPicture.getNumberOfCtusInFrame());
+  TComStats encoderStats;
+  slice.setStats(&encoderStats);
   TComStats stats;
-  slice.setStats(&stats);
 
   RecordingDecTop dec;
   int skip = 0;
@@ -69,7 +70,7 @@ TEST(DecoderTopStream, ParameterSetsAndSliceHeadersFromTheWriter)
          nalUnit(NAL_UNIT_PPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codePpsSyntax(&pps); })),
          nalUnit(NAL_UNIT_CODED_SLICE_IDR_W_RADL, vextest::writeRbsp([&](TEncCavlc& w) {
                    w.codeSliceHeaderSyntax(&slice);
-                   w.codeStoredContextTable(&slice, &stats);
+                   w.codeStoredContextTable(&slice, &encoderStats);
                  })) })
   {
     InputNALUnit nalu(unit);

@@ -276,10 +276,7 @@ TEST(DecoderTopParameterSets, SliceWithoutItsParameterSetsIsRefused)
   EXPECT_EQ(dec.getRefusedUnitCount(), 1);
   EXPECT_TRUE(dec.gop.slices.empty());
 }
-}  // namespace
 
-namespace
-{
 TEST(DecoderTopPictures, PictureListGrowsOnlyUpToTheLevelsLargestBuffer)
 {
   const struct
@@ -309,10 +306,7 @@ TEST(DecoderTopPictures, PictureListGrowsOnlyUpToTheLevelsLargestBuffer)
               std::string::npos);
   }
 }
-}  // namespace
 
-namespace
-{
 TEST(DecoderTopPictures, SliceAfterTheApplicationFlushedTheListStartsAFreshPicture)
 {
   // An IDR whose first slice is refused after the flush leaves no current picture; an
@@ -333,10 +327,7 @@ TEST(DecoderTopPictures, SliceAfterTheApplicationFlushedTheListStartsAFreshPictu
   EXPECT_EQ(dec.gop.slicePocs(), (std::vector<int>{ 0, 4 }));
   EXPECT_EQ(dec.getPictureList().size(), 1u);
 }
-}  // namespace
 
-namespace
-{
 TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
 {
   // Size index 2 (8 x 8), list 0: a list of 20s in the PPS, of 24s in the SPS.
@@ -387,10 +378,7 @@ TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
     EXPECT_EQ(std::vector<int32_t>(actualTable, actualTable + 64), std::vector<int32_t>(expectedTable, expectedTable + 64));
   }
 }
-}  // namespace
 
-namespace
-{
 TEST(DecoderTopParameterSets, FailedActivationDropsTheSliceAndCountsAsRefused)
 {
   ScriptedDecTop dec;

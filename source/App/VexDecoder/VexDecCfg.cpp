@@ -1,6 +1,7 @@
 #include "VexDecCfg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -10,15 +11,10 @@ namespace po = px::program_options_lite;
 
 namespace
 {
+// A copy owned by the configuration (released with std::free), or null for an empty name.
 char* duplicateName(const std::string& name)
 {
-  if (name.empty())
-  {
-    return nullptr;
-  }
-  char* copy = new char[name.size() + 1];
-  std::memcpy(copy, name.c_str(), name.size() + 1);
-  return copy;
+  return name.empty() ? nullptr : ::strdup(name.c_str());
 }
 }  // namespace
 
@@ -33,9 +29,9 @@ VexDecCfg::~VexDecCfg()
 
 void VexDecCfg::releaseFileNames()
 {
-  delete[] m_bitstreamFile;
+  std::free(m_bitstreamFile);
   m_bitstreamFile = nullptr;
-  delete[] m_reconFile;
+  std::free(m_reconFile);
   m_reconFile = nullptr;
 }
 

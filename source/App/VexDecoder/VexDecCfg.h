@@ -38,8 +38,8 @@ protected:
   // Frees the two file names.
   void releaseFileNames();
 
-  char* m_bitstreamFile = nullptr;  // owned; null when not given
-  char* m_reconFile = nullptr;      // owned; null means no YUV output
+  char* m_bitstreamFile = nullptr;  // owned (malloc); null when not given
+  char* m_reconFile = nullptr;      // owned (malloc); null means no YUV output
   std::string m_dlFramework;
   std::string m_caffeModelPrefix;
   std::string m_workingMode;

@@ -29,6 +29,18 @@ bool isBlaType(NalUnitType type)
   return type >= NAL_UNIT_CODED_SLICE_BLA_W_LP && type <= NAL_UNIT_CODED_SLICE_BLA_N_LP;
 }
 
+// A new parameter set, stored (and owned by the store) only when it parses.
+template <class ParameterSet, class Parse, class Store> void decodeParameterSet(Parse&& parse, Store&& store)
+{
+  ParameterSet* ps = new ParameterSet;
+  if (!parse(*ps))
+  {
+    delete ps;
+    return;
+  }
+  store(ps);
+}
+
 // Odd types up to 15, and the IRAP types.
 bool isReferenceType(NalUnitType type)
 {
@@ -188,45 +200,33 @@ bool TDecTop::decode(InputNALUnit& nalu, int& skipFrames, TComStats* stats)
 
 void TDecTop::decodeVps(InputNALUnit& nalu)
 {
-  TComVPS* vps = new TComVPS;
-  if (!parseVps(nalu, *vps))
-  {
-    delete vps;
-    return;
-  }
-  m_parameterSets.storeVPS(vps, nalu.m_Bitstream.getFifo());
+  decodeParameterSet<TComVPS>([&](TComVPS& vps) { return parseVps(nalu, vps); },
+                              [&](TComVPS* vps) { m_parameterSets.storeVPS(vps, nalu.m_Bitstream.getFifo()); });
 }
 
 void TDecTop::decodeSps(InputNALUnit& nalu)
 {
-  TComSPS* sps = new TComSPS;
-  if (!parseSps(nalu, *sps))
-  {
-    delete sps;
-    return;
-  }
-  // A re-sent SPS keeps the background picture that its predecessor carried.
-  if (sps->getUseBBR())
-  {
-    sps->setPicBg(m_backgroundPic);
-  }
-  m_parameterSets.storeSPS(sps, nalu.m_Bitstream.getFifo());
-  // The network settings are not coded: every SPS carries the decoder's own.
-  sps->setDLframework(m_dlFramework);
-  sps->setCaffeModelPrefix(m_caffeModelPrefix);
-  sps->setWorkingMode(m_workingMode);
-  sps->setGpuId(m_gpuId);
+  decodeParameterSet<TComSPS>([&](TComSPS& sps) { return parseSps(nalu, sps); },
+                              [&](TComSPS* sps) {
+                                // A re-sent SPS keeps the background picture of its predecessor.
+                                if (sps->getUseBBR())
+                                {
+                                  sps->setPicBg(m_backgroundPic);
+                                }
+                                m_parameterSets.storeSPS(sps, nalu.m_Bitstream.getFifo());
+                                // The network settings are not coded: every SPS carries the
+                                // decoder's own.
+                                sps->setDLframework(m_dlFramework);
+                                sps->setCaffeModelPrefix(m_caffeModelPrefix);
+                                sps->setWorkingMode(m_workingMode);
+                                sps->setGpuId(m_gpuId);
+                              });
 }
 
 void TDecTop::decodePps(InputNALUnit& nalu)
 {
-  TComPPS* pps = new TComPPS;
-  if (!parsePps(nalu, *pps))
-  {
-    delete pps;
-    return;
-  }
-  m_parameterSets.storePPS(pps, nalu.m_Bitstream.getFifo());
+  decodeParameterSet<TComPPS>([&](TComPPS& pps) { return parsePps(nalu, pps); },
+                              [&](TComPPS* pps) { m_parameterSets.storePPS(pps, nalu.m_Bitstream.getFifo()); });
 }
 
 void TDecTop::decodeSuffixSei(InputNALUnit& nalu)

@@ -101,6 +101,8 @@ protected:
   virtual bool parseSeiMessages(InputNALUnit& nalu, SEIMessages& messages, const TComSPS* sps);
   // activatePPS of the parameter-set manager.
   virtual bool activatePps(int ppsId, bool isIrap);
+  // After a header-parser call: false, with the unit refused, when the parser refused it.
+  bool acceptHeaderParse(InputNALUnit& nalu);
   // The SPS of the last activation, or null.
   const TComSPS* getActiveSps();
   // Checks the references of a picture that follows an IRAP picture and records each

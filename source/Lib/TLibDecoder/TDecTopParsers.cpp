@@ -5,56 +5,47 @@
 // The parse operations of the decoder top over the header parser and the SEI reader.
 // Each parser reads from the unit's bitstream, which stands after the NAL unit header.
 
-bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS& vps)
+bool TDecTop::acceptHeaderParse(InputNALUnit& nalu)
 {
-  m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
-  m_cavlcDecoder.parseVpsSyntax(&vps);
   if (m_cavlcDecoder.hasError())
   {
     refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
     return false;
   }
   return true;
+}
+
+bool TDecTop::parseVps(InputNALUnit& nalu, TComVPS& vps)
+{
+  m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
+  m_cavlcDecoder.parseVpsSyntax(&vps);
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parseSps(InputNALUnit& nalu, TComSPS& sps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
   m_cavlcDecoder.parseSpsSyntax(&sps);
-  if (m_cavlcDecoder.hasError())
-  {
-    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
-    return false;
-  }
-  return true;
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parsePps(InputNALUnit& nalu, TComPPS& pps)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
   m_cavlcDecoder.parsePpsSyntax(&pps);
-  if (m_cavlcDecoder.hasError())
-  {
-    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
-    return false;
-  }
-  return true;
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parseSliceHeader(InputNALUnit& nalu, TComSlice& slice, TComStats* stats)
 {
   m_cavlcDecoder.setInputBitstream(&nalu.m_Bitstream);
   m_cavlcDecoder.parseSliceHeaderSyntax(&slice, &m_parameterSets, m_lastTid0Poc);
-  if (!m_cavlcDecoder.hasError())
+  if (!acceptHeaderParse(nalu))
   {
-    m_cavlcDecoder.parseStoredContextTable(&slice, stats);
-  }
-  if (m_cavlcDecoder.hasError())
-  {
-    refuse(nalu, "%s", m_cavlcDecoder.getLastError().c_str());
     return false;
   }
-  return true;
+  m_cavlcDecoder.parseStoredContextTable(&slice, stats);
+  return acceptHeaderParse(nalu);
 }
 
 bool TDecTop::parseSeiMessages(InputNALUnit& nalu, SEIMessages& messages, const TComSPS* sps)
