@@ -11,6 +11,7 @@
 #include "TLibCommon/TComHlsEquality.h"
 #include "TLibCommon/TComOutputBitstream.h"
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TestPictureSet.h"
 #include "TLibDecoder/TDecCavlc.h"
 #include "TLibEncoder/TEncCavlc.h"
 #include "common/BitstreamTestSupport.h"
@@ -161,6 +162,33 @@ private:
   SyntaxElementWriter m_writer;
 };
 
+// An inter-predicted set: its reference indicators and the resulting pictures (in
+// their stored order, negative ones first).
+inline TComReferencePictureSet makePredictedRps(int deltaRIdxMinus1, int deltaRPS, const std::vector<int>& refIdc,
+                                                const std::vector<int>& deltas, const std::vector<bool>& used)
+{
+  TComReferencePictureSet rps;
+  rps.setInterRPSPrediction(true);
+  rps.setDeltaRIdxMinus1(deltaRIdxMinus1);
+  rps.setDeltaRPS(deltaRPS);
+  rps.setNumRefIdc(int(refIdc.size()));
+  for (size_t j = 0; j < refIdc.size(); j++)
+  {
+    rps.setRefIdc(int(j), refIdc[j]);
+  }
+  int numNegative = 0;
+  for (size_t i = 0; i < deltas.size(); i++)
+  {
+    rps.setDeltaPOC(int(i), deltas[i]);
+    rps.setUsed(int(i), used[i]);
+    numNegative += deltas[i] < 0;
+  }
+  rps.setNumberOfNegativePictures(numNegative);
+  rps.setNumberOfPositivePictures(int(deltas.size()) - numNegative);
+  rps.setNumberOfPictures(int(deltas.size()));
+  return rps;
+}
+
 // An SPS with every coded structure present: three sub-layers with sub-layer profile
 // and level entries, a conformance window, two short-term sets (the second predicted
 // from the first), long-term pictures, VUI with HRD. Tools are off.
@@ -225,35 +253,8 @@ inline TComSPS richSps()
   // the reference indicators 1, 2, 0, 1: -2 used, -4 unused, +1 dropped, -1 used.
   TComRPSList* list = sps.getRPSList();
   list->create(2);
-  TComReferencePictureSet* set0 = list->getReferencePictureSet(0);
-  const int deltas0[] = { -1, -3, 2 };
-  const bool used0[] = { true, false, true };
-  for (int i = 0; i < 3; i++)
-  {
-    set0->setDeltaPOC(i, deltas0[i]);
-    set0->setUsed(i, used0[i]);
-  }
-  set0->setNumberOfNegativePictures(2);
-  set0->setNumberOfPositivePictures(1);
-  set0->setNumberOfPictures(3);
-  TComReferencePictureSet* set1 = list->getReferencePictureSet(1);
-  set1->setInterRPSPrediction(true);
-  set1->setDeltaRPS(-1);
-  set1->setNumRefIdc(4);
-  const int idc[] = { 1, 2, 0, 1 };
-  for (int j = 0; j < 4; j++)
-  {
-    set1->setRefIdc(j, idc[j]);
-  }
-  const int deltas1[] = { -1, -2, -4 };
-  const bool used1[] = { true, true, false };
-  for (int i = 0; i < 3; i++)
-  {
-    set1->setDeltaPOC(i, deltas1[i]);
-    set1->setUsed(i, used1[i]);
-  }
-  set1->setNumberOfNegativePictures(3);
-  set1->setNumberOfPictures(3);
+  *list->getReferencePictureSet(0) = makeRPS({ -1, -3, 2 }, { true, false, true });
+  *list->getReferencePictureSet(1) = makePredictedRps(0, -1, { 1, 2, 0, 1 }, { -1, -2, -4 }, { true, true, false });
 
   sps.setLongTermRefsPresent(true);
   sps.setNumLongTermRefPicSPS(2);

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComStats.h"
 #include "TLibDecoder/HlsTestSupport.h"
+#include "common/TestSupport.h"
 
 using namespace vextest;
 
@@ -270,6 +272,42 @@ TEST(SliceHeaderRoundTrip, PSliceWithSpsSetWeightsAndTools)
   scene.expectRoundTrip(8);
 }
 
+TEST(SliceHeaderRoundTrip, MonochromeSliceCodesNoChromaElements)
+{
+  SliceScene scene([](TComSPS& s, TComPPS&) {
+    s.setChromaFormatIdc(CHROMA_400);
+    s.setBitDepth(CHANNEL_TYPE_CHROMA, 8);
+    s.setQpBDOffset(CHANNEL_TYPE_CHROMA, 0);
+    s.setUseSAO(true);
+  });
+  TComSlice* slice = scene.slice;
+  slice->setSliceType(P_SLICE);
+  slice->setPOC(3);
+  *slice->getLocalRPS() = makeRPS({ -1, -2 }, { true, true });
+  slice->setRPS(slice->getLocalRPS());
+  slice->setNumRefIdx(REF_PIC_LIST_0, 2);
+  slice->setSaoEnabledFlag(CHANNEL_TYPE_LUMA, true);
+  setWeights(slice, REF_PIC_LIST_0, 0, true, false, 6);
+  setWeights(slice, REF_PIC_LIST_0, 1, false, false, 0);
+  // Chroma weights and denominators are not coded: the parser's chroma records are
+  // at denominator 0.
+  for (int r = 0; r < 2; r++)
+  {
+    for (int c = COMPONENT_Cb; c <= COMPONENT_Cr; c++)
+    {
+      slice->getWeightParams(REF_PIC_LIST_0, r)[c].uiLog2WeightDenom = 0;
+    }
+  }
+  // With the SAO chroma flag and the slice chroma offsets absent, only luma SAO counts.
+  const std::vector<uint8_t> bytes = scene.write();
+  slice->setSaoEnabledFlag(CHANNEL_TYPE_CHROMA, true);
+  slice->setSliceChromaQpDelta(COMPONENT_Cb, 4);
+  EXPECT_EQ(scene.write(), bytes);
+  slice->setSaoEnabledFlag(CHANNEL_TYPE_CHROMA, false);
+  slice->setSliceChromaQpDelta(COMPONENT_Cb, 0);
+  scene.expectRoundTrip(2);
+}
+
 TEST(SliceHeaderRoundTrip, BSliceWithOwnSetLongTermPicturesListModificationAndEntryPoints)
 {
   SliceScene scene([](TComSPS& s, TComPPS& p) {
@@ -330,25 +368,7 @@ TEST(SliceHeaderRoundTrip, OwnSetPredictedFromAnEarlierSpsSet)
   slice->setSliceType(P_SLICE);
   slice->setPOC(40);
   TComReferencePictureSet* rps = slice->getLocalRPS();
-  rps->setInterRPSPrediction(true);
-  rps->setDeltaRIdxMinus1(1);
-  rps->setDeltaRPS(-1);
-  rps->setNumRefIdc(4);
-  const int idc[] = { 1, 0, 2, 1 };
-  for (int j = 0; j < 4; j++)
-  {
-    rps->setRefIdc(j, idc[j]);
-  }
-  const int deltas[] = { -1, -2, 1 };
-  const bool used[] = { true, true, false };
-  for (int i = 0; i < 3; i++)
-  {
-    rps->setDeltaPOC(i, deltas[i]);
-    rps->setUsed(i, used[i]);
-  }
-  rps->setNumberOfNegativePictures(2);
-  rps->setNumberOfPositivePictures(1);
-  rps->setNumberOfPictures(3);
+  *rps = makePredictedRps(1, -1, { 1, 0, 2, 1 }, { -1, -2, 1 }, { true, true, false });
   slice->setRPS(rps);
   slice->setNumRefIdx(REF_PIC_LIST_0, 3);
   scene.expectRoundTrip(39);
@@ -433,12 +453,8 @@ TEST(SliceHeaderPoc, LsbWrapAndRandomAccessPictures)
     slice->setSliceType(TComSlice::isIRAP(c.type) ? I_SLICE : P_SLICE);
     slice->setPOC(c.lsb);
     // Random-access pictures may not use their references.
-    TComReferencePictureSet* rps = slice->getLocalRPS();
-    rps->setDeltaPOC(0, -3);
-    rps->setUsed(0, !TComSlice::isIRAP(c.type));
-    rps->setNumberOfNegativePictures(1);
-    rps->setNumberOfPictures(1);
-    slice->setRPS(rps);
+    *slice->getLocalRPS() = makeRPS({ -3 }, { !TComSlice::isIRAP(c.type) });
+    slice->setRPS(slice->getLocalRPS());
     slice->setNumRefIdx(REF_PIC_LIST_0, 1);
     ASSERT_TRUE(scene.parse(scene.write(), c.prevTid0POC)) << scene.error;
     EXPECT_EQ(scene.decoded->getPOC(), c.poc);
@@ -643,17 +659,22 @@ TEST(SliceHeaderRefusal, StoredContextCodesOutOfRange)
       }
       w.writeStopBitAndAlign();
     });
+    // The decoder's entry of this type and QP is left as it was.
+    TComStatsSlot& slot = scene.decStats.getSlot(I_SLICE, 2);
+    slot.inUse = 1;
+    slot.qp = scene.slice->getSliceQp();
+    scene.decStats.getWindowSizes(I_SLICE, 2)[0] = 6;
     EXPECT_FALSE(scene.parse(bytes, 0));
     EXPECT_EQ(scene.error, std::string("Bitstream error: ") + c.message);
+    EXPECT_EQ(scene.decStats.getWindowSizes(I_SLICE, 2)[0], 6);
+    EXPECT_EQ(scene.decStats.getWindowSignalFlags(I_SLICE, 2)[0], 0);
+    EXPECT_EQ(scene.decStats.getNumSignalledContexts(I_SLICE, 2), 0);
   }
 }
 
-TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
+// A B slice with every optional part and a new stored-context entry, 1 byte of data.
+std::vector<uint8_t> richBSlice(SliceScene& scene)
 {
-  SliceScene scene([](TComSPS& s, TComPPS& p) {
-    s.setUseBBR(true);
-    p.setEntropyCodingSyncEnabledFlag(true);
-  });
   TComSlice* slice = scene.slice;
   slice->setSliceType(B_SLICE);
   slice->setPOC(300);
@@ -671,13 +692,242 @@ TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
   scene.encStats.getWindowSignalFlags(B_SLICE, 0)[17] = 1;
   scene.encStats.getWindowSizes(B_SLICE, 0)[17] = 6;
   slice->setStatsEntryIdx(0);
-  const std::vector<uint8_t> bytes = scene.write(1);
+  return scene.write(1);
+}
+
+void richBSliceScene(TComSPS& s, TComPPS& p)
+{
+  s.setUseBBR(true);
+  s.setIlluCompEnable(true);
+  p.setEntropyCodingSyncEnabledFlag(true);
+}
+
+TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
+{
+  SliceScene scene(richBSliceScene);
+  const std::vector<uint8_t> bytes = richBSlice(scene);
   ASSERT_TRUE(scene.parse(bytes, 299)) << scene.error;
   for (size_t length = 0; length < bytes.size(); length++)
   {
     const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(length));
     EXPECT_FALSE(scene.parse(cut, 299)) << length;
     EXPECT_EQ(scene.error.rfind("Bitstream error: ", 0), 0u) << length;
+  }
+}
+
+// Headers with random bits flipped: each is parsed or refused, never more.
+TEST(SliceHeaderRefusal, CorruptedHeadersAreParsedOrRefused)
+{
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  SliceScene scene(richBSliceScene);
+  const std::vector<uint8_t> bytes = richBSlice(scene);
+  int refused = 0;
+  for (int iter = 0; iter < 2000; iter++)
+  {
+    std::vector<uint8_t> corrupted = bytes;
+    for (int flips = 1 + int(rng() % 3); flips > 0; flips--)
+    {
+      const size_t bit = rng() % (8 * corrupted.size());
+      corrupted[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+    }
+    if (!scene.parse(corrupted, int(rng() % 600) - 100))
+    {
+      refused++;
+      ASSERT_EQ(scene.error.rfind("Bitstream error: ", 0), 0u) << scene.error;
+    }
+  }
+  EXPECT_GT(refused, 200);
+}
+}  // namespace
+
+namespace
+{
+// Random combinations of the SPS, PPS and slice choices that steer the header syntax,
+// each written and read back equal.
+TEST(SliceHeaderRoundTrip, RandomCombinationsOfSetsAndSlices)
+{
+  ClipGlobalsScope clipScope;
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  auto coin = [&rng]() { return (rng() & 1) != 0; };
+  auto pick = [&rng](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+  for (int iter = 0; iter < 300; iter++)
+  {
+    SCOPED_TRACE(iter);
+    const ChromaFormat format = ChromaFormat(pick(0, 3));
+    const bool tiles = coin();
+    const bool wavefronts = coin();
+    ClipParam::cquantiz = 2 * pick(0, 3);
+    SliceScene scene([&](TComSPS& s, TComPPS& p) {
+      s.setChromaFormatIdc(format);
+      if (format == CHROMA_400)
+      {
+        s.setBitDepth(CHANNEL_TYPE_CHROMA, 8);
+        s.setQpBDOffset(CHANNEL_TYPE_CHROMA, 0);
+      }
+      s.setUseSAO(coin());
+      s.setIlluCompEnable(coin());
+      s.setUseBBR(coin());
+      s.setUseATMVP(coin());
+      s.setTMVPFlagsPresent(coin());
+      s.setLongTermRefsPresent(coin());
+      p.setSliceChromaQpFlag(coin());
+      p.setUseWP(coin());
+      p.setWPBiPred(coin());
+      p.setCabacInitPresentFlag(coin());
+      p.setListsModificationPresentFlag(coin());
+      p.setDeblockingFilterControlPresentFlag(coin());
+      p.setDeblockingFilterOverrideEnabledFlag(coin());
+      p.setPPSDeblockingFilterDisabledFlag(coin());
+      p.setLoopFilterAcrossSlicesEnabledFlag(coin());
+      p.setOutputFlagPresentFlag(coin());
+      p.setNumExtraSliceHeaderBits(pick(0, 7));
+      p.setSliceHeaderExtensionPresentFlag(coin());
+      p.setUseClipQuant(coin());
+      p.setTilesEnabledFlag(tiles);
+      p.setTileUniformSpacingFlag(true);
+      p.setNumTileColumnsMinus1(tiles ? pick(0, 1) : 0);  // tiles of at least 2 CTUs
+      p.setEntropyCodingSyncEnabledFlag(wavefronts);
+      if (coin())
+      {
+        p.setChromaQpOffsetListEntry(1, 2, -2);
+      }
+    });
+    TComSlice* slice = scene.slice;
+    const SliceType type = SliceType(pick(0, 2));
+    slice->setSliceType(type);
+    slice->setNalUnitType(type == I_SLICE && coin() ? NAL_UNIT_CODED_SLICE_IDR_W_RADL : NAL_UNIT_CODED_SLICE_TRAIL_R);
+    const int poc = slice->getIdrPicFlag() ? 0 : pick(20, 1000);
+    slice->setPOC(poc);
+    slice->setPicOutputFlag(!scene.pps.getOutputFlagPresentFlag() || coin());
+    slice->setEnableTMVPFlag(!slice->getIdrPicFlag() && scene.sps.getTMVPFlagsPresent() && coin());
+    const bool chroma = format != CHROMA_400;
+
+    // References: one to four pictures before, up to two after, at least one used.
+    std::vector<int> deltas;
+    std::vector<bool> used;
+    for (int i = pick(1, 4), d = 0; i > 0; i--)
+    {
+      deltas.push_back(d -= pick(1, 3));
+      used.push_back(coin() || deltas.size() == 1);
+    }
+    for (int i = pick(0, 2), d = 0; i > 0; i--)
+    {
+      deltas.push_back(d += pick(1, 3));
+      used.push_back(coin());
+    }
+    *slice->getLocalRPS() = slice->getIdrPicFlag() ? TComReferencePictureSet() : makeRPS(deltas, used);
+    slice->setRPS(slice->getLocalRPS());
+    if (!slice->isIntra())
+    {
+      slice->setNumRefIdx(REF_PIC_LIST_0, pick(1, 4));
+      slice->setNumRefIdx(REF_PIC_LIST_1, slice->isInterB() ? pick(1, 4) : 0);
+      TComRefPicListModification* mod = slice->getRefPicListModification();
+      const int numUsed = slice->countUsedByCurrRefs();
+      const bool coded = scene.pps.getListsModificationPresentFlag() && numUsed > 1;
+      mod->setRefPicListModificationFlagL0(coded && coin());
+      mod->setRefPicListModificationFlagL1(coded && slice->isInterB() && coin());
+      for (int i = 0; mod->getRefPicListModificationFlagL0() && i < slice->getNumRefIdx(REF_PIC_LIST_0); i++)
+      {
+        mod->setRefPicSetIdxL0(uint32_t(i), uint32_t(pick(0, numUsed - 1)));
+      }
+      for (int i = 0; mod->getRefPicListModificationFlagL1() && i < slice->getNumRefIdx(REF_PIC_LIST_1); i++)
+      {
+        mod->setRefPicSetIdxL1(uint32_t(i), uint32_t(pick(0, numUsed - 1)));
+      }
+      const uint32_t lumaDenom = uint32_t(pick(0, 7));
+      const uint32_t chromaDenom = chroma ? uint32_t(pick(0, 7)) : 0;
+      for (int l = 0; l < 2; l++)
+      {
+        for (int r = 0; r < slice->getNumRefIdx(RefPicList(l)); r++)
+        {
+          WeightedPredictionParams* wp = slice->getWeightParams(RefPicList(l), r);
+          const bool chromaPresent = chroma && coin();
+          for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+          {
+            wp[c].uiLog2WeightDenom = c == 0 ? lumaDenom : chromaDenom;
+            wp[c].bPresentFlag = c == 0 ? coin() : chromaPresent;
+            // Chroma weights of at most twice unity keep the coded offset in its range.
+            const int unity = 1 << wp[c].uiLog2WeightDenom;
+            wp[c].iWeight = unity + (!wp[c].bPresentFlag ? 0 : (c == 0 ? pick(-128, 127) : pick(-unity, unity - 1)));
+            wp[c].iOffset = wp[c].bPresentFlag ? pick(-128, 127) : 0;
+          }
+        }
+      }
+      slice->setColFromL0Flag(slice->isInterP() || coin());
+      const RefPicList colList = slice->getColFromL0Flag() ? REF_PIC_LIST_0 : REF_PIC_LIST_1;
+      slice->setColRefIdx(uint32_t(pick(0, slice->getNumRefIdx(colList) - 1)));
+      slice->setMvdL1ZeroFlag(slice->isInterB() && coin());
+      slice->setEncCABACTableIdx(SliceType(pick(0, 2)));
+      slice->setApplyIC(scene.sps.getIlluCompEnable() && coin());
+      slice->setMaxBTSize(128u >> pick(0, 5));
+      slice->setMaxNumMergeCand(uint32_t(pick(1, scene.sps.getUseATMVP() ? 7 : 5)));
+      slice->setSliceBgQp(pick(-12, 51));
+    }
+    else
+    {
+      slice->setMaxBTSize(32);
+    }
+    slice->setSliceQp(pick(-12, 51));
+    slice->setSaoEnabledFlag(CHANNEL_TYPE_LUMA, scene.sps.getUseSAO() && coin());
+    slice->setSaoEnabledFlag(CHANNEL_TYPE_CHROMA, scene.sps.getUseSAO() && chroma && coin());
+    const bool chromaOffsets = scene.pps.getSliceChromaQpFlag() && chroma;
+    slice->setSliceChromaQpDelta(COMPONENT_Cb, chromaOffsets ? pick(-9, 12) : 0);  // PPS Cb offset -3
+    slice->setSliceChromaQpDelta(COMPONENT_Cr, chromaOffsets ? pick(-12, 7) : 0);  // PPS Cr offset 5
+    slice->setUseChromaQpAdj(scene.pps.getChromaQpOffsetListEnabledFlag() && coin());
+    if (scene.pps.getDeblockingFilterControlPresentFlag() && scene.pps.getDeblockingFilterOverrideEnabledFlag() && coin())
+    {
+      slice->setDeblockingFilterOverrideFlag(true);
+      slice->setDeblockingFilterDisable(coin());
+      slice->setDeblockingFilterBetaOffsetDiv2(pick(-6, 6));
+      slice->setDeblockingFilterTcOffsetDiv2(pick(-6, 6));
+    }
+    else if (!scene.pps.getDeblockingFilterControlPresentFlag())
+    {
+      slice->setDeblockingFilterDisable(false);
+      slice->setDeblockingFilterBetaOffsetDiv2(0);
+      slice->setDeblockingFilterTcOffsetDiv2(0);
+    }
+    slice->setLFCrossSliceBoundaryFlag(coin());
+    const bool saoUsed = slice->getSaoEnabledFlag(CHANNEL_TYPE_LUMA) || slice->getSaoEnabledFlag(CHANNEL_TYPE_CHROMA);
+    if (!scene.pps.getLoopFilterAcrossSlicesEnabledFlag() || (!saoUsed && slice->getDeblockingFilterDisable()))
+    {
+      slice->setLFCrossSliceBoundaryFlag(scene.pps.getLoopFilterAcrossSlicesEnabledFlag());
+    }
+    size_t payload = 0;
+    if (tiles || wavefronts)
+    {
+      for (int i = pick(0, 4); i > 0; i--)
+      {
+        const uint32_t size = uint32_t(pick(1, 300));
+        slice->addSubstreamSize(size);
+        payload += size;
+      }
+    }
+    ClipParam& clip = scene.pic.getClipParam();
+    const int maxY = (1 << ClipParam::nbBitsY) - 1;
+    const int maxUV = (1 << ClipParam::nbBitsUV) - 1;
+    const int q = ClipParam::cquantiz;
+    clip = ClipParam();
+    clip.setRange(COMPONENT_Y, 0, maxY);
+    clip.setRange(COMPONENT_Cb, 0, maxUV);
+    clip.setRange(COMPONENT_Cr, 0, maxUV);
+    if (scene.pps.getUseClipQuant() && coin())
+    {
+      clip.isActive = true;
+      clip.setRange(COMPONENT_Y, (pick(0, maxY) >> q) << q, (pick(0, maxY) >> q) << q);
+      clip.isChromaActive = coin();
+      if (clip.isChromaActive)
+      {
+        clip.setRange(COMPONENT_Cb, (pick(0, maxUV) >> q) << q, (pick(0, maxUV) >> q) << q);
+        clip.setRange(COMPONENT_Cr, (pick(0, maxUV) >> q) << q, (pick(0, maxUV) >> q) << q);
+      }
+    }
+    scene.expectRoundTrip(poc - pick(1, 100), payload);
+    EXPECT_TRUE(scene.decoded->getClipParam() == clip);
   }
 }
 }  // namespace

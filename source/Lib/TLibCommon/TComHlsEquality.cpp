@@ -395,11 +395,14 @@ bool sameSliceHeader(const TComSlice& a, const TComSlice& b)
         SAME(getDeblockingFilterDisable()) &&
         (a.getDeblockingFilterDisable() ||
          (SAME(getDeblockingFilterBetaOffsetDiv2()) && SAME(getDeblockingFilterTcOffsetDiv2()))) &&
-        SAME(getLFCrossSliceBoundaryFlag()) && SAME(getMaxNumMergeCand()) &&
-        SAME(getMaxBTSize()) && SAME(getEnableTMVPFlag()) && SAME(getMvdL1ZeroFlag()) && SAME(getCabacInitFlag()) &&
+        SAME(getLFCrossSliceBoundaryFlag()) && SAME(getMaxBTSize()) && SAME(getEnableTMVPFlag()) && SAME(getMvdL1ZeroFlag()) && SAME(getCabacInitFlag()) &&
         SAME(getApplyIC()) && SAME(getNumRefIdx(REF_PIC_LIST_0)) && SAME(getNumRefIdx(REF_PIC_LIST_1)) &&
         SAME(getRefPicListModification()[0]) &&
         SAME(getSliceSegmentCurStartCtuTsAddr()) && SAME(getNumberOfSubstreamSizes())))
+  {
+    return false;
+  }
+  if (!a.isIntra() && !SAME(getMaxNumMergeCand()))
   {
     return false;
   }
@@ -424,7 +427,10 @@ bool sameSliceHeader(const TComSlice& a, const TComSlice& b)
       return false;
     }
   }
-  for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+  // The weights are coded when the PPS enables weighted prediction for the slice type.
+  const bool weighted = a.getPPS() != nullptr && ((a.isInterP() && a.getPPS()->getUseWP()) ||
+                                                  (a.isInterB() && a.getPPS()->getWPBiPred()));
+  for (int l = 0; weighted && l < NUM_REF_PIC_LIST_01; l++)
   {
     for (int r = 0; r < a.getNumRefIdx(RefPicList(l)); r++)
     {

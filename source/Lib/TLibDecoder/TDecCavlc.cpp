@@ -174,7 +174,10 @@ void TDecCavlc::parseProfileTier(ProfileTierLevel* ptl)
 {
   ptl->setProfileSpace(int(xReadCode(2, "profile_space")));
   ptl->setTierFlag(xReadFlag("tier_flag") ? Level::HIGH : Level::MAIN);
-  ptl->setProfileIdc(Profile::Name(xReadCode(5, "profile_idc")));
+  // Profiles the codec does not know are kept as NONE; their number still selects the
+  // syntax below.
+  const int idc = int(xReadCode(5, "profile_idc"));
+  ptl->setProfileIdc(idc <= Profile::HIGHTHROUGHPUTREXT ? Profile::Name(idc) : Profile::NONE);
   for (int j = 0; j < ProfileTierLevel::NUM_PROFILE_COMPATIBILITY_FLAGS; j++)
   {
     ptl->setProfileCompatibilityFlag(j, xReadFlag("profile_compatibility_flag"));
@@ -184,7 +187,6 @@ void TDecCavlc::parseProfileTier(ProfileTierLevel* ptl)
   ptl->setNonPackedConstraintFlag(xReadFlag("non_packed_constraint_flag"));
   ptl->setFrameOnlyConstraintFlag(xReadFlag("frame_only_constraint_flag"));
 
-  const int idc = int(ptl->getProfileIdc());
   if (idc == Profile::MAINREXT || idc == Profile::HIGHTHROUGHPUTREXT || ptl->getProfileCompatibilityFlag(4) ||
       ptl->getProfileCompatibilityFlag(5))
   {
@@ -715,9 +717,6 @@ void TDecCavlc::xParseSps(TComSPS* pcSPS)
   const int chromaBitDepth = int(xReadUvlcMax("bit_depth_chroma_minus8", 8)) + 8;
   pcSPS->setBitDepth(CHANNEL_TYPE_CHROMA, chromaBitDepth);
   pcSPS->setQpBDOffset(CHANNEL_TYPE_CHROMA, 6 * (chromaBitDepth - 8));
-  // The clipping bounds of later slice headers are coded at these bit depths.
-  ClipParam::nbBitsY = lumaBitDepth;
-  ClipParam::nbBitsUV = chromaBitDepth;
 
   pcSPS->setBitsForPOC(xReadUvlcMax("log2_max_pic_order_cnt_lsb_minus4", 12) + 4);
   xParseSubLayerOrdering("sps", pcSPS->getMaxTLayers(), [pcSPS](uint32_t i, const SubLayerOrdering& v) {
@@ -859,6 +858,10 @@ void TDecCavlc::xParseSps(TComSPS* pcSPS)
   {
     xReadRbspTrailingBits();
   }
+  // The clipping bounds of later slice headers are coded at these bit depths; a refused
+  // SPS leaves them.
+  ClipParam::nbBitsY = lumaBitDepth;
+  ClipParam::nbBitsUV = chromaBitDepth;
 }
 
 void TDecCavlc::xParsePps(TComPPS* pcPPS)
@@ -937,10 +940,7 @@ void TDecCavlc::xParsePps(TComPPS* pcPPS)
     xReadUvlcMax("log2_parallel_merge_level_minus2", hls::floorLog2(MAX_CU_SIZE) - 2));
   pcPPS->setSliceHeaderExtensionPresentFlag(xReadFlag("slice_segment_header_extension_present_flag"));
   pcPPS->setUseClipQuant(xReadFlag("adaptive_clipping_enabled_flag"));
-  if (pcPPS->getUseClipQuant())
-  {
-    ClipParam::cquantiz = 2 * int(xReadCode(2, "clipping_quantisation"));
-  }
+  const int clipQuantisation = pcPPS->getUseClipQuant() ? 2 * int(xReadCode(2, "clipping_quantisation")) : 0;
 
   bool rangeExtension;
   const bool otherExtension = xParseExtensionFlags("pps", rangeExtension);
@@ -976,5 +976,10 @@ void TDecCavlc::xParsePps(TComPPS* pcPPS)
   else
   {
     xReadRbspTrailingBits();
+  }
+  // Process-wide, for the slice headers that follow; a refused PPS leaves it.
+  if (pcPPS->getUseClipQuant())
+  {
+    ClipParam::cquantiz = clipQuantisation;
   }
 }

@@ -617,21 +617,14 @@ void TDecCavlc::xParseStoredContextTable(TComSlice* pcSlice, TComStats* stats)
         break;
       }
     }
-    pcSlice->setStatsEntryIdx(idx);
-    if (idx >= 0)
-    {
-      stats->setNumSignalledContexts(type, idx, MAX_NUM_CTX_MOD);
-    }
+    // Read into scratch space and stored only once the header is complete, so that a
+    // refused header leaves the entry as it was. Without an entry of this type and QP
+    // the table is still read, to stay in step with the bitstream.
+    uint8_t flags[MAX_NUM_CTX_MOD] = {};
+    uint8_t windows[MAX_NUM_CTX_MOD];
+    std::fill(windows, windows + MAX_NUM_CTX_MOD, TComStats::DEFAULT_WINDOW_SIZE);
     if (!keep)
     {
-      // Without an entry of this type and QP the table is read into scratch space so
-      // that the reader stays in step with the bitstream.
-      uint8_t scratchFlags[MAX_NUM_CTX_MOD];
-      uint8_t scratchWindows[MAX_NUM_CTX_MOD];
-      uint8_t* flags = idx >= 0 ? stats->getWindowSignalFlags(type, idx) : scratchFlags;
-      uint8_t* windows = idx >= 0 ? stats->getWindowSizes(type, idx) : scratchWindows;
-      std::fill(flags, flags + MAX_NUM_CTX_MOD, 0);
-      std::fill(windows, windows + MAX_NUM_CTX_MOD, TComStats::DEFAULT_WINDOW_SIZE);
       uint32_t pos = 0;
       while (pos < uint32_t(MAX_NUM_CTX_MOD))
       {
@@ -645,11 +638,24 @@ void TDecCavlc::xParseStoredContextTable(TComSlice* pcSlice, TComStats* stats)
       {
         if (flags[i])
         {
-          windows[i] =
-            uint8_t(xReadUvlcMax("stored_context_window_minus5", hls::STORED_CONTEXT_MAX_CODE) + hls::STORED_CONTEXT_WINDOW_OFFSET);
+          windows[i] = uint8_t(xReadUvlcMax("stored_context_window_minus5", hls::STORED_CONTEXT_MAX_CODE) +
+                               hls::STORED_CONTEXT_WINDOW_OFFSET);
         }
       }
     }
+    xReadRbspTrailingBits();
+    xDeriveSubstreamSizes(pcSlice);
+    pcSlice->setStatsEntryIdx(idx);
+    if (idx >= 0)
+    {
+      stats->setNumSignalledContexts(type, idx, MAX_NUM_CTX_MOD);
+      if (!keep)
+      {
+        std::copy(flags, flags + MAX_NUM_CTX_MOD, stats->getWindowSignalFlags(type, idx));
+        std::copy(windows, windows + MAX_NUM_CTX_MOD, stats->getWindowSizes(type, idx));
+      }
+    }
+    return;
   }
   xReadRbspTrailingBits();
   xDeriveSubstreamSizes(pcSlice);

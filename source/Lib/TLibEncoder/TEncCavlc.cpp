@@ -401,10 +401,15 @@ void TEncCavlc::codeSpsSyntax(const TComSPS* pcSPS)
                              pcSPS->getMaxLatencyIncreasePlus1(i) };
   });
 
-  uvlc(hls::floorLog2(pcSPS->getCTUSize()) - 2);
-  uvlc(hls::floorLog2(pcSPS->getMinQTLumaISlice()) - 2);
-  uvlc(hls::floorLog2(pcSPS->getMinQTChromaISlice()) - 2);
-  uvlc(hls::floorLog2(pcSPS->getMinQTNonISlice()) - 2);
+  // Block sizes are powers of two of at least 4 luma samples, coded as log2 - 2.
+  auto codeLog2SizeMinus2 = [this](uint32_t size) {
+    assert(size >= 4 && (size & (size - 1)) == 0);
+    uvlc(hls::floorLog2(size) - 2);
+  };
+  codeLog2SizeMinus2(pcSPS->getCTUSize());
+  codeLog2SizeMinus2(pcSPS->getMinQTLumaISlice());
+  codeLog2SizeMinus2(pcSPS->getMinQTChromaISlice());
+  codeLog2SizeMinus2(pcSPS->getMinQTNonISlice());
   uvlc(pcSPS->getMaxBTDepth());
   uvlc(pcSPS->getMaxBTDepthISliceL());
   uvlc(pcSPS->getMaxBTDepthISliceC());
