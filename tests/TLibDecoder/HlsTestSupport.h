@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,16 @@ template <class F> bool parseRbsp(const std::vector<uint8_t>& bytes, F&& parse, 
     EXPECT_EQ(in.getNumBitsLeft(), 0u) << "the parse stopped before the end of the RBSP";
   }
   return ok;
+}
+
+// Flips one to three random bits of a unit.
+inline void flipRandomBits(std::vector<uint8_t>& bytes, std::mt19937& rng)
+{
+  for (int flips = 1 + int(rng() % 3); flips > 0; flips--)
+  {
+    const size_t bit = rng() % (8 * bytes.size());
+    bytes[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+  }
 }
 
 // Raw syntax for streams the writer never produces.

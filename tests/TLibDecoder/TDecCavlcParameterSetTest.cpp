@@ -554,10 +554,7 @@ TEST(ParameterSetRefusal, TruncatedAtEveryByte)
     }
   }
 }
-}  // namespace
 
-namespace
-{
 // Parameter sets with random bits flipped: each is parsed or refused, never more.
 TEST(ParameterSetRefusal, CorruptedUnitsAreParsedOrRefused)
 {
@@ -583,11 +580,7 @@ TEST(ParameterSetRefusal, CorruptedUnitsAreParsedOrRefused)
   {
     const int kind = iter % 3;
     std::vector<uint8_t> bytes = units[kind];
-    for (int flips = 1 + int(rng() % 3); flips > 0; flips--)
-    {
-      const size_t bit = rng() % (8 * bytes.size());
-      bytes[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
-    }
+    flipRandomBits(bytes, rng);
     // A corrupted unit may also end early on a pattern that looks like trailing bits.
     TComInputBitstream in = readerOfBytes(bytes);
     TDecCavlc p;

@@ -56,6 +56,18 @@ public:
   }
   ~SliceScene() { pic.destroy(); }
 
+  // The slice as an inter slice with its own reference picture set.
+  TComSlice* interSlice(SliceType type, int poc, const TComReferencePictureSet& rps, int numRefL0, int numRefL1 = 0)
+  {
+    slice->setSliceType(type);
+    slice->setPOC(poc);
+    *slice->getLocalRPS() = rps;
+    slice->setRPS(slice->getLocalRPS());
+    slice->setNumRefIdx(REF_PIC_LIST_0, numRefL0);
+    slice->setNumRefIdx(REF_PIC_LIST_1, numRefL1);
+    return slice;
+  }
+
   // Header and stored-context table, then payloadBytes of slice data.
   std::vector<uint8_t> write(size_t payloadBytes = 0)
   {
@@ -280,12 +292,7 @@ TEST(SliceHeaderRoundTrip, MonochromeSliceCodesNoChromaElements)
     s.setQpBDOffset(CHANNEL_TYPE_CHROMA, 0);
     s.setUseSAO(true);
   });
-  TComSlice* slice = scene.slice;
-  slice->setSliceType(P_SLICE);
-  slice->setPOC(3);
-  *slice->getLocalRPS() = makeRPS({ -1, -2 }, { true, true });
-  slice->setRPS(slice->getLocalRPS());
-  slice->setNumRefIdx(REF_PIC_LIST_0, 2);
+  TComSlice* slice = scene.interSlice(P_SLICE, 3, makeRPS({ -1, -2 }, { true, true }), 2);
   slice->setSaoEnabledFlag(CHANNEL_TYPE_LUMA, true);
   setWeights(slice, REF_PIC_LIST_0, 0, true, false, 6);
   setWeights(slice, REF_PIC_LIST_0, 1, false, false, 0);
@@ -316,17 +323,7 @@ TEST(SliceHeaderRoundTrip, BSliceWithOwnSetLongTermPicturesListModificationAndEn
     p.setNumTileColumnsMinus1(1);
     p.setTileUniformSpacingFlag(true);
   });
-  TComSlice* slice = scene.slice;
-  slice->setSliceType(B_SLICE);
-  slice->setPOC(300);
-  // Short-term -2 (used), +4 (used); long-term POC 290 (used, with MSB cycle 1 at 8
-  // POC bits) and 278 (unused, the same cycle).
-  TComReferencePictureSet* rps = slice->getLocalRPS();
-  *rps = makeRpsForLongTerm();
-  slice->setRPS(rps);
-  slice->setRPSidx(-1);
-  slice->setNumRefIdx(REF_PIC_LIST_0, 3);
-  slice->setNumRefIdx(REF_PIC_LIST_1, 2);
+  TComSlice* slice = scene.interSlice(B_SLICE, 300, makeRpsForLongTerm(), 3, 2);
   TComRefPicListModification* mod = slice->getRefPicListModification();
   mod->setRefPicListModificationFlagL0(true);
   mod->setRefPicSetIdxL0(0, 2);
@@ -364,13 +361,7 @@ TEST(SliceHeaderRoundTrip, OwnSetPredictedFromAnEarlierSpsSet)
   // Predicted from set 0 (-1, -3, +2) over two sets (delta_idx_minus1 = 1) with delta
   // -1 and the indicators 1, 0, 2, 1: -2 used, +1 unused, -1 used.
   SliceScene scene;
-  TComSlice* slice = scene.slice;
-  slice->setSliceType(P_SLICE);
-  slice->setPOC(40);
-  TComReferencePictureSet* rps = slice->getLocalRPS();
-  *rps = makePredictedRps(1, -1, { 1, 0, 2, 1 }, { -1, -2, 1 }, { true, true, false });
-  slice->setRPS(rps);
-  slice->setNumRefIdx(REF_PIC_LIST_0, 3);
+  scene.interSlice(P_SLICE, 40, makePredictedRps(1, -1, { 1, 0, 2, 1 }, { -1, -2, 1 }, { true, true, false }), 3);
   scene.expectRoundTrip(39);
 }
 
@@ -675,13 +666,7 @@ TEST(SliceHeaderRefusal, StoredContextCodesOutOfRange)
 // A B slice with every optional part and a new stored-context entry, 1 byte of data.
 std::vector<uint8_t> richBSlice(SliceScene& scene)
 {
-  TComSlice* slice = scene.slice;
-  slice->setSliceType(B_SLICE);
-  slice->setPOC(300);
-  *slice->getLocalRPS() = makeRpsForLongTerm();
-  slice->setRPS(slice->getLocalRPS());
-  slice->setNumRefIdx(REF_PIC_LIST_0, 2);
-  slice->setNumRefIdx(REF_PIC_LIST_1, 2);
+  TComSlice* slice = scene.interSlice(B_SLICE, 300, makeRpsForLongTerm(), 2, 2);
   slice->getRefPicListModification()->setRefPicListModificationFlagL1(true);
   setWeights(slice, REF_PIC_LIST_1, 1, true, true, 1);
   slice->addSubstreamSize(1);
@@ -727,11 +712,7 @@ TEST(SliceHeaderRefusal, CorruptedHeadersAreParsedOrRefused)
   for (int iter = 0; iter < 2000; iter++)
   {
     std::vector<uint8_t> corrupted = bytes;
-    for (int flips = 1 + int(rng() % 3); flips > 0; flips--)
-    {
-      const size_t bit = rng() % (8 * corrupted.size());
-      corrupted[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
-    }
+    flipRandomBits(corrupted, rng);
     if (!scene.parse(corrupted, int(rng() % 600) - 100))
     {
       refused++;
@@ -740,10 +721,7 @@ TEST(SliceHeaderRefusal, CorruptedHeadersAreParsedOrRefused)
   }
   EXPECT_GT(refused, 200);
 }
-}  // namespace
 
-namespace
-{
 // Random combinations of the SPS, PPS and slice choices that steer the header syntax,
 // each written and read back equal.
 TEST(SliceHeaderRoundTrip, RandomCombinationsOfSetsAndSlices)
