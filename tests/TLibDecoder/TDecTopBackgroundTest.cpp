@@ -165,4 +165,24 @@ TEST(DecoderBackgroundPicture, MissingPreviousPictureSkipsTheRefreshWithAWarning
   EXPECT_EQ(dec.findPicture(3)->getPicSym()->getSPS().getPicBg(), dec.getBackgroundPicture());
   EXPECT_EQ(blockValue(*dec.getBackgroundPicture()->getPicYuvRec(), 0, 0, 512, 256), 100);
 }
+TEST(DecoderBackgroundPicture, RefusedPictureTakesItsPrefixSeiMessagesWithIt)
+{
+  ScriptedDecTop dec;
+  dec.feedAll(dec.parameterSets(backgroundSps()));
+  dec.feed(dec.slice(slice(NAL_UNIT_CODED_SLICE_IDR_W_RADL, 0, I_SLICE)));
+  dec.feed(dectest::makeNalu(NAL_UNIT_PREFIX_SEI, dec.addSei([](SEIMessages& messages) {
+    SEIPictureTiming* timing = new SEIPictureTiming;
+    timing->m_picStruct = 1;
+    messages.push_back(timing);
+  })));
+  testing::internal::CaptureStdout();
+  dec.feed(dec.slice(slice(NAL_UNIT_CODED_SLICE_TRAIL_R, 2, P_SLICE)));
+  testing::internal::GetCapturedStdout();
+  dec.feed(dec.slice(slice(NAL_UNIT_CODED_SLICE_TRAIL_R, 3, I_SLICE)));
+  EXPECT_EQ(dec.getRefusedUnitCount(), 1);
+  const TComPic* next = dec.findPicture(3);
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(next->isField());
+  EXPECT_TRUE(next->getSEIs().empty());
+}
 }  // namespace

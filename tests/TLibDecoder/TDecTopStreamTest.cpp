@@ -2,6 +2,9 @@
 
 #include "DecTopTestSupport.h"
 #include "HlsTestSupport.h"
+#include "TLibEncoder/SEIwrite.h"
+
+#include <sstream>
 
 namespace
 {
@@ -35,7 +38,7 @@ InputNALUnit nalUnit(NalUnitType type, const std::vector<uint8_t>& rbsp)
   return nalu;
 }
 
-TEST(DecoderTopStream, ParameterSetsAndSliceHeadersFromTheWriter)
+TEST(DecoderTopStream, ParameterSetsSeiAndSliceHeadersFromTheWriters)
 {
   vextest::ClipGlobalsScope clipGlobals;
   TComVPS vps;
@@ -61,13 +64,30 @@ TEST(DecoderTopStream, ParameterSetsAndSliceHeadersFromTheWriter)
   slice.setStats(&encoderStats);
   TComStats stats;
 
+  // A bottom field by its picture timing, read with the SPS that the slice activates.
+  SEIMessages prefixMessages;
+  SEIPictureTiming* timing = new SEIPictureTiming;
+  timing->m_picStruct = 10;
+  timing->m_auCpbRemovalDelay = 1;  // coded minus 1
+  prefixMessages.push_back(timing);
+  const std::vector<uint8_t> seiRbsp = [&] {
+    TComOutputBitstream bs;
+    SEIWriter writer;
+    writer.writeSeiMessageList(bs, prefixMessages, &sps, false);
+    return bs.getByteVector();
+  }();
+  clearSeiMessageList(prefixMessages);
+
   RecordingDecTop dec;
+  std::ostringstream seiText;
+  dec.setDecodedSeiTextStream(&seiText);
   int skip = 0;
   testing::internal::CaptureStdout();
   for (const InputNALUnit& unit :
        { nalUnit(NAL_UNIT_VPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codeVpsSyntax(&vps); })),
          nalUnit(NAL_UNIT_SPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codeSpsSyntax(&sps); })),
          nalUnit(NAL_UNIT_PPS, vextest::writeRbsp([&](TEncCavlc& w) { w.codePpsSyntax(&pps); })),
+         nalUnit(NAL_UNIT_PREFIX_SEI, seiRbsp),
          nalUnit(NAL_UNIT_CODED_SLICE_IDR_W_RADL, vextest::writeRbsp([&](TEncCavlc& w) {
                    w.codeSliceHeaderSyntax(&slice);
                    w.codeStoredContextTable(&slice, &encoderStats);
@@ -83,6 +103,11 @@ TEST(DecoderTopStream, ParameterSetsAndSliceHeadersFromTheWriter)
   EXPECT_EQ(pic->getSlice(0)->getSliceQp(), 30);
   EXPECT_EQ(pic->getPicSym()->getSPS().getPicWidthInLumaSamples(), 416);
   EXPECT_EQ(pic->getPicSym()->getSPS().getDLframework(), "");
+  EXPECT_TRUE(pic->isField());
+  EXPECT_FALSE(pic->isTopField());
+  ASSERT_EQ(pic->getSEIs().size(), 1u);
+  EXPECT_EQ(pic->getSEIs().front()->payloadType(), SEI::PICTURE_TIMING);
+  EXPECT_NE(seiText.str().find(getSeiMessageName(SEI::PICTURE_TIMING)), std::string::npos) << seiText.str();
   encoderPicture.destroy();
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "AUDReader.h"
 #include "FDReader.h"
@@ -627,25 +628,28 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
   {
     endDecoding("High bit depth support must be enabled at compile-time in order to decode this bitstream\n");
   }
+  // A picture refused from here on takes its prefix SEI messages with it.
+  const auto refusePicture = [&](const std::string& reason) {
+    refuse(nalu, "%s", reason.c_str());
+    clearSeiMessageList(m_pendingSeiMessages);
+    return false;
+  };
   // The refresh grid of the background picture is the CTU grid at 128 x 128, and its
   // chroma copy assumes 4:2:0.
   if (sps->getUseBBR() && (sps->getCTUSize() != 128 || sps->getChromaFormatIdc() != CHROMA_420))
   {
-    refuse(nalu, "the background reference picture needs 128 x 128 CTUs and 4:2:0 video");
-    return false;
+    return refusePicture("the background reference picture needs 128 x 128 CTUs and 4:2:0 video");
   }
   // The picture with POC 1 creates the background picture that P and B slices refer to.
   if (sps->getUseBBR() && !pilot.isIntra() && pilot.getPOC() != 1 && m_backgroundPic == nullptr)
   {
-    refuse(nalu, "no background reference picture exists before this picture");
-    return false;
+    return refusePicture("no background reference picture exists before this picture");
   }
 
   TComPic* pic = getNewPictureBuffer(*sps, *pps, pilot.getTLayer());
   if (pic == nullptr)
   {
-    refuse(nalu, "the picture buffer is full (%d pictures)", int(m_pictureList.size()));
-    return false;
+    return refusePicture("the picture buffer is full (" + std::to_string(m_pictureList.size()) + " pictures)");
   }
   m_pcPic = pic;
   pilot.markPicsByRPS(m_pictureList, pilot.getRPS());

@@ -88,7 +88,6 @@ public:
 protected:
   // Picture-level decoding goes to gop (not owned) instead of the own GOP decoder.
   void useGopDecoder(TDecGop* gop) { m_gop = gop; }
-  ParameterSetManager& getParameterSets() { return m_parameterSets; }
   const TComTrQuant& getTrQuant() const { return m_trQuant; }
 
   // ---- parsers (TDecTopParsers.cpp); false: the unit was refused (refuse) ----
@@ -108,6 +107,8 @@ protected:
   // Checks the references of a picture that follows an IRAP picture and records each
   // IRAP picture's POC and type.
   void checkCraReferences(TComSlice& slice);
+  // Counts a refused unit and prints "Error: NAL unit of type t refused: <reason>".
+  void refuse(const InputNALUnit& nalu, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 private:
   bool decodeSlice(InputNALUnit& nalu, int& skipFrames, TComStats* stats);
@@ -118,13 +119,6 @@ private:
   void queuePrefixSei(const InputNALUnit& nalu);
   void parsePendingPrefixSei();
   void discardPendingPrefixSei();
-
-protected:
-  // Counts a refused unit and prints "Error: NAL unit of type t refused: <reason>".
-  void refuse(const InputNALUnit& nalu, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
-private:
-
   void updateLastTid0Poc(const TComSlice& slice);
   void applyRandomAccessFlags(TComSlice& pilot);
   bool skipsUntilRandomAccessPoint(TComSlice& pilot, int& skipFrames);
