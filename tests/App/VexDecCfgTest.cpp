@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TLibCommon/TComBuildInfo.h"
 #include "VexDecRun.h"
 
 namespace
@@ -7,8 +8,8 @@ namespace
 using dectest::DecCfgProbe;
 using dectest::runDecoderProgram;
 
-const char* const BANNER =
-  "\nOrvo software: Decoder Version [Orvo-16.6-Pell-6.0-Sarn4.0] (including RExt)[Windows][VS 1900][64 bit] \n";
+const std::string BANNER =
+  "\nOrvo software: Decoder Version [Orvo-16.6-Pell-6.0-Sarn4.0] (including RExt)" + buildPlatformTags() + "\n";
 
 TEST(DecoderProgram, CommandLineOutcomes)
 {
@@ -138,3 +139,13 @@ TEST(DecoderConfiguration, TargetLayerIdFile)
   }
 }
 }  // namespace
+
+#if defined(__linux__)
+// Both banners name the platform the program was built for, never a fixed one.
+TEST(DecoderProgram, BannerNamesTheRealPlatform)
+{
+  const auto outcome = runDecoderProgram({});
+  EXPECT_NE(outcome.out.find("(including RExt)[Linux]["), std::string::npos) << outcome.out.substr(0, 120);
+  EXPECT_EQ(outcome.out.find("[Windows]"), std::string::npos);
+}
+#endif

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "OptionParser/ParseFailure.h"
+#include "TLibCommon/TComBuildInfo.h"
 #include "VexDecTop.h"
 
 int main(int argc, char* argv[])
@@ -11,9 +12,8 @@ int main(int argc, char* argv[])
   VexDecTop decoder;
   std::printf("\n");
   std::printf("Orvo software: Decoder Version [%s] (including RExt)", "Orvo-16.6-Pell-6.0-Sarn4.0");
-  std::printf("[Windows]");
-  std::printf("[VS %d]", 1900);
-  std::printf("[%d bit] ", 64);
+  // The real platform of this build: a fixed platform text would misreport it.
+  std::printf("%s", buildPlatformTags().c_str());
   std::printf("\n");
 
   try

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "OptionParser/ParseFailure.h"
+#include "TLibCommon/TComBuildInfo.h"
 #include "VexEncStartupSettings.h"
 #include "VexEncTop.h"
 
@@ -17,23 +18,7 @@ void printBanner()
 {
   std::printf("\n");
   std::printf("Orvo software: Encoder Version [%s] (including RExt)", VEX_VERSION);
-#if defined(__linux__)
-  std::printf("[Linux]");
-#elif defined(__APPLE__)
-  std::printf("[Mac OS X]");
-#elif defined(_WIN32)
-  std::printf("[Windows]");
-#else
-  std::printf("[Unix]");
-#endif
-#if defined(__clang__)
-  std::printf("[clang %d.%d.%d]", __clang_major__, __clang_minor__, __clang_patchlevel__);
-#elif defined(__GNUC__)
-  std::printf("[GCC %d.%d.%d]", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__);
-#else
-  std::printf("[Unknown compiler]");
-#endif
-  std::printf("[%d bit] ", int(sizeof(void*) * 8));
+  std::printf("%s", buildPlatformTags().c_str());
   std::printf("\n\n");
 }
 }  // namespace
