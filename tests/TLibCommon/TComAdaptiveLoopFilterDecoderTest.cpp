@@ -31,8 +31,7 @@ protected:
     m_clip.setBitDepthRange(bitDepth);
     const uint32_t depth = vextest::log2Of(ctuSize) - 2;
     m_alf.create(width, height, format, int(ctuSize), int(ctuSize), int(depth), bitDepth, bitDepth);
-    m_alf.allocateAlfParams(&m_params);
-    TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+    freshRecord();
     TComPicYuv* rec = m_pic->pic.getPicYuvRec();
     for (int c = 0; c < rec->getNumberValidComponents(); c++)
     {
@@ -48,6 +47,13 @@ protected:
     m_unfiltered.create(width, height, format, ctuSize, ctuSize, depth, true);
     rec->copyTo(&m_unfiltered, MAX_NUM_COMPONENT, false);
     m_unfiltered.padBorders(ALF_PADDING);
+  }
+  // m_params anew: arrays made, every field reset.
+  void freshRecord()
+  {
+    m_params = AlfPictureParams();
+    m_alf.allocateAlfParams(&m_params);
+    TComAdaptiveLoopFilter::clearAlfParams(&m_params);
   }
   void TearDown() override
   {
@@ -246,7 +252,6 @@ TEST_F(AlfDecoderTest, WholePictureMatchesThePlaneFilterForEachChromaChoice)
   {
     SCOPED_TRACE(chromaIdc);
     TearDown();
-    m_params = AlfPictureParams();
     setUpPicture(72, 40, 32, CHROMA_420, 10);
     setLumaFilters();
     setChromaFilter(chromaIdc);
@@ -350,6 +355,12 @@ TEST_F(AlfDecoderTest, UnusableRecordsAreRefusedNamingThePoc)
     { "filter index", [](AlfPictureParams& p) { p.class_filter_idx_copy[7] = 25; }, "filter index 25 of class 7" },
     { "fixed index", [](AlfPictureParams& p) { p.fixed_filter_idx[3] = 17; }, "fixed filter index 17" },
     { "17-bit coefficient", [](AlfPictureParams& p) { p.coeff_coded[1][2] = 40000; }, "beyond 16 bits" },
+    { "huge chroma coefficient",
+      [](AlfPictureParams& p) {
+        p.chroma_idc = 2;
+        p.coeff_chroma[0] = 1 << 30;
+      },
+      "chroma coefficient .* beyond 16 bits" },
     { "shape", [](AlfPictureParams& p) { p.filter_shape = 3; }, "filter shape 3" },
     { "filter count", [](AlfPictureParams& p) { p.filters_per_group = 26; }, "26 ALF filters" },
     { "too many CU flags",
@@ -369,7 +380,6 @@ TEST_F(AlfDecoderTest, UnusableRecordsAreRefusedNamingThePoc)
   {
     SCOPED_TRACE(c.name);
     TearDown();
-    m_params = AlfPictureParams();
     setUpPicture(64, 32, 32);
     m_pic->slice()->setPOC(17);
     setLumaFilters();
@@ -391,7 +401,6 @@ TEST_F(AlfDecoderTest, ChromaIsRefusedIn400AndUnequalBitDepthsAreRefused)
   EXPECT_TRUE(samePlane(*expectedPicture(), *m_pic->pic.getPicYuvRec(), COMPONENT_Y));
 
   TearDown();
-  m_params = AlfPictureParams();
   setUpPicture(64, 32, 32);
   m_pic->sps.setBitDepth(CHANNEL_TYPE_CHROMA, 10);
   m_pic->pic.create(m_pic->sps, m_pic->pps, nullptr, nullptr);
@@ -537,9 +546,7 @@ TEST_F(AlfDecoderTest, TemporalReuseFiltersWithTheStoredFinalCoefficients)
   store.runDecoderAlfStep(m_alf, &m_pic->pic, &m_params);  // disabled record
   EXPECT_EQ(nullptr, m_params.coeff_final);
 
-  m_params = AlfPictureParams();
-  m_alf.allocateAlfParams(&m_params);
-  TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+  freshRecord();
   setLumaFilters();
   m_pic->slice()->setNalUnitType(NAL_UNIT_CODED_SLICE_TRAIL_R);
   m_pic->slice()->setPOC(1);
@@ -553,9 +560,7 @@ TEST_F(AlfDecoderTest, TemporalReuseFiltersWithTheStoredFinalCoefficients)
   // POC 2: the same unfiltered samples, a temporally predicted record whose own header
   // names another shape.
   m_unfiltered.copyTo(m_pic->pic.getPicYuvRec(), MAX_NUM_COMPONENT, false);
-  m_params = AlfPictureParams();
-  m_alf.allocateAlfParams(&m_params);
-  TComAdaptiveLoopFilter::clearAlfParams(&m_params);
+  freshRecord();
   m_params.alf_flag = 1;
   m_params.temproalPredFlag = true;
   m_params.prev_idx = 0;
@@ -565,5 +570,82 @@ TEST_F(AlfDecoderTest, TemporalReuseFiltersWithTheStoredFinalCoefficients)
   EXPECT_TRUE(samePlane(firstOut, *m_pic->pic.getPicYuvRec(), COMPONENT_Y));
   EXPECT_EQ(1, store.getWriteCount(0));  // a reused set is not stored again
   firstOut.destroy();
+}
+}  // namespace
+
+namespace
+{
+// The clip table clamps its index: values far outside it clip to 0 or the maximum.
+TEST(AlfClipTable, LookupIsTheClippedValueEverywhere)
+{
+  for (int bitDepth : { 8, 10 })
+  {
+    TComAdaptiveLoopFilter alf;
+    alf.create(16, 16, CHROMA_420, 16, 16, 2, bitDepth, bitDepth);
+    alf.buildClipTable();
+    const int maxValue = (1 << bitDepth) - 1;
+    for (int v : { -1000000, -385 * (1 << (bitDepth - 8)), -1, 0, 7, maxValue, maxValue + 1, 640 << (bitDepth - 8),
+                   1000000 })
+    {
+      EXPECT_EQ(Clip3(0, maxValue, v), alf.clipLookup(v)) << v;
+    }
+    alf.destroy();
+  }
+}
+
+// The chroma planes of every format are filtered whole and nothing beyond them is written:
+// with the identity filter the destination plane equals the source exactly.
+TEST(AlfChromaComponent, FiltersTheWholeChromaPlaneOfEveryFormat)
+{
+  vextest::KernelRng rng;
+  vextest::ClipParamScope clip;
+  clip.setBitDepthRange(8);
+  for (ChromaFormat format : { CHROMA_420, CHROMA_422, CHROMA_444 })
+  {
+    SCOPED_TRACE(int(format));
+    TComAdaptiveLoopFilter alf;
+    alf.create(48, 32, format, 16, 16, 2, 8, 8);
+    AlfPictureParams params;
+    alf.allocateAlfParams(&params);
+    TComAdaptiveLoopFilter::clearAlfParams(&params);
+    params.coeff_chroma[6] = 512;
+    alf.prepareFiltering(&params);
+    TComPicYuv src, dst;
+    src.create(48, 32, format, 16, 16, 2, true);
+    dst.create(48, 32, format, 16, 16, 2, true);
+    for (ComponentID c : { COMPONENT_Cb, COMPONENT_Cr })
+    {
+      std::fill(src.getPlaneBuffer(c), src.getPlaneBuffer(c) + src.getStride(c) * src.getPlaneHeightWithMargin(c),
+                Pel(rng.uniform(0, 255)));
+      std::fill(dst.getPlaneBuffer(c), dst.getPlaneBuffer(c) + dst.getStride(c) * dst.getPlaneHeightWithMargin(c),
+                Pel(-1));
+      for (int y = 0; y < src.getHeight(c); y++)
+      {
+        for (int x = 0; x < src.getWidth(c); x++)
+        {
+          src.getPlaneOrigin(c)[y * src.getStride(c) + x] = Pel(rng.uniform(0, 255));
+        }
+      }
+      alf.filterChromaComponent(&params, &src, &dst, c == COMPONENT_Cr);
+      const int expectedWidth = format == CHROMA_444 ? 48 : 24;
+      const int expectedHeight = format == CHROMA_420 ? 16 : 32;
+      ASSERT_EQ(expectedWidth, src.getWidth(c));
+      ASSERT_EQ(expectedHeight, src.getHeight(c));
+      for (int y = -1; y <= src.getHeight(c); y++)
+      {
+        for (int x = -1; x <= src.getWidth(c); x++)
+        {
+          const bool inside = x >= 0 && y >= 0 && x < src.getWidth(c) && y < src.getHeight(c);
+          ASSERT_EQ(inside ? src.getPlaneOrigin(c)[y * src.getStride(c) + x] : Pel(-1),
+                    dst.getPlaneOrigin(c)[y * dst.getStride(c) + x])
+            << "component " << c << " at " << x << ", " << y;
+        }
+      }
+    }
+    TComAdaptiveLoopFilter::releaseAlfParams(&params);
+    src.destroy();
+    dst.destroy();
+    alf.destroy();
+  }
 }
 }  // namespace

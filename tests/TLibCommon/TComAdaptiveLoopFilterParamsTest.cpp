@@ -1,5 +1,6 @@
 // The ALF parameter record's allocation, reset and copy, and the shape tables.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -210,5 +211,41 @@ TEST(AlfShapeTables, ShapesAreRasterNumberedDiamonds)
     }
     EXPECT_EQ(TComAdaptiveLoopFilter::s_shapeMaxGolombGroup[s], maxGroup);
   }
+}
+}  // namespace
+
+namespace
+{
+TEST(AlfFixedFilters, EveryRowSumsTo512AndTheKnownRowsAreKept)
+{
+  const int known[4][ALF_MAX_NUM_COEF] = {
+    { 0, -6, 3, -6, -8, -2, 7, 0, -5, -10, -1, 28, 64, 36, 4, -2, -1, 7, 15, 68, 130 },
+    { -6, -5, 6, -4, -5, 1, 10, 4, 3, -7, 4, 24, 53, 34, 11, 2, -9, 8, 20, 61, 102 },
+    { 2, 1, -8, -1, -3, -14, -1, -11, 0, 0, -12, 30, 80, 38, -10, 3, 2, -11, 4, 83, 168 },
+    { -1, -6, 8, 0, 4, -2, 8, -20, 8, 7, -16, -9, 17, 14, -16, 4, 2, -11, 0, 85, 360 },
+  };
+  const int knownAt[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 24, 15 } };
+  for (int i = 0; i < 4; i++)
+  {
+    const int* row = TComAdaptiveLoopFilter::fixedFilter(knownAt[i][0], knownAt[i][1]);
+    EXPECT_TRUE(std::equal(known[i], known[i] + ALF_MAX_NUM_COEF, row)) << "known row " << i;
+  }
+  int distinct = 0;
+  for (int c = 0; c < ALF_NUM_CLASSES; c++)
+  {
+    for (int f = 0; f < ALF_NUM_FIXED_FILTERS; f++)
+    {
+      const int* row = TComAdaptiveLoopFilter::fixedFilter(c, f);
+      int sum = 0;
+      for (int k = 0; k < ALF_MAX_NUM_COEF - 1; k++)
+      {
+        sum += row[k];
+        EXPECT_LE(std::abs(row[k]), 100);
+      }
+      EXPECT_EQ(512, 2 * sum + row[ALF_MAX_NUM_COEF - 1]) << "class " << c << " filter " << f;
+      distinct += (f > 0 && !std::equal(row, row + ALF_MAX_NUM_COEF, TComAdaptiveLoopFilter::fixedFilter(c, f - 1)));
+    }
+  }
+  EXPECT_EQ(ALF_NUM_CLASSES * (ALF_NUM_FIXED_FILTERS - 1), distinct);
 }
 }  // namespace

@@ -80,6 +80,29 @@ template <typename T> void freeRows(T** m)
   std::free(m);
 }
 
+// The int and 16-bit forms of initMatrix_int and destroyMatrix_int.
+template <typename T> void initIntMatrix(T*** m2D, int d1, int d2)
+{
+  *m2D = allocRows<T>(d1, d2);
+  if (*m2D == nullptr)
+  {
+    matrixFailure("initMatrix_int: memory allocation problem\n");
+  }
+}
+
+template <typename T> void destroyIntMatrix(T** m2D)
+{
+  if (m2D == nullptr)
+  {
+    return;
+  }
+  if (m2D[0] == nullptr)
+  {
+    matrixFailure("destroyMatrix_int: memory free problem\n");
+  }
+  freeRows(m2D);
+}
+
 int cuFlagCapacity(int numCtus, int maxCuDepth)
 {
   const int shift = 2 * maxCuDepth - 2;
@@ -89,46 +112,22 @@ int cuFlagCapacity(int numCtus, int maxCuDepth)
 
 void TComAdaptiveLoopFilter::initMatrix_int(int*** m2D, int d1, int d2)
 {
-  *m2D = allocRows<int>(d1, d2);
-  if (*m2D == nullptr)
-  {
-    matrixFailure("initMatrix_int: memory allocation problem\n");
-  }
+  initIntMatrix(m2D, d1, d2);
 }
 
 void TComAdaptiveLoopFilter::initMatrix_int(int16_t*** m2D, int d1, int d2)
 {
-  *m2D = allocRows<int16_t>(d1, d2);
-  if (*m2D == nullptr)
-  {
-    matrixFailure("initMatrix_int: memory allocation problem\n");
-  }
+  initIntMatrix(m2D, d1, d2);
 }
 
 void TComAdaptiveLoopFilter::destroyMatrix_int(int** m2D)
 {
-  if (m2D == nullptr)
-  {
-    return;
-  }
-  if (m2D[0] == nullptr)
-  {
-    matrixFailure("destroyMatrix_int: memory free problem\n");
-  }
-  freeRows(m2D);
+  destroyIntMatrix(m2D);
 }
 
 void TComAdaptiveLoopFilter::destroyMatrix_int(int16_t** m2D)
 {
-  if (m2D == nullptr)
-  {
-    return;
-  }
-  if (m2D[0] == nullptr)
-  {
-    matrixFailure("destroyMatrix_int: memory free problem\n");
-  }
-  freeRows(m2D);
+  destroyIntMatrix(m2D);
 }
 
 void TComAdaptiveLoopFilter::get_mem2Dpel(Pel*** array2D, int rows, int columns)
@@ -230,7 +229,10 @@ void TComAdaptiveLoopFilter::destroyMatrix4D_double(double**** m4D, int d1, int 
 
 TComAdaptiveLoopFilter::TComAdaptiveLoopFilter() {}
 
-TComAdaptiveLoopFilter::~TComAdaptiveLoopFilter() {}
+TComAdaptiveLoopFilter::~TComAdaptiveLoopFilter()
+{
+  destroy();
+}
 
 void TComAdaptiveLoopFilter::create(int picWidth, int picHeight, ChromaFormat chromaFormat, int maxCUWidth,
                                     int maxCUHeight, int maxCUDepth, int lumaBitDepth, int chromaBitDepth)

@@ -34,6 +34,7 @@ public:
   static const int s_shapeMaxGolombGroup[ALF_NUM_SHAPES];
 
   TComAdaptiveLoopFilter();
+  // Frees what create made (destroy may be called before; it is safe twice).
   virtual ~TComAdaptiveLoopFilter();
   TComAdaptiveLoopFilter(const TComAdaptiveLoopFilter&) = delete;
   TComAdaptiveLoopFilter& operator=(const TComAdaptiveLoopFilter&) = delete;

@@ -144,12 +144,14 @@ void TComAdaptiveLoopFilter::prepareDecoderChroma(AlfPictureParams* params, bool
   buildClipTable();
   if (!temporal)
   {
-    int sum = 0;
+    // Unsigned: parsed coefficients of a damaged stream may be huge; such centres fail
+    // the 16-bit check below.
+    uint32_t sum = 0;
     for (int i = 0; i < params->num_coeff_chroma - 1; i++)
     {
-      sum += params->coeff_chroma[i];
+      sum += uint32_t(params->coeff_chroma[i]);
     }
-    params->coeff_chroma[params->num_coeff_chroma - 1] = 512 - 2 * sum;
+    params->coeff_chroma[params->num_coeff_chroma - 1] = int(512u - 2u * sum);
   }
   for (int i = 0; i < params->num_coeff_chroma; i++)
   {

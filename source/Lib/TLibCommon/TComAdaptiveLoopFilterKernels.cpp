@@ -16,10 +16,10 @@ namespace
 {
 const int kActivityOfSum[16] = { 0, 1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4 };
 
-// Largest block side the classification serves, and its gradient grid: (32 + 6) / 2 = 19
+// Largest block side the classification serves, and its gradient grid: (32 + 4) / 2 = 18
 // 2x2 gradient blocks a side.
 const int kMaxClassifySide = 32;
-const int kGradSide = kMaxClassifySide / 2 + 3;
+const int kGradSide = kMaxClassifySide / 2 + 2;
 
 void classifyBlockPlain(const Pel* src, int srcStride, int16_t* classMap, int classStride, int width, int height,
                         int bitIncrement)
@@ -29,8 +29,8 @@ void classifyBlockPlain(const Pel* src, int srcStride, int16_t* classMap, int cl
   int gradH[kGradSide][kGradSide];
   int gradD0[kGradSide][kGradSide];
   int gradD1[kGradSide][kGradSide];
-  const int rows = height / 2 + 3;
-  const int cols = width / 2 + 3;
+  const int rows = height / 2 + 2;  // 2x2 blocks from row -2 to height
+  const int cols = width / 2 + 2;
   // Gradients of every 2x2 sample block from (-2, -2) to (height, width).
   for (int i = 0; i < rows; i++)
   {

@@ -3,8 +3,9 @@
 //
 // Classification: the four Laplacians of eight samples a step in 16 bits (|2s - a - b| of
 // 10-bit samples stays below 2^12), two rows added before a multiply-add by ones folds
-// each column pair into the 32-bit gradient of a 2x2 block; the window sums run on four
-// blocks a step and the per-block decision is the plain one.
+// each column pair into the 32-bit gradient of a 2x2 block; the window sums and the
+// per-block decisions run on four blocks a step (the last blocks of a row by the plain
+// decision).
 //
 // Luma filter: eight samples (four 2x2 blocks, so up to four filters) a step. The pair sums
 // of the 20 diamond offsets and the centre are interleaved two by two and multiplied with
@@ -19,11 +20,54 @@
 namespace
 {
 const int kMaxSide = 32;
-const int kGradSide = kMaxSide / 2 + 3;
+const int kGradSide = kMaxSide / 2 + 2;
 // Gradient rows padded to a whole number of 4-block steps beyond the widest row.
 const int kGradStride = 24;
 
 inline __m128i loadu(const Pel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The class codes of four 2x2 blocks from their window sums, as alfClassCodeFromSums
+// forms them. The sums stay below 2^18, so the dominance products (below 2^36) are exact
+// in double precision, and every other product fits 32 bits.
+inline __m128i classCodes(__m128i v, __m128i h, __m128i d0, __m128i d1, int bitIncrement)
+{
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i activitySum =
+    _mm_sra_epi32(_mm_mullo_epi32(_mm_add_epi32(v, h), _mm_set1_epi32(24)), _mm_cvtsi32_si128(11 + bitIncrement));
+  // Activity {0, 1, 2 x 5, 3 x 8, 4} over 0..15 as the count of the steps 1, 2, 7, 15 reached.
+  __m128i activity = _mm_setzero_si128();
+  for (int step : { 0, 1, 6, 14 })
+  {
+    activity = _mm_sub_epi32(activity, _mm_cmpgt_epi32(activitySum, _mm_set1_epi32(step)));
+  }
+  const __m128i hGeV = _mm_andnot_si128(_mm_cmplt_epi32(h, v), one);       // hvDir = 1 + 2 hGeV
+  const __m128i d1GeD0 = _mm_andnot_si128(_mm_cmplt_epi32(d1, d0), one);  // dDir = 2 d1GeD0
+  const __m128i hvMax = _mm_max_epi32(v, h), hvMin = _mm_min_epi32(v, h);
+  const __m128i dMax = _mm_max_epi32(d0, d1), dMin = _mm_min_epi32(d0, d1);
+  const __m128d lhsLo = _mm_mul_pd(_mm_cvtepi32_pd(dMax), _mm_cvtepi32_pd(hvMin));
+  const __m128d rhsLo = _mm_mul_pd(_mm_cvtepi32_pd(dMin), _mm_cvtepi32_pd(hvMax));
+  const __m128d lhsHi =
+    _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(dMax, dMax)), _mm_cvtepi32_pd(_mm_unpackhi_epi64(hvMin, hvMin)));
+  const __m128d rhsHi =
+    _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(dMin, dMin)), _mm_cvtepi32_pd(_mm_unpackhi_epi64(hvMax, hvMax)));
+  const __m128i domLo = _mm_castpd_si128(_mm_cmpgt_pd(lhsLo, rhsLo));
+  const __m128i domHi = _mm_castpd_si128(_mm_cmpgt_pd(lhsHi, rhsHi));
+  // 64-bit masks to 32-bit lanes.
+  const __m128i diagonal = _mm_castps_si128(
+    _mm_shuffle_ps(_mm_castsi128_ps(domLo), _mm_castsi128_ps(domHi), _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i maxSum = _mm_blendv_epi8(hvMax, dMax, diagonal);
+  const __m128i minSum = _mm_blendv_epi8(hvMin, dMin, diagonal);
+  const __m128i hvDir = _mm_add_epi32(one, _mm_slli_epi32(hGeV, 1));
+  const __m128i dDir = _mm_slli_epi32(d1GeD0, 1);
+  const __m128i primary = _mm_blendv_epi8(hvDir, dDir, diagonal);
+  const __m128i secondaryHigh = _mm_blendv_epi8(d1GeD0, hGeV, diagonal);
+  const __m128i strength =
+    _mm_sub_epi32(_mm_setzero_si128(),
+                  _mm_add_epi32(_mm_cmpgt_epi32(maxSum, _mm_slli_epi32(minSum, 1)),
+                                _mm_cmpgt_epi32(_mm_slli_epi32(maxSum, 1), _mm_mullo_epi32(minSum, _mm_set1_epi32(9)))));
+  return _mm_add_epi32(_mm_add_epi32(activity, _mm_slli_epi32(primary, 4)),
+                       _mm_add_epi32(_mm_slli_epi32(secondaryHigh, 3), _mm_slli_epi32(strength, 6)));
+}
 
 void classifyBlockSse41(const Pel* src, int srcStride, int16_t* classMap, int classStride, int width, int height,
                         int bitIncrement)
@@ -35,8 +79,8 @@ void classifyBlockSse41(const Pel* src, int srcStride, int16_t* classMap, int cl
     return;
   }
   alignas(16) int32_t grad[4][kGradSide][kGradStride];
-  const int rows = height / 2 + 3;
-  const int cols = width / 2 + 3;  // 2x2 blocks from column -2 to width + 1
+  const int rows = height / 2 + 2;  // 2x2 blocks from row -2 to height
+  const int cols = width / 2 + 2;  // 2x2 blocks from column -2 to width
   const __m128i ones = _mm_set1_epi16(1);
   for (int i = 0; i < rows; i++)
   {
@@ -103,20 +147,35 @@ void classifyBlockSse41(const Pel* src, int srcStride, int16_t* classMap, int cl
   {
     for (int b = 0; b < width / 2; b += 4)
     {
+      __m128i sums[4];
       for (int d = 0; d < 4; d++)
       {
         const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&grad[d][a][b]));
         const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&grad[d][a + 1][b]));
         const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&grad[d][a + 2][b]));
-        _mm_store_si128(reinterpret_cast<__m128i*>(window[d]), _mm_add_epi32(r0, _mm_add_epi32(r1, r2)));
+        sums[d] = _mm_add_epi32(r0, _mm_add_epi32(r1, r2));
       }
-      const int count = std::min(4, width / 2 - b);
-      for (int k = 0; k < count; k++)
+      int16_t* out = classMap + 2 * a * classStride + 2 * b;
+      if (width / 2 - b >= 4)
+      {
+        // Four codes, each written to its 2x2 block in both rows.
+        const __m128i codes = _mm_packs_epi32(classCodes(sums[0], sums[1], sums[2], sums[3], bitIncrement),
+                                              _mm_setzero_si128());
+        const __m128i pairs = _mm_unpacklo_epi16(codes, codes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + classStride), pairs);
+        continue;
+      }
+      for (int d = 0; d < 4; d++)
+      {
+        _mm_store_si128(reinterpret_cast<__m128i*>(window[d]), sums[d]);
+      }
+      for (int k = 0; k < width / 2 - b; k++)
       {
         const int16_t code =
           int16_t(alfClassCodeFromSums(window[0][k], window[1][k], window[2][k], window[3][k], bitIncrement));
-        int16_t* out = classMap + 2 * a * classStride + 2 * (b + k);
-        out[0] = out[1] = out[classStride] = out[classStride + 1] = code;
+        int16_t* o = out + 2 * k;
+        o[0] = o[1] = o[classStride] = o[classStride + 1] = code;
       }
     }
   }

@@ -1,0 +1,638 @@
+#include "TComNoiseSuppressor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "TComPic.h"
+#include "TComPicYuv.h"
+#include "TComSlice.h"
+
+namespace
+{
+const int kOffsetTableSide = 2 * NS_SEARCH_RANGE + 1;  // 37
+const int32_t kNoThreshold = INT32_MAX - 1;
+
+// Mirror index with the edge sample repeated, reflected as often as a margin wider than
+// the plane needs.
+int mirrorIndex(int i, int length)
+{
+  while (i < 0 || i >= length)
+  {
+    i = i < 0 ? -i - 1 : 2 * length - 1 - i;
+  }
+  return i;
+}
+
+void insertCandidate(CandidateList& list, uint32_t capacity, int32_t distance, uint32_t position, int offsetIdx,
+                     int32_t& threshold)
+{
+  auto farthest = [&]() {
+    uint32_t far = 0;
+    for (uint32_t i = 1; i < list.Count; i++)
+    {
+      if (list.Entries[i].Distance > list.Entries[far].Distance)
+      {
+        far = i;
+      }
+    }
+    return far;
+  };
+  if (list.Count < capacity)
+  {
+    list.Entries[list.Count++] = { distance, position, offsetIdx };
+    if (list.Count == capacity)
+    {
+      // A full list takes only candidates at most as far as its farthest entry.
+      threshold = list.Entries[farthest()].Distance;
+    }
+    return;
+  }
+  list.Entries[farthest()] = { distance, position, offsetIdx };
+  threshold = list.Entries[farthest()].Distance;
+}
+
+void sortCandidates(CandidateList& list)
+{
+  std::stable_sort(list.Entries, list.Entries + list.Count,
+                   [](const CandidateList::Entry& a, const CandidateList::Entry& b) { return a.Distance < b.Distance; });
+}
+
+// The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k
+// in output j is (-1)^(number of common one bits of j and k). Exact integer arithmetic.
+template <uint32_t N> inline void walshHadamard(int32_t* v)
+{
+  for (uint32_t len = 1; len < N; len <<= 1)
+  {
+    for (uint32_t i = 0; i < N; i += 2 * len)
+    {
+      for (uint32_t j = i; j < i + len; j++)
+      {
+        const int32_t a = v[j], b = v[j + len];
+        v[j] = a + b;
+        v[j + len] = a - b;
+      }
+    }
+  }
+}
+
+// Shrinkage of a group of N patches: every stack of co-located samples is transformed
+// across the group, each coefficient replaced by its table entry (the table centred on
+// coefficient 0), transformed back and added to the sums in 1/1024 sample.
+template <uint32_t N>
+void shrinkGroup(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
+                 int stride, const int32_t* table)
+{
+  const int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);  // 4 + log2 N
+  const int32_t rounding = 8 * int32_t(N);
+  for (int y = 0; y < patchSize; y++)
+  {
+    for (int x = 0; x < patchSize; x++)
+    {
+      const size_t offset = size_t(y * stride + x);
+      int32_t v[N];
+      for (uint32_t k = 0; k < N; k++)
+      {
+        v[k] = plane[positions[k] + offset];
+      }
+      walshHadamard<N>(v);
+      for (uint32_t k = 0; k < N; k++)
+      {
+        v[k] = table[v[k]];
+      }
+      walshHadamard<N>(v);
+      for (uint32_t k = 0; k < N; k++)
+      {
+        const size_t i = positions[k] + offset;
+        sums[i] += (v[k] + rounding) >> shift;
+        weights[i]++;
+      }
+    }
+  }
+}
+
+int log2Of(uint32_t n)
+{
+  int l = 0;
+  while ((1u << (l + 1)) <= n)
+  {
+    l++;
+  }
+  return l;
+}
+
+// Writes (sum / weight + 1/2) in sample units, clipped, over a whole padded plane.
+void resolveEstimates(Pel* plane, const int64_t* sums, const int16_t* weights, size_t count, int maxValue)
+{
+  for (size_t i = 0; i < count; i++)
+  {
+    const int64_t weight = std::max<int64_t>(weights[i], 1);
+    const int64_t value = sums[i] / weight;
+    plane[i] = Pel(Clip3<int64_t>(0, maxValue, (value + 512) >> 10));
+  }
+}
+}  // namespace
+
+void padPlaneInto(const std::vector<Pel>& src, std::vector<Pel>& dst, int width, int height, int margin)
+{
+  const int paddedWidth = width + 2 * margin;
+  const int paddedHeight = height + 2 * margin;
+  if (dst.size() != size_t(paddedWidth) * paddedHeight)
+  {
+    dst.assign(size_t(paddedWidth) * paddedHeight, 0);
+  }
+  for (int y = 0; y < paddedHeight; y++)
+  {
+    const Pel* srcRow = src.data() + size_t(mirrorIndex(y - margin, height)) * width;
+    Pel* dstRow = dst.data() + size_t(y) * paddedWidth;
+    std::memcpy(dstRow + margin, srcRow, size_t(width) * sizeof(Pel));
+    for (int x = 0; x < margin; x++)
+    {
+      dstRow[x] = srcRow[mirrorIndex(x - margin, width)];
+      dstRow[margin + width + x] = srcRow[mirrorIndex(width + x, width)];
+    }
+  }
+}
+
+bool patchVariance(const Pel* plane, int column, int row, int stride, int patchSize)
+{
+  double sum = 0.0, sumSquares = 0.0;
+  for (int y = 0; y < patchSize; y++)
+  {
+    const Pel* p = plane + (row + y) * stride + column;
+    for (int x = 0; x < patchSize; x++)
+    {
+      sum += p[x];
+      sumSquares += double(p[x]) * p[x];
+    }
+  }
+  const double n = double(patchSize) * patchSize;
+  const double mean = sum / n;
+  return sumSquares / n - mean * mean > 1.0;
+}
+
+void initCandidateIndexSet(IndexSet& set, int length, int start, int step)
+{
+  const uint32_t capacity = uint32_t(std::max(0, length - 2 * start + step - 1) / step + 2);
+  set.Values.assign(capacity, 0);
+  set.Size = 0;
+  int last = -1;
+  for (int v = start; v < length - start; v += step)
+  {
+    assert(set.Size < capacity && "ind_set.Size < Size");
+    set.Values[set.Size++] = uint32_t(v);
+    last = v;
+  }
+  if (last < length - 1 - start)
+  {
+    assert(set.Size < capacity && "ind_set.Size < Size");
+    set.Values[set.Size++] = uint32_t(length - 1 - start);
+  }
+}
+
+uint32_t largestPowerOfTwoAtMost(uint32_t n)
+{
+  return n < 2 ? 1 : 1u << log2Of(n);
+}
+
+void NoiseSuppressorContext::create(int searchRange, int patchSize, int maxGroupSize, int step, int bitDepth,
+                                    int width, int height, int chromaWidth, int chromaHeight)
+{
+  SearchRange = searchRange;
+  PatchSize = patchSize;
+  MaxGroupSize = maxGroupSize;
+  Step = step;
+  BitDepth = bitDepth;
+  Width = width;
+  Height = height;
+  ChromaWidth = chromaWidth;
+  ChromaHeight = chromaHeight;
+  const size_t paddedSize = size_t(paddedWidth()) * paddedHeight();
+  Weights.assign(paddedSize, 0);
+  Sums.assign(paddedSize, 0);
+  initCandidateIndexSet(RowSet, paddedHeight() - patchSize + 1, searchRange, step);
+  initCandidateIndexSet(ColSet, paddedWidth() - patchSize + 1, searchRange, step);
+  Groups.assign(size_t(RowSet.Size) * ColSet.Size, PatchGroup());
+  Candidates.Count = 0;
+  Padded = YuvPlaneBuffers(paddedWidth(), paddedHeight(), paddedChromaWidth(), paddedChromaHeight());
+}
+
+TComNoiseSuppressor& TComNoiseSuppressor::instance()
+{
+  static TComNoiseSuppressor suppressor;
+  return suppressor;
+}
+
+void TComNoiseSuppressor::buildOffsets()
+{
+  m_offsets.clear();
+  m_offsetVectors.clear();
+  const int stride = m_ctx.paddedWidth();
+  for (int dy = -1; dy <= 1; dy++)
+  {
+    for (int dx = -1; dx <= 1; dx++)
+    {
+      if (dy != 0 || dx != 0)
+      {
+        m_offsetVectors.emplace_back(dy, dx);
+      }
+    }
+  }
+  for (int dy = -NS_SEARCH_RANGE; dy <= NS_SEARCH_RANGE; dy++)
+  {
+    for (int dx = -NS_SEARCH_RANGE; dx <= NS_SEARCH_RANGE; dx++)
+    {
+      if (std::abs(dy) + std::abs(dx) <= NS_SEARCH_RANGE && (std::abs(dy) > 1 || std::abs(dx) > 1))
+      {
+        m_offsetVectors.emplace_back(dy, dx);
+      }
+    }
+  }
+  for (const auto& v : m_offsetVectors)
+  {
+    m_offsets.push_back(v.first * stride + v.second);
+  }
+  assert(m_offsets.size() == size_t(NS_NUM_SEARCH_OFFSETS));
+}
+
+void TComNoiseSuppressor::buildTables(float sigma)
+{
+  for (int t = 0; t < 3; t++)
+  {
+    const int n = 2 << t;
+    const int half = 1024 * n - 1;
+    std::vector<int32_t>& table = m_tables[t];
+    table.assign(size_t(2 * half + 1), 0);
+    for (int v = -half; v <= half; v++)
+    {
+      const float a = float(std::abs(v));
+      const float g = std::trunc(((a * a) / (a * a + float(n) * sigma * sigma)) * a + 0.5f);
+      const int32_t magnitude = int32_t(g) << 14;
+      table[size_t(v + half)] = v < 0 ? -magnitude : magnitude;
+    }
+  }
+  m_tableSigma = sigma;
+  m_tableBuilds++;
+}
+
+int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth)
+{
+  assert(sigma > 0.0f && bitDepth >= 8 && bitDepth <= NS_MAX_BIT_DEPTH);
+  assert(input.chromaWidth == input.lumaWidth / 2 && input.chromaHeight == input.lumaHeight / 2);
+  const int patchSize = input.lumaHeight < 481 ? 4 : 8;
+  assert(input.lumaWidth >= patchSize && input.lumaHeight >= patchSize);
+  if (!m_created || m_ctx.Width != input.lumaWidth || m_ctx.Height != input.lumaHeight ||
+      m_ctx.ChromaWidth != input.chromaWidth || m_ctx.ChromaHeight != input.chromaHeight ||
+      m_ctx.BitDepth != bitDepth)
+  {
+    m_ctx.create(NS_SEARCH_RANGE, patchSize, NS_MAX_GROUP_SIZE, patchSize / 2, bitDepth, input.lumaWidth,
+                 input.lumaHeight, input.chromaWidth, input.chromaHeight);
+    buildOffsets();
+    m_created = true;
+  }
+  padPlaneInto(input.luma, m_ctx.Padded.luma, input.lumaWidth, input.lumaHeight, NS_SEARCH_RANGE);
+  padPlaneInto(input.chroma1, m_ctx.Padded.chroma1, input.chromaWidth, input.chromaHeight, NS_CHROMA_MARGIN);
+  padPlaneInto(input.chroma2, m_ctx.Padded.chroma2, input.chromaWidth, input.chromaHeight, NS_CHROMA_MARGIN);
+
+  runPatchMatching(sigma);
+  denoiseLumaPlane(sigma);
+  denoiseChromaPlanes(sigma);
+
+  const auto copyArea = [](const std::vector<Pel>& padded, int paddedWidth, int margin, std::vector<Pel>& out,
+                           int width, int height) {
+    for (int y = 0; y < height; y++)
+    {
+      std::memcpy(out.data() + size_t(y) * width, padded.data() + size_t(y + margin) * paddedWidth + margin,
+                  size_t(width) * sizeof(Pel));
+    }
+  };
+  copyArea(m_ctx.Padded.luma, m_ctx.paddedWidth(), NS_SEARCH_RANGE, output.luma, input.lumaWidth, input.lumaHeight);
+  copyArea(m_ctx.Padded.chroma1, m_ctx.paddedChromaWidth(), NS_CHROMA_MARGIN, output.chroma1, input.chromaWidth,
+           input.chromaHeight);
+  copyArea(m_ctx.Padded.chroma2, m_ctx.paddedChromaWidth(), NS_CHROMA_MARGIN, output.chroma2, input.chromaWidth,
+           input.chromaHeight);
+  return 0;
+}
+
+void TComNoiseSuppressor::runPatchMatching(float sigma)
+{
+  const uint32_t paddedWidth = uint32_t(m_ctx.paddedWidth());
+  for (uint32_t r = 0; r < m_ctx.RowSet.Size; r++)
+  {
+    for (uint32_t c = 0; c < m_ctx.ColSet.Size; c++)
+    {
+      PatchGroup& group = m_ctx.Groups[r * m_ctx.ColSet.Size + c];
+      group = PatchGroup();
+      group.Reference = m_ctx.RowSet.Values[r] * paddedWidth + m_ctx.ColSet.Values[c];
+    }
+  }
+  const float base = (sigma < 35.0f ? 400.0f : 3500.0f) * float(1 << (2 * (m_ctx.BitDepth - 8)));
+  matchPatchesByTiles(base);
+}
+
+void TComNoiseSuppressor::matchPatchesByTiles(float thresholdBase)
+{
+  const float p = float(m_ctx.PatchSize);
+  const int32_t threshold = int32_t(std::trunc(p * thresholdBase * p));
+  const int tileRows = int(m_ctx.RowSet.Size + NS_TILE_SIZE - 1) / NS_TILE_SIZE;
+  const int tileCols = int(m_ctx.ColSet.Size + NS_TILE_SIZE - 1) / NS_TILE_SIZE;
+  for (int tr = 0; tr < tileRows; tr++)
+  {
+    for (int tc = 0; tc < tileCols; tc++)
+    {
+      searchSimilarPatches(tc, tr, threshold);
+    }
+  }
+}
+
+void TComNoiseSuppressor::fillGroup(PatchGroup& group, const CandidateList& list)
+{
+  const uint32_t n = std::min<uint32_t>(NS_MAX_GROUP_SIZE, largestPowerOfTwoAtMost(list.Count + 1));
+  group.Positions[0] = group.Reference;
+  for (uint32_t i = 1; i < n; i++)
+  {
+    group.Positions[i] = list.Entries[i - 1].Position;
+  }
+  group.Count = n;
+}
+
+void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int32_t threshold)
+{
+  const int rows = int(m_ctx.RowSet.Size), cols = int(m_ctx.ColSet.Size);
+  const int r0 = tileRow * NS_TILE_SIZE, r1 = std::min(r0 + NS_TILE_SIZE, rows);
+  const int c0 = tileColumn * NS_TILE_SIZE, c1 = std::min(c0 + NS_TILE_SIZE, cols);
+  const Pel* plane = m_ctx.Padded.luma.data();
+  const int stride = m_ctx.paddedWidth();
+  const int p = m_ctx.PatchSize;
+  const int half = p / 2;
+  const PatchSsdKernel ssd = m_kernels->patchSsd;
+  CandidateList& list = m_ctx.Candidates;
+
+  // 1. Full search on the tile's diagonal; the offsets found are counted.
+  int offsetCounts[kOffsetTableSide * kOffsetTableSide] = {};
+  for (int k = 0; r0 + 2 * k < r1 && c0 + 2 * k < c1; k++)
+  {
+    PatchGroup& group = m_ctx.Groups[size_t(r0 + 2 * k) * cols + c0 + 2 * k];
+    const uint32_t ref = group.Reference;
+    list.Count = 0;
+    if (patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
+    {
+      int32_t limit = threshold;
+      for (int i = 0; i < NS_NUM_SEARCH_OFFSETS; i++)
+      {
+        const uint32_t cand = uint32_t(int(ref) + m_offsets[size_t(i)]);
+        const int32_t d = ssd(plane + ref, plane + cand, stride, p, p, limit);
+        if (d <= limit)
+        {
+          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE - 1), d, cand, i, limit);
+        }
+      }
+      sortCandidates(list);
+      for (uint32_t i = 0; i < list.Count; i++)
+      {
+        const auto& v = m_offsetVectors[size_t(list.Entries[i].OffsetIdx)];
+        offsetCounts[(v.first + NS_SEARCH_RANGE) * kOffsetTableSide + v.second + NS_SEARCH_RANGE]++;
+      }
+    }
+    fillGroup(group, list);
+  }
+
+  // 2. The tile's offset list, row-major over the table.
+  std::vector<int> listed;
+  for (int dy = -NS_SEARCH_RANGE; dy <= NS_SEARCH_RANGE; dy++)
+  {
+    for (int dx = -NS_SEARCH_RANGE; dx <= NS_SEARCH_RANGE; dx++)
+    {
+      if ((dy != 0 || dx != 0) && offsetCounts[(dy + NS_SEARCH_RANGE) * kOffsetTableSide + dx + NS_SEARCH_RANGE] > 0)
+      {
+        listed.push_back(dy * stride + dx);
+      }
+    }
+  }
+
+  // 3. Listed search of the other references, column by column, with the bottom-half
+  // distance of the reference above reused as the top half.
+  std::vector<int32_t> cache(listed.size(), -1);
+  for (int c = c0; c < c1; c++)
+  {
+    std::fill(cache.begin(), cache.end(), -1);
+    for (int r = r0; r < r1; r++)
+    {
+      PatchGroup& group = m_ctx.Groups[size_t(r) * cols + c];
+      if (group.Count != 0)
+      {
+        std::fill(cache.begin(), cache.end(), -1);
+        continue;
+      }
+      const uint32_t ref = group.Reference;
+      list.Count = 0;
+      if (listed.empty() || !patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
+      {
+        std::fill(cache.begin(), cache.end(), -1);
+        fillGroup(group, list);
+        continue;
+      }
+      int32_t limit = threshold;
+      for (size_t i = 0; i < listed.size(); i++)
+      {
+        const uint32_t cand = uint32_t(int(ref) + listed[i]);
+        const int32_t top = cache[i] >= 1 ? cache[i] : ssd(plane + ref, plane + cand, stride, p, half, limit);
+        cache[i] = -1;
+        if (top > limit)
+        {
+          continue;
+        }
+        const int32_t bottom =
+          ssd(plane + ref + half * stride, plane + cand + half * stride, stride, p, half, kNoThreshold);
+        cache[i] = bottom;
+        const int32_t full = top + bottom;
+        if (full <= limit)
+        {
+          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE + 1), full, cand, -1, limit);
+        }
+      }
+      sortCandidates(list);
+      fillGroup(group, list);
+    }
+  }
+}
+
+void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int16_t* weights,
+                                           const uint32_t* positions, uint32_t groupSize, int patchSize, float sigma,
+                                           int stride)
+{
+  if (groupSize == 1)
+  {
+    for (int y = 0; y < patchSize; y++)
+    {
+      for (int x = 0; x < patchSize; x++)
+      {
+        const size_t i = positions[0] + size_t(y * stride + x);
+        sums[i] += int64_t(plane[i]) * 1024;
+        weights[i]++;
+      }
+    }
+    return;
+  }
+  assert(groupSize == 2 || groupSize == 4 || groupSize == 8);
+  if (sigma != m_tableSigma)
+  {
+    buildTables(sigma);
+  }
+  const int log2n = log2Of(groupSize);
+  const int32_t* table = m_tables[log2n - 1].data() + (1024 * int(groupSize) - 1);
+  switch (groupSize)
+  {
+  case 2: shrinkGroup<2>(plane, sums, weights, positions, patchSize, stride, table); break;
+  case 4: shrinkGroup<4>(plane, sums, weights, positions, patchSize, stride, table); break;
+  default: shrinkGroup<8>(plane, sums, weights, positions, patchSize, stride, table); break;
+  }
+}
+
+void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
+{
+  std::fill(m_ctx.Weights.begin(), m_ctx.Weights.end(), int16_t(0));
+  std::fill(m_ctx.Sums.begin(), m_ctx.Sums.end(), int64_t(0));
+  Pel* plane = m_ctx.Padded.luma.data();
+  for (const PatchGroup& group : m_ctx.Groups)
+  {
+    assert(group.Count != 0);
+    filterPatchGroup(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), group.Positions, group.Count, m_ctx.PatchSize,
+                     sigma, m_ctx.paddedWidth());
+  }
+  resolveEstimates(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), m_ctx.Padded.luma.size(),
+                   (1 << m_ctx.BitDepth) - 1);
+}
+
+void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
+{
+  const size_t planeSize = size_t(m_ctx.paddedChromaWidth()) * m_ctx.paddedChromaHeight();
+  std::fill(m_ctx.Weights.begin(), m_ctx.Weights.begin() + 2 * planeSize, int16_t(0));
+  std::fill(m_ctx.Sums.begin(), m_ctx.Sums.begin() + 2 * planeSize, int64_t(0));
+  const uint32_t paddedWidth = uint32_t(m_ctx.paddedWidth());
+  const uint32_t chromaWidth = uint32_t(m_ctx.paddedChromaWidth());
+  Pel* planes[2] = { m_ctx.Padded.chroma1.data(), m_ctx.Padded.chroma2.data() };
+  for (const PatchGroup& group : m_ctx.Groups)
+  {
+    uint32_t positions[NS_MAX_GROUP_SIZE];
+    for (uint32_t k = 0; k < group.Count; k++)
+    {
+      positions[k] = (group.Positions[k] / paddedWidth) / 2 * chromaWidth + (group.Positions[k] % paddedWidth) / 2;
+    }
+    for (int c = 0; c < 2; c++)
+    {
+      filterPatchGroup(planes[c], m_ctx.Sums.data() + c * planeSize, m_ctx.Weights.data() + c * planeSize, positions,
+                       group.Count, m_ctx.PatchSize / 2, sigma, int(chromaWidth));
+    }
+  }
+  for (int c = 0; c < 2; c++)
+  {
+    resolveEstimates(planes[c], m_ctx.Sums.data() + c * planeSize, m_ctx.Weights.data() + c * planeSize, planeSize,
+                     (1 << m_ctx.BitDepth) - 1);
+  }
+}
+
+int runNoiseSuppressor(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth)
+{
+  return TComNoiseSuppressor::instance().run(sigma, input, output, bitDepth);
+}
+
+float TComNoiseSuppressor::sigmaForSlice(int sliceQp, bool intraSlice, int lumaBitDepth)
+{
+  float sigma = std::pow(2.0f, float(sliceQp - 27) * 0.141f + 1.0f);
+  if (!intraSlice)
+  {
+    sigma *= 0.55f;
+  }
+  return sigma * float(1 << (lumaBitDepth - 8));
+}
+
+void TComNoiseSuppressor::checkSupport(ChromaFormat format, int lumaBitDepth)
+{
+  VEX_CHECK(format == CHROMA_420, "Error: the noise suppressor serves 4:2:0 pictures only (chroma format %d)",
+            int(format));
+  VEX_CHECK(lumaBitDepth >= 8 && lumaBitDepth <= NS_MAX_BIT_DEPTH,
+            "Error: the noise suppressor serves bit depths 8 to %d, not %d", NS_MAX_BIT_DEPTH, lumaBitDepth);
+}
+
+void TComNoiseSuppressor::applyToPicture(TComPic* pic, const TComSlice* slice)
+{
+  TComPicSym* sym = pic->getPicSym();
+  const bool blockMap = sym->getNsEnabledFlag() != 0;
+  if (!blockMap && sym->getNsSecondFlag() == 0)
+  {
+    return;
+  }
+  const TComSPS& sps = sym->getSPS();
+  const int bitDepth = sps.getBitDepth(CHANNEL_TYPE_LUMA);
+  checkSupport(sps.getChromaFormatIdc(), bitDepth);
+  TComPicYuv* rec = pic->getPicYuvRec();
+  const int w = rec->getWidth(COMPONENT_Y), h = rec->getHeight(COMPONENT_Y);
+  const int cw = rec->getWidth(COMPONENT_Cb), ch = rec->getHeight(COMPONENT_Cb);
+  const int stride = rec->getStride(COMPONENT_Y), chromaStride = rec->getStride(COMPONENT_Cb);
+  YuvPlaneBuffers buffers(w, h, cw, ch);
+  // (plane in the buffers, component, width, height, stride)
+  struct PlaneMap
+  {
+    std::vector<Pel>* plane;
+    ComponentID comp;
+    int width, height, stride;
+  };
+  const PlaneMap planes[3] = { { &buffers.luma, COMPONENT_Y, w, h, stride },
+                               { &buffers.chroma1, COMPONENT_Cr, cw, ch, chromaStride },
+                               { &buffers.chroma2, COMPONENT_Cb, cw, ch, chromaStride } };
+  for (const PlaneMap& m : planes)
+  {
+    const Pel* src = rec->getPlaneOrigin(m.comp);
+    for (int y = 0; y < m.height; y++)
+    {
+      std::memcpy(m.plane->data() + size_t(y) * m.width, src + y * m.stride, size_t(m.width) * sizeof(Pel));
+    }
+  }
+  const float sigma = sigmaForSlice(slice->getSliceQp(), slice->getSliceType() == I_SLICE, bitDepth);
+  runNoiseSuppressor(sigma, buffers, buffers, bitDepth);
+
+  // Copies the block [x0, x1) x [y0, y1) of a plane back into the reconstruction.
+  const auto writeBack = [&](const PlaneMap& m, int x0, int y0, int x1, int y1) {
+    Pel* dst = rec->getPlaneOrigin(m.comp);
+    for (int y = y0; y < y1; y++)
+    {
+      std::memcpy(dst + y * m.stride + x0, m.plane->data() + size_t(y) * m.width + x0,
+                  size_t(x1 - x0) * sizeof(Pel));
+    }
+  };
+  if (!blockMap)
+  {
+    for (const PlaneMap& m : planes)
+    {
+      writeBack(m, 0, 0, m.width, m.height);
+    }
+    return;
+  }
+  const int shift = sym->getNsCandidateIdx();
+  const int ctuSize = int(sps.getCTUSize());
+  VEX_CHECK(shift >= 0 && shift <= 3 && (ctuSize >> (shift + 1)) > 0,
+            "Bitstream error: noise-suppressor block-size shift %d in the picture of POC %d", shift, pic->getPOC());
+  const int32_t* flags = sym->getNsBlockDecisions(0);
+  const size_t capacity = size_t(pic->getNumberOfCtusInFrame()) * NS_BLOCK_DECISIONS_PER_CTU;
+  for (int c = 0; c < 3; c++)
+  {
+    const PlaneMap& m = planes[c];
+    const int block = c == 0 ? ctuSize >> shift : ctuSize >> (shift + 1);
+    const int perRow = (m.width + block - 1) / block;
+    const int rows = (m.height + block - 1) / block;
+    VEX_CHECK(size_t(perRow) * rows <= capacity,
+              "Bitstream error: %d noise-suppressor blocks exceed the picture's flags (POC %d)", perRow * rows,
+              pic->getPOC());
+    for (int by = 0; by < rows; by++)
+    {
+      for (int bx = 0; bx < perRow; bx++)
+      {
+        if (flags[by * perRow + bx] != 0)
+        {
+          writeBack(m, bx * block, by * block, std::min(m.width, (bx + 1) * block), std::min(m.height, (by + 1) * block));
+        }
+      }
+    }
+  }
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The noise suppressor: a block-matching, three-dimensional collaborative denoiser of a
+// whole picture. For reference patches on a regular grid it finds up to seven similar
+// luma patches in a diamond search window, stacks each group of 1, 2, 4 or 8 patches,
+// shrinks the Walsh-Hadamard coefficients across the group with a Wiener-type gain that
+// depends on the noise level sigma, and accumulates the estimates weighted by how often a
+// sample was estimated. The chroma planes are filtered with the groups found on luma.
+//
+// Sample arithmetic after the search is integer: estimates are in units of 1/1024 sample.
+// One context serves the process (runNoiseSuppressor); it is rebuilt whenever the picture
+// size or bit depth changes, and its shrinkage tables whenever sigma changes.
+
+#include <cstdint>
+#include <vector>
+
+#include "TComNoiseSuppressorKernels.h"
+#include "YuvPlaneBuffers.h"
+
+class TComPic;
+class TComSlice;
+
+static const int NS_SEARCH_RANGE = 18;     // also the luma padding margin
+static const int NS_CHROMA_MARGIN = 9;
+static const int NS_MAX_GROUP_SIZE = 8;
+static const int NS_TILE_SIZE = 12;        // grid positions a tile side
+static const int NS_NUM_SEARCH_OFFSETS = 684;
+static const int NS_MAX_BIT_DEPTH = 10;
+
+// Grid positions along one axis, in padded-plane coordinates.
+struct IndexSet
+{
+  uint32_t Size = 0;
+  std::vector<uint32_t> Values;
+};
+
+struct PatchGroup
+{
+  uint32_t Count = 0;       // 1, 2, 4 or 8 once filled
+  uint32_t Reference = 0;   // padded luma position, row x padded width + column
+  uint32_t Positions[NS_MAX_GROUP_SIZE] = {};
+};
+
+struct CandidateList
+{
+  struct Entry
+  {
+    int32_t Distance;
+    uint32_t Position;
+    int32_t OffsetIdx;  // index in the search offset list
+  };
+  uint32_t Count = 0;
+  Entry Entries[NS_MAX_GROUP_SIZE + 1];
+};
+
+struct NoiseSuppressorContext
+{
+  int32_t SearchRange = 0;
+  int32_t PatchSize = 0;
+  int32_t MaxGroupSize = 0;
+  int32_t Step = 0;
+  int32_t BitDepth = 0;
+  int32_t Width = 0, Height = 0;
+  int32_t ChromaWidth = 0, ChromaHeight = 0;
+  std::vector<int16_t> Weights;
+  std::vector<int64_t> Sums;  // 64 bits: overlapping 10-bit estimates can pass 2^31
+  IndexSet RowSet, ColSet;
+  std::vector<PatchGroup> Groups;
+  CandidateList Candidates;
+  YuvPlaneBuffers Padded;
+
+  void create(int searchRange, int patchSize, int maxGroupSize, int step, int bitDepth, int width, int height,
+              int chromaWidth, int chromaHeight);
+  int paddedWidth() const { return Width + 2 * SearchRange; }
+  int paddedHeight() const { return Height + 2 * SearchRange; }
+  int paddedChromaWidth() const { return ChromaWidth + 2 * NS_CHROMA_MARGIN; }
+  int paddedChromaHeight() const { return ChromaHeight + 2 * NS_CHROMA_MARGIN; }
+};
+
+// Mirror padding with the edge sample repeated (row -1 = row 0, row -2 = row 1, ...),
+// rows first, then columns over the full padded height. dst is resized to
+// (width + 2 margin) x (height + 2 margin) when its size differs.
+void padPlaneInto(const std::vector<Pel>& src, std::vector<Pel>& dst, int width, int height, int margin);
+// True when the patch's variance (double precision) exceeds 1.
+bool patchVariance(const Pel* plane, int column, int row, int stride, int patchSize);
+// Grid positions start, start + step, ... below length - start, then length - 1 - start
+// when the last regular one is smaller; length is the padded length - patch size + 1.
+void initCandidateIndexSet(IndexSet& set, int length, int start, int step);
+uint32_t largestPowerOfTwoAtMost(uint32_t n);
+
+class TComNoiseSuppressor
+{
+public:
+  static TComNoiseSuppressor& instance();
+  TComNoiseSuppressor() = default;
+
+  // Denoises input into output (which may be the same object; its planes must already
+  // have the input's sizes). Chroma planes are half the luma size; bit depth at most 10.
+  int run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth);
+
+  // The search offsets in units of the padded luma stride, and as (dy, dx).
+  const std::vector<int>& searchOffsets() const { return m_offsets; }
+  const std::vector<std::pair<int, int>>& searchOffsetVectors() const { return m_offsetVectors; }
+  const NoiseSuppressorContext& context() const { return m_ctx; }
+  // Times the shrinkage tables were built (they follow the last sigma).
+  int tableBuilds() const { return m_tableBuilds; }
+  void setKernels(const NoiseSuppressorKernels& kernels) { m_kernels = &kernels; }
+
+  // Stages, public for the tests.
+  void runPatchMatching(float sigma);
+  void matchPatchesByTiles(float thresholdBase);
+  void searchSimilarPatches(int tileColumn, int tileRow, int32_t threshold);
+  void denoiseLumaPlane(float sigma);
+  void denoiseChromaPlanes(float sigma);
+  void filterPatchGroup(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
+                        uint32_t groupSize, int patchSize, float sigma, int stride);
+  // Fills a group from a sorted candidate list: the reference and the nearest
+  // min(8, largest power of two <= candidates + 1) - 1 candidates.
+  static void fillGroup(PatchGroup& group, const CandidateList& list);
+
+  // The decoder's noise-suppression step of a picture: nothing unless the picture's
+  // block-wise or picture-level flag is set; then the reconstruction is denoised with the
+  // sigma of the slice QP and written back whole (picture flag) or for the blocks the
+  // block flags select, the partial edge blocks included. Chroma formats other than 4:2:0
+  // and bit depths above 10 end the program with a message.
+  static void applyToPicture(TComPic* pic, const TComSlice* slice);
+  // The sigma both programs derive from the slice QP, slice type and luma bit depth.
+  static float sigmaForSlice(int sliceQp, bool intraSlice, int lumaBitDepth);
+  // Ends the program unless the noise suppressor serves the format and bit depth.
+  static void checkSupport(ChromaFormat format, int lumaBitDepth);
+
+private:
+  void buildTables(float sigma);
+  void buildOffsets();
+
+  NoiseSuppressorContext m_ctx;
+  bool m_created = false;
+  std::vector<int> m_offsets;
+  std::vector<std::pair<int, int>> m_offsetVectors;
+  float m_tableSigma = 0.0f;
+  int m_tableBuilds = 0;
+  std::vector<int32_t> m_tables[3];  // groups of 2, 4, 8
+  const NoiseSuppressorKernels* m_kernels = &activeNoiseSuppressorKernels();
+};
+
+// The single entry point of both programs, on the process-wide suppressor. Returns 0.
+int runNoiseSuppressor(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth);

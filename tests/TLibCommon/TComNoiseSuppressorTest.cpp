@@ -1,0 +1,392 @@
+// The noise suppressor: search geometry, group sizes, the denoising invariants, the
+// threshold switch, context and table rebuilding, the patch-distance kernel forms and the
+// decoder's write-back of a picture.
+
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TLibCommon/TComNoiseSuppressor.h"
+#include "TLibCommon/TComPicYuv.h"
+#include "CuTestPicture.h"
+#include "common/KernelHarness.h"
+
+namespace
+{
+YuvPlaneBuffers randomPicture(vextest::KernelRng& rng, int w, int h, int lo, int hi)
+{
+  YuvPlaneBuffers p(w, h, w / 2, h / 2);
+  for (std::vector<Pel>* plane : { &p.luma, &p.chroma1, &p.chroma2 })
+  {
+    for (Pel& s : *plane)
+    {
+      s = Pel(rng.uniform(lo, hi));
+    }
+  }
+  return p;
+}
+
+// A smooth ramp with noise: many similar patches, so groups of every size form.
+YuvPlaneBuffers noisyRamp(vextest::KernelRng& rng, int w, int h, int bitDepth, int noise)
+{
+  YuvPlaneBuffers p(w, h, w / 2, h / 2);
+  const int maxValue = (1 << bitDepth) - 1;
+  auto fill = [&](std::vector<Pel>& plane, int pw, int ph) {
+    for (int y = 0; y < ph; y++)
+    {
+      for (int x = 0; x < pw; x++)
+      {
+        const int base = (x * 3 + y * 2) << (bitDepth - 8);
+        plane[size_t(y) * pw + x] = Pel(Clip3(0, maxValue, base + rng.uniform(-noise, noise)));
+      }
+    }
+  };
+  fill(p.luma, w, h);
+  fill(p.chroma1, w / 2, h / 2);
+  fill(p.chroma2, w / 2, h / 2);
+  return p;
+}
+
+bool samePlanes(const YuvPlaneBuffers& a, const YuvPlaneBuffers& b)
+{
+  return a.luma == b.luma && a.chroma1 == b.chroma1 && a.chroma2 == b.chroma2;
+}
+
+TEST(NoiseSuppressorGeometry, SearchOffsetsIndexSetsAndPatchSizes)
+{
+  TComNoiseSuppressor ns;
+  vextest::KernelRng rng;
+  YuvPlaneBuffers small = randomPicture(rng, 32, 480, 0, 255);
+  ns.run(10.0f, small, small, 8);
+  EXPECT_EQ(4, ns.context().PatchSize);
+  EXPECT_EQ(2, ns.context().Step);
+
+  const auto& offsets = ns.searchOffsetVectors();
+  ASSERT_EQ(684u, offsets.size());
+  const std::vector<std::pair<int, int>> neighbours{ { -1, -1 }, { -1, 0 }, { -1, 1 }, { 0, -1 },
+                                                      { 0, 1 },   { 1, -1 },  { 1, 0 },  { 1, 1 } };
+  const std::vector<std::pair<int, int>> firstEight(offsets.begin(), offsets.begin() + 8);
+  EXPECT_EQ(neighbours, firstEight);
+  EXPECT_EQ(std::make_pair(-18, 0), offsets[8]);
+  EXPECT_EQ(std::make_pair(18, 0), offsets.back());
+  const std::set<std::pair<int, int>> distinct(offsets.begin(), offsets.end());
+  EXPECT_EQ(684u, distinct.size());
+  EXPECT_EQ(-18 * (32 + 36), ns.searchOffsets()[8]);
+
+  // Grid positions in picture coordinates 0, 2, ..., and finally width - patch size.
+  const IndexSet& cols = ns.context().ColSet;
+  ASSERT_EQ(15u, cols.Size);
+  EXPECT_EQ(18u, cols.Values[0]);
+  EXPECT_EQ(18u + 28u, cols.Values[14]);
+  IndexSet odd;
+  initCandidateIndexSet(odd, 33 + 36 - 4 + 1, 18, 2);  // length 33: 0, 2, ..., 28, then 29
+  EXPECT_EQ(16u, odd.Size);
+  EXPECT_EQ(18u + 29u, odd.Values[15]);
+
+  YuvPlaneBuffers large = randomPicture(rng, 32, 481, 0, 255);
+  ns.run(10.0f, large, large, 8);
+  EXPECT_EQ(8, ns.context().PatchSize);
+  EXPECT_EQ(4, ns.context().Step);
+}
+
+TEST(NoiseSuppressorGeometry, GroupsHoldPowersOfTwoOfTheNearestCandidates)
+{
+  const struct
+  {
+    uint32_t candidates, groupSize;
+  } cases[] = { { 0, 1 }, { 1, 2 }, { 2, 2 }, { 3, 4 }, { 6, 4 }, { 7, 8 }, { 9, 8 } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.candidates);
+    CandidateList list;
+    list.Count = c.candidates;
+    for (uint32_t i = 0; i < c.candidates; i++)
+    {
+      list.Entries[i] = { int32_t(i), 100 + i, -1 };
+    }
+    PatchGroup group;
+    group.Reference = 7;
+    TComNoiseSuppressor::fillGroup(group, list);
+    EXPECT_EQ(c.groupSize, group.Count);
+    EXPECT_EQ(7u, group.Positions[0]);
+    for (uint32_t i = 1; i < group.Count; i++)
+    {
+      EXPECT_EQ(100 + i - 1, group.Positions[i]);
+    }
+  }
+  EXPECT_EQ(1u, largestPowerOfTwoAtMost(0));
+  EXPECT_EQ(4u, largestPowerOfTwoAtMost(7));
+}
+
+TEST(NoiseSuppressorGeometry, MirrorPaddingRepeatsTheEdgeSample)
+{
+  const std::vector<Pel> src{ 1, 2, 3, 4, 5, 6 };  // 3 x 2
+  std::vector<Pel> dst;
+  padPlaneInto(src, dst, 3, 2, 2);
+  const std::vector<Pel> expected{ 5, 4, 4, 5, 6, 6, 5, 2, 1, 1, 2, 3, 3, 2, 2, 1, 1, 2, 3, 3, 2,
+                                   5, 4, 4, 5, 6, 6, 5, 5, 4, 4, 5, 6, 6, 5, 2, 1, 1, 2, 3, 3, 2 };
+  EXPECT_EQ(expected, dst);
+}
+
+class NoiseSuppressorRunTest : public ::testing::TestWithParam<KernelIsa>
+{
+protected:
+  void SetUp() override { m_ns.setKernels(getNoiseSuppressorKernels(GetParam())); }
+  TComNoiseSuppressor m_ns;
+  vextest::KernelRng m_rng;
+};
+
+TEST_P(NoiseSuppressorRunTest, ConstantPictureComesBackUnchanged)
+{
+  YuvPlaneBuffers p(48, 32, 24, 16);
+  std::fill(p.luma.begin(), p.luma.end(), Pel(517));
+  std::fill(p.chroma1.begin(), p.chroma1.end(), Pel(3));
+  std::fill(p.chroma2.begin(), p.chroma2.end(), Pel(1023));
+  const YuvPlaneBuffers original = p;
+  m_ns.run(20.0f, p, p, 10);
+  EXPECT_TRUE(samePlanes(original, p));
+}
+
+TEST_P(NoiseSuppressorRunTest, OutputStaysInRangeRepeatsExactlyAndMatchesThePlainForm)
+{
+  for (int bitDepth : { 8, 10 })
+  {
+    SCOPED_TRACE(bitDepth);
+    const YuvPlaneBuffers input = noisyRamp(m_rng, 64, 40, bitDepth, 6 << (bitDepth - 8));
+    YuvPlaneBuffers first(64, 40, 32, 20), second(64, 40, 32, 20), plain(64, 40, 32, 20);
+    const float sigma = TComNoiseSuppressor::sigmaForSlice(37, true, bitDepth);
+    m_ns.run(sigma, input, first, bitDepth);
+    m_ns.run(sigma, input, second, bitDepth);
+    EXPECT_TRUE(samePlanes(first, second));
+    TComNoiseSuppressor reference;
+    reference.setKernels(g_noiseSuppressorKernelsPlain);
+    reference.run(sigma, input, plain, bitDepth);
+    EXPECT_TRUE(samePlanes(plain, first));
+    EXPECT_FALSE(samePlanes(input, first));  // something was denoised
+    for (const PatchGroup& g : m_ns.context().Groups)
+    {
+      ASSERT_TRUE(g.Count == 1 || g.Count == 2 || g.Count == 4 || g.Count == 8) << g.Count;
+    }
+    // Extreme input: alternating 0 and the maximum, with a large sigma.
+    YuvPlaneBuffers extreme = randomPicture(m_rng, 64, 40, 0, 1);
+    for (std::vector<Pel>* plane : { &extreme.luma, &extreme.chroma1, &extreme.chroma2 })
+    {
+      for (Pel& s : *plane)
+      {
+        s = Pel(s * ((1 << bitDepth) - 1));
+      }
+    }
+    m_ns.run(200.0f, extreme, extreme, bitDepth);
+    for (const std::vector<Pel>* plane : { &extreme.luma, &extreme.chroma1, &extreme.chroma2 })
+    {
+      for (Pel s : *plane)
+      {
+        ASSERT_GE(s, 0);
+        ASSERT_LE(s, (1 << bitDepth) - 1);
+      }
+    }
+  }
+}
+
+// Patch distances near 20000 (8-bit): below the sigma-35 threshold 16 x 3500, above the
+// lower one 16 x 400, so sigma 35 forms far larger groups than sigma 34.9.
+TEST_P(NoiseSuppressorRunTest, SigmaThirtyFiveSwitchesTheDistanceThreshold)
+{
+  const YuvPlaneBuffers input = randomPicture(m_rng, 48, 48, 80, 166);
+  auto groupedPatches = [&](float sigma) {
+    YuvPlaneBuffers out(48, 48, 24, 24);
+    m_ns.run(sigma, input, out, 8);
+    uint32_t total = 0;
+    for (const PatchGroup& g : m_ns.context().Groups)
+    {
+      total += g.Count;
+    }
+    return total;
+  };
+  const uint32_t below = groupedPatches(34.9f);
+  const uint32_t at = groupedPatches(35.0f);
+  EXPECT_LT(2 * below, at);
+  EXPECT_EQ(uint32_t(8 * m_ns.context().Groups.size()), at);
+}
+
+TEST_P(NoiseSuppressorRunTest, ContextFollowsThePictureSizeAndTablesFollowSigma)
+{
+  const YuvPlaneBuffers a = noisyRamp(m_rng, 64, 40, 8, 5);
+  const YuvPlaneBuffers b = noisyRamp(m_rng, 40, 72, 8, 5);
+  YuvPlaneBuffers outA(64, 40, 32, 20), outB(40, 72, 20, 36), again(64, 40, 32, 20);
+  m_ns.run(12.0f, a, outA, 8);
+  const int builds = m_ns.tableBuilds();
+  m_ns.run(12.0f, b, outB, 8);
+  EXPECT_EQ(builds, m_ns.tableBuilds());  // same sigma: tables kept
+  m_ns.run(12.0f, a, again, 8);
+  EXPECT_TRUE(samePlanes(outA, again));
+  TComNoiseSuppressor fresh;
+  fresh.setKernels(getNoiseSuppressorKernels(GetParam()));
+  YuvPlaneBuffers freshB(40, 72, 20, 36);
+  fresh.run(12.0f, b, freshB, 8);
+  EXPECT_TRUE(samePlanes(freshB, outB));
+  m_ns.run(13.0f, a, again, 8);
+  EXPECT_EQ(builds + 1, m_ns.tableBuilds());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllForms, NoiseSuppressorRunTest, ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41),
+                         [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
+
+class PatchSsdFormTest : public ::testing::TestWithParam<KernelIsa>
+{
+protected:
+  vextest::KernelRng m_rng;
+};
+
+TEST_P(PatchSsdFormTest, IsBitExactWithAndWithoutEarlyExit)
+{
+  const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
+  const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  for (int bitDepth : { 8, 10 })
+  {
+    for (int width : { 4, 8 })
+    {
+      for (int rows : { 1, 2, 3, 4, 8 })
+      {
+        SCOPED_TRACE(::testing::Message() << bitDepth << "-bit " << width << "x" << rows);
+        for (int trial = 0; trial < 200; trial++)
+        {
+          const int stride = width + m_rng.uniform(0, 20);
+          vextest::GuardedBlock<Pel> a(width, rows, stride), b(width, rows, stride);
+          const vextest::SampleFill fill = vextest::randomSampleFill(m_rng);
+          vextest::fillAtBitDepth(a, m_rng, fill, bitDepth);
+          vextest::fillAtBitDepth(b, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
+          const int32_t threshold = m_rng.oneIn(4) ? INT32_MAX - 1 : m_rng.uniform(0, 1 << (2 * bitDepth + 4));
+          const int32_t expected = plain.patchSsd(a.data(), b.data(), stride, width, rows, threshold);
+          ASSERT_EQ(expected, tested.patchSsd(a.data(), b.data(), stride, width, rows, threshold));
+          ASSERT_LE(expected, threshold + 1);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorForms, PatchSsdFormTest, ::testing::Values(KERNEL_ISA_SSE41),
+                         [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
+
+// ---- the decoder's picture step ----
+
+class NoiseSuppressorPictureTest : public ::testing::Test
+{
+protected:
+  // 72 x 40 with 32 x 32 CTUs: 16 x 16 luma blocks at shift 1, the last column and row cut.
+  void SetUp() override
+  {
+    m_pic.reset(new vextest::CuTestPicture(72, 40, 32, CHROMA_420, B_SLICE, 32));
+    TComPicYuv* rec = m_pic->pic.getPicYuvRec();
+    for (int c = 0; c < 3; c++)
+    {
+      const ComponentID comp = ComponentID(c);
+      for (int y = 0; y < rec->getHeight(comp); y++)
+      {
+        for (int x = 0; x < rec->getWidth(comp); x++)
+        {
+          rec->getPlaneOrigin(comp)[y * rec->getStride(comp) + x] = Pel(100 + 2 * x + y + m_rng.uniform(-8, 8));
+        }
+      }
+    }
+    m_before.create(72, 40, CHROMA_420, 32, 32, 3, true);
+    rec->copyTo(&m_before, MAX_NUM_COMPONENT, false);
+    // The denoised picture as runNoiseSuppressor gives it (Cr first, then Cb).
+    m_denoised = YuvPlaneBuffers(72, 40, 36, 20);
+    const PlaneRef planes[3] = { plane(0), plane(1), plane(2) };
+    for (const PlaneRef& p : planes)
+    {
+      for (int y = 0; y < p.height; y++)
+      {
+        for (int x = 0; x < p.width; x++)
+        {
+          (*p.buffer)[size_t(y) * p.width + x] = m_before.getPlaneOrigin(p.comp)[y * m_before.getStride(p.comp) + x];
+        }
+      }
+    }
+    runNoiseSuppressor(TComNoiseSuppressor::sigmaForSlice(32, false, 8), m_denoised, m_denoised, 8);
+  }
+  void TearDown() override { m_before.destroy(); }
+
+  struct PlaneRef
+  {
+    std::vector<Pel>* buffer;
+    ComponentID comp;
+    int width, height;
+  };
+  PlaneRef plane(int i)
+  {
+    return i == 0 ? PlaneRef{ &m_denoised.luma, COMPONENT_Y, 72, 40 }
+                  : (i == 1 ? PlaneRef{ &m_denoised.chroma1, COMPONENT_Cr, 36, 20 }
+                            : PlaneRef{ &m_denoised.chroma2, COMPONENT_Cb, 36, 20 });
+  }
+  Pel recAt(ComponentID c, int x, int y)
+  {
+    const TComPicYuv* rec = m_pic->pic.getPicYuvRec();
+    return rec->getPlaneOrigin(c)[y * rec->getStride(c) + x];
+  }
+
+  vextest::KernelRng m_rng;
+  std::unique_ptr<vextest::CuTestPicture> m_pic;
+  TComPicYuv m_before;
+  YuvPlaneBuffers m_denoised;
+};
+
+TEST_F(NoiseSuppressorPictureTest, BlockMapWritesBackFlaggedBlocksIncludingPartialEdgeBlocks)
+{
+  TComPicSym* sym = m_pic->pic.getPicSym();
+  sym->setNsEnabledFlag(1);
+  sym->setNsCandidateIdx(1);  // 16 x 16 luma, 8 x 8 chroma blocks: a 5 x 3 grid
+  int32_t* flags = sym->getNsBlockDecisions(0);
+  const bool on[15] = { 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1 };
+  for (int i = 0; i < 15; i++)
+  {
+    flags[i] = on[i] ? 1 : 0;
+  }
+  TComNoiseSuppressor::applyToPicture(&m_pic->pic, m_pic->slice());
+  for (int i = 0; i < 3; i++)
+  {
+    const PlaneRef p = plane(i);
+    const int block = i == 0 ? 16 : 8;
+    for (int y = 0; y < p.height; y++)
+    {
+      for (int x = 0; x < p.width; x++)
+      {
+        const bool flagged = on[(y / block) * 5 + x / block];
+        const Pel expected = flagged ? (*p.buffer)[size_t(y) * p.width + x]
+                                     : m_before.getPlaneOrigin(p.comp)[y * m_before.getStride(p.comp) + x];
+        ASSERT_EQ(expected, recAt(p.comp, x, y)) << "component " << p.comp << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST_F(NoiseSuppressorPictureTest, PictureFlagWritesBackEverythingAndNoFlagNothing)
+{
+  TComPicSym* sym = m_pic->pic.getPicSym();
+  TComNoiseSuppressor::applyToPicture(&m_pic->pic, m_pic->slice());
+  EXPECT_EQ(m_before.getPlaneOrigin(COMPONENT_Y)[5], recAt(COMPONENT_Y, 5, 0));
+  sym->setNsSecondFlag(1);
+  TComNoiseSuppressor::applyToPicture(&m_pic->pic, m_pic->slice());
+  for (int i = 0; i < 3; i++)
+  {
+    const PlaneRef p = plane(i);
+    for (int y = 0; y < p.height; y++)
+    {
+      for (int x = 0; x < p.width; x++)
+      {
+        ASSERT_EQ((*p.buffer)[size_t(y) * p.width + x], recAt(p.comp, x, y));
+      }
+    }
+  }
+}
+
+TEST(NoiseSuppressorSupport, OtherFormatsAndDeepBitDepthsAreRefused)
+{
+  TComNoiseSuppressor::checkSupport(CHROMA_420, 10);
+  EXPECT_EXIT(TComNoiseSuppressor::checkSupport(CHROMA_422, 8), ::testing::ExitedWithCode(1), "4:2:0 pictures only");
+  EXPECT_EXIT(TComNoiseSuppressor::checkSupport(CHROMA_420, 12), ::testing::ExitedWithCode(1), "not 12");
+}
+}  // namespace
