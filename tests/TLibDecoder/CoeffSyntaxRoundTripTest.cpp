@@ -196,3 +196,44 @@ TEST(CoeffSyntaxRoundTrip, EveryTuShapeAndChannelUnderEachOption)
   }
 }
 }  // namespace
+
+namespace
+{
+// The CTU record keeps the TU flags of the picture it last held: a flag the stream does
+// not carry must read as 0, not as that stale value.
+TEST(CoeffSyntaxRoundTrip, TuFlagsTheStreamLeavesOutReadAsZero)
+{
+  SyntaxScene scene(16, CHROMA_420, B_SLICE, [](TComSPS& sps, TComPPS& pps) {
+    pps.setUseTransformSkip(false);
+    pps.setCrossComponentPredictionEnabledFlag(false);
+    sps.setRdpcmEnabledFlag(true, true);
+  });
+  scene.setCu(16, 16, MODE_INTER);
+  TComDataCU* cu = scene.cu;
+  TComTU tu(cu, 0, 0);
+  std::vector<TCoeff> levels(256, 0);
+  levels[0] = 4;
+  levels[17] = -1;
+  CabacWriter writer(scene.picture.slice());
+  uint32_t absSum = 0;
+  int nonZero = 0;
+  writer.sbac.codeCoeffNxN(tu, levels.data(), COMPONENT_Y, absSum, nonZero);
+  writer.sbac.codeCoeffNxN(tu, levels.data(), COMPONENT_Y, absSum, nonZero);
+
+  cu->setTransformSkipSubParts(1, COMPONENT_Y, 0);
+  cu->setExplicitRdpcmModeSubParts(2, COMPONENT_Y, 0);
+  cu->setCrossComponentPredictionAlphaSubParts(4, COMPONENT_Cb, 0);
+  CabacReader reader(writer.bytes(), scene.picture.slice());
+  uint8_t coded = 0;
+  int32_t count = 0;
+  reader.sbac.parseCoeffNxN(tu, COMPONENT_Y, &coded, &count);
+  EXPECT_EQ(cu->getTransformSkip(0, COMPONENT_Y), 0);
+  EXPECT_EQ(cu->getExplicitRdpcmMode(COMPONENT_Y, 0), 0);
+  EXPECT_EQ(count, 2);  // counted as transformed
+  reader.sbac.parseCoeffNxN(tu, COMPONENT_Y, &coded, &count);
+  EXPECT_EQ(cu->getCoeff(COMPONENT_Y)[17], -1);
+  reader.sbac.parseCrossComponentWeight(tu, COMPONENT_Cb);
+  EXPECT_EQ(cu->getCrossComponentPredictionAlpha(0, COMPONENT_Cb), 0);
+  reader.finish();
+}
+}  // namespace

@@ -267,6 +267,9 @@ TEST(ResidualBinarisation, DeltaQpMagnitudeAndSign)
     { 31, 30, { 1, 0 }, "0" },
     { 27, 30, { 1, 1, 1, 0 }, "1" },
     { 34, 30, { 1, 1, 1, 1, 0 }, "0" },
+    // From 5 on the magnitude - 5 follows as Exp-Golomb of order 0, then the sign.
+    { 40, 30, { 1, 1, 1, 1, 1 }, "11010" "0" },
+    { 18, 30, { 1, 1, 1, 1, 1 }, "1110000" "1" },
   };
   for (const Case& c : cases)
   {

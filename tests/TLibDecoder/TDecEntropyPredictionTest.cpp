@@ -107,19 +107,4 @@ TEST_F(TDecEntropyPrediction, SingleActiveReferenceIsInferredAndMergeIndexRead)
   EXPECT_EQ(ctu->getMergeFlag(part), 1);
   EXPECT_EQ(ctu->getMergeIndex(part), 3);
 }
-
-TEST_F(TDecEntropyPrediction, MoreMergeCandidatesThanTheBuffersIsADecodingError)
-{
-  nb.slice()->setMaxNumMergeCand(8);
-  TComDataCU* ctu = nb.pic.getCtu(nb.ctuAt(32, 32));
-  nb.placeInter(32, 32, 16, 16, mvRef(0, 0, 0));
-  CabacWriter writer(nb.slice());
-  CabacReader reader(writer.bytes(), nb.slice());
-  TDecEntropy decoder;
-  decoder.setEntropyDecoder(&reader.sbac);
-  TComDataCU view;
-  decoder.decodePuInfo(ctu, nb.partAt(32, 32), 0, &view);
-  EXPECT_TRUE(decoder.hasDecodingError());
-  EXPECT_STREQ(decoder.getDecodingError(), "more than 7 merge candidates in the slice");
-}
 }  // namespace

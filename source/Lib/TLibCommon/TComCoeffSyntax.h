@@ -239,6 +239,28 @@ inline bool usesImplicitRdpcm(const TComDataCU* cu, uint32_t partIdx, ComponentI
   return dir == HOR_IDX || dir == VER_IDX;
 }
 
+// The transform-skip flag of a TU component: not for transquant-bypass CUs, TUs above
+// the PPS maximum transform-skip area, or luma of CUs with the multiple-transform flag.
+inline bool transformSkipFlagIsCoded(const TComDataCU* cu, uint32_t partIdx, ComponentID compID, uint32_t width,
+                                     uint32_t height)
+{
+  const uint32_t log2MaxSize = cu->getSlice()->getPPS()->getLog2MaxTransformSkipBlockSize();
+  return !cu->getCUTransquantBypass(partIdx) && width * height <= (1u << (2 * log2MaxSize)) &&
+         !(isLuma(compID) && cu->getEmtCuFlag(partIdx));
+}
+
+// The multiple-transform CU flag: asked for, a CU of at most 64 x 64 whose prediction
+// kind has the multiple transforms on.
+inline bool emtCuFlagIsCoded(const TComDataCU* cu, uint32_t partIdx, bool codeCuFlag)
+{
+  if (!codeCuFlag || cu->getWidth(partIdx) > 64 || cu->getHeight(partIdx) > 64)
+  {
+    return false;
+  }
+  const TComSPS& sps = *cu->getSlice()->getSPS();
+  return cu->isIntra(partIdx) ? sps.getUseIntraEMT() != 0 : sps.getUseInterEMT() != 0;
+}
+
 // The weight of a chroma TU is coded with the PPS enable, unless the CU is intra with a
 // cross-component chroma mode.
 inline bool crossComponentWeightIsCoded(const TComDataCU* cu, uint32_t partIdx, ComponentID compID)

@@ -206,7 +206,8 @@ void TDecSbac::parseAlfSignedValue(int& riValue)
 
 void TDecSbac::parseAlfCtrlDepth(uint32_t& ruiDepth, uint32_t uiMaxDepth)
 {
-  parseTruncatedUnaryContexts(ruiDepth, &m_contexts.get(CTX_ALF_CTRL_DEPTH, 0), 1, uiMaxDepth - 1);
+  // Depths 0 .. uiMaxDepth - 1; nothing to read with a single (or no) depth.
+  parseTruncatedUnaryContexts(ruiDepth, &m_contexts.get(CTX_ALF_CTRL_DEPTH, 0), 1, uiMaxDepth > 0 ? uiMaxDepth - 1 : 0);
 }
 
 void TDecSbac::parseAlfRangedValue(uint32_t& ruiValue, uint32_t uiMinValue, uint32_t uiDepth)

@@ -53,13 +53,8 @@ void TDecSbac::parseTransformSkipFlag(TComTU& rTu, ComponentID compID)
 {
   TComDataCU* cu = rTu.getCU();
   const uint32_t absPartIdx = rTu.GetAbsPartIdxTU();
-  if (cu->getCUTransquantBypass(absPartIdx))
-  {
-    return;
-  }
   const TComRectangle& rect = rTu.getRect(compID);
-  const uint32_t log2MaxSize = cu->getSlice()->getPPS()->getLog2MaxTransformSkipBlockSize();
-  if (rect.width * rect.height > (1u << (2 * log2MaxSize)) || (isLuma(compID) && cu->getEmtCuFlag(absPartIdx)))
+  if (!transformSkipFlagIsCoded(cu, absPartIdx, compID, rect.width, rect.height))
   {
     return;
   }
@@ -101,13 +96,7 @@ void TDecSbac::parseEmtCuFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t 
   static const uint8_t DEFAULT_TRANSFORM_IDX = 7;
   fillOverCu(pcCU, pcCU->getEmtCuFlag(), 0, uiAbsPartIdx);
   pcCU->setEmtTuIdxSubParts(DEFAULT_TRANSFORM_IDX, uiAbsPartIdx);
-  if (!bCodeCuFlag || pcCU->getWidth(uiAbsPartIdx) > 64 || pcCU->getHeight(uiAbsPartIdx) > 64)
-  {
-    return;
-  }
-  const TComSPS& sps = *pcCU->getSlice()->getSPS();
-  const bool intra = pcCU->isIntra(uiAbsPartIdx);
-  if ((intra && sps.getUseIntraEMT()) || (!intra && sps.getUseInterEMT()))
+  if (emtCuFlagIsCoded(pcCU, uiAbsPartIdx, bCodeCuFlag))
   {
     uint32_t flag = 0;
     m_pcTDecBinIf->decodeContextBin(flag, m_contexts.get(CTX_EMT_CU_FLAG, std::min(uiDepth, 5u)));

@@ -175,7 +175,9 @@ void TEncSbac::codeAlfRangedValue(uint32_t uiValue, uint32_t uiMinValue)
 
 void TEncSbac::codeAlfCtrlDepth(uint32_t uiMaxTotalCUDepth)
 {
-  xCodeTruncatedUnary(uint32_t(m_iAlfCtrlDepth), &m_contexts.get(CTX_ALF_CTRL_DEPTH, 0), 1, uiMaxTotalCUDepth - 1);
+  // Depths 0 .. uiMaxTotalCUDepth - 1; nothing to code with a single (or no) depth.
+  xCodeTruncatedUnary(uint32_t(m_iAlfCtrlDepth), &m_contexts.get(CTX_ALF_CTRL_DEPTH, 0), 1,
+                      uiMaxTotalCUDepth > 0 ? uiMaxTotalCUDepth - 1 : 0);
 }
 
 void TEncSbac::codeAlfCtrlFlag(uint32_t uiFlag)

@@ -65,17 +65,12 @@ void TEncSbac::codeTransformSkipFlag(TComTU& rTu, ComponentID compID)
 {
   TComDataCU* cu = rTu.getCU();
   const uint32_t absPartIdx = rTu.GetAbsPartIdxTU();
-  if (cu->getCUTransquantBypass(absPartIdx))
-  {
-    return;
-  }
   const TComRectangle& rect = rTu.getRect(compID);
-  const uint32_t log2MaxSize = cu->getSlice()->getPPS()->getLog2MaxTransformSkipBlockSize();
-  if (rect.width * rect.height > (1u << (2 * log2MaxSize)) || (isLuma(compID) && cu->getEmtCuFlag(absPartIdx)))
+  if (transformSkipFlagIsCoded(cu, absPartIdx, compID, rect.width, rect.height))
   {
-    return;
+    m_pcBinIf->codeContextBin(cu->getTransformSkip(absPartIdx, compID),
+                              m_contexts.get(CTX_TRANSFORM_SKIP, isLuma(compID) ? 0 : 1));
   }
-  m_pcBinIf->codeContextBin(cu->getTransformSkip(absPartIdx, compID), m_contexts.get(CTX_TRANSFORM_SKIP, isLuma(compID) ? 0 : 1));
 }
 
 void TEncSbac::codeTuTernaryIndex(TComTU& rTu, ComponentID compID)
@@ -105,13 +100,7 @@ void TEncSbac::codeLumaTuFlag(TComTU& rTu, ComponentID compID)
 
 void TEncSbac::codeEmtCuFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t uiDepth, bool bCodeCuFlag)
 {
-  if (!bCodeCuFlag || pcCU->getWidth(uiAbsPartIdx) > 64 || pcCU->getHeight(uiAbsPartIdx) > 64)
-  {
-    return;
-  }
-  const TComSPS& sps = *pcCU->getSlice()->getSPS();
-  const bool intra = pcCU->isIntra(uiAbsPartIdx);
-  if ((intra && sps.getUseIntraEMT()) || (!intra && sps.getUseInterEMT()))
+  if (emtCuFlagIsCoded(pcCU, uiAbsPartIdx, bCodeCuFlag))
   {
     m_pcBinIf->codeContextBin(pcCU->getEmtCuFlag(uiAbsPartIdx), m_contexts.get(CTX_EMT_CU_FLAG, std::min(uiDepth, 5u)));
   }
