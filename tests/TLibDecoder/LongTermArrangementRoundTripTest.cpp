@@ -29,9 +29,9 @@ TEST(LongTermArrangementRoundTrip, ArrangedSetIsParsedWithTheSamePictures)
   manager.storeSPS(new TComSPS(sps), {});
   manager.storePPS(new TComPPS(pps), {});
 
-  // Referenced pictures: 276 shares LSB 20 with 20; 290 and 34 have LSBs of their own.
+  // Referenced pictures: 276 shares LSB 20 with 20; 291 and 34 have LSBs of their own.
   TestPictureSet list;
-  for (int poc : { 20, 34, 276, 290, 299 })
+  for (int poc : { 20, 34, 276, 291, 299 })
   {
     list.add(poc);
   }
@@ -54,8 +54,8 @@ TEST(LongTermArrangementRoundTrip, ArrangedSetIsParsedWithTheSamePictures)
   slice->setDeblockingFilterDisable(pps.getPPSDeblockingFilterDisabledFlag());
   slice->setDeblockingFilterBetaOffsetDiv2(pps.getDeblockingFilterBetaOffsetDiv2());
   slice->setDeblockingFilterTcOffsetDiv2(pps.getDeblockingFilterTcOffsetDiv2());
-  // Short-term -1, long-term 34, 290, 20 in that index order (MSBs 0, 256, 0).
-  *slice->getLocalRPS() = makeRPS({ -1 }, { true }, { 34, 290, 20 }, false, 300);
+  // Short-term -1, long-term 34, 291, 20 in that index order (MSBs 0, 256, 0).
+  *slice->getLocalRPS() = makeRPS({ -1 }, { true }, { 34, 291, 20 }, false, 300);
   slice->getLocalRPS()->setUsed(1, false);
   slice->setRPS(slice->getLocalRPS());
   slice->setRPSidx(-1);
@@ -64,7 +64,7 @@ TEST(LongTermArrangementRoundTrip, ArrangedSetIsParsedWithTheSamePictures)
   TEncGOP gop;
   gop.arrangeLongTermPictures(slice, list.list);
   const TComReferencePictureSet* rps = slice->getRPS();
-  ASSERT_EQ(rps->getPOC(3), 290);
+  ASSERT_EQ(rps->getPOC(3), 291);
   ASSERT_EQ(rps->getPOC(2), 20);
   ASSERT_EQ(rps->getPOC(1), 34);
   // Only POC 20 shares its LSB with another referenced picture.
