@@ -2,7 +2,10 @@
 // The search engine of the CU decision: intra modes, motion and residual coding. This
 // holds the set-up the encoder top drives; the searches join it with their own work.
 
+#include <cassert>
 #include <cstdint>
+
+#include "TLibCommon/CommonDef.h"
 
 class TEncCfg;
 class TComTrQuant;
@@ -30,6 +33,26 @@ public:
     m_rdGoOnCoder = rdGoOnCoder;
   }
   void destroy() {}
+
+  // ---- adaptive search range (set per slice by TEncSlice::setupSearchRange) ----
+  // Search range in integer luma samples of reference refIdx of list (list < 2,
+  // refIdx <= MAX_NUM_REF).
+  void setAdaptiveSearchRange(int list, int refIdx, int range)
+  {
+    assert(list < 2 && refIdx <= MAX_NUM_REF);
+    m_aaiAdaptSR[list][refIdx] = range;
+  }
+  int getAdaptiveSearchRange(int list, int refIdx) const
+  {
+    assert(list < 2 && refIdx <= MAX_NUM_REF);
+    return m_aaiAdaptSR[list][refIdx];
+  }
+
+protected:
+  int m_aaiAdaptSR[2][MAX_NUM_REF + 1] = {};
+  // ---- end of adaptive search range ----
+
+public:
 
 protected:
   TEncCfg* m_cfg = nullptr;
