@@ -56,13 +56,13 @@ public:
   // Per block class (width class x 6 + height class) and z-order position of the block's
   // first 4x4 unit, up to MAX_NUM_ROUTE routes (split paths) that reached the block, each
   // with three keys and twelve saved-decision bytes.
-  static const uint32_t MAX_NUM_ROUTE = 88;
-  static const uint32_t ROUTE_POSITIONS = MAX_NUM_PARTS_IN_CTU;  // 1024
+  static constexpr uint32_t MAX_NUM_ROUTE = 88;
+  static constexpr uint32_t ROUTE_POSITIONS = MAX_NUM_PARTS_IN_CTU;  // 1024
   static const int NUM_ROUTE_FIELDS = 12;
   // Returned by lookupSavedRoute when all routes of a block are taken and none matches:
   // no saved decision exists for it (its state reads 0) and setters ignore it, so the CU
   // decision decides the block afresh.
-  static const uint32_t ROUTE_NOT_REUSABLE = MAX_NUM_ROUTE;
+  static constexpr uint32_t ROUTE_NOT_REUSABLE = MAX_NUM_ROUTE;
   enum RouteField
   {
     ROUTE_STATE = 0,  // 1: entered, 2: results stored
@@ -191,10 +191,10 @@ protected:
   void xBuildRefinementPlanesStage1(const Pel* ref, int refStride, int width, int height, int bitDepth);
   void xBuildRefinementPlanesStage2(const Pel* ref, int refStride, int width, int height, int bitDepth,
                                     const MotionVector& bestHalf);
-  // One pass over the nine offsets of the step (2 half, 1 quarter); mv in step units in,
-  // best offset out. Returns distortion + MV cost of the best offset.
-  Distortion xSubPelRefinement(const TComPattern& pattern, const MotionVector& basePhase, int step, MotionVector& mv,
-                               bool hadamard);
+  // One pass over the nine offsets of the step (2 half, 1 quarter) with the distortion
+  // record as set up for the planes; mv in step units in, best offset out. Returns
+  // distortion + MV cost of the best offset.
+  Distortion xSubPelRefinement(const TComPattern& pattern, const MotionVector& basePhase, int step, MotionVector& mv);
   // The whole refinement of an integer MV (integer samples): returns the quarter pass's
   // cost and the final MV in 1/16 units.
   Distortion xFractionalRefinement(const TComPattern& pattern, const Pel* ref, int refStride,
