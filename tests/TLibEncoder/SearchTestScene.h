@@ -47,6 +47,31 @@ public:
   TComYuv& listPrediction(int list) { return m_listPrediction[list]; }
 };
 
+// Context bit costs (1/32768 bit) that tell each context and bin apart.
+inline void fillKnownBitCosts(ModeBitCosts& c)
+{
+  c.mvdBits[0][0] = 1000;  // greater-0 flag
+  c.mvdBits[0][1] = 40000;
+  c.mvdBits[1][0] = 20000;  // greater-1 flag
+  c.mvdBits[1][1] = 50000;
+  c.refIdxBits[0][0] = 100;
+  c.refIdxBits[0][1] = 200;
+  c.refIdxBits[1][0] = 300;
+  c.refIdxBits[1][1] = 400;
+  c.mvpIdxBits[0] = 7;
+  c.mvpIdxBits[1] = 9;
+  for (int i = 0; i < 5; i++)
+  {
+    c.interDirBits[i][0] = 1000 * (i + 1);
+    c.interDirBits[i][1] = 1000 * (i + 1) + 500;
+  }
+  for (int i = 0; i < 3; i++)
+  {
+    c.affineFlagBits[i][0] = 10 + i;
+    c.affineFlagBits[i][1] = 20 + i;
+  }
+}
+
 // A smooth 8-bit picture without repeats, so that a block matches in one place only.
 inline int smoothSample(ComponentID, int x, int y)
 {
@@ -72,22 +97,7 @@ public:
     cfg.setUseHADME(false);
     rd.setLambdaAndMotionCost(1.0);
     search.init(&cfg, nullptr, searchRange, 4, fastSearch, CTU, CTU, 2, nullptr, &rd, nullptr, nullptr);
-    ModeBitCosts& c = *search.getContextBitCosts();
-    c.mvdBits[0][0] = 1000;
-    c.mvdBits[0][1] = 40000;
-    c.mvdBits[1][0] = 20000;
-    c.mvdBits[1][1] = 50000;
-    c.refIdxBits[0][0] = 100;
-    c.refIdxBits[0][1] = 200;
-    c.refIdxBits[1][0] = 300;
-    c.refIdxBits[1][1] = 400;
-    c.mvpIdxBits[0] = 7;
-    c.mvpIdxBits[1] = 9;
-    for (int i = 0; i < 5; i++)
-    {
-      c.interDirBits[i][0] = 1000 * (i + 1);
-      c.interDirBits[i][1] = 1000 * (i + 1) + 500;
-    }
+    fillKnownBitCosts(*search.getContextBitCosts());
   }
 
   // The CU of the CTU at (col, row), inter with no motion yet.
