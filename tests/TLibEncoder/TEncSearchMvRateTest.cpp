@@ -187,8 +187,9 @@ TEST(RdCostMotionRate, BitsToCostTruncatesAndCorrectionsTruncateEachTerm)
   // 3 bits: 3 x 1.5 = 4.5 -> 4; 1.5 bits (49152): 2.25 -> 2.
   EXPECT_EQ(4u, rd.getMotionCost(3 * BIT));
   EXPECT_EQ(2u, rd.getMotionCost(49152));
-  // 100 + cost(1.5 bits) = 102 corrected to 3 bits: 102 - 2 + 4, not 100 + floor(4.5).
-  EXPECT_EQ(104u, rd.correctMotionCost(102, 49152, 3 * BIT));
+  // From 1.6 bits (2.4 -> 2) to 2.2 bits (3.3 -> 3): + 1, where the change of bits alone
+  // would cost floor(0.9) = 0.
+  EXPECT_EQ(101u, rd.correctMotionCost(100, 52429, 72090));
   rd.setLambdaAndMotionCost(4.0);
   rd.saveSliceLambda();
   rd.setLambdaAndMotionCost(9.0);
