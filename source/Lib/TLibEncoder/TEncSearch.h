@@ -11,12 +11,15 @@
 //
 // Motion vectors are in 1/16 luma sample unless stated; bits in 1/32768 bit.
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
 #include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPrediction.h"
 #include "TEncEntropyIf.h"
+
+#include "TLibCommon/CommonDef.h"
 
 class TEncCfg;
 class TComTrQuant;
@@ -133,6 +136,26 @@ public:
 
   // ---- adaptive search range (set per slice by the slice coder) ----
   // (the slice coder's setter joins here)
+
+  // ---- adaptive search range (set per slice by TEncSlice::setupSearchRange) ----
+  // Search range in integer luma samples of reference refIdx of list (list < 2,
+  // refIdx <= MAX_NUM_REF).
+  void setAdaptiveSearchRange(int list, int refIdx, int range)
+  {
+    assert(list < 2 && refIdx <= MAX_NUM_REF);
+    m_aaiAdaptSR[list][refIdx] = range;
+  }
+  int getAdaptiveSearchRange(int list, int refIdx) const
+  {
+    assert(list < 2 && refIdx <= MAX_NUM_REF);
+    return m_aaiAdaptSR[list][refIdx];
+  }
+
+protected:
+  int m_aaiAdaptSR[2][MAX_NUM_REF + 1] = {};
+  // ---- end of adaptive search range ----
+
+public:
 
 protected:
   // Integer search window, corners in integer samples (inclusive).
