@@ -120,5 +120,18 @@ TEST(TComDataCUViews, AmvpFetchSelectsByIndexOrForcesIndexZeroWithOneCandidate)
   const uint32_t last = g_auiRasterToZscan[7 * 16 + 15];
   EXPECT_EQ(ctu->getMVPIdx(REF_PIC_LIST_0, last), 0);
   EXPECT_EQ(ctu->getMVPNum(REF_PIC_LIST_0, last), 1);
+
+  // The affine form reads the candidates of its affine type.
+  AffineMvpCandidateList& sixParam = *ctu->getCUMvField(REF_PIC_LIST_0)->getAffineMvpCandidateList(1);
+  sixParam.iN = 2;
+  sixParam.m_acMvCand[1][0] = MotionVector(1, 2);
+  sixParam.m_acMvCand[1][1] = MotionVector(3, 4);
+  sixParam.m_acMvCand[1][2] = MotionVector(5, 6);
+  ctu->getCUMvField(REF_PIC_LIST_0)->getAffineMvpCandidateList(0)->iN = 0;
+  ctu->setMVPIdxSubParts(1, REF_PIC_LIST_0, s.cuPart);
+  MotionVector cp[3];
+  TComPrediction::fetchAffineAmvpPredictorByIndex(ctu, s.cuPart, REF_PIC_LIST_0, cp, 1);
+  EXPECT_EQ(cp[2], MotionVector(5, 6));
+  EXPECT_EQ(cp[0], MotionVector(1, 2));
 }
 }  // namespace

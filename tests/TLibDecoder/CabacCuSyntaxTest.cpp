@@ -561,3 +561,56 @@ TEST(CuSyntaxLimits, OutOfRangeMvdIsADecodingError)
   EXPECT_FALSE(dec.hasDecodingError());
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+TEST(CuSyntaxLimits, ChromaTreeUsesItsOwnMinimumQuadtreeSize)
+{
+  // I slice: minimum QT size 8 for luma (depth 2 of a 32 x 32 CTU), 4 for the chroma tree.
+  CuNeighbourhood pic(64, 64, 32, I_SLICE);
+  TComDataCU* cu = pic.ctu(0);
+  SyntaxPair p(pic.slice());
+  auto qtAtDepth2 = [&]() {
+    return p.roundTrip([&](TEncSbac& e) { e.codeQtSplitFlag(cu, 0, 2); }, [&](TDecSbac& d) { d.parseQtSplitFlag(cu, 0, 2); });
+  };
+  pic.slice()->setTextType(CHANNEL_TYPE_LUMA);
+  cu->fillPartRectByte(2, cu->getDepth(), 0, 32, 32);
+  EXPECT_EQ(qtAtDepth2(), "");
+  pic.slice()->setTextType(CHANNEL_TYPE_CHROMA);
+  cu->fillPartRectByte(3, cu->getDepth(), 0, 32, 32);
+  EXPECT_EQ(qtAtDepth2().substr(0, 2), "C0");
+  EXPECT_EQ(cu->getDepth(0), 3);
+}
+
+TEST(CuSyntaxLimits, PcmSamplesOfAMonochromeCu)
+{
+  // 4:0:0: the luma samples only, as raw codes between the PCM alignment and the restart.
+  CuNeighbourhood pic(64, 64, 32, I_SLICE, 8, CHROMA_400, [](TComSPS& sps, TComPPS&) {
+    sps.setUsePCM(true);
+    sps.setPCMBitDepth(CHANNEL_TYPE_LUMA, 6);
+  });
+  pic.placeIntra(0, 0, 8, 8, DC_IDX);
+  TComDataCU* cu = pic.ctu(0);
+  cu->setPCMFlagSubParts(0, 2);
+  for (int i = 0; i < 64; i++)
+  {
+    cu->getPCMSample(COMPONENT_Y)[i] = Pel(i);
+  }
+  SyntaxPair p(pic.slice());
+  const std::string bins = p.roundTrip([&](TEncSbac& e) { e.codePcmSamples(cu, 0); },
+                                       [&](TDecSbac& d) {
+                                         std::fill_n(cu->getPCMSample(COMPONENT_Y), 64, Pel(0));
+                                         d.parsePcmSamples(cu, 0, 2);
+                                       });
+  EXPECT_EQ(bins.substr(0, 13), "T:1 P R6:0 R6");
+  EXPECT_EQ(bins.substr(bins.size() - 7), "R6:63 S");
+  EXPECT_EQ(std::count(bins.begin(), bins.end(), 'R'), 64);
+  for (int i = 0; i < 64; i++)
+  {
+    ASSERT_EQ(cu->getPCMSample(COMPONENT_Y)[i], i);
+  }
+  EXPECT_EQ(cu->getPCMFlag(0), 1);
+}
+}  // namespace

@@ -43,8 +43,14 @@ int32_t pricedRate(const RecordingBinCoder& recorder, const CabacContexts& start
   int32_t rate = 0;
   for (const RecordingBinCoder::Bin& b : recorder.bins)
   {
-    rate += b.kind == 'c' ? int32_t(start.at(uint32_t(b.context)).getBinCost(b.value))
-                          : TComTrQuant::getBypassBinRate();
+    if (b.kind == 'C')
+    {
+      rate += int32_t(start.at(uint32_t(b.context)).getBinCost(b.value));
+    }
+    else if (b.kind == 'B')
+    {
+      rate += TComTrQuant::getBypassBinRate();
+    }
   }
   return rate;
 }

@@ -20,7 +20,7 @@ using vextest::SyntaxScene;
 using Bin = RecordingBinCoder::Bin;
 
 int ctxNumber(CabacContextSetId set, uint32_t k) { return int(CabacContextSetFirst[set] + k); }
-Bin ctxBin(uint32_t value, CabacContextSetId set, uint32_t k) { return { 'c', value, ctxNumber(set, k) }; }
+Bin ctxBin(uint32_t value, CabacContextSetId set, uint32_t k) { return { 'C', value, ctxNumber(set, k) }; }
 
 // Exposes the binarisation helpers of the writer and the parser.
 struct TestEncSbac : TEncSbac
@@ -53,7 +53,7 @@ TEST(ResidualBinarisation, SingleDcCoefficientCodesLastPrefixesOneGreater1FlagAn
   const std::vector<Bin> expected = {
     ctxBin(0, CTX_LAST_X, 6), ctxBin(0, CTX_LAST_Y, 6),  // 16-wide luma: offset 6
     ctxBin(0, CTX_GREATER1, 0),                          // context 0 for the last coefficient
-    { 'b', 1, -1 },                                      // the sign
+    { 'B', 1, -1 },                                      // the sign
   };
   EXPECT_EQ(w.recorder.bins, expected);
   EXPECT_EQ(absSum, 1u);
@@ -82,7 +82,7 @@ TEST(ResidualBinarisation, LastPositionIn16x16UsesSharedPrefixContextsAndSuffixB
   expected.push_back(ctxBin(0, CTX_LAST_Y, 6 + (5 >> 1)));
   for (char b : std::string("010"))
   {
-    expected.push_back({ 'b', uint32_t(b - '0'), -1 });
+    expected.push_back({ 'B', uint32_t(b - '0'), -1 });
   }
   EXPECT_EQ(recorder.bins, expected);
 
@@ -473,7 +473,7 @@ TEST(CnnLoopFilterFlags, ContextCountsSetNeighboursAndReachesTheSaoContexts)
     w.sbac.codeCabacOnlyPartFlag(c, flags, ctu);
   }
   // Luma: both neighbours set, context 306 (the SAO type context); Cb: one, 305; Cr none.
-  const std::vector<Bin> expected = { { 'c', 1, 306 }, { 'c', 0, 305 } };
+  const std::vector<Bin> expected = { { 'C', 1, 306 }, { 'C', 0, 305 } };
   EXPECT_EQ(w.recorder.bins, expected);
   EXPECT_EQ(ctxNumber(CTX_SAO_TYPE, 0), 306);
 

@@ -17,58 +17,33 @@
 #include "TLibDecoder/TDecSbac.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
 #include "TLibEncoder/TEncSbac.h"
+#include "common/RecordingBinCoder.h"
 
 namespace vextest
 {
-// Records every bin instead of coding it: context bins with their context number.
-class RecordingBinCoder : public TEncBinIf
+// The recording coder of the syntax tests, with the bypass bins as a string, the
+// context bins alone, and contexts that may keep their state (as rate estimates assume).
+class RecordingBinCoder : public RecordingBinEncoder
 {
 public:
-  struct Bin
-  {
-    char kind;  // 'c' context, 'b' bypass, 't' terminating
-    uint32_t value;
-    int context;  // context number of a context bin, else -1
-    bool operator==(const Bin& o) const { return kind == o.kind && value == o.value && context == o.context; }
-  };
+  using Bin = RecordedBin;
 
-  void attachBitstream(TComBitIf*) override {}
-  void detachBitstream() override {}
-  void startCoding() override {}
-  void finishCoding() override {}
-  void copyCoderState(const TEncBinIf*) override {}
-  void flushAndRestart() override {}
-  void restart() override {}
-  void alignForPcm() override {}
-  void writeRawPcmCode(uint32_t, uint32_t) override {}
-  void resetBitCounters() override {}
-  uint32_t getWrittenBitCount() const override { return uint32_t(bins.size()); }
   void codeContextBin(uint32_t bin, ContextModel& ctx) override
   {
-    bins.push_back({ 'c', bin, ctx.getIndex() });
     if (adapt)
     {
-      ctx.update(bin);
+      RecordingBinEncoder::codeContextBin(bin, ctx);
+      return;
     }
+    bins.push_back({ 'C', bin, ctx.getIndex() });
   }
-  void codeBypassBin(uint32_t bin) override { bins.push_back({ 'b', bin, -1 }); }
-  void codeBypassBins(uint32_t value, uint32_t numBins) override
-  {
-    for (uint32_t i = numBins; i-- > 0;)
-    {
-      bins.push_back({ 'b', (value >> i) & 1, -1 });
-    }
-  }
-  void codeTerminatingBin(uint32_t bin) override { bins.push_back({ 't', bin, -1 }); }
-  void alignRange() override { alignCount++; }
 
-  // The bypass bins as a string of 0 and 1, and the values of the context bins.
   std::string bypassString() const
   {
     std::string s;
     for (const Bin& b : bins)
     {
-      if (b.kind == 'b')
+      if (b.kind == 'B')
       {
         s += char('0' + b.value);
       }
@@ -80,18 +55,15 @@ public:
     std::vector<Bin> out;
     for (const Bin& b : bins)
     {
-      if (b.kind == 'c')
+      if (b.kind == 'C')
       {
         out.push_back(b);
       }
     }
     return out;
   }
-  void clear() { bins.clear(); }
 
-  std::vector<Bin> bins;
-  int alignCount = 0;
-  bool adapt = true;  // false: contexts keep their state, as the rate estimates assume
+  bool adapt = true;
 };
 
 // A picture of one CTU (or a row of them) with its first slice; CU of a given size at

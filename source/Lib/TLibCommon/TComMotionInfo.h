@@ -121,6 +121,15 @@ struct MergeComplexCandidateRecord
 // Returns 1, or 0 when the matrix is singular (a pivot vanishes next to 1).
 int solveLinearSystem(double* matrix, double* rhs, int n);
 
+// ---- affine predictor list ----
+// Affine MV predictors: up to three sets of control points (top-left, top-right,
+// bottom-left corner MVs, 1/16 sample) and their count.
+struct AffineMvpCandidateList
+{
+  MotionVector m_acMvCand[MVP_CANDIDATE_CAPACITY][3];
+  int iN = 0;
+};
+
 class CuMotionField
 {
 public:
@@ -215,6 +224,9 @@ public:
   MotionVector* getMvdArray() { return m_pcMvd; }
   int8_t* getRefIdxArray() { return m_piRefIdx; }
   MvpCandidateList* getMvpCandidateList() { return &m_cMvpCandidates; }
+  // The affine predictors of this list, per affine type (0 four-parameter, 1 six), that
+  // the decoder fetches a parsed MVP index from.
+  AffineMvpCandidateList* getAffineMvpCandidateList(int affineType) { return &m_affineMvpCandidates[affineType != 0]; }
   // Makes the three arrays a window into src's from partition offset on, owning nothing
   // (the decoder's CU views); the candidate list stays this field's own.
   void bindView(const CuMotionField& src, uint32_t offset);
@@ -225,17 +237,10 @@ private:
   int8_t* m_piRefIdx;
   uint32_t m_uiNumPartition;
   MvpCandidateList m_cMvpCandidates;
+  AffineMvpCandidateList m_affineMvpCandidates[2];
   TComDataCU* m_pcCU;
 };
 
 // Motion vectors are written four at a time along a run.
 template <> void fillPartitionRun<MotionVector>(MotionVector* entries, uint32_t count, const MotionVector& value);
 
-// ---- affine predictor list ----
-// Affine MV predictors: up to three sets of control points (top-left, top-right,
-// bottom-left corner MVs, 1/16 sample) and their count.
-struct AffineMvpCandidateList
-{
-  MotionVector m_acMvCand[MVP_CANDIDATE_CAPACITY][3];
-  int iN = 0;
-};

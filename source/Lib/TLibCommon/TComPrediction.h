@@ -87,6 +87,10 @@ public:
   // MVP index at partIdx, which must be set; otherwise candidate 0, and the CU's MVP
   // index becomes 0 and its MVP count the candidate count over the CU.
   static void fetchAmvpPredictorByIndex(TComDataCU* cu, uint32_t partIdx, RefPicList list, MotionVector& out);
+  // The same for the three control points of an affine CU from the list's affine
+  // candidates of affineType (0 four-parameter, 1 six-parameter).
+  static void fetchAffineAmvpPredictorByIndex(TComDataCU* cu, uint32_t partIdx, RefPicList list, MotionVector* out,
+                                              int affineType);
 
   // ==== Inter prediction: motion compensation and its tools ====
   // Sources: TComPredictionInter.cpp (partition entry, list paths, combination, component

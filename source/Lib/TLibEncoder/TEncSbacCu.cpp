@@ -443,7 +443,7 @@ void TEncSbac::codeMvd(TComDataCU* pcCU, uint32_t uiAbsPartIdx, RefPicList eRefL
   int hor = mvd.getHor();
   int ver = mvd.getVer();
   // 1/16-sample storage of quarter-sample differences.
-  assert(hor == ((hor >> 2) << 2) && ver == ((ver >> 2) << 2));
+  assert((hor & 3) == 0 && (ver & 3) == 0);
   hor >>= 2;
   ver >>= 2;
   const uint32_t precision = pcCU->getiMVFlag(uiAbsPartIdx);
