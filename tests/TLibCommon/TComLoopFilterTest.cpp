@@ -101,7 +101,7 @@ TEST(DeblockingKernels, LumaLineOfTheNormalAndTheStrongFilter)
         DeblockLumaParams params{ DeblockingTables::tcTable[c.qp + 2], DeblockingTables::betaTable[c.qp], false,
                                   false, 0, 255 };
         Pel* q0 = dir == EDGE_DIR_VER ? &block[4] : &block[4 * 8];
-        getDeblockingKernels(isa).filterLumaSegment[dir](q0, 8, params);
+        getDeblockingKernels(isa).filterLumaEdge[dir](q0, 8, 1, &params);
         for (int k = 0; k < 4; k++)
         {
           for (int i = 0; i < 8; i++)
@@ -127,7 +127,7 @@ TEST(DeblockingKernels, NormalResultsClipToTheBoundsStrongOnesToTwoTc)
     {
       std::copy(line, line + 8, &seg[r * 8]);
     }
-    getDeblockingKernels(isa).filterLumaSegment[EDGE_DIR_VER](&seg[4], 8, normal);
+    getDeblockingKernels(isa).filterLumaEdge[EDGE_DIR_VER](&seg[4], 8, 1, &normal);
     EXPECT_EQ(seg[2], 62);
     EXPECT_EQ(seg[3], 63);
     EXPECT_EQ(seg[4], 67);
@@ -138,7 +138,7 @@ TEST(DeblockingKernels, NormalResultsClipToTheBoundsStrongOnesToTwoTc)
       std::copy(line, line + 8, &seg[r * 8]);
     }
     DeblockLumaParams strong{ 7, 42, false, true, 0, 61 };
-    getDeblockingKernels(isa).filterLumaSegment[EDGE_DIR_VER](&seg[4], 8, strong);
+    getDeblockingKernels(isa).filterLumaEdge[EDGE_DIR_VER](&seg[4], 8, 1, &strong);
     EXPECT_EQ(seg[3], 64);
     EXPECT_EQ(seg[4], 70);  // noFilterQ keeps the q side
   }
@@ -173,24 +173,28 @@ TEST(DeblockingKernelHarness, BothFormsAgreeOnRandomSegments)
       {
         fillAtBitDepth(src, rng, fill, bitDepth);
       }
-      const int qp = rng.uniform(0, 51);
-      DeblockLumaParams luma;
-      luma.tc = DeblockingTables::tcTable[Clip3(0, 53, qp + 2 * rng.uniform(0, 1))] * scale;
-      luma.beta = DeblockingTables::betaTable[qp] * scale;
-      luma.noFilterP = rng.oneIn(5);
-      luma.noFilterQ = rng.oneIn(5);
+      // Up to four segments along the edge, each with its own settings (beta 0: skipped).
+      const int numSegments = rng.uniform(1, 4);
+      DeblockLumaParams luma[4];
       const auto bounds = randomClipBounds(rng, bitDepth);
-      luma.clipMin = rng.oneIn(2) ? bounds.first : 0;
-      luma.clipMax = rng.oneIn(2) ? bounds.second : Pel(maxSampleValue(bitDepth));
-      DeblockChromaParams chroma{ luma.tc, luma.noFilterP, luma.noFilterQ, luma.clipMin, luma.clipMax };
+      for (DeblockLumaParams& seg : luma)
+      {
+        const int qp = rng.uniform(0, 51);
+        seg.tc = DeblockingTables::tcTable[Clip3(0, 53, qp + 2 * rng.uniform(0, 1))] * scale;
+        seg.beta = rng.oneIn(6) ? 0 : DeblockingTables::betaTable[qp] * scale;
+        seg.noFilterP = rng.oneIn(5);
+        seg.noFilterQ = rng.oneIn(5);
+        seg.clipMin = rng.oneIn(2) ? bounds.first : 0;
+        seg.clipMax = rng.oneIn(2) ? bounds.second : Pel(maxSampleValue(bitDepth));
+      }
+      DeblockChromaParams chroma{ luma[0].tc, luma[0].noFilterP, luma[0].noFilterQ, luma[0].clipMin, luma[0].clipMax };
       const int lines = rng.uniform(1, 12);
       const DeblockEdgeDir dir = rng.oneIn(2) ? EDGE_DIR_VER : EDGE_DIR_HOR;
-      const int lineStart = rng.uniform(0, 12 - (lines > 4 ? lines - 4 : 0) - 4 + 4);
+      const int lineStart = rng.uniform(0, 16 - lines);
       EXPECT_TRUE(outputsMatch(plain, sse, src, [&](const DeblockingKernels& k, GuardedBlock<Pel>& d) {
-        Pel* edge = dir == EDGE_DIR_VER ? &d.at(8, 4) : &d.at(4, 8);
-        k.filterLumaSegment[dir](edge, d.stride(), luma);
-        Pel* chromaEdge = dir == EDGE_DIR_VER ? &d.at(8, std::min(lineStart, 16 - lines))
-                                              : &d.at(std::min(lineStart, 16 - lines), 8);
+        Pel* edge = dir == EDGE_DIR_VER ? &d.at(8, 0) : &d.at(0, 8);
+        k.filterLumaEdge[dir](edge, d.stride(), numSegments, luma);
+        Pel* chromaEdge = dir == EDGE_DIR_VER ? &d.at(8, lineStart) : &d.at(lineStart, 8);
         k.filterChromaLines[dir](chromaEdge, d.stride(), lines, chroma);
       }));
       if (::testing::Test::HasFailure())

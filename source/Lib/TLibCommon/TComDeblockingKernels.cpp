@@ -24,7 +24,7 @@ inline void storeLine(Pel* q0, int across, const int p[4], const int q[4])
   }
 }
 
-template <DeblockEdgeDir dir> void filterLumaSegmentPlain(Pel* src, int stride, const DeblockLumaParams& params)
+template <DeblockEdgeDir dir> void filterLumaSegment(Pel* src, int stride, const DeblockLumaParams& params)
 {
   const int across = dir == EDGE_DIR_VER ? 1 : stride;
   const int along = dir == EDGE_DIR_VER ? stride : 1;
@@ -47,6 +47,16 @@ template <DeblockEdgeDir dir> void filterLumaSegmentPlain(Pel* src, int stride, 
 }
 
 template <DeblockEdgeDir dir>
+void filterLumaEdgePlain(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+{
+  const int along = dir == EDGE_DIR_VER ? stride : 1;
+  for (int i = 0; i < numSegments; i++)
+  {
+    filterLumaSegment<dir>(src + 4 * i * along, stride, params[i]);
+  }
+}
+
+template <DeblockEdgeDir dir>
 void filterChromaLinesPlain(Pel* src, int stride, int numLines, const DeblockChromaParams& params)
 {
   const int across = dir == EDGE_DIR_VER ? 1 : stride;
@@ -64,7 +74,7 @@ void filterChromaLinesPlain(Pel* src, int stride, int numLines, const DeblockChr
 }  // namespace
 
 const DeblockingKernels g_deblockingKernelsPlain = {
-  { filterLumaSegmentPlain<EDGE_DIR_VER>, filterLumaSegmentPlain<EDGE_DIR_HOR> },
+  { filterLumaEdgePlain<EDGE_DIR_VER>, filterLumaEdgePlain<EDGE_DIR_HOR> },
   { filterChromaLinesPlain<EDGE_DIR_VER>, filterChromaLinesPlain<EDGE_DIR_HOR> },
 };
 

@@ -23,7 +23,8 @@ enum DeblockEdgeDir
   NUM_EDGE_DIR = 2
 };
 
-// Settings of one luma segment. tc and beta are already scaled to the bit depth.
+// Settings of one luma segment. tc and beta are already scaled to the bit depth; beta 0
+// leaves the segment alone (a unit of strength 0).
 struct DeblockLumaParams
 {
   int tc;
@@ -46,9 +47,10 @@ struct DeblockChromaParams
 
 struct DeblockingKernels
 {
-  // The four lines of one luma segment: the on/off, strong and side decisions from
-  // lines 0 and 3, then the filter on every line.
-  void (*filterLumaSegment[NUM_EDGE_DIR])(Pel* src, int stride, const DeblockLumaParams& params);
+  // numSegments consecutive luma segments of four lines along one edge, segment i with
+  // params[i]: per segment the on/off, strong and side decisions from its lines 0 and
+  // 3, then the filter on each of its lines.
+  void (*filterLumaEdge[NUM_EDGE_DIR])(Pel* src, int stride, int numSegments, const DeblockLumaParams* params);
   // numLines chroma lines (at least 1), each filtered on p0 and q0 only.
   void (*filterChromaLines[NUM_EDGE_DIR])(Pel* src, int stride, int numLines, const DeblockChromaParams& params);
 };

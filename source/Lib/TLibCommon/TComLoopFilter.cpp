@@ -133,7 +133,6 @@ void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeD
   TComPicYuv* rec = pic->getPicYuvRec();
   const int stride = rec->getStride(COMPONENT_Y);
   Pel* base = rec->getSampleAddr(COMPONENT_Y, int(cu->getCtuRsAddr()), int(m * zIdx));
-  const int along = dir == EDGE_DIR_VER ? stride : 1;
   const uint32_t numUnits = (dir == EDGE_DIR_VER ? cu->getHeight(CHANNEL_TYPE_LUMA, zIdx)
                                                  : cu->getWidth(CHANNEL_TYPE_LUMA, zIdx)) /
                             m_unitSize * (reduced ? 2 : 1);
@@ -145,42 +144,40 @@ void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeD
   const int scale = 1 << (sps.getBitDepth(CHANNEL_TYPE_LUMA) - 8);
   const ClipParam& clip = pic->getClipParam();
 
-  DeblockLumaParams params;
-  params.clipMin = Pel(clip.min(COMPONENT_Y));
-  params.clipMax = Pel(clip.max(COMPONENT_Y));
+  // One entry per segment of four lines; beta 0 leaves a segment alone.
   const uint32_t segmentsPerUnit = std::max<uint32_t>(1, m_unitSize / 4);
+  DeblockLumaParams params[MAX_NUM_PART_IDXS_IN_CTU_WIDTH * 2];
+  const uint32_t numSegments = numUnits * segmentsPerUnit;
+  assert(numSegments <= MAX_NUM_PART_IDXS_IN_CTU_WIDTH * 2);
+  bool anyFiltered = false;
   for (uint32_t i = 0; i < numUnits; i++)
   {
+    DeblockLumaParams unit{ 0, 0, false, false, Pel(clip.min(COMPONENT_Y)), Pel(clip.max(COMPONENT_Y)) };
     const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(m * zIdx, 0, i * m_unitSize) : xUnitAt(m * zIdx, i * m_unitSize, 0);
     const int bS = m_apucStrength[dir][u];
-    if (bS == 0)
-    {
-      continue;
-    }
     const uint32_t q = u / m;
-    const TComDataCU* cuP = m_edgeNeighbour[q];
-    const uint32_t p = m_edgeNeighbourIdx[q];
-    if (cuP == nullptr)
+    const TComDataCU* cuP = bS != 0 ? m_edgeNeighbour[q] : nullptr;
+    if (cuP != nullptr)
     {
-      continue;
+      const uint32_t p = m_edgeNeighbourIdx[q];
+      // A reduced-resolution CTU stores its luma QP 7 below the QP of its samples.
+      const int qpQ = cu->getQP(CHANNEL_TYPE_LUMA, q) + (reduced ? 7 : 0);
+      const int qpP = cuP->getQP(CHANNEL_TYPE_LUMA, p) + (cuP->isReducedResolution(CHANNEL_TYPE_LUMA) ? 7 : 0);
+      const int qp = (qpQ + qpP + 1) >> 1;
+      unit.tc = DeblockingTables::tcTable[Clip3(0, DeblockingTables::TC_TABLE_SIZE - 1, qp + 2 * (bS - 1) + 2 * tcOffsetDiv2)] * scale;
+      unit.beta = DeblockingTables::betaTable[Clip3(0, DeblockingTables::BETA_TABLE_SIZE - 1, qp + 2 * betaOffsetDiv2)] * scale;
+      if (pcmNoFilter || bypassEnabled)
+      {
+        unit.noFilterP = (pcmNoFilter && cuP->getPCMFlag(p) != 0) || cuP->isLossless(p);
+        unit.noFilterQ = (pcmNoFilter && cu->getPCMFlag(q) != 0) || cu->isLossless(q);
+      }
+      anyFiltered = anyFiltered || unit.beta > 0;
     }
-    // A reduced-resolution CTU stores its luma QP 7 below the QP of its samples.
-    const int qpQ = cu->getQP(CHANNEL_TYPE_LUMA, q) + (reduced ? 7 : 0);
-    const int qpP = cuP->getQP(CHANNEL_TYPE_LUMA, p) + (cuP->isReducedResolution(CHANNEL_TYPE_LUMA) ? 7 : 0);
-    const int qp = (qpQ + qpP + 1) >> 1;
-    params.tc = DeblockingTables::tcTable[Clip3(0, DeblockingTables::TC_TABLE_SIZE - 1, qp + 2 * (bS - 1) + 2 * tcOffsetDiv2)] * scale;
-    params.beta = DeblockingTables::betaTable[Clip3(0, DeblockingTables::BETA_TABLE_SIZE - 1, qp + 2 * betaOffsetDiv2)] * scale;
-    params.noFilterP = false;
-    params.noFilterQ = false;
-    if (pcmNoFilter || bypassEnabled)
-    {
-      params.noFilterP = (pcmNoFilter && cuP->getPCMFlag(p) != 0) || cuP->isLossless(p);
-      params.noFilterQ = (pcmNoFilter && cu->getPCMFlag(q) != 0) || cu->isLossless(q);
-    }
-    for (uint32_t s = 0; s < segmentsPerUnit; s++)
-    {
-      m_kernels->filterLumaSegment[dir](base + int(i * m_unitSize + 4 * s) * along, stride, params);
-    }
+    std::fill_n(params + i * segmentsPerUnit, segmentsPerUnit, unit);
+  }
+  if (anyFiltered)
+  {
+    m_kernels->filterLumaEdge[dir](base, stride, int(numSegments), params);
   }
 }
 

@@ -1,225 +1,255 @@
-// SSE4.1 form of the deblocking kernels. A luma segment is held as eight vectors of four
-// 32-bit lanes (p3..q3, lane k = line k), so every sum stays exact; chroma runs eight
-// lines a step in 16-bit lanes (samples of at most 12 bits keep every sum within 16
-// bits). Each kernel matches its plain form in TComDeblockingKernels.cpp bit for bit.
+// SSE4.1 form of the deblocking kernels: luma two segments (eight lines) a step, chroma
+// eight lines a step, both in 16-bit lanes (samples of at most 12 bits keep every sum
+// within 16 bits). Each kernel matches its plain form in TComDeblockingKernels.cpp bit
+// for bit.
 
 #include "TLibCommon/TComDeblockingKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <smmintrin.h>
 
 namespace
 {
-// Sample positions of a luma line: 0..3 = p3, p2, p1, p0; 4..7 = q0, q1, q2, q3.
-struct LumaLanes
+// Two segments of an edge at once: eight lines in 16-bit lanes, lanes 0..3 the first
+// segment, 4..7 the second. Samples of at most 12 bits keep every sum within 16 bits;
+// the weighted difference of the normal filter is formed in 32 bits.
+// Sample positions: 0..3 = p3, p2, p1, p0; 4..7 = q0, q1, q2, q3.
+struct LumaLines
 {
   __m128i s[8];
 };
 
-inline void loadLumaVer(const Pel* src, int stride, LumaLanes& v)
+// Rows r[0..7] of eight samples (p3 .. q3) to one vector per position.
+inline void transpose8x8(const __m128i r[8], __m128i out[8])
 {
-  const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src - 4));
-  const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride - 4));
-  const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * stride - 4));
-  const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * stride - 4));
-  const __m128i t0 = _mm_unpacklo_epi16(r0, r1);
-  const __m128i t1 = _mm_unpackhi_epi16(r0, r1);
-  const __m128i t2 = _mm_unpacklo_epi16(r2, r3);
-  const __m128i t3 = _mm_unpackhi_epi16(r2, r3);
-  // Two sample positions per register, four lines each.
-  const __m128i u[4] = { _mm_unpacklo_epi32(t0, t2), _mm_unpackhi_epi32(t0, t2), _mm_unpacklo_epi32(t1, t3),
-                         _mm_unpackhi_epi32(t1, t3) };
-  for (int i = 0; i < 4; i++)
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+  const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+  const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+  const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+  const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+  const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+  const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+  out[0] = _mm_unpacklo_epi64(b0, b4);
+  out[1] = _mm_unpackhi_epi64(b0, b4);
+  out[2] = _mm_unpacklo_epi64(b1, b5);
+  out[3] = _mm_unpackhi_epi64(b1, b5);
+  out[4] = _mm_unpacklo_epi64(b2, b6);
+  out[5] = _mm_unpackhi_epi64(b2, b6);
+  out[6] = _mm_unpacklo_epi64(b3, b7);
+  out[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+inline __m128i clip16(__m128i v, __m128i lo, __m128i hi)
+{
+  return _mm_min_epi16(_mm_max_epi16(v, lo), hi);
+}
+
+// 16-bit lanes: the first four from a, the last four from b.
+inline __m128i halves(int a, int b)
+{
+  return _mm_setr_epi16(int16_t(a), int16_t(a), int16_t(a), int16_t(a), int16_t(b), int16_t(b), int16_t(b),
+                        int16_t(b));
+}
+
+// The decisions of each segment (from its lines 0 and 3) and the filter on its lanes.
+// segments: 1 or 2; false when no sample changes.
+__attribute__((always_inline)) inline bool filterLumaLines(LumaLines& v, const DeblockLumaParams* params, int segments)
+{
+  const __m128i p3 = v.s[0], p2 = v.s[1], p1 = v.s[2], p0 = v.s[3];
+  const __m128i q0 = v.s[4], q1 = v.s[5], q2 = v.s[6], q3 = v.s[7];
+  const __m128i dp = _mm_abs_epi16(_mm_add_epi16(_mm_sub_epi16(p2, _mm_slli_epi16(p1, 1)), p0));
+  const __m128i dq = _mm_abs_epi16(_mm_add_epi16(_mm_sub_epi16(q2, _mm_slli_epi16(q1, 1)), q0));
+  const __m128i flat = _mm_add_epi16(_mm_abs_epi16(_mm_sub_epi16(p3, p0)), _mm_abs_epi16(_mm_sub_epi16(q0, q3)));
+  const __m128i step = _mm_abs_epi16(_mm_sub_epi16(p0, q0));
+  alignas(16) int16_t dpl[8], dql[8], flatl[8], stepl[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(dpl), dp);
+  _mm_store_si128(reinterpret_cast<__m128i*>(dql), dq);
+  _mm_store_si128(reinterpret_cast<__m128i*>(flatl), flat);
+  _mm_store_si128(reinterpret_cast<__m128i*>(stepl), step);
+
+  bool on[2] = { false, false };
+  bool strong[2] = { false, false };
+  bool filterP1[2] = { false, false };
+  bool filterQ1[2] = { false, false };
+  int tc[2] = { 0, 0 };
+  for (int g = 0; g < segments; g++)
   {
-    v.s[2 * i] = _mm_cvtepi16_epi32(u[i]);
-    v.s[2 * i + 1] = _mm_cvtepi16_epi32(_mm_srli_si128(u[i], 8));
+    const int l0 = 4 * g;
+    const int l3 = 4 * g + 3;
+    const int beta = params[g].beta;
+    const int d0 = dpl[l0] + dql[l0];
+    const int d3 = dpl[l3] + dql[l3];
+    if (d0 + d3 >= beta)
+    {
+      continue;
+    }
+    on[g] = true;
+    tc[g] = params[g].tc;
+    const int sideThreshold = (beta + (beta >> 1)) >> 3;
+    filterP1[g] = dpl[l0] + dpl[l3] < sideThreshold;
+    filterQ1[g] = dql[l0] + dql[l3] < sideThreshold;
+    const int strongStep = (5 * tc[g] + 1) >> 1;
+    strong[g] = flatl[l0] < (beta >> 3) && 2 * d0 < (beta >> 2) && stepl[l0] < strongStep && flatl[l3] < (beta >> 3) &&
+                2 * d3 < (beta >> 2) && stepl[l3] < strongStep;
   }
-}
-
-inline void storeLumaVer(Pel* src, int stride, const LumaLanes& v)
-{
-  // Columns c0..c7 packed in pairs, then transposed back to four rows.
-  const __m128i a = _mm_packs_epi32(v.s[0], v.s[1]);
-  const __m128i b = _mm_packs_epi32(v.s[2], v.s[3]);
-  const __m128i c = _mm_packs_epi32(v.s[4], v.s[5]);
-  const __m128i d = _mm_packs_epi32(v.s[6], v.s[7]);
-  const __m128i e = _mm_unpacklo_epi16(a, b);
-  const __m128i f = _mm_unpackhi_epi16(a, b);
-  const __m128i g = _mm_unpacklo_epi16(c, d);
-  const __m128i h = _mm_unpackhi_epi16(c, d);
-  const __m128i ef0 = _mm_unpacklo_epi16(e, f);
-  const __m128i ef1 = _mm_unpackhi_epi16(e, f);
-  const __m128i gh0 = _mm_unpacklo_epi16(g, h);
-  const __m128i gh1 = _mm_unpackhi_epi16(g, h);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(src - 4), _mm_unpacklo_epi64(ef0, gh0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(src + stride - 4), _mm_unpackhi_epi64(ef0, gh0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(src + 2 * stride - 4), _mm_unpacklo_epi64(ef1, gh1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(src + 3 * stride - 4), _mm_unpackhi_epi64(ef1, gh1));
-}
-
-inline void loadLumaHor(const Pel* src, int stride, LumaLanes& v)
-{
-  for (int i = 0; i < 8; i++)
-  {
-    v.s[i] = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + (i - 4) * stride)));
-  }
-}
-
-inline void storeLumaHor(Pel* src, int stride, const LumaLanes& v)
-{
-  // p3 and q3 never change.
-  for (int i = 1; i < 7; i++)
-  {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(src + (i - 4) * stride), _mm_packs_epi32(v.s[i], v.s[i]));
-  }
-}
-
-inline __m128i clip32(__m128i v, __m128i lo, __m128i hi)
-{
-  return _mm_min_epi32(_mm_max_epi32(v, lo), hi);
-}
-
-// The segment's decisions and filter on the lanes; false when nothing changes.
-inline bool filterLumaLanes(LumaLanes& v, const DeblockLumaParams& params)
-{
-  const __m128i& p3 = v.s[0];
-  const __m128i& p2 = v.s[1];
-  const __m128i& p1 = v.s[2];
-  const __m128i& p0 = v.s[3];
-  const __m128i& q0 = v.s[4];
-  const __m128i& q1 = v.s[5];
-  const __m128i& q2 = v.s[6];
-  const __m128i& q3 = v.s[7];
-  const int beta = params.beta;
-  const int tc = params.tc;
-
-  const __m128i dp = _mm_abs_epi32(_mm_add_epi32(_mm_sub_epi32(p2, _mm_slli_epi32(p1, 1)), p0));
-  const __m128i dq = _mm_abs_epi32(_mm_add_epi32(_mm_sub_epi32(q2, _mm_slli_epi32(q1, 1)), q0));
-  const int dp0 = _mm_cvtsi128_si32(dp);
-  const int dp3 = _mm_extract_epi32(dp, 3);
-  const int dq0 = _mm_cvtsi128_si32(dq);
-  const int dq3 = _mm_extract_epi32(dq, 3);
-  const int d0 = dp0 + dq0;
-  const int d3 = dp3 + dq3;
-  if (d0 + d3 >= beta)
+  if (!on[0] && !on[1])
   {
     return false;
   }
-  const int sideThreshold = (beta + (beta >> 1)) >> 3;
-  const bool filterP1 = dp0 + dp3 < sideThreshold;
-  const bool filterQ1 = dq0 + dq3 < sideThreshold;
-  const __m128i flat = _mm_add_epi32(_mm_abs_epi32(_mm_sub_epi32(p3, p0)), _mm_abs_epi32(_mm_sub_epi32(q0, q3)));
-  const __m128i step = _mm_abs_epi32(_mm_sub_epi32(p0, q0));
-  const int strongStep = (5 * tc + 1) >> 1;
-  const bool strong = _mm_cvtsi128_si32(flat) < (beta >> 3) && 2 * d0 < (beta >> 2) &&
-                      _mm_cvtsi128_si32(step) < strongStep && _mm_extract_epi32(flat, 3) < (beta >> 3) &&
-                      2 * d3 < (beta >> 2) && _mm_extract_epi32(step, 3) < strongStep;
+  const DeblockLumaParams& second = params[segments - 1];
+  const auto laneMask = [](bool a, bool b) { return halves(a ? -1 : 0, b ? -1 : 0); };
+  const __m128i strongMask = laneMask(on[0] && strong[0], on[1] && strong[1]);
+  const __m128i normalOn = laneMask(on[0] && !strong[0], on[1] && !strong[1]);
+  const __m128i keepP = laneMask(params[0].noFilterP, second.noFilterP);
+  const __m128i keepQ = laneMask(params[0].noFilterQ, second.noFilterQ);
+  const __m128i vtc = halves(tc[0], tc[1]);
 
-  __m128i np[3];
-  __m128i nq[3];
-  if (strong)
+  __m128i np[3] = { p0, p1, p2 };
+  __m128i nq[3] = { q0, q1, q2 };
+  if (!_mm_testz_si128(strongMask, strongMask))
   {
-    const __m128i tc2 = _mm_set1_epi32(2 * tc);
-    // One side of the strong filter: s0..s3 on this side (s0 next to the edge), t0 and
-    // t1 on the other; the mirror image serves the q side.
+    const __m128i tc2 = _mm_slli_epi16(vtc, 1);
     const auto strongSide = [&](__m128i s3, __m128i s2, __m128i s1, __m128i s0, __m128i t0, __m128i t1,
                                 __m128i out[3]) {
-      const __m128i four = _mm_set1_epi32(4);
-      const __m128i s0t0 = _mm_add_epi32(s0, t0);
+      const __m128i four = _mm_set1_epi16(4);
+      const __m128i s0t0 = _mm_add_epi16(s0, t0);
       // (s2 + 2 s1 + 2 s0 + 2 t0 + t1 + 4) >> 3
-      const __m128i n0 = _mm_srai_epi32(
-        _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(s2, t1), _mm_slli_epi32(_mm_add_epi32(s1, s0t0), 1)), four), 3);
+      const __m128i n0 = _mm_srai_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(s2, t1), _mm_slli_epi16(_mm_add_epi16(s1, s0t0), 1)), four), 3);
       // (s2 + s1 + s0 + t0 + 2) >> 2
-      const __m128i n1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(s2, s1), s0t0), _mm_set1_epi32(2)), 2);
+      const __m128i n1 = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(s2, s1), s0t0), _mm_set1_epi16(2)), 2);
       // (2 s3 + 3 s2 + s1 + s0 + t0 + 4) >> 3
-      const __m128i n2 = _mm_srai_epi32(
-        _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(s3, 1), _mm_mullo_epi32(s2, _mm_set1_epi32(3))),
-                                    _mm_add_epi32(s1, s0t0)),
+      const __m128i n2 = _mm_srai_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(s3, 1), _mm_mullo_epi16(s2, _mm_set1_epi16(3))),
+                                    _mm_add_epi16(s1, s0t0)),
                       four),
         3);
-      out[0] = clip32(n0, _mm_sub_epi32(s0, tc2), _mm_add_epi32(s0, tc2));
-      out[1] = clip32(n1, _mm_sub_epi32(s1, tc2), _mm_add_epi32(s1, tc2));
-      out[2] = clip32(n2, _mm_sub_epi32(s2, tc2), _mm_add_epi32(s2, tc2));
+      const __m128i m[3] = { clip16(n0, _mm_sub_epi16(s0, tc2), _mm_add_epi16(s0, tc2)),
+                             clip16(n1, _mm_sub_epi16(s1, tc2), _mm_add_epi16(s1, tc2)),
+                             clip16(n2, _mm_sub_epi16(s2, tc2), _mm_add_epi16(s2, tc2)) };
+      for (int i = 0; i < 3; i++)
+      {
+        out[i] = _mm_blendv_epi8(out[i], m[i], strongMask);
+      }
     };
     strongSide(p3, p2, p1, p0, q0, q1, np);
     strongSide(q3, q2, q1, q0, p0, p1, nq);
   }
-  else
+  if (!_mm_testz_si128(normalOn, normalOn))
   {
-    const __m128i vtc = _mm_set1_epi32(tc);
-    const __m128i vntc = _mm_set1_epi32(-tc);
-    const __m128i lo = _mm_set1_epi32(params.clipMin);
-    const __m128i hi = _mm_set1_epi32(params.clipMax);
-    // (9 (q0 - p0) - 3 (q1 - p1) + 8) >> 4
-    const __m128i dq0p0 = _mm_sub_epi32(q0, p0);
-    const __m128i dq1p1 = _mm_sub_epi32(q1, p1);
-    __m128i delta = _mm_srai_epi32(
-      _mm_add_epi32(_mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(dq0p0, 3), dq0p0),
-                                  _mm_add_epi32(_mm_slli_epi32(dq1p1, 1), dq1p1)),
-                    _mm_set1_epi32(8)),
-      4);
+    // 9 (q0 - p0) - 3 (q1 - p1) in 32 bits from interleaved differences.
+    const __m128i d0 = _mm_sub_epi16(q0, p0);
+    const __m128i d1 = _mm_sub_epi16(q1, p1);
+    const __m128i weights = _mm_setr_epi16(9, -3, 9, -3, 9, -3, 9, -3);
+    const __m128i eight = _mm_set1_epi32(8);
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(d0, d1), weights), eight), 4);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(d0, d1), weights), eight), 4);
+    __m128i delta = _mm_packs_epi32(lo, hi);
     // Lines whose |delta| reaches 10 tc keep their samples.
-    const __m128i active = _mm_cmplt_epi32(_mm_abs_epi32(delta), _mm_set1_epi32(10 * tc));
-    if (_mm_testz_si128(active, active))
+    const __m128i active =
+      _mm_and_si128(normalOn, _mm_cmpgt_epi16(_mm_mullo_epi16(vtc, _mm_set1_epi16(10)), _mm_abs_epi16(delta)));
+    if (!_mm_testz_si128(active, active))
     {
-      return false;
+      const __m128i clipLo = halves(params[0].clipMin, second.clipMin);
+      const __m128i clipHi = halves(params[0].clipMax, second.clipMax);
+      delta = clip16(delta, _mm_sub_epi16(_mm_setzero_si128(), vtc), vtc);
+      np[0] = _mm_blendv_epi8(np[0], clip16(_mm_add_epi16(p0, delta), clipLo, clipHi), active);
+      nq[0] = _mm_blendv_epi8(nq[0], clip16(_mm_sub_epi16(q0, delta), clipLo, clipHi), active);
+      const __m128i vtc2 = _mm_srai_epi16(vtc, 1);
+      const __m128i vntc2 = _mm_sub_epi16(_mm_setzero_si128(), vtc2);
+      const __m128i one = _mm_set1_epi16(1);
+      const __m128i activeP1 = _mm_and_si128(active, laneMask(filterP1[0], filterP1[1]));
+      const __m128i activeQ1 = _mm_and_si128(active, laneMask(filterQ1[0], filterQ1[1]));
+      if (!_mm_testz_si128(activeP1, activeP1))
+      {
+        const __m128i avg = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p2, p0), one), 1);
+        const __m128i d = clip16(_mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(avg, p1), delta), 1), vntc2, vtc2);
+        np[1] = _mm_blendv_epi8(np[1], clip16(_mm_add_epi16(p1, d), clipLo, clipHi), activeP1);
+      }
+      if (!_mm_testz_si128(activeQ1, activeQ1))
+      {
+        const __m128i avg = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(q2, q0), one), 1);
+        const __m128i d = clip16(_mm_srai_epi16(_mm_sub_epi16(_mm_sub_epi16(avg, q1), delta), 1), vntc2, vtc2);
+        nq[1] = _mm_blendv_epi8(nq[1], clip16(_mm_add_epi16(q1, d), clipLo, clipHi), activeQ1);
+      }
     }
-    delta = clip32(delta, vntc, vtc);
-    np[0] = _mm_blendv_epi8(p0, clip32(_mm_add_epi32(p0, delta), lo, hi), active);
-    nq[0] = _mm_blendv_epi8(q0, clip32(_mm_sub_epi32(q0, delta), lo, hi), active);
-    const __m128i vtc2 = _mm_set1_epi32(tc >> 1);
-    const __m128i vntc2 = _mm_set1_epi32(-(tc >> 1));
-    const __m128i one = _mm_set1_epi32(1);
-    np[1] = p1;
-    nq[1] = q1;
-    if (filterP1)
-    {
-      const __m128i avg = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(p2, p0), one), 1);
-      const __m128i d1 = clip32(_mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(avg, p1), delta), 1), vntc2, vtc2);
-      np[1] = _mm_blendv_epi8(p1, clip32(_mm_add_epi32(p1, d1), lo, hi), active);
-    }
-    if (filterQ1)
-    {
-      const __m128i avg = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(q2, q0), one), 1);
-      const __m128i d1 = clip32(_mm_srai_epi32(_mm_sub_epi32(_mm_sub_epi32(avg, q1), delta), 1), vntc2, vtc2);
-      nq[1] = _mm_blendv_epi8(q1, clip32(_mm_add_epi32(q1, d1), lo, hi), active);
-    }
-    np[2] = p2;
-    nq[2] = q2;
   }
-  if (!params.noFilterP)
+  for (int i = 0; i < 3; i++)
   {
-    v.s[3] = np[0];
-    v.s[2] = np[1];
-    v.s[1] = np[2];
-  }
-  if (!params.noFilterQ)
-  {
-    v.s[4] = nq[0];
-    v.s[5] = nq[1];
-    v.s[6] = nq[2];
+    v.s[3 - i] = _mm_blendv_epi8(np[i], v.s[3 - i], keepP);
+    v.s[4 + i] = _mm_blendv_epi8(nq[i], v.s[4 + i], keepQ);
   }
   return true;
 }
 
-void filterLumaSegmentVerSse41(Pel* src, int stride, const DeblockLumaParams& params)
+void filterLumaEdgeVerSse41(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
 {
-  LumaLanes v;
-  loadLumaVer(src, stride, v);
-  if (filterLumaLanes(v, params))
+  for (int i = 0; i < numSegments; i += 2)
   {
-    storeLumaVer(src, stride, v);
+    const int segments = std::min(2, numSegments - i);
+    const int rows = 4 * segments;
+    Pel* base = src + 4 * i * stride - 4;
+    __m128i r[8];
+    for (int k = 0; k < 8; k++)
+    {
+      r[k] = k < rows ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k * stride)) : _mm_setzero_si128();
+    }
+    LumaLines v;
+    transpose8x8(r, v.s);
+    if (!filterLumaLines(v, params + i, segments))
+    {
+      continue;
+    }
+    __m128i out[8];
+    transpose8x8(v.s, out);
+    for (int k = 0; k < rows; k++)
+    {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(base + k * stride), out[k]);
+    }
   }
 }
 
-void filterLumaSegmentHorSse41(Pel* src, int stride, const DeblockLumaParams& params)
+void filterLumaEdgeHorSse41(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
 {
-  LumaLanes v;
-  loadLumaHor(src, stride, v);
-  if (filterLumaLanes(v, params))
+  for (int i = 0; i < numSegments; i += 2)
   {
-    storeLumaHor(src, stride, v);
+    const int segments = std::min(2, numSegments - i);
+    Pel* base = src + 4 * i;
+    LumaLines v;
+    for (int k = 0; k < 8; k++)
+    {
+      const Pel* row = base + (k - 4) * stride;
+      v.s[k] = segments == 2 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row))
+                             : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    }
+    if (!filterLumaLines(v, params + i, segments))
+    {
+      continue;
+    }
+    // p3 and q3 never change.
+    for (int k = 1; k < 7; k++)
+    {
+      Pel* row = base + (k - 4) * stride;
+      if (segments == 2)
+      {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), v.s[k]);
+      }
+      else
+      {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row), v.s[k]);
+      }
+    }
   }
 }
 
@@ -322,6 +352,6 @@ void filterChromaLinesHorSse41(Pel* src, int stride, int numLines, const Deblock
 }  // namespace
 
 const DeblockingKernels g_deblockingKernelsSse41 = {
-  { filterLumaSegmentVerSse41, filterLumaSegmentHorSse41 },
+  { filterLumaEdgeVerSse41, filterLumaEdgeHorSse41 },
   { filterChromaLinesVerSse41, filterChromaLinesHorSse41 },
 };

@@ -45,7 +45,7 @@ struct CategoryOffsets
 };
 
 // Columns x0..x1 - 1 of one row: neighbours at a and b samples from each sample.
-inline void offsetEdgeRow(const Pel* s, Pel* d, int x0, int x1, ptrdiff_t a, ptrdiff_t b, const CategoryOffsets& lut,
+__attribute__((always_inline)) inline void offsetEdgeRow(const Pel* s, Pel* d, int x0, int x1, ptrdiff_t a, ptrdiff_t b, const CategoryOffsets& lut,
                           const int offsets[SAO_EO_CATEGORIES], __m128i lo, __m128i hi, Pel clipMin, Pel clipMax)
 {
   int x = x0;
@@ -189,13 +189,13 @@ void edgeStatisticsSse41(const Pel* rec, int recStride, const Pel* org, int orgS
   {
     const Pel* r = rec + ptrdiff_t(y) * recStride;
     const Pel* o = org + ptrdiff_t(y) * orgStride;
-    // Per category: sums of differences and (negated) counts, in 32-bit lanes for the row.
+    // Per category and row: sums of differences in 32-bit lanes, counts in 16-bit lanes.
     __m128i sumDiff[SAO_EO_CATEGORIES];
-    __m128i negCount[SAO_EO_CATEGORIES];
+    __m128i rowCount[SAO_EO_CATEGORIES];
     for (int k = 0; k < SAO_EO_CATEGORIES; k++)
     {
       sumDiff[k] = _mm_setzero_si128();
-      negCount[k] = _mm_setzero_si128();
+      rowCount[k] = _mm_setzero_si128();
     }
     int x = x0;
     for (; x + 8 <= x1; x += 8)
@@ -207,13 +207,13 @@ void edgeStatisticsSse41(const Pel* rec, int recStride, const Pel* org, int orgS
       {
         const __m128i mask = _mm_cmpeq_epi16(cat, _mm_set1_epi16(int16_t(k)));
         sumDiff[k] = _mm_add_epi32(sumDiff[k], _mm_madd_epi16(_mm_and_si128(mask, d), ones));
-        negCount[k] = _mm_add_epi32(negCount[k], _mm_madd_epi16(mask, ones));
+        rowCount[k] = _mm_sub_epi16(rowCount[k], mask);
       }
     }
     for (int k = 0; k < SAO_EO_CATEGORIES; k++)
     {
       diff[k] += sumLanes(sumDiff[k]);
-      count[k] -= sumLanes(negCount[k]);
+      count[k] += sumLanes(_mm_madd_epi16(rowCount[k], ones));
     }
     for (; x < x1; x++)
     {
