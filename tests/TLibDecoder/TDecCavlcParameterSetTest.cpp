@@ -550,3 +550,55 @@ TEST(ParameterSetRefusal, TruncatedAtEveryByte)
   }
 }
 }  // namespace
+
+namespace
+{
+// Parameter sets with random bits flipped: each is parsed or refused, never more.
+TEST(ParameterSetRefusal, CorruptedUnitsAreParsedOrRefused)
+{
+  ClipGlobalsScope clipScope;
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  TComSPS sps = richSps();
+  sps.setScalingListFlag(true);
+  sps.setScalingListPresentFlag(true);
+  sps.getScalingList() = mixedScalingList(5);
+  sps.setUsePCM(true);
+  TComPPS pps = richPps();
+  pps.setTilesEnabledFlag(true);
+  pps.setNumTileColumnsMinus1(1);
+  pps.setTileColumnWidth({ 1 });
+  pps.setChromaQpOffsetListEntry(1, 1, 1);
+  const TComVPS vps = richVps();
+  const std::vector<uint8_t> units[] = { writeRbsp([&](TEncCavlc& w) { w.codeVpsSyntax(&vps); }), spsRbsp(sps),
+                                         ppsRbsp(pps) };
+  int refused = 0;
+  for (int iter = 0; iter < 3000; iter++)
+  {
+    const int kind = iter % 3;
+    std::vector<uint8_t> bytes = units[kind];
+    for (int flips = 1 + int(rng() % 3); flips > 0; flips--)
+    {
+      const size_t bit = rng() % (8 * bytes.size());
+      bytes[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+    }
+    // A corrupted unit may also end early on a pattern that looks like trailing bits.
+    TComInputBitstream in = readerOfBytes(bytes);
+    TDecCavlc p;
+    p.setInputBitstream(&in);
+    TComVPS v;
+    TComSPS s;
+    TComPPS q;
+    kind == 0 ? p.parseVpsSyntax(&v) : (kind == 1 ? p.parseSpsSyntax(&s) : p.parsePpsSyntax(&q));
+    const bool ok = !p.hasError();
+    const std::string& error = p.getLastError();
+    refused += !ok;
+    if (!ok)
+    {
+      ASSERT_EQ(error.rfind("Bitstream error: ", 0), 0u) << error;
+    }
+  }
+  EXPECT_GT(refused, 300);
+}
+}  // namespace

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComStats.h"
 #include "TLibDecoder/HlsTestSupport.h"
+#include "common/TestSupport.h"
 
 using namespace vextest;
 
@@ -648,12 +650,9 @@ TEST(SliceHeaderRefusal, StoredContextCodesOutOfRange)
   }
 }
 
-TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
+// A B slice with every optional part and a new stored-context entry, 1 byte of data.
+std::vector<uint8_t> richBSlice(SliceScene& scene)
 {
-  SliceScene scene([](TComSPS& s, TComPPS& p) {
-    s.setUseBBR(true);
-    p.setEntropyCodingSyncEnabledFlag(true);
-  });
   TComSlice* slice = scene.slice;
   slice->setSliceType(B_SLICE);
   slice->setPOC(300);
@@ -671,7 +670,20 @@ TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
   scene.encStats.getWindowSignalFlags(B_SLICE, 0)[17] = 1;
   scene.encStats.getWindowSizes(B_SLICE, 0)[17] = 6;
   slice->setStatsEntryIdx(0);
-  const std::vector<uint8_t> bytes = scene.write(1);
+  return scene.write(1);
+}
+
+void richBSliceScene(TComSPS& s, TComPPS& p)
+{
+  s.setUseBBR(true);
+  s.setIlluCompEnable(true);
+  p.setEntropyCodingSyncEnabledFlag(true);
+}
+
+TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
+{
+  SliceScene scene(richBSliceScene);
+  const std::vector<uint8_t> bytes = richBSlice(scene);
   ASSERT_TRUE(scene.parse(bytes, 299)) << scene.error;
   for (size_t length = 0; length < bytes.size(); length++)
   {
@@ -679,5 +691,31 @@ TEST(SliceHeaderRefusal, TruncatedAtEveryByte)
     EXPECT_FALSE(scene.parse(cut, 299)) << length;
     EXPECT_EQ(scene.error.rfind("Bitstream error: ", 0), 0u) << length;
   }
+}
+
+// Headers with random bits flipped: each is parsed or refused, never more.
+TEST(SliceHeaderRefusal, CorruptedHeadersAreParsedOrRefused)
+{
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  SliceScene scene(richBSliceScene);
+  const std::vector<uint8_t> bytes = richBSlice(scene);
+  int refused = 0;
+  for (int iter = 0; iter < 2000; iter++)
+  {
+    std::vector<uint8_t> corrupted = bytes;
+    for (int flips = 1 + int(rng() % 3); flips > 0; flips--)
+    {
+      const size_t bit = rng() % (8 * corrupted.size());
+      corrupted[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+    }
+    if (!scene.parse(corrupted, int(rng() % 600) - 100))
+    {
+      refused++;
+      ASSERT_EQ(scene.error.rfind("Bitstream error: ", 0), 0u) << scene.error;
+    }
+  }
+  EXPECT_GT(refused, 200);
 }
 }  // namespace

@@ -174,7 +174,10 @@ void TDecCavlc::parseProfileTier(ProfileTierLevel* ptl)
 {
   ptl->setProfileSpace(int(xReadCode(2, "profile_space")));
   ptl->setTierFlag(xReadFlag("tier_flag") ? Level::HIGH : Level::MAIN);
-  ptl->setProfileIdc(Profile::Name(xReadCode(5, "profile_idc")));
+  // Profiles the codec does not know are kept as NONE; their number still selects the
+  // syntax below.
+  const int idc = int(xReadCode(5, "profile_idc"));
+  ptl->setProfileIdc(idc <= Profile::HIGHTHROUGHPUTREXT ? Profile::Name(idc) : Profile::NONE);
   for (int j = 0; j < ProfileTierLevel::NUM_PROFILE_COMPATIBILITY_FLAGS; j++)
   {
     ptl->setProfileCompatibilityFlag(j, xReadFlag("profile_compatibility_flag"));
@@ -184,7 +187,6 @@ void TDecCavlc::parseProfileTier(ProfileTierLevel* ptl)
   ptl->setNonPackedConstraintFlag(xReadFlag("non_packed_constraint_flag"));
   ptl->setFrameOnlyConstraintFlag(xReadFlag("frame_only_constraint_flag"));
 
-  const int idc = int(ptl->getProfileIdc());
   if (idc == Profile::MAINREXT || idc == Profile::HIGHTHROUGHPUTREXT || ptl->getProfileCompatibilityFlag(4) ||
       ptl->getProfileCompatibilityFlag(5))
   {

@@ -347,10 +347,10 @@ void TEncCavlc::codeSliceHeaderSyntax(TComSlice* pcSlice)
         {
           uvlc(uint32_t(pcSlice->getNumRefIdx(REF_PIC_LIST_1) - 1));
         }
-        else
-        {
-          pcSlice->setNumRefIdx(REF_PIC_LIST_1, 0);
-        }
+      }
+      if (pcSlice->isInterP())
+      {
+        pcSlice->setNumRefIdx(REF_PIC_LIST_1, 0);
       }
     }
 
