@@ -19,6 +19,8 @@
 class TComDataCU;
 class TComPrediction;
 class TComTrQuant;
+class TComTU;
+class TComReconBilateralFilter;
 class TDecEntropy;
 
 class TDecCu
@@ -70,6 +72,10 @@ protected:
   void xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth,
                          uint32_t uiHeight);
   void xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth, uint32_t uiHeight);
+  void xDeriveMergeMotion(TComDataCU* pCu);
+  void xReconstructInter(TComDataCU* pCu);
+  void xReconstructIntra(TComDataCU* pCu);
+  void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);
   void xDecodePcmTexture(TComDataCU* pCu);
   void xSaveLosslessSamples(TComDataCU* pCu);
   void xSetStreamError(const char* message)
@@ -103,4 +109,5 @@ protected:
   uint8_t* m_phInterDirSP[NUM_SUB_PU_SETS] = {};
   std::vector<uint8_t> m_workBuffer;
   const char* m_streamError = nullptr;
+  TComReconBilateralFilter* m_bilateralFilter = nullptr;  // made on the first filtered block
 };

@@ -9,6 +9,7 @@
 #include "TDecEntropy.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComSlice.h"
 
@@ -44,6 +45,7 @@ TDecCu::~TDecCu()
     delete[] m_pMvFieldSP[i];
     delete[] m_phInterDirSP[i];
   }
+  delete m_bilateralFilter;
 }
 
 void TDecCu::init(TDecEntropy* entropyDecoder, TComTrQuant* trQuant, TComPrediction* prediction)
@@ -505,9 +507,11 @@ void TDecCu::xDecodeLeafCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   {
     m_bChromaQpAdjPending = true;
   }
+  // The bypass and PCM flags are written from the start of the record handed over, so
+  // they are parsed on the CU's view.
   if (pps->getTransquantBypassEnabledFlag())
   {
-    reader->parseTransquantBypassFlag(pCtu, uiAbsPartIdx, uiDepth);
+    reader->parseTransquantBypassFlag(view, 0, uiDepth);
   }
   if (!slice->isIntra())
   {
@@ -575,7 +579,13 @@ void TDecCu::xDecodeLeafCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   if (pCtu->isIntra(uiAbsPartIdx) && sps->getUsePCM() && uiWidth >= (1u << sps->getPCMLog2MinSize()) &&
       uiWidth <= (1u << sps->getPCMLog2MaxSize()))
   {
-    reader->parsePcmSamples(pCtu, uiAbsPartIdx, uiDepth);
+    // An earlier PCM CU of the same quadtree leaf may have set this CU's flags. The
+    // chroma tree shares the array with the luma tree and leaves it as it stands.
+    if (luma)
+    {
+      pCtu->fillPartRectByte(0, pCtu->getPCMFlag(), uiAbsPartIdx, uiWidth, uiHeight);
+    }
+    reader->parsePcmSamples(view, 0, uiDepth);
     if (pCtu->getPCMFlag(uiAbsPartIdx))
     {
       view->destroy();

@@ -1,7 +1,9 @@
-// TDecCu: the second walk of a CTU's coding trees, from the data the parse stored.
-// PCM CUs are reconstructed here and lossless CUs keep their samples for the in-loop
-// filters; prediction-coded CUs are not reconstructed yet and stop the slice with a
-// message, so that no picture is passed off as decoded.
+// TDecCu: the second walk of a CTU's coding trees, from the data the parse stored:
+// intra and PCM CUs, and inter CUs with regular merge or AMVP motion, are reconstructed
+// into the picture, and lossless CUs keep their samples for the in-loop filters. The
+// tools whose reconstruction is not built yet (reduced-resolution CTUs, the template
+// KLT, FRUC, merge-complex and affine motion) stop the slice with a message naming them,
+// so that no picture is passed off as decoded.
 
 #include "TDecCu.h"
 
@@ -11,6 +13,11 @@
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
+#include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComQuantParams.h"
+#include "TLibCommon/TComReconBilateralFilter.h"
+#include "TLibCommon/TComTU.h"
+#include "TLibCommon/TComTrQuant.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComSlice.h"
 
@@ -27,7 +34,8 @@ void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
   startTree(CHANNEL_TYPE_LUMA);
   if (pCtu->isReducedResolution(CHANNEL_TYPE_LUMA))
   {
-    xDecompressCuTree(pCtu, 0, 1, ctuSize / 2, ctuSize / 2);
+    xSetStreamError("reduced-resolution CTUs cannot be reconstructed yet");
+    return;
   }
   else
   {
@@ -159,13 +167,24 @@ void TDecCu::xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t ui
   xYuvFor(0, uiWidth, uiHeight)->clear();
   TComDataCU* view = xBindView(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
   (void)uiDepth;
-  if (view->isIntra(0) && view->getPCMFlag(0))
+  if (view->isIntra(0))
   {
-    xDecodePcmTexture(view);
+    if (view->getPCMFlag(0))
+    {
+      xDecodePcmTexture(view);
+    }
+    else
+    {
+      xReconstructIntra(view);
+    }
   }
   else
   {
-    xSetStreamError("CUs coded with prediction cannot be reconstructed yet");
+    xDeriveMergeMotion(view);
+    if (!hasStreamError())
+    {
+      xReconstructInter(view);
+    }
   }
   if (pCtu->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && view->getCUTransquantBypass(0) &&
       !view->getPCMFlag(0))
@@ -249,5 +268,224 @@ void TDecCu::xSaveLosslessSamples(TComDataCU* pCu)
     {
       std::copy(src + row * stride, src + row * stride + width, samples + row * width);
     }
+  }
+}
+
+void TDecCu::xReconstructIntra(TComDataCU* pCu)
+{
+  const uint32_t width = pCu->getWidth(0);
+  const uint32_t height = pCu->getHeight(0);
+  TComYuv* reco = xYuvFor(1, width, height);
+  TComYuv* resi = xYuvFor(0, width, height);
+  TComTU tu(pCu);
+  int first = 0;
+  int last = 0;
+  componentRange(pCu, first, last);
+  for (int c = first; c <= last; c++)
+  {
+    const ComponentID comp = ComponentID(c);
+    if (comp == COMPONENT_Y && pCu->getSlice()->getSPS()->getUseIntraKLT() && pCu->getKltFlag(0, COMPONENT_Y))
+    {
+      xSetStreamError("template-KLT intra blocks cannot be reconstructed yet");
+      return;
+    }
+    xReconstructIntraBlock(reco, resi, comp, tu);
+  }
+}
+
+void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu)
+{
+  TComDataCU* cu = rTu.getCU();
+  const TComSPS* sps = cu->getSlice()->getSPS();
+  const ChromaFormat format = cu->getChromaFormat();
+  const ChannelType ch = toChannelType(compID);
+  const TComRectangle& rect = rTu.getRect(compID);
+  const int w = int(rect.width);
+  const int h = int(rect.height);
+  if (w == 0)
+  {
+    return;
+  }
+  uint32_t mode = cu->getIntraDir(ch, 0);
+  const bool lm = ch == CHANNEL_TYPE_CHROMA && isLMChromaMode(mode);
+  if (ch == CHANNEL_TYPE_CHROMA && format == CHROMA_422 && !lm)
+  {
+    mode = g_chroma422IntraAngleMappingTable[mode];
+  }
+  const bool smooth = TComPrediction::isReferenceSmoothingApplied(ch, mode, uint32_t(w), uint32_t(h), format,
+                                                                  sps->getIntraSmoothingDisabledFlag());
+  m_pcPrediction->gatherIntraReferenceSamples(rTu, compID, smooth, false);
+
+  Pel* pred = reco->getSampleAddrXY(compID, int(rect.x0), int(rect.y0));
+  const int stride = int(reco->getWidth(compID));
+  Pel* res = resi->getSampleAddrXY(compID, int(rect.x0), int(rect.y0));
+  const int resStride = int(resi->getWidth(compID));
+  if (lm)
+  {
+    m_pcPrediction->buildLumaReferenceForLM(rTu, w, h);
+    m_pcPrediction->predictChromaFromLuma(rTu, compID, pred, stride, w, h, mode);
+  }
+  else
+  {
+    m_pcPrediction->predictIntraBlock(compID, mode, nullptr, 0, pred, stride, rTu, smooth,
+                                      TComPrediction::usesLosslessDpcm(rTu, mode));
+  }
+  if (compID == COMPONENT_Cr && sps->getUseLMChroma())
+  {
+    m_pcPrediction->predictCrFromCbResidual(rTu, compID, pred, stride, w, h,
+                                            resi->getSampleAddrXY(COMPONENT_Cb, int(rect.x0), int(rect.y0)),
+                                            int(resi->getWidth(COMPONENT_Cb)));
+  }
+
+  if (cu->getCbf(0, compID, rTu.GetTransformDepthRel(compID)))
+  {
+    m_pcTrQuant->dequantiseAndInverseTransform(rTu, compID, res, resStride,
+                                               cu->getCoeff(compID) + rTu.getCoefficientOffset(compID),
+                                               QuantParams(*cu, compID));
+  }
+  else
+  {
+    for (int y = 0; y < h; y++)
+    {
+      std::fill(res + y * resStride, res + y * resStride + w, Pel(0));
+    }
+  }
+  if (ch == CHANNEL_TYPE_CHROMA && cu->getCrossComponentPredictionAlpha(0, compID) != 0)
+  {
+    const Pel* lumaRes = resi->getSampleAddrXY(COMPONENT_Y, int(rect.x0), int(rect.y0));
+    TComTrQuant::predictChromaResidualFromLuma(rTu, compID, lumaRes, int(resi->getWidth(COMPONENT_Y)), res,
+                                               resStride, res, resStride, w, h, false);
+  }
+
+  const Pel lo = Pel(g_ClipParam.min(compID));
+  const Pel hi = Pel(g_ClipParam.max(compID));
+  for (int y = 0; y < h; y++)
+  {
+    for (int x = 0; x < w; x++)
+    {
+      pred[y * stride + x] = std::min(hi, std::max(lo, Pel(pred[y * stride + x] + res[y * resStride + x])));
+    }
+  }
+  if (compID == COMPONENT_Y && sps->getUseBilateralFilter() && cu->getCbf(0, COMPONENT_Y) != 0 &&
+      cu->getQP(COMPONENT_Y == compID ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA, 0) >= 18)
+  {
+    if (m_bilateralFilter == nullptr)
+    {
+      m_bilateralFilter = new TComReconBilateralFilter;
+    }
+    m_bilateralFilter->filterIntraBlock(w, h, pred, stride, cu->getQP(CHANNEL_TYPE_LUMA, 0));
+  }
+  reco->storeComponentToPicture(compID, cu->getPic()->getPicYuvRec(), int(cu->getCtuRsAddr()),
+                                cu->getZorderIdxInCtu());
+}
+
+void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
+{
+  const TComSlice* slice = pCu->getSlice();
+  const uint32_t width = pCu->getWidth(0);
+  const uint32_t height = pCu->getHeight(0);
+  if (pCu->getMergeFlag(0) && pCu->getFRUCMgrMode(0) != 0)
+  {
+    xSetStreamError("FRUC merge CUs cannot be reconstructed yet");
+    return;
+  }
+  if (pCu->getMergeComplexFlag(0) || pCu->isAffine(0))
+  {
+    xSetStreamError("merge-complex and affine CUs cannot be reconstructed yet");
+    return;
+  }
+  if (pCu->getMergeFlag(0))
+  {
+    MvRefPair motion[2 * MRG_MAX_NUM_CANDS];
+    uint8_t interDirs[MRG_MAX_NUM_CANDS] = {};
+    bool icFlags[MRG_MAX_NUM_CANDS] = {};
+    uint8_t mergeTypes[MRG_MAX_NUM_CANDS] = {};
+    int numValid = 0;
+    pCu->buildMergeCandidates(0, 0, motion, interDirs, numValid, icFlags, mergeTypes, m_pMvFieldSP, m_phInterDirSP);
+    const uint32_t m = pCu->getMergeIndex(0);
+    if (int(m) >= numValid)
+    {
+      xSetStreamError("a merge index past the merge candidates");
+      return;
+    }
+    pCu->setInterDirSubParts(interDirs[m], 0);
+    pCu->fillPartRectByte(slice->getApplyIC() && icFlags[m] ? 1 : 0, pCu->getICFlag(), 0, width, height);
+    for (int l = 0; l < 2; l++)
+    {
+      const RefPicList list = RefPicList(l);
+      if (slice->getNumRefIdx(list) > 0)
+      {
+        pCu->setMVPIdxSubParts(0, list, 0);
+        pCu->setMVPNumSubParts(0, list, 0);
+        CuMotionField* field = pCu->getCUMvField(list);
+        field->fillMvRefPair(motion[2 * m + l], pCu->getPartitionLayout(), 0, width, height);
+      }
+    }
+    pCu->setMergeTypeSubParts(mergeTypes[m]);
+    if (mergeTypes[m] != MRG_TYPE_REGULAR)
+    {
+      const uint32_t s = 1u << slice->getSPS()->getSubPUTLog2Size();
+      const uint32_t across = std::max(1u, width / s);
+      const uint32_t down = std::max(1u, height / s);
+      const uint32_t subW = across == 1 ? width : s;
+      const uint32_t subH = down == 1 ? height : s;
+      for (uint32_t i = 0; i < across * down; i++)
+      {
+        const uint32_t part = pCu->getSubPuPartIdx(i);
+        pCu->setSubPuByteInRect(m_phInterDirSP[mergeTypes[m]][i], part, subW, subH);
+        for (int l = 0; l < 2; l++)
+        {
+          pCu->getCUMvField(RefPicList(l))
+              ->fillMvRefPair(m_pMvFieldSP[mergeTypes[m]][2 * i + l], pCu->getPartitionLayout(), part, subW, subH);
+        }
+      }
+    }
+    return;
+  }
+  for (int l = 0; l < 2; l++)
+  {
+    const RefPicList list = RefPicList(l);
+    if (slice->getNumRefIdx(list) == 0 || !(pCu->getInterDir(0) & (1 << l)))
+    {
+      continue;
+    }
+    CuMotionField* field = pCu->getCUMvField(list);
+    MotionVector mvd = field->getMvd(0);
+    const int scale = pCu->getiMVFlag(0) == 1 ? 4 : pCu->getiMVFlag(0) == 2 ? 16 : 1;
+    mvd = MotionVector(mvd.getHor() * scale, mvd.getVer() * scale);
+    const int refIdx = field->getRefIdx(0);
+    pCu->buildAmvpCandidates(0, pCu->getZorderIdxInCtu(), list, refIdx, *field->getMvpCandidateList(),
+                             m_pcPrediction);
+    MotionVector predictor;
+    TComPrediction::fetchAmvpPredictorByIndex(pCu, 0, list, predictor);
+    const MotionVector mv(predictor.getHor() + mvd.getHor(), predictor.getVer() + mvd.getVer());
+    field->fillMvRefPair(MvRefPair(mv, refIdx), pCu->getPartitionLayout(), 0, width, height);
+    field->setMvd(0, mvd);
+  }
+}
+
+void TDecCu::xReconstructInter(TComDataCU* pCu)
+{
+  const uint32_t width = pCu->getWidth(0);
+  const uint32_t height = pCu->getHeight(0);
+  TComYuv* pred = xYuvFor(1, width, height);
+  TComYuv* resi = xYuvFor(0, width, height);
+  m_pcPrediction->predictInterPartition(pCu, pred, true);
+  m_pcPrediction->applyOverlappedBlockMC(pCu, pred, xYuvFor(2, width, height), true, false);
+  TComTU tu(pCu);
+  const int numComponents = pCu->getChromaFormat() == CHROMA_400 ? 1 : 3;
+  for (int c = 0; c < numComponents; c++)
+  {
+    m_pcTrQuant->invTransformInterTu(tu, ComponentID(c), resi, pred);
+  }
+  const bool hasChroma = numComponents == 3;
+  if (pCu->getCbf(0, COMPONENT_Y) || (hasChroma && (pCu->getCbf(0, COMPONENT_Cb) || pCu->getCbf(0, COMPONENT_Cr))))
+  {
+    pred->addAndClip(pred, resi, width, height);
+  }
+  for (int c = 0; c < numComponents; c++)
+  {
+    pred->storeComponentToPicture(ComponentID(c), pCu->getPic()->getPicYuvRec(), int(pCu->getCtuRsAddr()),
+                                  pCu->getZorderIdxInCtu());
   }
 }
