@@ -1,9 +1,9 @@
-// An I-slice CTU written with the encoder's syntax writers over hand-set CU records and
+// I-slice CTUs written with the encoder's syntax writers over hand-set CU records and
 // decoded by the CU decoder: the parse gives back the records (quadtree, PCM, intra
-// directions of both trees) and the reconstruction equals what the prediction gives
-// for them. The 32 x 32 picture has one CTU whose luma tree holds three DC CUs without
-// residual and one PCM CU; the chroma tree one 32 x 32 CU. Without neighbours a DC or
-// angular block predicts the mid value, and so do the DC CUs next to it.
+// directions of both trees, coefficients) and the reconstruction equals what the
+// prediction and the inverse transform give for them. Each 32 x 32 picture has one CTU;
+// without neighbours a DC or angular block predicts the mid value, and so do the DC
+// CUs next to it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "TLibCommon/TComOutputBitstream.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComQuantParams.h"
+#include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
 #include "TLibDecoder/TDecBinCoderCABAC.h"
 #include "TLibDecoder/TDecCu.h"
@@ -76,6 +78,77 @@ void writeLeaf(TEncSbac& sbac, TEncEntropy& front, TComDataCU* ctu, uint32_t par
   view.destroy();
 }
 
+// The decoder side of a test: a picture like the writer's, the CABAC parser on the
+// written bytes, and a CU decoder with its prediction and dequantiser.
+struct DecoderScene
+{
+  explicit DecoderScene(const std::vector<uint8_t>& bytes) : pic(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure)
+  {
+    in.getFifo() = bytes;
+    parser.init(&binDecoder);
+    parser.setInputBitstream(&in);
+    parser.initSliceContexts(pic.slice());
+    entropy.setEntropyDecoder(&parser);
+    prediction.allocateWorkBuffers(CHROMA_420, 8, false, int(CTU), int(CTU), CTU, CTU, 3);
+    configureDequantiser(trQuant);
+    cu.init(&entropy, &trQuant, &prediction);
+    cu.create(3, CTU, CTU, CHROMA_420);
+  }
+  ~DecoderScene() { prediction.releaseWorkBuffers(); }
+  static void configureDequantiser(TComTrQuant& trQuant)
+  {
+    const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+    const int ranges[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
+    trQuant.configure(int(CTU), 0);
+    trQuant.fillFlatQuantTables(ranges, bitDepths);
+    trQuant.setScalingListEnabled(false);
+  }
+  // Parses and reconstructs CTU 0; false on a parse or reconstruction fault.
+  TComDataCU* decode()
+  {
+    TComDataCU* d = pic.ctu(0);
+    d->startCtu(&pic.pic, 0);
+    bool last = false;
+    cu.parseCtuSyntax(d, last);
+    EXPECT_TRUE(last);
+    EXPECT_FALSE(entropy.hasDecodingError());
+    cu.reconstructCtuSamples(d);
+    EXPECT_FALSE(cu.hasStreamError()) << (cu.hasStreamError() ? cu.getStreamError() : "");
+    return d;
+  }
+  CuNeighbourhood pic;
+  TComInputBitstream in;
+  TDecBinCABAC binDecoder;
+  TDecSbac parser;
+  TDecEntropy entropy;
+  TComPrediction prediction;
+  TComTrQuant trQuant;
+  TDecCu cu;
+};
+
+// The writer's side: the CABAC coder over a growing stream.
+struct WriterScene
+{
+  explicit WriterScene(TComSlice* slice)
+  {
+    writer.init(&binEncoder);
+    writer.setOutputBitstream(&out);
+    writer.initSliceContexts(slice);
+    front.setEntropyCoder(&writer);
+  }
+  std::vector<uint8_t> finish()
+  {
+    writer.codeTerminatingBin(1);
+    writer.finishSliceData();
+    out.writeOneThenAlign();
+    return out.getByteVector();
+  }
+  TComOutputBitstream out;
+  TEncBinCABAC binEncoder;
+  TEncSbac writer;
+  TEncEntropy front;
+};
+
 TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
 {
   CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
@@ -96,11 +169,6 @@ TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
     {
       pcm.getPCMSample(COMPONENT_Y)[i] = pcmSample(i);
     }
-    for (uint32_t i = 0; i < 8 * 8; i++)
-    {
-      pcm.getPCMSample(COMPONENT_Cb)[i] = pcmSample(i + 1);
-      pcm.getPCMSample(COMPONENT_Cr)[i] = pcmSample(i + 2);
-    }
     pcm.destroy();
   }
   encSlice->setTextType(CHANNEL_TYPE_CHROMA);
@@ -112,51 +180,22 @@ TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
   const uint8_t chromaMode = uint8_t(chromaModes[NUM_CHROMA_MODE - 1]);  // a derived, not a linear-model mode
   e->fillPartRectByte(chromaMode, e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
 
-  TComOutputBitstream out;
-  TEncBinCABAC binEncoder;
-  TEncSbac writer;
-  writer.init(&binEncoder);
-  writer.setOutputBitstream(&out);
-  writer.initSliceContexts(encSlice);
-  TEncEntropy front;
-  front.setEntropyCoder(&writer);
+  WriterScene w(encSlice);
   encSlice->setTextType(CHANNEL_TYPE_LUMA);
-  writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
-  writer.codeQtSplitFlag(e, 0, 0);
+  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+  w.writer.codeQtSplitFlag(e, 0, 0);
   for (uint32_t q = 0; q < 4; q++)
   {
-    writeLeaf(writer, front, e, q * QUARTER_PARTS, 1, 16);
+    writeLeaf(w.writer, w.front, e, q * QUARTER_PARTS, 1, 16);
   }
   encSlice->setTextType(CHANNEL_TYPE_CHROMA);
-  writeLeaf(writer, front, e, 0, 0, CTU);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
   encSlice->setTextType(CHANNEL_TYPE_LUMA);
-  writer.codeTerminatingBin(1);
-  writer.finishSliceData();
-  out.writeOneThenAlign();
 
-  CuNeighbourhood dec(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
-  TComInputBitstream in;
-  in.getFifo() = out.getByteVector();
-  TDecBinCABAC binDecoder;
-  TDecSbac parser;
-  parser.init(&binDecoder);
-  parser.setInputBitstream(&in);
-  parser.initSliceContexts(dec.slice());
-  TDecEntropy entropy;
-  entropy.setEntropyDecoder(&parser);
-  TComPrediction prediction;
-  prediction.allocateWorkBuffers(CHROMA_420, 8, false, int(CTU), int(CTU), CTU, CTU, 3);
-  TComTrQuant trQuant;
-  TDecCu cu;
-  cu.init(&entropy, &trQuant, &prediction);
-  cu.create(3, CTU, CTU, CHROMA_420);
-
-  TComDataCU* d = dec.ctu(0);
-  d->startCtu(&dec.pic, 0);
-  bool last = false;
-  cu.parseCtuSyntax(d, last);
-  EXPECT_TRUE(last);
-  EXPECT_FALSE(entropy.hasDecodingError());
+  DecoderScene scene(w.finish());
+  TComDataCU* d = scene.decode();
+  ASSERT_FALSE(HasFailure());
+  CuNeighbourhood& dec = scene.pic;
   dec.slice()->setTextType(CHANNEL_TYPE_LUMA);
   for (uint32_t q = 0; q < 4; q++)
   {
@@ -175,8 +214,6 @@ TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
   EXPECT_EQ(d->getWidth(0), CTU);
   dec.slice()->setTextType(CHANNEL_TYPE_LUMA);
 
-  cu.reconstructCtuSamples(d);
-  ASSERT_FALSE(cu.hasStreamError()) << cu.getStreamError();
   const TComPicYuv* reco = dec.pic.getPicYuvRec();
   const Pel* y = reco->getPlaneOrigin(COMPONENT_Y);
   const int stride = reco->getStride(COMPONENT_Y);
@@ -200,6 +237,68 @@ TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
       }
     }
   }
-  prediction.releaseWorkBuffers();
+}
+
+// One 32 x 32 DC luma CU with three coefficients (DC, a first-row and a first-column
+// one) and a chroma tree of one CU without residual: the luma reconstruction is the mid
+// value plus the inverse transform of the coefficients.
+TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
+{
+  CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
+  TComDataCU* e = enc.ctu(0);
+  TComSlice* encSlice = enc.slice();
+  e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
+  for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
+  {
+    encSlice->setTextType(ch);
+    e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
+    e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
+  }
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  int chromaModes[NUM_CHROMA_MODE];
+  e->getChromaIntraCandidates(0, chromaModes);
+  e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+  TCoeff* coeff = e->getCoeff(COMPONENT_Y);
+  std::fill(coeff, coeff + CTU * CTU, TCoeff(0));
+  coeff[0] = 7;
+  coeff[1] = -3;
+  coeff[CTU] = 2;
+  e->setCbfSubParts(1, COMPONENT_Y, 0);
+
+  WriterScene w(encSlice);
+  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+
+  DecoderScene dec(w.finish());
+  TComDataCU* d = dec.decode();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(d->getCbf(0, COMPONENT_Y), 1);
+  EXPECT_TRUE(std::equal(coeff, coeff + CTU * CTU, d->getCoeff(COMPONENT_Y)));
+
+  // The expectation from the writer's record through the shared dequantiser.
+  TComTrQuant trQuant;
+  DecoderScene::configureDequantiser(trQuant);
+  std::vector<Pel> residual(CTU * CTU);
+  TComTU tu(e);
+  trQuant.dequantiseAndInverseTransform(tu, COMPONENT_Y, residual.data(), int(CTU), coeff,
+                                        QuantParams(*e, COMPONENT_Y));
+  const TComPicYuv* reco = dec.pic.pic.getPicYuvRec();
+  const Pel* y = reco->getPlaneOrigin(COMPONENT_Y);
+  bool nonFlat = false;
+  for (uint32_t row = 0; row < CTU; row++)
+  {
+    for (uint32_t col = 0; col < CTU; col++)
+    {
+      const Pel expected = Pel(std::min(255, std::max(0, 128 + residual[row * CTU + col])));
+      nonFlat = nonFlat || expected != 128;
+      ASSERT_EQ(y[row * reco->getStride(COMPONENT_Y) + col], expected) << "luma (" << col << ", " << row << ")";
+    }
+  }
+  EXPECT_TRUE(nonFlat);
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -89,6 +90,29 @@ void TDecGop::destroy()
 void TDecGop::decodeSliceOfPicture(TComInputBitstream* bitstream, TComPic* pic, TComStats* stats)
 {
   TComSlice* slice = pic->getSlice(pic->getCurrSliceIdx());
+  const TComSPS* sps = slice->getSPS();
+  // Until the decoder top hands over every object of the picture process (and while the
+  // CNN loop filter has no decoder side) a slice cannot be decoded: stop with a message
+  // instead of producing pictures.
+  const char* missing = nullptr;
+  if (m_pcEntropyDecoder == nullptr || m_pcSliceDecoder == nullptr || m_pcLoopFilter == nullptr)
+  {
+    missing = "picture decoding is not wired into the decoder top yet";
+  }
+  else if ((sps->getUseSAO() && m_pcSao == nullptr) || (sps->getUseALF() && m_pcAlf == nullptr))
+  {
+    missing = "the in-loop filters of the stream are not wired into the decoder top yet";
+  }
+  else if (sps->getUseCNNLoopFilter())
+  {
+    missing = "the CNN loop filter (CNNLoopFilter) is not supported yet";
+  }
+  if (missing != nullptr)
+  {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Error: %s\n", missing);
+    std::exit(1);
+  }
   const std::clock_t start = std::clock();
 
   m_pcSbacDecoder->init(m_pcBinCabac);
@@ -110,7 +134,6 @@ void TDecGop::decodeSliceOfPicture(TComInputBitstream* bitstream, TComPic* pic, 
     substreams.push_back(owned.back().get());
   }
 
-  const TComSPS* sps = slice->getSPS();
   if (sps->getUseALF() && pic->getCurrSliceIdx() == 0)
   {
     m_pcAlf->setNumCtusInPic(int(pic->getNumberOfCtusInFrame()));
