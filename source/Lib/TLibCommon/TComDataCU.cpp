@@ -213,6 +213,19 @@ void TComDataCU::destroy()
       destroyField(field);
     }
   }
+  else
+  {
+    // A view's fields point into its source: unbind them so that a later destroy of
+    // the record (no longer marked as borrowing) does not free the source's arrays.
+    const CuMotionField unbound;
+    for (CuMotionField* fields : { m_acCUMvField, m_acProjMvField })
+    {
+      for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
+      {
+        fields[list].bindView(unbound, 0);
+      }
+    }
+  }
   m_viewSource = nullptr;
   m_arraysAreBorrowed = false;
   destroyAlfFlags();

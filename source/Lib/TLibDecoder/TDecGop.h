@@ -7,7 +7,16 @@
 // The picture-level operations are virtual so that the decoder top can be driven
 // against a recording stand-in.
 
+#include <cstdio>
+
+#include "TLibCommon/AlfPictureParams.h"
+#include "TLibCommon/TComAlfTemporalStore.h"
+#include "TLibCommon/TypeDef.h"
+
 class TComInputBitstream;
+class TComPicYuv;
+class TComSlice;
+class SEIDecodedPictureHash;
 class TComPic;
 class TComStats;
 class TDecEntropy;
@@ -43,6 +52,18 @@ public:
 
   void setDecodedPictureHashSEIEnabled(int enabled) { m_bCheckPictureHash = enabled; }
   int getHashMismatchCount() const { return m_iHashMismatchCount; }
+  // Slices stopped by a stream fault (the message is printed; the picture is still
+  // finished and output). The decoder top turns a non-zero count into exit code 1.
+  int getSliceErrorCount() const { return m_sliceErrorCount; }
+
+  // Noise suppression of the reconstruction by the flags the slice parser stored.
+  void applyNoiseSuppressor(TComPic* pic, const TComSlice* slice);
+
+  // Prints "[<method>:<digest>,(OK|***ERROR***|unk)] " (and the received digest on a
+  // mismatch) to out; hash null: the status is "(unk)". A mismatch, a digest of another
+  // length included, raises mismatchCount by one.
+  static void verifyPictureHash(const TComPicYuv& pic, const SEIDecodedPictureHash* hash,
+                                const int bitDepths[MAX_NUM_CHANNEL_TYPE], int& mismatchCount, FILE* out = stdout);
 
 protected:
   TDecEntropy* m_pcEntropyDecoder = nullptr;
@@ -57,4 +78,7 @@ protected:
   int m_bCheckPictureHash = 0;
   int m_iHashMismatchCount = 0;
   TComAdaptiveLoopFilter* m_pcAlf = nullptr;
+  AlfPictureParams m_cAlfParam;
+  TComAlfTemporalStore m_alfStore;
+  int m_sliceErrorCount = 0;
 };

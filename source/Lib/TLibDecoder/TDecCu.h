@@ -1,0 +1,113 @@
+#pragma once
+// The CU decoder. The parse side (TDecCuParse.cpp) walks the quadtree and the
+// binary/ternary tree of a CTU, infers the splits the syntax does not carry (blocks
+// above 128, blocks crossing the picture edge) and stores every CU's syntax in the CTU
+// record; no sample is touched. The reconstruction side (TDecCuRecon.cpp) walks the
+// same tree again from the stored data and reconstructs each CU into the picture.
+//
+// Partition indices are absolute z-order indices of 4x4 units in the CTU record. In a
+// reduced-resolution CTU the luma tree is parsed at half size; every inside-the-picture
+// test maps the block to its full-resolution rectangle first.
+
+#include <cstdint>
+#include <vector>
+
+#include "TLibCommon/TComMotionInfo.h"
+#include "TLibCommon/TComYuv.h"
+#include "TLibCommon/TypeDef.h"
+
+class TComDataCU;
+class TComPrediction;
+class TComTrQuant;
+class TComTU;
+class TComReconBilateralFilter;
+class TDecEntropy;
+
+class TDecCu
+{
+public:
+  static const int NUM_SUB_PU_SETS = 3;
+  static const int SUB_PU_FIELD_SIZE = 2048;  // two lists x 1024 sub-blocks
+  static const int SUB_PU_DIR_SIZE = 1024;
+
+  TDecCu();
+  virtual ~TDecCu();
+  TDecCu(const TDecCu&) = delete;
+  TDecCu& operator=(const TDecCu&) = delete;
+
+  void init(TDecEntropy* entropyDecoder, TComTrQuant* trQuant, TComPrediction* prediction);
+  // maxDepth: log2 CTU size - 2. Runs at every activation; the records and buffers of
+  // an earlier call are kept when the CTU size and chroma format are unchanged.
+  void create(uint32_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, ChromaFormat chromaFormat);
+  void destroy();
+
+  // Parses one CTU (both trees in I slices) and the end-of-slice-segment bin after them.
+  void parseCtuSyntax(TComDataCU* pCtu, bool& isLastCtuOfSliceSegment);
+  // Reconstructs the CTU parsed last into the picture.
+  void reconstructCtuSamples(TComDataCU* pCtu);
+
+  // A stream condition reconstruction cannot honour (FRUC merge or template KLT without
+  // candidates, an affine neighbour type out of range); the slice decoder stops the slice.
+  bool hasStreamError() const { return m_streamError != nullptr; }
+  const char* getStreamError() const { return m_streamError; }
+  void clearStreamError() { m_streamError = nullptr; }
+
+  TComPrediction* getPrediction() const { return m_pcPrediction; }
+
+protected:
+  // ---- parse (TDecCuParse.cpp) ----
+  void xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth, uint32_t uiHeight,
+                     uint32_t uiBTDepth, bool& isLastCtuOfSliceSegment, int splitConstraint);
+  void xDecodeLeafCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth, uint32_t uiHeight);
+  void xStartQuantGroup(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth, uint32_t uiHeight);
+  void xEndQuantGroup(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth, uint32_t uiHeight);
+  void xFinishCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth, uint32_t uiHeight);
+  // The view record for a CU of that size (log2 width - 2, log2 height - 2).
+  TComDataCU* xViewFor(uint32_t uiWidth, uint32_t uiHeight);
+  // That record made a view of the CU at uiAbsPartIdx (both trees' arrays bound).
+  TComDataCU* xBindView(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth, uint32_t uiHeight);
+  TComYuv* xYuvFor(int set, uint32_t uiWidth, uint32_t uiHeight);
+
+  // ---- reconstruction (TDecCuRecon.cpp) ----
+  void xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth,
+                         uint32_t uiHeight);
+  void xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth, uint32_t uiHeight);
+  void xDeriveMergeMotion(TComDataCU* pCu);
+  void xReconstructInter(TComDataCU* pCu);
+  void xReconstructIntra(TComDataCU* pCu);
+  void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);
+  void xDecodePcmTexture(TComDataCU* pCu);
+  void xSaveLosslessSamples(TComDataCU* pCu);
+  void xSetStreamError(const char* message)
+  {
+    if (m_streamError == nullptr)
+    {
+      m_streamError = message;
+    }
+  }
+
+  // Full-resolution rectangle of a block of the current tree: right and bottom ends.
+  void xFullResolutionEnd(const TComDataCU* pCtu, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t& right,
+                          uint32_t& bottom) const;
+  bool xOriginInside(const TComDataCU* pCtu, uint32_t x, uint32_t y) const;
+  void xPartOrigin(const TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t& x, uint32_t& y) const;
+
+  uint32_t m_uiMaxDepth = 0;
+  uint32_t m_ctuSize = 0;
+  ChromaFormat m_chromaFormat = CHROMA_420;
+  // Per size [log2 w - 2][log2 h - 2]: residual, prediction/reconstruction, OBMC
+  // temporary and a spare buffer, and the CU view record.
+  static const int NUM_YUV_SETS = 4;
+  std::vector<std::vector<TComYuv*>> m_yuv[NUM_YUV_SETS];
+  std::vector<std::vector<TComDataCU*>> m_ppcCU;
+  TComTrQuant* m_pcTrQuant = nullptr;
+  TComPrediction* m_pcPrediction = nullptr;
+  TDecEntropy* m_pcEntropyDecoder = nullptr;
+  bool m_bDQPPending = false;
+  bool m_bChromaQpAdjPending = false;
+  MvRefPair* m_pMvFieldSP[NUM_SUB_PU_SETS] = {};
+  uint8_t* m_phInterDirSP[NUM_SUB_PU_SETS] = {};
+  std::vector<uint8_t> m_workBuffer;
+  const char* m_streamError = nullptr;
+  TComReconBilateralFilter* m_bilateralFilter = nullptr;  // made on the first filtered block
+};

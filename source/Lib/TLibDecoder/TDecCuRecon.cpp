@@ -1,0 +1,491 @@
+// TDecCu: the second walk of a CTU's coding trees, from the data the parse stored:
+// intra and PCM CUs, and inter CUs with regular merge or AMVP motion, are reconstructed
+// into the picture, and lossless CUs keep their samples for the in-loop filters. The
+// tools whose reconstruction is not built yet (reduced-resolution CTUs, the template
+// KLT, FRUC, merge-complex and affine motion) stop the slice with a message naming them,
+// so that no picture is passed off as decoded.
+
+#include "TDecCu.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "TLibCommon/TComDataCU.h"
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComPicYuv.h"
+#include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComQuantParams.h"
+#include "TLibCommon/TComReconBilateralFilter.h"
+#include "TLibCommon/TComTU.h"
+#include "TLibCommon/TComTrQuant.h"
+#include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComSlice.h"
+
+void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
+{
+  TComSlice* slice = pCtu->getSlice();
+  TComPic* pic = pCtu->getPic();
+  const uint32_t ctuSize = slice->getSPS()->getCTUSize();
+  auto startTree = [&](ChannelType chType) {
+    slice->setTextType(chType);
+    pic->setCodedMapRect(0, 0, 0, ctuSize / 4, ctuSize / 4);
+    pic->resetCodedAreaInCTU();
+  };
+  startTree(CHANNEL_TYPE_LUMA);
+  if (pCtu->isReducedResolution(CHANNEL_TYPE_LUMA))
+  {
+    xSetStreamError("reduced-resolution CTUs cannot be reconstructed yet");
+    return;
+  }
+  else
+  {
+    xDecompressCuTree(pCtu, 0, 0, ctuSize, ctuSize);
+  }
+  if (slice->isIntra())
+  {
+    startTree(CHANNEL_TYPE_CHROMA);
+    xDecompressCuTree(pCtu, 0, 0, ctuSize, ctuSize);
+  }
+  slice->setTextType(CHANNEL_TYPE_LUMA);
+}
+
+void TDecCu::xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth,
+                               uint32_t uiHeight)
+{
+  const TComSlice* slice = pCtu->getSlice();
+  const TComSPS* sps = slice->getSPS();
+  TComPic* pic = pCtu->getPic();
+  const uint32_t ctuSize = sps->getCTUSize();
+  const uint32_t picWidth = uint32_t(sps->getPicWidthInLumaSamples());
+  const uint32_t picHeight = uint32_t(sps->getPicHeightInLumaSamples());
+  const bool chromaTree = slice->getTextType() == CHANNEL_TYPE_CHROMA;
+  const uint32_t maxBTSize = chromaTree ? 64 : slice->getMaxBTSize();
+  uint32_t minBTDepth = 0;
+  while ((maxBTSize << minBTDepth) < ctuSize)
+  {
+    minBTDepth++;
+  }
+
+  uint32_t x = 0;
+  uint32_t y = 0;
+  xPartOrigin(pCtu, uiAbsPartIdx, x, y);
+  uint32_t right = 0;
+  uint32_t bottom = 0;
+  xFullResolutionEnd(pCtu, x, y, uiWidth, uiHeight, right, bottom);
+  const bool insideH = right <= picWidth;
+  const bool insideV = bottom <= picHeight;
+  const bool singleEdge = insideH != insideV;
+
+  if (uiWidth == uiHeight && uiWidth == (ctuSize >> uiDepth))
+  {
+    const bool singleEdgeBinary = singleEdge && uiDepth >= minBTDepth;
+    const bool mustSplit = !(insideH && insideV) && !singleEdgeBinary;
+    if ((pCtu->getDepth(uiAbsPartIdx) > uiDepth && !singleEdgeBinary) || mustSplit)
+    {
+      const uint32_t quarter = (pic->getNumPartitionsInCtu() >> (2 * uiDepth)) >> 2;
+      for (uint32_t q = 0; q < 4; q++)
+      {
+        const uint32_t part = uiAbsPartIdx + q * quarter;
+        uint32_t qx = 0;
+        uint32_t qy = 0;
+        xPartOrigin(pCtu, part, qx, qy);
+        if (xOriginInside(pCtu, qx, qy))
+        {
+          xDecompressCuTree(pCtu, part, uiDepth + 1, uiWidth / 2, uiHeight / 2);
+        }
+        else
+        {
+          pic->addCodedAreaInCTU(int(uiWidth * uiHeight / 4));
+        }
+      }
+      return;
+    }
+  }
+
+  const uint32_t btDepth = pCtu->getBTDepth(uiAbsPartIdx, uiWidth, uiHeight);
+  const uint32_t mode = pCtu->getBTSplitModeAt(uiAbsPartIdx, btDepth);
+  struct Part
+  {
+    uint32_t dx, dy, w, h;
+  };
+  Part parts[3];
+  uint32_t numParts = 0;
+  if (mode == SPLIT_CODE_HOR_BT)
+  {
+    parts[0] = { 0, 0, uiWidth, uiHeight / 2 };
+    parts[1] = { 0, uiHeight / 2, uiWidth, uiHeight / 2 };
+    numParts = 2;
+  }
+  else if (mode == SPLIT_CODE_VER_BT)
+  {
+    parts[0] = { 0, 0, uiWidth / 2, uiHeight };
+    parts[1] = { uiWidth / 2, 0, uiWidth / 2, uiHeight };
+    numParts = 2;
+  }
+  else if ((mode & ~SPLIT_CODE_QUARTER_BIT) == SPLIT_CODE_HOR_TT)
+  {
+    parts[0] = { 0, 0, uiWidth, uiHeight / 4 };
+    parts[1] = { 0, uiHeight / 4, uiWidth, uiHeight / 2 };
+    parts[2] = { 0, 3 * uiHeight / 4, uiWidth, uiHeight / 4 };
+    numParts = 3;
+  }
+  else if ((mode & ~SPLIT_CODE_QUARTER_BIT) == SPLIT_CODE_VER_TT)
+  {
+    parts[0] = { 0, 0, uiWidth / 4, uiHeight };
+    parts[1] = { uiWidth / 4, 0, uiWidth / 2, uiHeight };
+    parts[2] = { 3 * uiWidth / 4, 0, uiWidth / 4, uiHeight };
+    numParts = 3;
+  }
+  if (numParts == 0)
+  {
+    xReconstructCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);
+    return;
+  }
+  for (uint32_t p = 0; p < numParts; p++)
+  {
+    const uint32_t px = x + parts[p].dx;
+    const uint32_t py = y + parts[p].dy;
+    if (xOriginInside(pCtu, px, py))
+    {
+      const uint32_t unit = pic->getMinCUWidth();
+      const uint32_t raster = ((py - pCtu->getCUPelY()) / unit) * pic->getNumPartInCtuWidth() +
+                              (px - pCtu->getCUPelX()) / unit;
+      xDecompressCuTree(pCtu, g_auiRasterToZscan[raster], uiDepth, parts[p].w, parts[p].h);
+    }
+    else
+    {
+      pic->addCodedAreaInCTU(int(parts[p].w * parts[p].h));
+    }
+  }
+}
+
+void TDecCu::xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth,
+                            uint32_t uiHeight)
+{
+  TComPic* pic = pCtu->getPic();
+  pCtu->setPackedPairSubParts(uiAbsPartIdx);
+  xYuvFor(0, uiWidth, uiHeight)->clear();
+  TComDataCU* view = xBindView(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
+  (void)uiDepth;
+  if (view->isIntra(0))
+  {
+    if (view->getPCMFlag(0))
+    {
+      xDecodePcmTexture(view);
+    }
+    else
+    {
+      xReconstructIntra(view);
+    }
+  }
+  else
+  {
+    xDeriveMergeMotion(view);
+    if (!hasStreamError())
+    {
+      xReconstructInter(view);
+    }
+  }
+  if (pCtu->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && view->getCUTransquantBypass(0) &&
+      !view->getPCMFlag(0))
+  {
+    xSaveLosslessSamples(view);
+  }
+  view->destroy();
+  uint32_t x = 0;
+  uint32_t y = 0;
+  xPartOrigin(pCtu, uiAbsPartIdx, x, y);
+  pic->setCodedMapRect(1, (x - pCtu->getCUPelX()) / 4, (y - pCtu->getCUPelY()) / 4, uiWidth / 4, uiHeight / 4);
+  pic->addCodedAreaInCTU(int(uiWidth * uiHeight));
+}
+
+namespace
+{
+// The components of the tree being walked: luma only in the luma tree of an I slice,
+// chroma only in its chroma tree, all three elsewhere (none of chroma for 4:0:0).
+void componentRange(const TComDataCU* cu, int& first, int& last)
+{
+  const TComSlice* slice = cu->getSlice();
+  const bool hasChroma = cu->getChromaFormat() != CHROMA_400;
+  first = slice->getTextType() == CHANNEL_TYPE_CHROMA ? int(COMPONENT_Cb) : int(COMPONENT_Y);
+  last = (!hasChroma || (slice->isIntra() && slice->getTextType() == CHANNEL_TYPE_LUMA)) ? int(COMPONENT_Y)
+                                                                                        : int(COMPONENT_Cr);
+}
+
+// Copies (or, with shift, scales) a CU's block between its sample array (width
+// samples per row) and the reconstruction picture.
+void cuBlockGeometry(const TComDataCU* cu, ComponentID comp, uint32_t& width, uint32_t& height)
+{
+  width = uint32_t(cu->getWidth(0)) >> getComponentScaleX(comp, cu->getChromaFormat());
+  height = uint32_t(cu->getHeight(0)) >> getComponentScaleY(comp, cu->getChromaFormat());
+}
+}  // namespace
+
+void TDecCu::xDecodePcmTexture(TComDataCU* pCu)
+{
+  const TComSPS* sps = pCu->getSlice()->getSPS();
+  TComPicYuv* reco = pCu->getPic()->getPicYuvRec();
+  int first = 0;
+  int last = 0;
+  componentRange(pCu, first, last);
+  for (int c = first; c <= last; c++)
+  {
+    const ComponentID comp = ComponentID(c);
+    const ChannelType ch = toChannelType(comp);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    cuBlockGeometry(pCu, comp, width, height);
+    const int shift = sps->getBitDepth(ch) - sps->getPCMBitDepth(ch);
+    const Pel* samples = pCu->getPCMSample(comp);
+    Pel* dst = reco->getSampleAddr(comp, int(pCu->getCtuRsAddr()), int(pCu->getZorderIdxInCtu()));
+    const int stride = reco->getStride(comp);
+    for (uint32_t row = 0; row < height; row++)
+    {
+      for (uint32_t col = 0; col < width; col++)
+      {
+        dst[row * stride + col] = Pel(samples[row * width + col] << shift);
+      }
+    }
+  }
+}
+
+void TDecCu::xSaveLosslessSamples(TComDataCU* pCu)
+{
+  const TComPicYuv* reco = pCu->getPic()->getPicYuvRec();
+  int first = 0;
+  int last = 0;
+  componentRange(pCu, first, last);
+  for (int c = first; c <= last; c++)
+  {
+    const ComponentID comp = ComponentID(c);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    cuBlockGeometry(pCu, comp, width, height);
+    const Pel* src = reco->getSampleAddr(comp, int(pCu->getCtuRsAddr()), int(pCu->getZorderIdxInCtu()));
+    const int stride = reco->getStride(comp);
+    Pel* samples = pCu->getPCMSample(comp);
+    for (uint32_t row = 0; row < height; row++)
+    {
+      std::copy(src + row * stride, src + row * stride + width, samples + row * width);
+    }
+  }
+}
+
+void TDecCu::xReconstructIntra(TComDataCU* pCu)
+{
+  const uint32_t width = pCu->getWidth(0);
+  const uint32_t height = pCu->getHeight(0);
+  TComYuv* reco = xYuvFor(1, width, height);
+  TComYuv* resi = xYuvFor(0, width, height);
+  TComTU tu(pCu);
+  int first = 0;
+  int last = 0;
+  componentRange(pCu, first, last);
+  for (int c = first; c <= last; c++)
+  {
+    const ComponentID comp = ComponentID(c);
+    if (comp == COMPONENT_Y && pCu->getSlice()->getSPS()->getUseIntraKLT() && pCu->getKltFlag(0, COMPONENT_Y))
+    {
+      xSetStreamError("template-KLT intra blocks cannot be reconstructed yet");
+      return;
+    }
+    xReconstructIntraBlock(reco, resi, comp, tu);
+  }
+}
+
+void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu)
+{
+  TComDataCU* cu = rTu.getCU();
+  const TComSPS* sps = cu->getSlice()->getSPS();
+  const ChromaFormat format = cu->getChromaFormat();
+  const ChannelType ch = toChannelType(compID);
+  const TComRectangle& rect = rTu.getRect(compID);
+  const int w = int(rect.width);
+  const int h = int(rect.height);
+  if (w == 0)
+  {
+    return;
+  }
+  uint32_t mode = cu->getIntraDir(ch, 0);
+  const bool lm = ch == CHANNEL_TYPE_CHROMA && isLMChromaMode(mode);
+  if (ch == CHANNEL_TYPE_CHROMA && format == CHROMA_422 && !lm)
+  {
+    mode = g_chroma422IntraAngleMappingTable[mode];
+  }
+  const bool smooth = TComPrediction::isReferenceSmoothingApplied(ch, mode, uint32_t(w), uint32_t(h), format,
+                                                                  sps->getIntraSmoothingDisabledFlag());
+  m_pcPrediction->gatherIntraReferenceSamples(rTu, compID, smooth, false);
+
+  Pel* pred = reco->getSampleAddrXY(compID, int(rect.x0), int(rect.y0));
+  const int stride = int(reco->getWidth(compID));
+  Pel* res = resi->getSampleAddrXY(compID, int(rect.x0), int(rect.y0));
+  const int resStride = int(resi->getWidth(compID));
+  if (lm)
+  {
+    m_pcPrediction->buildLumaReferenceForLM(rTu, w, h);
+    m_pcPrediction->predictChromaFromLuma(rTu, compID, pred, stride, w, h, mode);
+  }
+  else
+  {
+    m_pcPrediction->predictIntraBlock(compID, mode, nullptr, 0, pred, stride, rTu, smooth,
+                                      TComPrediction::usesLosslessDpcm(rTu, mode));
+  }
+  if (compID == COMPONENT_Cr && sps->getUseLMChroma())
+  {
+    m_pcPrediction->predictCrFromCbResidual(rTu, compID, pred, stride, w, h,
+                                            resi->getSampleAddrXY(COMPONENT_Cb, int(rect.x0), int(rect.y0)),
+                                            int(resi->getWidth(COMPONENT_Cb)));
+  }
+
+  if (cu->getCbf(0, compID, rTu.GetTransformDepthRel(compID)))
+  {
+    m_pcTrQuant->dequantiseAndInverseTransform(rTu, compID, res, resStride,
+                                               cu->getCoeff(compID) + rTu.getCoefficientOffset(compID),
+                                               QuantParams(*cu, compID));
+  }
+  else
+  {
+    for (int y = 0; y < h; y++)
+    {
+      std::fill(res + y * resStride, res + y * resStride + w, Pel(0));
+    }
+  }
+  if (ch == CHANNEL_TYPE_CHROMA && cu->getCrossComponentPredictionAlpha(0, compID) != 0)
+  {
+    const Pel* lumaRes = resi->getSampleAddrXY(COMPONENT_Y, int(rect.x0), int(rect.y0));
+    TComTrQuant::predictChromaResidualFromLuma(rTu, compID, lumaRes, int(resi->getWidth(COMPONENT_Y)), res,
+                                               resStride, res, resStride, w, h, false);
+  }
+
+  const Pel lo = Pel(g_ClipParam.min(compID));
+  const Pel hi = Pel(g_ClipParam.max(compID));
+  for (int y = 0; y < h; y++)
+  {
+    for (int x = 0; x < w; x++)
+    {
+      pred[y * stride + x] = std::min(hi, std::max(lo, Pel(pred[y * stride + x] + res[y * resStride + x])));
+    }
+  }
+  if (compID == COMPONENT_Y && sps->getUseBilateralFilter() && cu->getCbf(0, COMPONENT_Y) != 0 &&
+      cu->getQP(COMPONENT_Y == compID ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA, 0) >= 18)
+  {
+    if (m_bilateralFilter == nullptr)
+    {
+      m_bilateralFilter = new TComReconBilateralFilter;
+    }
+    m_bilateralFilter->filterIntraBlock(w, h, pred, stride, cu->getQP(CHANNEL_TYPE_LUMA, 0));
+  }
+  reco->storeComponentToPicture(compID, cu->getPic()->getPicYuvRec(), int(cu->getCtuRsAddr()),
+                                cu->getZorderIdxInCtu());
+}
+
+void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
+{
+  const TComSlice* slice = pCu->getSlice();
+  const uint32_t width = pCu->getWidth(0);
+  const uint32_t height = pCu->getHeight(0);
+  if (pCu->getMergeFlag(0) && pCu->getFRUCMgrMode(0) != 0)
+  {
+    xSetStreamError("FRUC merge CUs cannot be reconstructed yet");
+    return;
+  }
+  if (pCu->getMergeComplexFlag(0) || pCu->isAffine(0))
+  {
+    xSetStreamError("merge-complex and affine CUs cannot be reconstructed yet");
+    return;
+  }
+  if (pCu->getMergeFlag(0))
+  {
+    MvRefPair motion[2 * MRG_MAX_NUM_CANDS];
+    uint8_t interDirs[MRG_MAX_NUM_CANDS] = {};
+    bool icFlags[MRG_MAX_NUM_CANDS] = {};
+    uint8_t mergeTypes[MRG_MAX_NUM_CANDS] = {};
+    int numValid = 0;
+    pCu->buildMergeCandidates(0, 0, motion, interDirs, numValid, icFlags, mergeTypes, m_pMvFieldSP, m_phInterDirSP);
+    const uint32_t m = pCu->getMergeIndex(0);
+    if (int(m) >= numValid)
+    {
+      xSetStreamError("a merge index past the merge candidates");
+      return;
+    }
+    pCu->setInterDirSubParts(interDirs[m], 0);
+    pCu->fillPartRectByte(slice->getApplyIC() && icFlags[m] ? 1 : 0, pCu->getICFlag(), 0, width, height);
+    for (int l = 0; l < 2; l++)
+    {
+      const RefPicList list = RefPicList(l);
+      if (slice->getNumRefIdx(list) > 0)
+      {
+        pCu->setMVPIdxSubParts(0, list, 0);
+        pCu->setMVPNumSubParts(0, list, 0);
+        CuMotionField* field = pCu->getCUMvField(list);
+        field->fillMvRefPair(motion[2 * m + l], pCu->getPartitionLayout(), 0, width, height);
+      }
+    }
+    pCu->setMergeTypeSubParts(mergeTypes[m]);
+    if (mergeTypes[m] != MRG_TYPE_REGULAR)
+    {
+      const uint32_t s = 1u << slice->getSPS()->getSubPUTLog2Size();
+      const uint32_t across = std::max(1u, width / s);
+      const uint32_t down = std::max(1u, height / s);
+      const uint32_t subW = across == 1 ? width : s;
+      const uint32_t subH = down == 1 ? height : s;
+      for (uint32_t i = 0; i < across * down; i++)
+      {
+        const uint32_t part = pCu->getSubPuPartIdx(i);
+        pCu->setSubPuByteInRect(m_phInterDirSP[mergeTypes[m]][i], part, subW, subH);
+        for (int l = 0; l < 2; l++)
+        {
+          pCu->getCUMvField(RefPicList(l))
+              ->fillMvRefPair(m_pMvFieldSP[mergeTypes[m]][2 * i + l], pCu->getPartitionLayout(), part, subW, subH);
+        }
+      }
+    }
+    return;
+  }
+  for (int l = 0; l < 2; l++)
+  {
+    const RefPicList list = RefPicList(l);
+    if (slice->getNumRefIdx(list) == 0 || !(pCu->getInterDir(0) & (1 << l)))
+    {
+      continue;
+    }
+    CuMotionField* field = pCu->getCUMvField(list);
+    MotionVector mvd = field->getMvd(0);
+    const int scale = pCu->getiMVFlag(0) == 1 ? 4 : pCu->getiMVFlag(0) == 2 ? 16 : 1;
+    mvd = MotionVector(mvd.getHor() * scale, mvd.getVer() * scale);
+    const int refIdx = field->getRefIdx(0);
+    pCu->buildAmvpCandidates(0, pCu->getZorderIdxInCtu(), list, refIdx, *field->getMvpCandidateList(),
+                             m_pcPrediction);
+    MotionVector predictor;
+    TComPrediction::fetchAmvpPredictorByIndex(pCu, 0, list, predictor);
+    const MotionVector mv(predictor.getHor() + mvd.getHor(), predictor.getVer() + mvd.getVer());
+    field->fillMvRefPair(MvRefPair(mv, refIdx), pCu->getPartitionLayout(), 0, width, height);
+    field->setMvd(0, mvd);
+  }
+}
+
+void TDecCu::xReconstructInter(TComDataCU* pCu)
+{
+  const uint32_t width = pCu->getWidth(0);
+  const uint32_t height = pCu->getHeight(0);
+  TComYuv* pred = xYuvFor(1, width, height);
+  TComYuv* resi = xYuvFor(0, width, height);
+  m_pcPrediction->predictInterPartition(pCu, pred, true);
+  m_pcPrediction->applyOverlappedBlockMC(pCu, pred, xYuvFor(2, width, height), true, false);
+  TComTU tu(pCu);
+  const int numComponents = pCu->getChromaFormat() == CHROMA_400 ? 1 : 3;
+  for (int c = 0; c < numComponents; c++)
+  {
+    m_pcTrQuant->invTransformInterTu(tu, ComponentID(c), resi, pred);
+  }
+  const bool hasChroma = numComponents == 3;
+  if (pCu->getCbf(0, COMPONENT_Y) || (hasChroma && (pCu->getCbf(0, COMPONENT_Cb) || pCu->getCbf(0, COMPONENT_Cr))))
+  {
+    pred->addAndClip(pred, resi, width, height);
+  }
+  for (int c = 0; c < numComponents; c++)
+  {
+    pred->storeComponentToPicture(ComponentID(c), pCu->getPic()->getPicYuvRec(), int(pCu->getCtuRsAddr()),
+                                  pCu->getZorderIdxInCtu());
+  }
+}

@@ -1,0 +1,196 @@
+#include "TDecSlice.h"
+
+#include <cstdio>
+
+#include "TDecCu.h"
+#include "TDecEntropy.h"
+#include "TLibCommon/TComDataCU.h"
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComPicYuv.h"
+#include "TLibCommon/TComSlice.h"
+
+bool TDecSlice::fail(const TComPic* pic, const char* reason) const
+{
+  std::fflush(stdout);
+  std::fprintf(stderr, "Error: slice of the picture with POC %d stopped: %s\n",
+               pic->getSlice(pic->getCurrSliceIdx())->getPOC(), reason);
+  return false;
+}
+
+bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSubstreams, TComPic* pic,
+                                TDecSbac* sbacDecoder, AlfPictureParams* alfParams)
+{
+  TComSlice* slice = pic->getSlice(pic->getCurrSliceIdx());
+  const TComSPS* sps = slice->getSPS();
+  const TComPPS* pps = slice->getPPS();
+  TComPicSym* picSym = pic->getPicSym();
+  const uint32_t ctuSize = sps->getCTUSize();
+  const uint32_t numCtus = pic->getNumberOfCtusInFrame();
+  const uint32_t widthInCtus = pic->getFrameWidthInCtus();
+  const bool wavefronts = pps->getEntropyCodingSyncEnabledFlag();
+  const uint32_t startTs = slice->getSliceSegmentCurStartCtuTsAddr();
+  const uint32_t startRs = picSym->getCtuTsToRsAddrMap(startTs);
+
+  // As written a reduced 256 CTU would overrun the 128 x 128 buffers of the resolution
+  // steps, so reduced-resolution coding is accepted with 128 CTUs only.
+  if (slice->isIntra() && ctuSize != 128 &&
+      (sps->getUseBarcIntraLuma() || sps->getUseBarcIntraChroma() || sps->getUseBarcInter()))
+  {
+    return fail(pic, "reduced-resolution CTUs need a CTU size of 128");
+  }
+  if (startRs >= numCtus)
+  {
+    return fail(pic, "the slice segment starts past the last CTU");
+  }
+  if (slice->isIntra() && sps->getUseBarcIntraLuma())
+  {
+    pic->initBarcNetworks();
+  }
+
+  m_pcEntropyDecoder->setEntropyDecoder(sbacDecoder);
+  sbacDecoder->setInputBitstream(substreams[0]);
+  sbacDecoder->initSliceContexts(slice);
+  pic->getPicYuvRec()->fillLumaMarginWithMidValue(sps->getBitDepth(CHANNEL_TYPE_LUMA));
+
+  const uint32_t firstSubstream = pic->getSubstreamIndex(startRs, true, slice);
+  if (pps->getDependentSliceSegmentsEnabledFlag() && slice->getDependentSliceSegmentFlag())
+  {
+    const TComTile* tile = picSym->getTComTile(picSym->getTileIdxMap(startRs));
+    const bool tileStart = tile->getFirstCtuRsAddr() == startRs;
+    const bool oneCtuWideWavefront = wavefronts && tile->getTileWidthInCtus() == 1;
+    if (!tileStart && !oneCtuWideWavefront)
+    {
+      sbacDecoder->copyContextsFrom(&m_cSegmentEndContextStore);
+    }
+  }
+
+  const bool sliceSao[MAX_NUM_COMPONENT] = { slice->getSaoEnabledFlag(CHANNEL_TYPE_LUMA),
+                                             slice->getSaoEnabledFlag(CHANNEL_TYPE_CHROMA),
+                                             slice->getSaoEnabledFlag(CHANNEL_TYPE_CHROMA) };
+  const bool hasChroma = sps->getChromaFormatIdc() != CHROMA_400;
+  const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { sps->getBitDepth(CHANNEL_TYPE_LUMA),
+                                                sps->getBitDepth(CHANNEL_TYPE_CHROMA) };
+  slice->deriveBoundaryHalvings();
+
+  bool isLastCtuOfSliceSegment = false;
+  for (uint32_t ts = startTs; !isLastCtuOfSliceSegment; ts++)
+  {
+    if (ts >= numCtus)
+    {
+      return fail(pic, "the slice segment runs past the last CTU without its end flag");
+    }
+    const uint32_t rs = picSym->getCtuTsToRsAddrMap(ts);
+    const TComTile* tile = picSym->getTComTile(picSym->getTileIdxMap(rs));
+    const uint32_t tileFirstRs = tile->getFirstCtuRsAddr();
+    const uint32_t tileStartX = tileFirstRs % widthInCtus;
+    const uint32_t ctuX = rs % widthInCtus;
+    const uint32_t ctuY = rs / widthInCtus;
+    const uint32_t substream = pic->getSubstreamIndex(rs, true, slice) - firstSubstream;
+    if (substream >= numSubstreams)
+    {
+      return fail(pic, "a CTU lies in a substream the slice has no entry point for");
+    }
+
+    TComDataCU* ctu = pic->getCtu(rs);
+    ctu->startCtu(pic, rs);
+    sbacDecoder->setInputBitstream(substreams[substream]);
+
+    if (sps->getUseALF() && rs == 0)
+    {
+      m_pcEntropyDecoder->decodeAlfPictureParams(alfParams, sps->getMaxTotalCUDepth(), slice);
+    }
+
+    if (rs == tileFirstRs && ts != startTs)
+    {
+      sbacDecoder->initSliceContexts(slice);
+    }
+    else if (wavefronts && ctuX == tileStartX && ts != startTs)
+    {
+      sbacDecoder->initSliceContexts(slice);
+      const TComDataCU* above = ctu->getCtuAbove();
+      if (above != nullptr && ctuX + 1 < widthInCtus)
+      {
+        const TComDataCU* aboveRight = pic->getCtu(rs - widthInCtus + 1);
+        if (ctu->isSameSliceAndTile(aboveRight))
+        {
+          sbacDecoder->copyContextsFrom(&m_cWavefrontContextStore);
+        }
+      }
+    }
+
+    if (sps->getUseCNNLoopFilter())
+    {
+      uint8_t* flags = picSym->getCnnLoopFilterFlags() + 3 * rs;
+      flags[0] = flags[1] = flags[2] = 0;
+      sbacDecoder->parseCnnLoopFilterCtuFlags(picSym->getCnnLoopFilterFlags(), ctu);
+    }
+
+    if (sps->getUseSAO())
+    {
+      SaoCtuParams& params = picSym->getSAOCtuParams()[rs];
+      params = SaoCtuParams();
+      bool enabled[MAX_NUM_COMPONENT] = { sliceSao[0], hasChroma && sliceSao[1], hasChroma && sliceSao[2] };
+      if (enabled[0] || enabled[1] || enabled[2])
+      {
+        const uint32_t sliceStartRs = picSym->getCtuTsToRsAddrMap(slice->getSliceCurStartCtuTsAddr());
+        const uint32_t tileIdx = picSym->getTileIdxMap(rs);
+        const bool leftMerge = ctuX > 0 && rs - 1 >= sliceStartRs && picSym->getTileIdxMap(rs - 1) == tileIdx;
+        const bool aboveMerge =
+            ctuY > 0 && rs - widthInCtus >= sliceStartRs && picSym->getTileIdxMap(rs - widthInCtus) == tileIdx;
+        sbacDecoder->parseSaoBlkParam(params, enabled, leftMerge, aboveMerge, bitDepths);
+      }
+    }
+
+    m_pcCuDecoder->parseCtuSyntax(ctu, isLastCtuOfSliceSegment);
+    if (m_pcEntropyDecoder->hasDecodingError() || sbacDecoder->hasDecodingError())
+    {
+      const char* reason = m_pcEntropyDecoder->hasDecodingError() ? m_pcEntropyDecoder->getDecodingError()
+                                                                   : "a CU syntax value the decoder cannot hold";
+      m_pcEntropyDecoder->clearDecodingError();
+      return fail(pic, reason);
+    }
+    m_pcCuDecoder->reconstructCtuSamples(ctu);
+    if (m_pcCuDecoder->hasStreamError())
+    {
+      const char* reason = m_pcCuDecoder->getStreamError();
+      m_pcCuDecoder->clearStreamError();
+      return fail(pic, reason);
+    }
+
+    if (wavefronts && ctuX == tileStartX + 1)
+    {
+      m_cWavefrontContextStore.copyContextsFrom(sbacDecoder);
+    }
+
+    if (isLastCtuOfSliceSegment)
+    {
+      sbacDecoder->finishSliceData(false);
+      if (!slice->getDependentSliceSegmentFlag())
+      {
+        slice->setSliceCurEndCtuTsAddr(ts + 1);
+      }
+      slice->setSliceSegmentCurEndCtuTsAddr(ts + 1);
+    }
+    else if (ctuX + 1 == tileStartX + tile->getTileWidthInCtus() &&
+             (ctuY + 1 == tileFirstRs / widthInCtus + tile->getTileHeightInCtus() || wavefronts))
+    {
+      uint32_t bit = 0;
+      sbacDecoder->parseTerminatingBin(bit);
+      if (bit != 1)
+      {
+        return fail(pic, "a substream does not end with its end-of-substream bit");
+      }
+      sbacDecoder->finishSliceData(true);
+    }
+  }
+
+  if (pps->getDependentSliceSegmentsEnabledFlag())
+  {
+    m_cSegmentEndContextStore.copyContextsFrom(sbacDecoder);
+  }
+  if (slice->isIntra() && sps->getUseBarcIntraLuma())
+  {
+    pic->upsampleReducedPicture();
+  }
+  return true;
+}

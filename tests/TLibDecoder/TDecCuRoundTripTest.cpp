@@ -1,0 +1,304 @@
+// I-slice CTUs written with the encoder's syntax writers over hand-set CU records and
+// decoded by the CU decoder: the parse gives back the records (quadtree, PCM, intra
+// directions of both trees, coefficients) and the reconstruction equals what the
+// prediction and the inverse transform give for them. Each 32 x 32 picture has one CTU;
+// without neighbours a DC or angular block predicts the mid value, and so do the DC
+// CUs next to it.
+
+#include <gtest/gtest.h>
+
+#include "TLibCommon/CuNeighbourhood.h"
+#include "TLibCommon/TComInputBitstream.h"
+#include "TLibCommon/TComOutputBitstream.h"
+#include "TLibCommon/TComPicYuv.h"
+#include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComQuantParams.h"
+#include "TLibCommon/TComTU.h"
+#include "TLibCommon/TComTrQuant.h"
+#include "TLibDecoder/TDecBinCoderCABAC.h"
+#include "TLibDecoder/TDecCu.h"
+#include "TLibDecoder/TDecEntropy.h"
+#include "TLibDecoder/TDecSbac.h"
+#include "TLibEncoder/TEncBinCoderCABAC.h"
+#include "TLibEncoder/TEncEntropy.h"
+#include "TLibEncoder/TEncSbac.h"
+
+namespace
+{
+using namespace vextest;
+
+const uint32_t CTU = 32;
+const uint32_t QUARTER_PARTS = 16;  // partitions of a 16 x 16 quadrant
+const int PCM_SHIFT = 1;            // 8-bit samples from 7-bit PCM
+
+void configure(TComSPS& sps, TComPPS&)
+{
+  sps.setUsePCM(true);
+  sps.setPCMLog2MinSize(3);
+  sps.setPCMLog2MaxSize(5);
+  sps.setPCMBitDepth(CHANNEL_TYPE_LUMA, 8 - PCM_SHIFT);
+  sps.setPCMBitDepth(CHANNEL_TYPE_CHROMA, 8 - PCM_SHIFT);
+  sps.setMaxBTDepthISliceL(2);
+  sps.setMaxBTDepthISliceC(2);
+}
+
+Pel pcmSample(uint32_t i) { return Pel((i * 37 + 11) % 128); }
+
+// A view of the block at part of record ctu, bound while the slice codes luma so that
+// it covers the arrays of both trees.
+void bindView(TComDataCU& view, TComDataCU* ctu, uint32_t part)
+{
+  TComSlice* slice = ctu->getSlice();
+  const ChannelType textType = slice->getTextType();
+  slice->setTextType(CHANNEL_TYPE_LUMA);
+  view.initSubCUView(ctu, part);
+  slice->setTextType(textType);
+}
+
+// The CU syntax of one leaf of an I slice in coding order, written from a view of the
+// CU as the encoder's CU records are.
+void writeLeaf(TEncSbac& sbac, TEncEntropy& front, TComDataCU* ctu, uint32_t part, uint32_t depth, uint32_t size)
+{
+  sbac.codeQtSplitFlag(ctu, part, depth);
+  TComDataCU view;
+  bindView(view, ctu, part);
+  sbac.codeBTSplitMode(&view, 0, size, size);
+  front.encodePcmSamples(&view, 0);
+  if (!view.getPCMFlag(0))
+  {
+    front.encodeCuPrediction(&view, 0);
+    front.encodeObmcFlag(&view, 0);
+    front.encodeIllumCompFlag(&view, 0);
+    bool dqp = false;
+    bool chromaQpAdj = false;
+    int numNonZero = 0;
+    int numNonZeroNotTs = 0;
+    front.encodeCuResidual(&view, 0, depth, dqp, chromaQpAdj, numNonZero, numNonZeroNotTs);
+  }
+  view.destroy();
+}
+
+// The decoder side of a test: a picture like the writer's, the CABAC parser on the
+// written bytes, and a CU decoder with its prediction and dequantiser.
+struct DecoderScene
+{
+  explicit DecoderScene(const std::vector<uint8_t>& bytes) : pic(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure)
+  {
+    in.getFifo() = bytes;
+    parser.init(&binDecoder);
+    parser.setInputBitstream(&in);
+    parser.initSliceContexts(pic.slice());
+    entropy.setEntropyDecoder(&parser);
+    prediction.allocateWorkBuffers(CHROMA_420, 8, false, int(CTU), int(CTU), CTU, CTU, 3);
+    configureDequantiser(trQuant);
+    cu.init(&entropy, &trQuant, &prediction);
+    cu.create(3, CTU, CTU, CHROMA_420);
+  }
+  ~DecoderScene() { prediction.releaseWorkBuffers(); }
+  static void configureDequantiser(TComTrQuant& trQuant)
+  {
+    const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+    const int ranges[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
+    trQuant.configure(int(CTU), 0);
+    trQuant.fillFlatQuantTables(ranges, bitDepths);
+    trQuant.setScalingListEnabled(false);
+  }
+  // Parses and reconstructs CTU 0; false on a parse or reconstruction fault.
+  TComDataCU* decode()
+  {
+    TComDataCU* d = pic.ctu(0);
+    d->startCtu(&pic.pic, 0);
+    bool last = false;
+    cu.parseCtuSyntax(d, last);
+    EXPECT_TRUE(last);
+    EXPECT_FALSE(entropy.hasDecodingError());
+    cu.reconstructCtuSamples(d);
+    EXPECT_FALSE(cu.hasStreamError()) << (cu.hasStreamError() ? cu.getStreamError() : "");
+    return d;
+  }
+  CuNeighbourhood pic;
+  TComInputBitstream in;
+  TDecBinCABAC binDecoder;
+  TDecSbac parser;
+  TDecEntropy entropy;
+  TComPrediction prediction;
+  TComTrQuant trQuant;
+  TDecCu cu;
+};
+
+// The writer's side: the CABAC coder over a growing stream.
+struct WriterScene
+{
+  explicit WriterScene(TComSlice* slice)
+  {
+    writer.init(&binEncoder);
+    writer.setOutputBitstream(&out);
+    writer.initSliceContexts(slice);
+    front.setEntropyCoder(&writer);
+  }
+  std::vector<uint8_t> finish()
+  {
+    writer.codeTerminatingBin(1);
+    writer.finishSliceData();
+    out.writeOneThenAlign();
+    return out.getByteVector();
+  }
+  TComOutputBitstream out;
+  TEncBinCABAC binEncoder;
+  TEncSbac writer;
+  TEncEntropy front;
+};
+
+TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
+{
+  CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
+  TComDataCU* e = enc.ctu(0);
+  TComSlice* encSlice = enc.slice();
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  e->fillPartRectByte(1, e->getDepth(), 0, CTU, CTU);
+  e->fillPartRectByte(16, e->getWidth(), 0, CTU, CTU);
+  e->fillPartRectByte(16, e->getHeight(), 0, CTU, CTU);
+  e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
+  e->fillPartRectByte(DC_IDX, e->getIntraDir(CHANNEL_TYPE_LUMA), 0, CTU, CTU);
+  {
+    // The writer reads the PCM flag and samples through a view of the CU.
+    TComDataCU pcm;
+    bindView(pcm, e, 3 * QUARTER_PARTS);
+    pcm.setPCMFlagSubParts(0, 1);
+    for (uint32_t i = 0; i < 16 * 16; i++)
+    {
+      pcm.getPCMSample(COMPONENT_Y)[i] = pcmSample(i);
+    }
+    pcm.destroy();
+  }
+  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+  e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
+  e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
+  e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
+  int chromaModes[NUM_CHROMA_MODE];
+  e->getChromaIntraCandidates(0, chromaModes);
+  const uint8_t chromaMode = uint8_t(chromaModes[NUM_CHROMA_MODE - 1]);  // a derived, not a linear-model mode
+  e->fillPartRectByte(chromaMode, e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+
+  WriterScene w(encSlice);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+  w.writer.codeQtSplitFlag(e, 0, 0);
+  for (uint32_t q = 0; q < 4; q++)
+  {
+    writeLeaf(w.writer, w.front, e, q * QUARTER_PARTS, 1, 16);
+  }
+  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+
+  DecoderScene scene(w.finish());
+  TComDataCU* d = scene.decode();
+  ASSERT_FALSE(HasFailure());
+  CuNeighbourhood& dec = scene.pic;
+  dec.slice()->setTextType(CHANNEL_TYPE_LUMA);
+  for (uint32_t q = 0; q < 4; q++)
+  {
+    SCOPED_TRACE(q);
+    const uint32_t part = q * QUARTER_PARTS;
+    EXPECT_EQ(d->getDepth(part), 1);
+    EXPECT_EQ(d->getWidth(part), 16);
+    EXPECT_EQ(d->getPCMFlag(part), q == 3 ? 1 : 0);
+    if (q < 3)
+    {
+      EXPECT_EQ(d->getIntraDir(CHANNEL_TYPE_LUMA, part), DC_IDX);
+    }
+  }
+  EXPECT_EQ(d->getIntraDir(CHANNEL_TYPE_CHROMA, 0), chromaMode);
+  dec.slice()->setTextType(CHANNEL_TYPE_CHROMA);
+  EXPECT_EQ(d->getWidth(0), CTU);
+  dec.slice()->setTextType(CHANNEL_TYPE_LUMA);
+
+  const TComPicYuv* reco = dec.pic.getPicYuvRec();
+  const Pel* y = reco->getPlaneOrigin(COMPONENT_Y);
+  const int stride = reco->getStride(COMPONENT_Y);
+  for (uint32_t row = 0; row < CTU; row++)
+  {
+    for (uint32_t col = 0; col < CTU; col++)
+    {
+      const bool inPcm = row >= 16 && col >= 16;
+      const Pel expected = inPcm ? Pel(pcmSample((row - 16) * 16 + col - 16) << PCM_SHIFT) : Pel(128);
+      ASSERT_EQ(y[row * stride + col], expected) << "luma (" << col << ", " << row << ")";
+    }
+  }
+  for (ComponentID c : { COMPONENT_Cb, COMPONENT_Cr })
+  {
+    const Pel* p = reco->getPlaneOrigin(c);
+    for (uint32_t row = 0; row < CTU / 2; row++)
+    {
+      for (uint32_t col = 0; col < CTU / 2; col++)
+      {
+        ASSERT_EQ(p[row * reco->getStride(c) + col], 128) << "chroma (" << col << ", " << row << ")";
+      }
+    }
+  }
+}
+
+// One 32 x 32 DC luma CU with three coefficients (DC, a first-row and a first-column
+// one) and a chroma tree of one CU without residual: the luma reconstruction is the mid
+// value plus the inverse transform of the coefficients.
+TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
+{
+  CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
+  TComDataCU* e = enc.ctu(0);
+  TComSlice* encSlice = enc.slice();
+  e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
+  for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
+  {
+    encSlice->setTextType(ch);
+    e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
+    e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
+  }
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  int chromaModes[NUM_CHROMA_MODE];
+  e->getChromaIntraCandidates(0, chromaModes);
+  e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+  TCoeff* coeff = e->getCoeff(COMPONENT_Y);
+  std::fill(coeff, coeff + CTU * CTU, TCoeff(0));
+  coeff[0] = 7;
+  coeff[1] = -3;
+  coeff[CTU] = 2;
+  e->setCbfSubParts(1, COMPONENT_Y, 0);
+
+  WriterScene w(encSlice);
+  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+
+  DecoderScene dec(w.finish());
+  TComDataCU* d = dec.decode();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(d->getCbf(0, COMPONENT_Y), 1);
+  EXPECT_TRUE(std::equal(coeff, coeff + CTU * CTU, d->getCoeff(COMPONENT_Y)));
+
+  // The expectation from the writer's record through the shared dequantiser.
+  TComTrQuant trQuant;
+  DecoderScene::configureDequantiser(trQuant);
+  std::vector<Pel> residual(CTU * CTU);
+  TComTU tu(e);
+  trQuant.dequantiseAndInverseTransform(tu, COMPONENT_Y, residual.data(), int(CTU), coeff,
+                                        QuantParams(*e, COMPONENT_Y));
+  const TComPicYuv* reco = dec.pic.pic.getPicYuvRec();
+  const Pel* y = reco->getPlaneOrigin(COMPONENT_Y);
+  bool nonFlat = false;
+  for (uint32_t row = 0; row < CTU; row++)
+  {
+    for (uint32_t col = 0; col < CTU; col++)
+    {
+      const Pel expected = Pel(std::min(255, std::max(0, 128 + residual[row * CTU + col])));
+      nonFlat = nonFlat || expected != 128;
+      ASSERT_EQ(y[row * reco->getStride(COMPONENT_Y) + col], expected) << "luma (" << col << ", " << row << ")";
+    }
+  }
+  EXPECT_TRUE(nonFlat);
+}
+}  // namespace
