@@ -6,6 +6,7 @@
 // (512 = 1.0); a filtered value is (sum + 256) >> 9.
 
 #include <cstdint>
+#include <functional>
 
 #include "AlfPictureParams.h"
 #include "CommonDef.h"
@@ -173,6 +174,14 @@ protected:
   const AlfKernels* m_kernels = &activeAlfKernels();
   AlfLumaFilterBank m_lumaBank;
   int m_decodingPoc = 0;  // POC named by the messages of runDecoderAlf
+
+protected:
+  // Signature of the leaves visited by visitCuFlagLeaves: partition index, depth, the
+  // leaf's top-left sample (x, y) and its end (endX, endY) cut at the picture edge.
+  using CuFlagLeaf = std::function<void(uint32_t, uint32_t, int, int, int, int)>;
+  // The leaves of a CTU's coding tree that carry one ALF CU flag when the flags are
+  // controlled down to controlDepth, in z-order (the traversal of the decoder's flags).
+  void visitCuFlagLeaves(const TComDataCU* ctu, int controlDepth, const CuFlagLeaf& leaf);
 
 private:
   // Calls leaf(partIdx, depth, x, y, endX, endY) for the leaves of the CU-flag traversal

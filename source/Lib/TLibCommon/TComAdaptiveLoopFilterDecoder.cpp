@@ -68,6 +68,14 @@ void TComAdaptiveLoopFilter::forEachCuFlagLeaf(const TComDataCU* ctu, const AlfP
   leaf(partIdx, depth, x, y, std::max(x, std::min(m_picWidth, endX)), std::max(y, std::min(m_picHeight, endY)));
 }
 
+void TComAdaptiveLoopFilter::visitCuFlagLeaves(const TComDataCU* ctu, int controlDepth, const CuFlagLeaf& leaf)
+{
+  AlfPictureParams depthOnly;
+  depthOnly.cu_control_depth = controlDepth;
+  const int ctuSize = int(ctu->getPic()->getCtuSize());
+  forEachCuFlagLeaf(ctu, &depthOnly, 0, 0, ctuSize, ctuSize, leaf);
+}
+
 void TComAdaptiveLoopFilter::runDecoderAlf(TComPic* pic, AlfPictureParams* params)
 {
   if (params->alf_flag == 0)

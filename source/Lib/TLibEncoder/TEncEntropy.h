@@ -127,6 +127,16 @@ public:
   void estimateAlfHeaderBits(AlfPictureParams* pAlfParam, uint32_t& ruiRate, TComSlice* pcSlice);
   void encodeAlfGolombCoeff(int iCoeff, int k);
   static int alfGolombLength(int a, int k);
+  // The Golomb orders of a filter set: start orders 1..7 are tried, each group moving one
+  // order up when that prices its coefficients lower; the first start with the fewest bits
+  // wins. Returns the start and fills orders[g - 1] per group; coded null means every
+  // filter.
+  static int chooseAlfGolombOrders(int shape, int numCoeff, int numFilters, const bool* coded, int* const* rows,
+                                   int* orders);
+  // Bits of a whole record from fresh contexts: the picture parameters and, with CU
+  // control, the CU-flag count and the flags.
+  void estimateAlfParamBits(AlfPictureParams* pAlfParam, uint32_t uiMaxTotalCUDepth, uint32_t& ruiRate,
+                            TComSlice* pcSlice);
 
 private:
   void* m_pAlfAuxPointer;            // handed to the coder by the ALF bit estimates

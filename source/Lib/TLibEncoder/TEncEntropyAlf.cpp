@@ -36,58 +36,11 @@ CodedFilters lumaFilters(const AlfPictureParams* p)
   return { p->filter_shape, p->num_coeff, p->filters_per_group_diff, p->filter_coded, p->coeff_coded };
 }
 
-// Chooses the start order and the per-group orders that minimise the priced length
-// (strictly smaller totals win, so ties keep the smaller start) and stores them.
+// Stores the start and per-group orders of TEncEntropy::chooseAlfGolombOrders.
 void chooseGolombOrders(AlfPictureParams* p, const CodedFilters& f)
 {
-  const int numGroups = TComAdaptiveLoopFilter::s_shapeMaxGolombGroup[f.shape];
-  const int* groupOf = TComAdaptiveLoopFilter::s_golombGroup[f.shape];
-  int cost[MAX_GOLOMB_GROUPS + 1][MAX_GOLOMB_ORDER + 1] = {};
-  for (int i = 0; i < f.numFilters; i++)
-  {
-    if (!f.isCoded(i))
-    {
-      continue;
-    }
-    for (int j = 0; j < f.numCoeff - 1; j++)
-    {
-      const int c = f.rows[i][j];
-      for (int k = 1; k <= MAX_GOLOMB_ORDER; k++)
-      {
-        cost[groupOf[j]][k] += (std::abs(c) >> k) + 1 + k + (c != 0 ? 1 : 0);
-      }
-    }
-  }
-  int bestStart = 1;
-  int bestTotal = 0;
-  for (int start = 1; start <= MAX_GOLOMB_START; start++)
-  {
-    int k = start;
-    int total = 0;
-    for (int g = 1; g <= numGroups; g++)
-    {
-      if (cost[g][k + 1] < cost[g][k])
-      {
-        k++;
-      }
-      total += cost[g][k];
-    }
-    if (start == 1 || total < bestTotal)
-    {
-      bestStart = start;
-      bestTotal = total;
-    }
-  }
-  p->golomb_order_start = bestStart;
-  int k = bestStart;
-  for (int g = 1; g <= numGroups; g++)
-  {
-    if (cost[g][k + 1] < cost[g][k])
-    {
-      k++;
-    }
-    p->golomb_order[g - 1] = k;
-  }
+  p->golomb_order_start =
+    TEncEntropy::chooseAlfGolombOrders(f.shape, f.numCoeff, f.numFilters, f.coded, f.rows, p->golomb_order);
 }
 
 // The start order, then per group whether its order is one above the previous one;
@@ -154,6 +107,59 @@ void encodeAlfCoeffsGolomb(TEncEntropy& entropy, AlfPictureParams* p, bool chrom
   encodeAlfFlaggedFilters(entropy, p, f);
 }
 }  // namespace
+
+int TEncEntropy::chooseAlfGolombOrders(int shape, int numCoeff, int numFilters, const bool* coded, int* const* rows,
+                                       int* orders)
+{
+  const int numGroups = TComAdaptiveLoopFilter::s_shapeMaxGolombGroup[shape];
+  const int* groupOf = TComAdaptiveLoopFilter::s_golombGroup[shape];
+  int cost[MAX_GOLOMB_GROUPS + 2][MAX_GOLOMB_ORDER + 2] = {};
+  for (int i = 0; i < numFilters; i++)
+  {
+    if (coded != nullptr && !coded[i])
+    {
+      continue;
+    }
+    for (int j = 0; j < numCoeff - 1; j++)
+    {
+      const int c = rows[i][j];
+      for (int k = 1; k <= MAX_GOLOMB_ORDER; k++)
+      {
+        cost[groupOf[j]][k] += alfGolombLength(std::abs(c), k);
+      }
+    }
+  }
+  int bestStart = 1;
+  int bestTotal = 0;
+  for (int start = 1; start <= MAX_GOLOMB_START; start++)
+  {
+    int k = start;
+    int total = 0;
+    for (int g = 1; g <= numGroups; g++)
+    {
+      if (cost[g][k + 1] < cost[g][k])
+      {
+        k++;
+      }
+      total += cost[g][k];
+    }
+    if (start == 1 || total < bestTotal)
+    {
+      bestStart = start;
+      bestTotal = total;
+    }
+  }
+  int k = bestStart;
+  for (int g = 1; g <= numGroups; g++)
+  {
+    if (cost[g][k + 1] < cost[g][k])
+    {
+      k++;
+    }
+    orders[g - 1] = k;
+  }
+  return bestStart;
+}
 
 void TEncEntropy::encodeAlfPictureParams(AlfPictureParams* pAlfParam, uint32_t uiMaxTotalCUDepth, TComSlice* pcSlice)
 {
@@ -314,6 +320,18 @@ void TEncEntropy::estimateAlfCoeffBits(AlfPictureParams* pAlfParam, uint32_t& ru
 {
   estimateAlfBits(m_pcEntropyCoderIf, m_pAlfAuxPointer, pcSlice, ruiRate,
                   [&]() { encodeAlfFilterCoeffs(pAlfParam); });
+}
+
+void TEncEntropy::estimateAlfParamBits(AlfPictureParams* pAlfParam, uint32_t uiMaxTotalCUDepth, uint32_t& ruiRate,
+                                       TComSlice* pcSlice)
+{
+  estimateAlfBits(m_pcEntropyCoderIf, m_pAlfAuxPointer, pcSlice, ruiRate, [&]() {
+    encodeAlfPictureParams(pAlfParam, uiMaxTotalCUDepth, pcSlice);
+    if (pAlfParam->cu_control_flag)
+    {
+      encodeAlfCtrlFlags(pAlfParam);
+    }
+  });
 }
 
 void TEncEntropy::estimateAlfHeaderBits(AlfPictureParams* pAlfParam, uint32_t& ruiRate, TComSlice* pcSlice)
