@@ -5,6 +5,9 @@
 
 #include "CommonDef.h"
 
+class TComDataCU;
+class MotionVector;
+
 class TComPattern
 {
 public:
@@ -22,11 +25,34 @@ public:
   int getROIYHeight() const { return m_iROIHeight; }
   int getPatternLStride() const { return m_iPatternStride; }
 
+  // What the motion search measures and costs the block with: the luma bit depth,
+  // mean-removed distortion (illumination-compensated CUs), the CU and partition whose
+  // MV-precision flag the MV rate reads, and the MV predictor (1/16 sample).
+  void setSearchContext(int bitDepth, bool meanRemoved, const TComDataCU* cu, uint32_t partIdx,
+                        const MotionVector* predictor)
+  {
+    m_bitDepth = bitDepth;
+    m_meanRemoved = meanRemoved;
+    m_cu = cu;
+    m_partIdx = partIdx;
+    m_predictor = predictor;
+  }
+  int getBitDepth() const { return m_bitDepth; }
+  bool isMeanRemoved() const { return m_meanRemoved; }
+  const TComDataCU* getCU() const { return m_cu; }
+  uint32_t getPartIdx() const { return m_partIdx; }
+  const MotionVector* getPredictor() const { return m_predictor; }
+
 private:
   const Pel* m_piROIY = nullptr;
   int m_iROIWidth = 0;
   int m_iROIHeight = 0;
   int m_iPatternStride = 0;
+  int m_bitDepth = 8;
+  bool m_meanRemoved = false;
+  const TComDataCU* m_cu = nullptr;
+  uint32_t m_partIdx = 0;
+  const MotionVector* m_predictor = nullptr;
 };
 
 // ---- Intra reference samples ----

@@ -217,9 +217,19 @@ void TComRdCost::initDistortionFunctions()
 
 void TComRdCost::setLambdaAndMotionCost(double lambda)
 {
+  const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+  setLambdaAndMotionCost(lambda, bitDepths);
+}
+
+void TComRdCost::setLambdaAndMotionCost(double lambda, const int bitDepths[MAX_NUM_CHANNEL_TYPE])
+{
   m_dLambdaBase = lambda;
   m_dSqrtLambda = std::sqrt(lambda);
   m_uiMotionLambdaSad = uint32_t(std::floor(65536.0 * m_dSqrtLambda));
+  // The lambda of the lowest lossy QP (4) at the luma bit depth.
+  const double exponent = double(4 - 12 - 6 * (bitDepths[CHANNEL_TYPE_LUMA] - 8)) / 3.0;
+  m_uiMotionLambdaLossless = uint32_t(std::floor(65536.0 * std::sqrt(0.57 * std::pow(2.0, exponent))));
+  m_uiMotionLambdaInUse = m_uiMotionLambdaSad;
 }
 
 double TComRdCost::computeRdCost(uint32_t bits, Distortion distortion, DistFuncType type) const
@@ -270,8 +280,15 @@ FpDistFunc TComRdCost::getDistortionFunction(DistFuncType type, int width) const
 }
 
 void TComRdCost::setMotionSearchDistParams(const TComPattern& pattern, const Pel* cand, int candStride,
-                                           DistortionParams& params) const
+                                           DistortionParams& params, int subShift,
+                                           const WeightedPredictionParams* weights) const
 {
+  params.iBitDepth = pattern.getBitDepth();
+  params.bMeanRemoved = pattern.isMeanRemoved();
+  params.iMeanMode = 0;
+  params.bWeighted = weights != nullptr;
+  params.pWeights = weights;
+  params.compIdx = COMPONENT_Y;
   const int width = pattern.getROIYWidth();
   params.pOrgBlock = pattern.getROIY();
   params.iOrgStride = pattern.getPatternLStride();
@@ -284,13 +301,14 @@ void TComRdCost::setMotionSearchDistParams(const TComPattern& pattern, const Pel
   {
     params.pfnDistortion = m_apfnDistortion[width == 12 ? DIST_SAD12 : (width == 24 ? DIST_SAD24 : DIST_SAD48)];
   }
-  params.iSubShift = 0;
+  params.iSubShift = subShift;
 }
 
 void TComRdCost::setSubPelDistParams(const TComPattern& pattern, const Pel* cand, int candStride, int /*step*/,
-                                     DistortionParams& params, bool useHadamard) const
+                                     DistortionParams& params, bool useHadamard,
+                                     const WeightedPredictionParams* weights) const
 {
-  setMotionSearchDistParams(pattern, cand, candStride, params);
+  setMotionSearchDistParams(pattern, cand, candStride, params, 0, weights);
   params.iStep = 1;
   if (useHadamard)
   {

@@ -9,6 +9,7 @@
 // are shifted right by bit depth - 8, each squared error by 2 x (bit depth - 8).
 
 #include "CommonDef.h"
+#include "TComMotionInfo.h"
 #include "TComWeightPredictionParams.h"
 
 class TComPattern;
@@ -121,8 +122,10 @@ public:
   void setCostMode(CostMode mode) { m_costMode = mode; }
   CostMode getCostMode() const { return m_costMode; }
   // Sets the base lambda and the motion lambdas derived from it; the lambda in use
-  // (cost type DIST_DEFAULT) changes only with resetLambda.
+  // (cost type DIST_DEFAULT) changes only with resetLambda. The lossless motion cost
+  // per bit depends on the luma bit depth (8 for the one-argument form).
   void setLambdaAndMotionCost(double lambda);
+  void setLambdaAndMotionCost(double lambda, const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
   void resetLambda() { m_dLambdaInUse = m_dLambdaBase; }
   void setComponentDistortionWeight(ComponentID compID, double weight) { m_dChromaWeight[compID] = weight; }
   void setPictureLambda(double lambda) { m_dPictureLambda = lambda; }
@@ -132,6 +135,9 @@ public:
   double getChromaDistortionWeight() const { return (m_dChromaWeight[COMPONENT_Cb] + m_dChromaWeight[COMPONENT_Cr]) * 0.5; }
   // The 16.16 fixed-point motion lambda floor(65536 x sqrt(lambda)).
   uint32_t getMotionLambdaSad() const { return m_uiMotionLambdaSad; }
+  // Cost = distortion / lambda + bits instead of floor(bits x lambda + distortion + 0.5):
+  // every cost mode but the standard lossy one.
+  bool isBitDomain() const { return m_costMode != COST_STANDARD_LOSSY; }
 
   // Cost of bits and distortion with the lambda of the type: DIST_DEFAULT, DIST_SAD,
   // DIST_PICTURE or DIST_DEFAULT_BASE. Lossy: floor(bits x lambda + distortion + 0.5);
@@ -144,14 +150,18 @@ public:
   // that are not powers of two take the type's any-width function).
   FpDistFunc getDistortionFunction(DistFuncType type, int width) const;
 
-  // Integer motion search: the original block from the pattern, the SAD of the width
-  // (12, 24 and 48 have their own); iStep is left as it is.
+  // Integer motion search: the original block, bit depth and mean removal (IC CUs) from
+  // the pattern, the SAD of the width (12, 24 and 48 have their own), vertical
+  // sub-sampling subShift, and weighted distortion with the three records of weights
+  // when it is not null; iStep is left as it is.
   void setMotionSearchDistParams(const TComPattern& pattern, const Pel* cand, int candStride,
-                                 DistortionParams& params) const;
+                                 DistortionParams& params, int subShift = 0,
+                                 const WeightedPredictionParams* weights = nullptr) const;
   // Fractional motion search: as above with iStep 1 (the step passed is ignored) and the
   // Hadamard dispatcher or the sub-sample SAD of the width.
   void setSubPelDistParams(const TComPattern& pattern, const Pel* cand, int candStride, int step,
-                           DistortionParams& params, bool useHadamard) const;
+                           DistortionParams& params, bool useHadamard,
+                           const WeightedPredictionParams* weights = nullptr) const;
   void setBlockDistParams(DistortionParams& params, int bitDepth, const Pel* org, int orgStride, const Pel* cand,
                           int candStride, int width, int height, bool useHadamard) const;
   void setSizeDistParams(int width, int height, DistFuncType type, DistortionParams& params) const;
@@ -220,5 +230,54 @@ private:
   double m_dSqrtLambda;
   uint32_t m_uiMotionLambdaSad;
   double m_dPictureLambda;
-  // The motion-vector rate members of the encoder's motion search join here.
+
+public:
+  // ---- motion-vector rate of the encoder's motion search ----
+  // The lambda in force before a CU adjusts it, kept by the slice coder.
+  void saveSliceLambda() { m_dSliceLambda = m_dLambdaBase; }
+  double getSliceLambda() const { return m_dSliceLambda; }
+  // The 16.16 fixed-point motion cost per bit of lossless (transquant-bypass) CUs:
+  // floor(65536 x sqrt(0.57 x 2^((4 - 12 - 6 (luma bit depth - 8)) / 3))).
+  uint32_t getMotionLambdaLossless() const { return m_uiMotionLambdaLossless; }
+  // Chooses the motion cost per bit in force for a CU: the lossless one for a
+  // transquant-bypass CU when the cost mode mixes lossless and lossy coding, else the
+  // normal one.
+  void selectMotionLambda(bool transquantBypass)
+  {
+    const bool lossless = transquantBypass && m_costMode == COST_MIXED_LOSSLESS_LOSSY_CODING;
+    m_uiMotionLambdaInUse = lossless ? m_uiMotionLambdaLossless : m_uiMotionLambdaSad;
+  }
+  uint32_t getMotionLambdaInUse() const { return m_uiMotionLambdaInUse; }
+  // Whole cost of one bit at the motion cost per bit in force.
+  uint32_t getCostOfOneBit() const { return m_uiMotionLambdaInUse >> 16; }
+  // The predictor that candidate MVs are costed against (1/16 sample).
+  void setMotionPredictor(const MotionVector& mv) { m_motionPredictor = mv; }
+  const MotionVector& getMotionPredictor() const { return m_motionPredictor; }
+  // Left shift that brings a candidate (times 4) to 1/16 sample: 2 for integer, 1 for
+  // half-sample and 0 for quarter-sample and final MVs.
+  void setSearchPrecisionShift(int shift) { m_searchPrecisionShift = shift; }
+  int getSearchPrecisionShift() const { return m_searchPrecisionShift; }
+  // Right shift applied to every motion cost (0 by default).
+  void setCostScale(int scale) { m_costScale = scale; }
+  int getCostScale() const { return m_costScale; }
+  // Search-internal cost of bits in 1/32768 bit: (uint32)(int64)(bits x sqrt(lambda)
+  // x 2^-15), shifted right by the cost scale.
+  uint32_t getMotionCost(uint32_t bits) const
+  {
+    return uint32_t(int64_t(double(bits) * m_dSqrtLambda / 32768.0)) >> m_costScale;
+  }
+  // A cost whose bits changed from oldBits to newBits after the fact: each rate term
+  // is truncated on its own, as the search computed it.
+  uint32_t correctMotionCost(uint32_t cost, uint32_t oldBits, uint32_t newBits) const
+  {
+    return cost - getMotionCost(oldBits) + getMotionCost(newBits);
+  }
+
+private:
+  double m_dSliceLambda = 0.0;
+  uint32_t m_uiMotionLambdaLossless = 0;
+  uint32_t m_uiMotionLambdaInUse = 0;
+  MotionVector m_motionPredictor;
+  int m_searchPrecisionShift = 0;
+  int m_costScale = 0;
 };

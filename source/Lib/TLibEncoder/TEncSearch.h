@@ -1,41 +1,287 @@
 #pragma once
-// The search engine of the CU decision: intra modes, motion and residual coding. This
-// holds the set-up the encoder top drives; the searches join it with their own work.
+// The search engine of the CU decision: intra modes, motion and residual coding. One
+// object, owned by the encoder top and initialised once; every buffer a search needs is
+// made at init for the largest block and every size class, so no search allocates.
+//
+// Sources by concern: TEncSearch.cpp (object, init, destroy, clip-bound smoothing),
+// TEncSearchRouteCache.cpp (saved per-route decisions of the CU decision),
+// TEncSearchMvRate.cpp (bits of the motion data), TEncSearchIntegerMe.cpp (integer
+// motion estimation), TEncSearchFractionalMe.cpp (half- and quarter-sample refinement).
+// Later searches add their members in their own blocks below.
+//
+// Motion vectors are in 1/16 luma sample unless stated; bits in 1/32768 bit.
 
 #include <cstdint>
+#include <vector>
+
+#include "TLibCommon/TComPattern.h"
+#include "TLibCommon/TComPrediction.h"
+#include "TEncEntropyIf.h"
 
 class TEncCfg;
 class TComTrQuant;
 class TEncEntropy;
 class TComRdCost;
 class TEncSbac;
+class TComDataCU;
 
-class TEncSearch
+// Size classes of the per-size sets: class c stands for a side of 4 << c samples.
+static const int SEARCH_NUM_SIZE_CLASSES = 6;
+static const int MAX_NUM_REF_LIST_ADAPT_SR = 2;
+static const int MAX_IDX_ADAPT_SR = 33;
+
+class TEncSearch : public TComPrediction
 {
 public:
-  TEncSearch() {}
-  virtual ~TEncSearch() {}
+  TEncSearch();
+  ~TEncSearch() override;
 
   // Sizes in luma samples; rdCoders is the encoder top's [width class][height class][slot]
   // table of RD coders, rdGoOnCoder the coder trial codings count with.
-  void init(TEncCfg* cfg, TComTrQuant* trQuant, int /*searchRange*/, int /*bipredSearchRange*/, int /*fastSearch*/,
-            uint32_t /*maxCUWidth*/, uint32_t /*maxCUHeight*/, uint32_t /*maxTotalDepth*/, TEncEntropy* entropyCoder,
-            TComRdCost* rdCost, TEncSbac**** rdCoders, TEncSbac* rdGoOnCoder)
+  void init(TEncCfg* cfg, TComTrQuant* trQuant, int searchRange, int bipredSearchRange, int fastSearch,
+            uint32_t maxCUWidth, uint32_t maxCUHeight, uint32_t maxTotalDepth, TEncEntropy* entropyCoder,
+            TComRdCost* rdCost, TEncSbac**** rdCoders, TEncSbac* rdGoOnCoder);
+  // Releases what init made; the object may be initialised again afterwards.
+  void destroy();
+  bool isInitialized() const { return m_isInitialized; }
+
+  int getSearchRange() const { return m_iSearchRange; }
+  int getBipredSearchRange() const { return m_bipredSearchRange; }
+  int getFastSearch() const { return m_motionEstimationSearchMethod; }
+  int getAdaptiveSearchRange(int list, int refIdx) const { return m_aaiAdaptSR[list][refIdx]; }
+  // Number of size classes of the CTU: log2(max CU width) - 1.
+  int getNumSizeClasses() const { return m_numSizeClasses; }
+
+  // ==== route cache (TEncSearchRouteCache.cpp) ====
+  // Per block class (width class x 6 + height class) and z-order position of the block's
+  // first 4x4 unit, up to MAX_NUM_ROUTE routes (split paths) that reached the block, each
+  // with three keys and twelve saved-decision bytes.
+  static const uint32_t MAX_NUM_ROUTE = 88;
+  static const uint32_t ROUTE_POSITIONS = MAX_NUM_PARTS_IN_CTU;  // 1024
+  static const int NUM_ROUTE_FIELDS = 12;
+  // Returned by lookupSavedRoute when all routes of a block are taken and none matches:
+  // no saved decision exists for it (its state reads 0) and setters ignore it, so the CU
+  // decision decides the block afresh.
+  static const uint32_t ROUTE_NOT_REUSABLE = MAX_NUM_ROUTE;
+  enum RouteField
   {
-    m_cfg = cfg;
-    m_trQuant = trQuant;
-    m_entropyCoder = entropyCoder;
-    m_rdCost = rdCost;
-    m_rdCoders = rdCoders;
-    m_rdGoOnCoder = rdGoOnCoder;
-  }
-  void destroy() {}
+    ROUTE_STATE = 0,  // 1: entered, 2: results stored
+    ROUTE_FRUC_MODE = 5,
+    ROUTE_IMV_FLAG = 6,
+    ROUTE_IC_FLAG = 7,
+    ROUTE_AFFINE_FLAG = 8,
+    ROUTE_MERGE_FLAG = 9,
+    ROUTE_INTER_DIR = 10  // 3 = bi
+  };
+  // lookupFlag is the node's binary-tree depth (0 at quadtree nodes). Flag clear: route 0
+  // is entered and counted. Otherwise the last route whose three keys match, else the
+  // last whose key 0 matches and keys 1 and 2 match without their low 2 bits, else a new
+  // route holding the keys.
+  uint32_t lookupSavedRoute(uint32_t position, uint32_t widthClass, uint32_t heightClass, uint32_t lookupFlag,
+                            const uint32_t keys[3]);
+  void resetRouteCount(uint32_t position, uint32_t widthClass, uint32_t heightClass);
+  uint32_t getRouteCount(uint32_t position, uint32_t widthClass, uint32_t heightClass) const;
+  uint8_t getRouteField(int field, uint32_t route, uint32_t position, uint32_t widthClass,
+                        uint32_t heightClass) const;
+  void setRouteField(int field, uint32_t route, uint32_t position, uint32_t widthClass, uint32_t heightClass,
+                     uint8_t value);
+
+  // ==== clip-bound smoothing (TEncSearch.cpp) ====
+  // Smooths the samples of block (a residual) at the positions where ref (the original)
+  // lies at or beyond its component's g_ClipParam bounds: four passes of the wrapped 3x3
+  // rounded mean, lowering low positions and raising high ones. Every valid component
+  // of the buffers, width x height luma samples from their origins.
+  void smoothAtClipBounds(const TComYuv* ref, TComYuv* block, uint32_t width, uint32_t height);
+  // One component; strides in samples.
+  void smoothAtClipBounds(ComponentID compID, const Pel* ref, int refStride, Pel* block, int blockStride,
+                          uint32_t width, uint32_t height);
+
+  // ==== motion-vector rate (TEncSearchMvRate.cpp) ====
+  // Bits of one MVD component (1/16 units, a multiple of 4), coded at the CU's MV
+  // precision at partIdx.
+  uint32_t mvComponentBitCost(const TComDataCU* cu, uint32_t partIdx, int value) const;
+  // Bits of candidate (x, y), in the unit of the current step times 4, against the
+  // pattern's predictor at the RD cost's search-precision shift.
+  uint32_t mvBitCost(const TComPattern& pattern, int x, int y) const;
+  uint32_t refIdxBitCost(int refIdx, int numRefs) const;
+  // Bits of an MVP index of a two-candidate AMVP list.
+  uint32_t mvpIdxBitCost(int mvpIdx) const { return m_auiMVPIdxCost[mvpIdx][2]; }
+  uint32_t getMvpIdxBitTableEntry(int mvpIdx, int numCands) const { return m_auiMVPIdxCost[mvpIdx][numCands]; }
+  // Bits of list 0, list 1 and bi-prediction for the CU.
+  void fillInterDirBits(bool isPSlice, uint32_t bits[3], const TComDataCU* cu, uint32_t partIdx) const;
+  void buildMvpIdxBitTable();
+  uint32_t affineFlagBitCost(const TComDataCU* cu, uint32_t partIdx, bool affine) const;
+  // Slot 0 of the CU's size class into its slot 6; the RD go-on coder from that slot 6.
+  void storeBestCoderState(const TComDataCU* cu);
+  void loadStoredCoderState(const TComDataCU* cu);
+  // Before an inter search: store the CU's starting state, load it, refill the context
+  // bit costs from it and rebuild the MVP-index table.
+  void prepareMotionRate(const TComDataCU* cu);
+  static void copyAmvpList(const MvpCandidateList& src, MvpCandidateList& dst);
+  ModeBitCosts* getContextBitCosts() { return m_contextBitCosts; }
+  const ModeBitCosts* getContextBitCosts() const { return m_contextBitCosts; }
+
+  // ==== integer and fractional motion estimation ====
+  // TEncSearchIntegerMe.cpp, TEncSearchFractionalMe.cpp. The inter search calls it per
+  // list and reference; bits holds what is owed for direction, reference and MVP index
+  // and gains the MVD bits; cost = distortion (halved for bi) + cost(bits).
+  void xEstimateMotionForRef(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list,
+                             const MotionVector* mvPred, int refIdx, MotionVector& mv, uint32_t& bits,
+                             Distortion& cost, bool bi);
+  // Search points whose distortion was measured since construction (a profiling count).
+  uint64_t getNumSearchPoints() const { return m_numSearchPoints; }
+
+  // ---- adaptive search range (set per slice by the slice coder) ----
+  // (the slice coder's setter joins here)
 
 protected:
-  TEncCfg* m_cfg = nullptr;
-  TComTrQuant* m_trQuant = nullptr;
-  TEncEntropy* m_entropyCoder = nullptr;
-  TComRdCost* m_rdCost = nullptr;
-  TEncSbac**** m_rdCoders = nullptr;
-  TEncSbac* m_rdGoOnCoder = nullptr;
+  // Integer search window, corners in integer samples (inclusive).
+  struct SearchWindow
+  {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  };
+  // State of one integer search.
+  struct IntTZSearchStruct
+  {
+    const Pel* piRefY = nullptr;  // reference at the integer MV (0, 0)
+    int iYStride = 0;
+    int iBestX = 0;
+    int iBestY = 0;
+    uint32_t uiBestRound = 0;
+    uint32_t uiBestDistance = 0;
+    uint32_t uiBestSad = 0;
+    uint32_t uiBestCost = UINT32_MAX;
+    uint8_t ucPointNr = 0;
+  };
+
+  // ---- integer search (TEncSearchIntegerMe.cpp) ----
+  // The distortion record must be set up for the pattern (m_cDistParam) before any of these.
+  void xTestSearchPoint(const TComPattern& pattern, IntTZSearchStruct& s, int x, int y, uint8_t pointNr,
+                        uint32_t distance);
+  void xDiamondSearch(const TComPattern& pattern, IntTZSearchStruct& s, int startX, int startY, int distance);
+  void xTwoPointRefinement(const TComPattern& pattern, IntTZSearchStruct& s);
+  void xDiamondPatternSearch(const TComPattern& pattern, IntTZSearchStruct& s, const MotionVector& predictor,
+                             MotionVector& bestMv, Distortion& bestSad);
+  void xExtendedPatternSearch(const TComPattern& pattern, IntTZSearchStruct& s, const MotionVector& predictor,
+                              MotionVector& bestMv, Distortion& bestSad);
+  void xFullSearch(const TComPattern& pattern, IntTZSearchStruct& s, MotionVector& bestMv, Distortion& bestSad);
+  // Window of +- range samples around the current MV (bi refinement).
+  void xSetSearchWindow(const TComDataCU* cu, const MotionVector& mv, int range);
+  // Window around centre (1/16 units): centre clipped to the MV bounds, +- halfSize16
+  // (1/16 units), corners clipped to the picture and converted to integer samples.
+  void xSetWindowAround(const TComDataCU* cu, int centreHor, int centreVer, int halfSize16);
+  // The weighted-prediction flag and records of the motion search for a reference.
+  void xSetWeightedDistParam(const TComDataCU* cu, RefPicList list, int refIdx);
+  // Star refinement of modes 1 and 2 around the best point.
+  void xStarRefinement(const TComPattern& pattern, IntTZSearchStruct& s);
+  // Raw distortion of every (1 << shift)-th row from row offsetRows of the candidate.
+  Distortion xRowDistortion(const Pel* cand, int offsetRows, int shift);
+  // The MV predictor refinement of MV-precision CUs (inter search): sets MV, predictor,
+  // MVP index, bits and cost. Until it joins, the integer MV is kept with the bits and
+  // cost of the current predictor.
+  void xRefineAmvpWithImv(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx, MotionVector& mv,
+                          uint32_t& bits, Distortion& cost, Distortion distortion, double weight);
+
+  // ---- fractional refinement (TEncSearchFractionalMe.cpp) ----
+  // ref: the reference block at the integer MV; stride in samples.
+  void xBuildRefinementPlanesStage1(const Pel* ref, int refStride, int width, int height, int bitDepth);
+  void xBuildRefinementPlanesStage2(const Pel* ref, int refStride, int width, int height, int bitDepth,
+                                    const MotionVector& bestHalf);
+  // One pass over the nine offsets of the step (2 half, 1 quarter); mv in step units in,
+  // best offset out. Returns distortion + MV cost of the best offset.
+  Distortion xSubPelRefinement(const TComPattern& pattern, const MotionVector& basePhase, int step, MotionVector& mv,
+                               bool hadamard);
+  // The whole refinement of an integer MV (integer samples): returns the quarter pass's
+  // cost and the final MV in 1/16 units.
+  Distortion xFractionalRefinement(const TComPattern& pattern, const Pel* ref, int refStride,
+                                   const MotionVector& integerMv, bool hadamard, MotionVector& finalMv);
+  // The plane [vertical quarter phase][horizontal quarter phase] of the refinement.
+  TComYuv& refinementPlane(int phaseY, int phaseX) { return m_halfSampleBlocks[phaseY][phaseX]; }
+  int refinementStride() const { return int(m_halfSampleBlocks[0][0].getWidth(COMPONENT_Y)); }
+
+  // ---- links (set by init, not owned) ----
+  TEncCfg* m_pcEncCfg = nullptr;
+  TComTrQuant* m_pcTrQuant = nullptr;
+  TEncEntropy* m_pcEntropyCoder = nullptr;
+  TComRdCost* m_pcRdCost = nullptr;
+  TEncSbac**** m_ppppcRDSbacCoder = nullptr;
+  TEncSbac* m_pcRDGoOnSbacCoder = nullptr;
+
+  // ---- search settings ----
+  int m_iSearchRange = 0;  // range in force for the current estimation (pattern searches)
+  int m_bipredSearchRange = 0;
+  int m_motionEstimationSearchMethod = 0;  // "FastSearch": 0 full, 1 diamond, 2 PMVFAST
+  int m_aaiAdaptSR[MAX_NUM_REF_LIST_ADAPT_SR][MAX_IDX_ADAPT_SR] = {};
+  MotionVector m_integerMvPredictors[3];  // the CU's stored predictors, tested by mode 2
+  SearchWindow m_searchWindow;
+  // Distortion record of the motion search; per point only the candidate changes.
+  DistortionParams m_cDistParam;
+  // MVP-index bits [index][candidate count].
+  uint32_t m_auiMVPIdxCost[2][3] = {};
+  ModeBitCosts* m_contextBitCosts = nullptr;
+  bool m_isInitialized = false;
+  uint32_t m_maxCUWidth = 0;
+  uint32_t m_maxCUHeight = 0;
+  uint32_t m_maxTotalDepth = 0;
+  int m_numSizeClasses = 0;
+  uint64_t m_numSearchPoints = 0;
+
+  // ---- merge search buffers (made with the object) ----
+  static const int NUM_SUB_PU_MOTION_SETS = 3;
+  static const int NUM_FRUC_EXTRA_ARRAYS = 4;
+  static const int NUM_MERGE_SCRATCH_BLOCKS = 8;
+  static const int MERGE_SCRATCH_BLOCK_BYTES = 32 * 1024;
+  MvRefPair* m_pMvFieldSP[NUM_SUB_PU_MOTION_SETS] = {};
+  uint8_t* m_phInterDirSP[NUM_SUB_PU_MOTION_SETS] = {};
+  MvRefPair* m_pMvFieldFRUC = nullptr;
+  uint8_t* m_phInterDirFRUC = nullptr;
+  uint8_t* m_frucExtraArrays[NUM_FRUC_EXTRA_ARRAYS] = {};
+  uint8_t* m_mergeScratchBlocks[NUM_MERGE_SCRATCH_BLOCKS] = {};
+
+  // ---- temporary blocks (made at init) ----
+  // [width class][height class] of (4 << w) x (4 << h); the second set only with the
+  // inter KLT.
+  TComYuv* m_pcQTTempTComYuv[SEARCH_NUM_SIZE_CLASSES] = {};
+  TComYuv* m_pcQTTempTComYuvKlt[SEARCH_NUM_SIZE_CLASSES] = {};
+  TComYuv m_tmpYuvPred;       // maximum CU size
+  TComYuv m_blockBuffers[2];  // 128 x 128
+
+  // ---- residual work buffers of the residual searches (made at init) ----
+  struct ResidualWorkBuffers
+  {
+    // [set][width class][height class] coefficients of one block of the class.
+    std::vector<TCoeff> classCoeffs[2][SEARCH_NUM_SIZE_CLASSES][SEARCH_NUM_SIZE_CLASSES];
+    std::vector<TCoeff> cuCoeffs[2];
+    std::vector<uint8_t> partitionBytes[7];  // 4^maxDepth entries each
+    std::vector<uint8_t> scratch32k;
+    std::vector<uint8_t> scratch64k[2];
+    // [set][width class][height class] samples of one block of the class, with a 32 KB
+    // buffer per set.
+    std::vector<Pel> classSamples[2][SEARCH_NUM_SIZE_CLASSES][SEARCH_NUM_SIZE_CLASSES];
+    std::vector<uint8_t> classSamplesScratch[2];
+    std::vector<uint8_t> sampleScratch64k[2];
+    std::vector<uint8_t> sampleScratch32k;
+    std::vector<Pel> cuSamples;  // max CU width x height
+  };
+  ResidualWorkBuffers m_residualBuffers[MAX_NUM_COMPONENT];
+  // The copy a smoothing pass writes into (max CU size).
+  std::vector<Pel> m_smoothingCopy;
+
+  // ---- route cache (made at init) ----
+  struct RouteClass
+  {
+    std::vector<uint32_t> count;                      // [position]
+    std::vector<uint32_t> keys[3];                    // [route x 1024 + position]
+    std::vector<uint8_t> fields[NUM_ROUTE_FIELDS];    // [route x 1024 + position]
+  };
+  std::vector<RouteClass> m_routeCache;  // [width class x 6 + height class]
+  const RouteClass& routeClass(uint32_t widthClass, uint32_t heightClass) const;
+  RouteClass& routeClass(uint32_t widthClass, uint32_t heightClass);
+
+private:
+  void releaseInitBuffers();
 };

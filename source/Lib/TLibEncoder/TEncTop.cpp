@@ -120,7 +120,10 @@ void TEncTop::destroy()
   // The SAO encoder data, the loop-filter arrays, the ALF and the CNN loop filter's
   // picture are released with their modules.
   m_cRateCtrl.destroy();
-  m_cSearch.destroy();
+  if (m_cSearch.isInitialized())  // create without init leaves it bare
+  {
+    m_cSearch.destroy();
+  }
   destroyRdCoderSets();
   if (TComPic* background = m_cSPS.getPicBg())
   {

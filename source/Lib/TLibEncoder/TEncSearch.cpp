@@ -1,0 +1,297 @@
+#include "TEncSearch.h"
+
+#include <climits>
+#include <cstring>
+
+#include "TEncCfg.h"
+#include "TLibCommon/TComTrQuant.h"
+
+namespace
+{
+// The inter bit of the transform-quantiser's KLT mode.
+const int KLT_MODE_INTER = 2;
+const size_t SUB_PU_MOTION_ENTRIES = 2 * MAX_NUM_PARTS_IN_CTU;  // two lists of 1024 sub-blocks
+}  // namespace
+
+TEncSearch::TEncSearch()
+{
+  for (int i = 0; i < NUM_SUB_PU_MOTION_SETS; i++)
+  {
+    m_pMvFieldSP[i] = new MvRefPair[SUB_PU_MOTION_ENTRIES];  // MV (0, 0), reference index -1
+    m_phInterDirSP[i] = new uint8_t[MAX_NUM_PARTS_IN_CTU]();
+    VEX_CHECK(m_pMvFieldSP[i] != nullptr && m_phInterDirSP[i] != nullptr,
+              "m_pMvFieldSP[i] != NULL && m_phInterDirSP[i] != NULL\n");
+  }
+  m_pMvFieldFRUC = new MvRefPair[SUB_PU_MOTION_ENTRIES];
+  m_phInterDirFRUC = new uint8_t[MAX_NUM_PARTS_IN_CTU]();
+  VEX_CHECK(m_pMvFieldFRUC != nullptr && m_phInterDirFRUC != nullptr,
+            "m_pMvFieldFRUC != NULL && m_phInterDirFRUC != NULL\n");
+  for (uint8_t*& array : m_frucExtraArrays)
+  {
+    array = new uint8_t[MAX_NUM_PARTS_IN_CTU]();
+  }
+  for (uint8_t*& block : m_mergeScratchBlocks)
+  {
+    block = new uint8_t[MERGE_SCRATCH_BLOCK_BYTES]();
+  }
+  m_contextBitCosts = new ModeBitCosts();
+}
+
+TEncSearch::~TEncSearch()
+{
+  if (m_isInitialized)
+  {
+    destroy();
+  }
+  delete m_contextBitCosts;
+  for (int i = 0; i < NUM_SUB_PU_MOTION_SETS; i++)
+  {
+    delete[] m_pMvFieldSP[i];
+    delete[] m_phInterDirSP[i];
+  }
+  delete[] m_pMvFieldFRUC;
+  delete[] m_phInterDirFRUC;
+  for (uint8_t* array : m_frucExtraArrays)
+  {
+    delete[] array;
+  }
+  for (uint8_t* block : m_mergeScratchBlocks)
+  {
+    delete[] block;
+  }
+}
+
+void TEncSearch::init(TEncCfg* cfg, TComTrQuant* trQuant, int searchRange, int bipredSearchRange, int fastSearch,
+                      uint32_t maxCUWidth, uint32_t maxCUHeight, uint32_t maxTotalDepth, TEncEntropy* entropyCoder,
+                      TComRdCost* rdCost, TEncSbac**** rdCoders, TEncSbac* rdGoOnCoder)
+{
+  VEX_CHECK(!m_isInitialized, "!m_isInitialized\n");
+  m_pcEncCfg = cfg;
+  m_pcTrQuant = trQuant;
+  m_iSearchRange = searchRange;
+  m_bipredSearchRange = bipredSearchRange;
+  m_motionEstimationSearchMethod = fastSearch;
+  m_maxCUWidth = maxCUWidth;
+  m_maxCUHeight = maxCUHeight;
+  m_maxTotalDepth = maxTotalDepth;
+  m_pcEntropyCoder = entropyCoder;
+  m_pcRdCost = rdCost;
+  m_ppppcRDSbacCoder = rdCoders;
+  m_pcRDGoOnSbacCoder = rdGoOnCoder;
+
+  for (auto& list : m_aaiAdaptSR)
+  {
+    for (int& range : list)
+    {
+      range = searchRange;
+    }
+  }
+
+  // Whole-bit truncated unary code until the first rebuild from the contexts.
+  m_auiMVPIdxCost[0][0] = m_auiMVPIdxCost[1][0] = m_auiMVPIdxCost[1][1] = uint32_t(INT_MAX);
+  m_auiMVPIdxCost[0][1] = 0;
+  m_auiMVPIdxCost[0][2] = m_auiMVPIdxCost[1][2] = 1;
+
+  const ChromaFormat chromaFormat = cfg->getChromaFormatIdc();
+  const bool interKlt = trQuant != nullptr && (trQuant->getKltMode() & KLT_MODE_INTER) != 0;
+  allocateWorkBuffers(chromaFormat, cfg->getBitDepth(CHANNEL_TYPE_LUMA), interKlt, cfg->getSourceWidth(),
+                      cfg->getSourceHeight(), maxCUWidth, maxCUHeight, maxTotalDepth);
+
+  int log2Width = 0;
+  while ((1u << (log2Width + 1)) <= maxCUWidth)
+  {
+    log2Width++;
+  }
+  m_numSizeClasses = std::min(SEARCH_NUM_SIZE_CLASSES, log2Width - 1);
+
+  // Residual work buffers, per component at its own (subsampled) size.
+  const size_t numPartitions = size_t(1) << (2 * maxTotalDepth);
+  for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+  {
+    const ComponentID compID = ComponentID(c);
+    const int scale = getComponentScaleX(compID, chromaFormat) + getComponentScaleY(compID, chromaFormat);
+    ResidualWorkBuffers& r = m_residualBuffers[c];
+    for (int set = 0; set < 2; set++)
+    {
+      for (int w = 0; w < SEARCH_NUM_SIZE_CLASSES; w++)
+      {
+        for (int h = 0; h < SEARCH_NUM_SIZE_CLASSES; h++)
+        {
+          const size_t n = (size_t(1) << (w + h + 4)) >> scale;
+          r.classCoeffs[set][w][h].assign(n, 0);
+          r.classSamples[set][w][h].assign(n, 0);
+        }
+      }
+      r.cuCoeffs[set].assign((size_t(maxCUWidth) * maxCUHeight) >> scale, 0);
+      r.scratch64k[set].assign(64 * 1024, 0);
+      r.classSamplesScratch[set].assign(32 * 1024, 0);
+      r.sampleScratch64k[set].assign(64 * 1024, 0);
+    }
+    for (std::vector<uint8_t>& bytes : r.partitionBytes)
+    {
+      bytes.assign(numPartitions, 0);
+    }
+    r.scratch32k.assign(32 * 1024, 0);
+    r.sampleScratch32k.assign(32 * 1024, 0);
+    r.cuSamples.assign(size_t(maxCUWidth) * maxCUHeight, 0);
+  }
+  m_smoothingCopy.assign(size_t(maxCUWidth) * maxCUHeight, 0);
+
+  for (int w = 0; w < SEARCH_NUM_SIZE_CLASSES; w++)
+  {
+    m_pcQTTempTComYuv[w] = new TComYuv[SEARCH_NUM_SIZE_CLASSES];
+    if (interKlt)
+    {
+      m_pcQTTempTComYuvKlt[w] = new TComYuv[SEARCH_NUM_SIZE_CLASSES];
+    }
+    for (int h = 0; h < SEARCH_NUM_SIZE_CLASSES; h++)
+    {
+      m_pcQTTempTComYuv[w][h].create(4u << w, 4u << h, chromaFormat);
+      if (interKlt)
+      {
+        m_pcQTTempTComYuvKlt[w][h].create(4u << w, 4u << h, chromaFormat);
+      }
+    }
+  }
+  m_tmpYuvPred.create(maxCUWidth, maxCUHeight, chromaFormat);
+  for (TComYuv& block : m_blockBuffers)
+  {
+    block.create(MAX_CU_SIZE, MAX_CU_SIZE, chromaFormat);
+  }
+
+  m_routeCache.assign(SEARCH_NUM_SIZE_CLASSES * SEARCH_NUM_SIZE_CLASSES, RouteClass());
+  const size_t routeEntries = size_t(MAX_NUM_ROUTE) * ROUTE_POSITIONS;
+  for (RouteClass& rc : m_routeCache)
+  {
+    rc.count.assign(ROUTE_POSITIONS, 0);
+    for (std::vector<uint32_t>& keys : rc.keys)
+    {
+      keys.assign(routeEntries, 0);
+    }
+    for (std::vector<uint8_t>& field : rc.fields)
+    {
+      field.assign(routeEntries, 0);
+    }
+  }
+
+  m_isInitialized = true;
+}
+
+void TEncSearch::destroy()
+{
+  VEX_CHECK(m_isInitialized, "m_isInitialized\n");
+  releaseInitBuffers();
+  m_isInitialized = false;
+}
+
+void TEncSearch::releaseInitBuffers()
+{
+  releaseWorkBuffers();
+  for (ResidualWorkBuffers& r : m_residualBuffers)
+  {
+    r = ResidualWorkBuffers();
+  }
+  std::vector<Pel>().swap(m_smoothingCopy);
+  for (int w = 0; w < SEARCH_NUM_SIZE_CLASSES; w++)
+  {
+    for (TComYuv** set : { &m_pcQTTempTComYuv[w], &m_pcQTTempTComYuvKlt[w] })
+    {
+      if (*set != nullptr)
+      {
+        for (int h = 0; h < SEARCH_NUM_SIZE_CLASSES; h++)
+        {
+          (*set)[h].destroy();
+        }
+        delete[] *set;
+        *set = nullptr;
+      }
+    }
+  }
+  m_tmpYuvPred.destroy();
+  for (TComYuv& block : m_blockBuffers)
+  {
+    block.destroy();
+  }
+  std::vector<RouteClass>().swap(m_routeCache);
+}
+
+void TEncSearch::smoothAtClipBounds(const TComYuv* ref, TComYuv* block, uint32_t width, uint32_t height)
+{
+  for (int c = 0; c < block->getNumberValidComponents(); c++)
+  {
+    const ComponentID compID = ComponentID(c);
+    const uint32_t w = width >> block->getComponentScaleX(compID);
+    const uint32_t h = height >> block->getComponentScaleY(compID);
+    smoothAtClipBounds(compID, ref->getPlane(compID), int(ref->getWidth(compID)), block->getPlane(compID),
+                       int(block->getWidth(compID)), w, h);
+  }
+}
+
+void TEncSearch::smoothAtClipBounds(ComponentID compID, const Pel* ref, int refStride, Pel* block, int blockStride,
+                                    uint32_t width, uint32_t height)
+{
+  const int minVal = g_ClipParam.min(compID);
+  const int maxVal = g_ClipParam.max(compID);
+  const int w = int(width);
+  const int h = int(height);
+  bool anyAtBound = false;
+  for (int y = 0; y < h && !anyAtBound; y++)
+  {
+    for (int x = 0; x < w; x++)
+    {
+      const int v = ref[y * refStride + x];
+      if (v <= minVal || v >= maxVal)
+      {
+        anyAtBound = true;
+        break;
+      }
+    }
+  }
+  if (!anyAtBound)
+  {
+    return;
+  }
+  assert(size_t(w) * size_t(h) <= m_smoothingCopy.size());
+  Pel* copy = m_smoothingCopy.data();
+  const int NUM_PASSES = 4;
+  for (int pass = 0; pass < NUM_PASSES; pass++)
+  {
+    for (int y = 0; y < h; y++)
+    {
+      std::memcpy(copy + y * w, block + y * blockStride, sizeof(Pel) * size_t(w));
+    }
+    for (int y = 0; y < h; y++)
+    {
+      for (int x = 0; x < w; x++)
+      {
+        const int r = ref[y * refStride + x];
+        const bool low = r <= minVal;
+        const bool high = r >= maxVal;
+        if (!low && !high)
+        {
+          continue;
+        }
+        // 3x3 neighbourhood of the block before the pass, wrapping at the block edges.
+        int sum = 0;
+        for (int dy = -1; dy <= 1; dy++)
+        {
+          const int yy = (y + dy + h) % h;
+          for (int dx = -1; dx <= 1; dx++)
+          {
+            sum += block[yy * blockStride + (x + dx + w) % w];
+          }
+        }
+        const int mean = (sum + 4) / 9;  // truncates toward zero
+        Pel& out = copy[y * w + x];
+        if ((low && mean < out) || (high && mean > out))
+        {
+          out = Pel(mean);
+        }
+      }
+    }
+    for (int y = 0; y < h; y++)
+    {
+      std::memcpy(block + y * blockStride, copy + y * w, sizeof(Pel) * size_t(w));
+    }
+  }
+}
