@@ -51,7 +51,6 @@ public:
   int getSearchRange() const { return m_iSearchRange; }
   int getBipredSearchRange() const { return m_bipredSearchRange; }
   int getFastSearch() const { return m_motionEstimationSearchMethod; }
-  int getAdaptiveSearchRange(int list, int refIdx) const { return m_aaiAdaptSR[list][refIdx]; }
   // Number of size classes of the CTU: log2(max CU width) - 1.
   int getNumSizeClasses() const { return m_numSizeClasses; }
 
@@ -127,15 +126,14 @@ public:
   // ==== integer and fractional motion estimation ====
   // TEncSearchIntegerMe.cpp, TEncSearchFractionalMe.cpp. The inter search calls it per
   // list and reference; bits holds what is owed for direction, reference and MVP index
-  // and gains the MVD bits; cost = distortion (halved for bi) + cost(bits).
+  // and gains the MVD bits; cost = distortion (halved for bi) + cost(bits). For bi, mv
+  // holds this list's current MV and m_listPrediction[1 - list] the other list's
+  // prediction at sample precision at partIdx.
   void xEstimateMotionForRef(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list,
                              const MotionVector* mvPred, int refIdx, MotionVector& mv, uint32_t& bits,
                              Distortion& cost, bool bi);
   // Search points whose distortion was measured since construction (a profiling count).
   uint64_t getNumSearchPoints() const { return m_numSearchPoints; }
-
-  // ---- adaptive search range (set per slice by the slice coder) ----
-  // (the slice coder's setter joins here)
 
   // ---- adaptive search range (set per slice by TEncSlice::setupSearchRange) ----
   // Search range in integer luma samples of reference refIdx of list (list < 2,
@@ -152,7 +150,7 @@ public:
   }
 
 protected:
-  int m_aaiAdaptSR[2][MAX_NUM_REF + 1] = {};
+  int m_aaiAdaptSR[MAX_NUM_REF_LIST_ADAPT_SR][MAX_IDX_ADAPT_SR] = {};
   // ---- end of adaptive search range ----
 
 public:
@@ -238,7 +236,6 @@ protected:
   int m_iSearchRange = 0;  // range in force for the current estimation (pattern searches)
   int m_bipredSearchRange = 0;
   int m_motionEstimationSearchMethod = 0;  // "FastSearch": 0 full, 1 diamond, 2 PMVFAST
-  int m_aaiAdaptSR[MAX_NUM_REF_LIST_ADAPT_SR][MAX_IDX_ADAPT_SR] = {};
   MotionVector m_integerMvPredictors[3];  // the CU's stored predictors, tested by mode 2
   SearchWindow m_searchWindow;
   // Distortion record of the motion search; per point only the candidate changes.
