@@ -19,6 +19,7 @@
 #include "TLibDecoder/TDecCu.h"
 #include "TLibDecoder/TDecEntropy.h"
 #include "TLibDecoder/TDecSbac.h"
+#include "TLibDecoder/TDecSlice.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
 #include "TLibEncoder/TEncEntropy.h"
 #include "TLibEncoder/TEncSbac.h"
@@ -150,9 +151,14 @@ struct WriterScene
     writer.initSliceContexts(slice);
     front.setEntropyCoder(&writer);
   }
-  std::vector<uint8_t> finish()
+  // lastCtuFlag 0: the segment goes on, and the substream ends here with its end bit.
+  std::vector<uint8_t> finish(uint32_t lastCtuFlag = 1)
   {
-    writer.codeTerminatingBin(1);
+    writer.codeTerminatingBin(lastCtuFlag);
+    if (lastCtuFlag == 0)
+    {
+      writer.codeTerminatingBin(1);
+    }
     writer.finishSliceData();
     out.writeOneThenAlign();
     return out.getByteVector();
@@ -416,5 +422,56 @@ TEST(TDecCuRoundTrip, InterAmvpCusAreMotionCompensated)
     view.destroy();
   }
   prediction.releaseWorkBuffers();
+}
+
+// The slice loop over a one-CTU picture: the CTU's end-of-slice-segment flag ends the
+// segment; without it the segment would run past the last CTU, which stops the slice
+// with a message instead of reading beyond the picture.
+TEST(TDecSliceLoop, EndsAtTheLastCtuFlagAndStopsWithoutIt)
+{
+  for (uint32_t lastCtuFlag : { 1u, 0u })
+  {
+    SCOPED_TRACE(lastCtuFlag);
+    CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
+    TComDataCU* e = enc.ctu(0);
+    TComSlice* encSlice = enc.slice();
+    e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
+    for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
+    {
+      encSlice->setTextType(ch);
+      e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
+      e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
+      e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
+      e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
+    }
+    encSlice->setTextType(CHANNEL_TYPE_LUMA);
+    int chromaModes[NUM_CHROMA_MODE];
+    e->getChromaIntraCandidates(0, chromaModes);
+    e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+    WriterScene w(encSlice);
+    encSlice->setTextType(CHANNEL_TYPE_LUMA);
+    w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+    writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+    encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+    writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+    encSlice->setTextType(CHANNEL_TYPE_LUMA);
+
+    const std::vector<uint8_t> bytes = w.finish(lastCtuFlag);
+    DecoderScene dec(bytes);
+    TComInputBitstream substream;
+    substream.getFifo() = bytes;
+    TDecSlice loop;
+    loop.init(&dec.entropy, &dec.cu);
+    TComInputBitstream* substreams[1] = { &substream };
+    testing::internal::CaptureStderr();
+    const bool decoded = loop.decodeSliceCtus(substreams, 1, &dec.pic.pic, &dec.parser, nullptr);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(decoded, lastCtuFlag == 1);
+    EXPECT_EQ(messages.empty(), lastCtuFlag == 1) << messages;
+    if (decoded)
+    {
+      EXPECT_EQ(dec.pic.slice()->getSliceSegmentCurEndCtuTsAddr(), 1u);
+    }
+  }
 }
 }  // namespace
