@@ -169,6 +169,37 @@ struct WriterScene
   TEncEntropy front;
 };
 
+// One intra CU over the whole CTU in each tree: DC luma, a derived chroma mode.
+void placeWholeCtuIntraCus(TComDataCU* e)
+{
+  TComSlice* encSlice = e->getSlice();
+  e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
+  for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
+  {
+    encSlice->setTextType(ch);
+    e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
+    e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
+  }
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  int chromaModes[NUM_CHROMA_MODE];
+  e->getChromaIntraCandidates(0, chromaModes);
+  e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+}
+
+// The syntax of the CTU that placeWholeCtuIntraCus sets up.
+void writeWholeCtuCus(WriterScene& w, TComDataCU* e)
+{
+  TComSlice* encSlice = e->getSlice();
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+}
+
 TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
 {
   CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
@@ -267,19 +298,7 @@ TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
   CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
   TComDataCU* e = enc.ctu(0);
   TComSlice* encSlice = enc.slice();
-  e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
-  for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
-  {
-    encSlice->setTextType(ch);
-    e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
-    e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
-    e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
-    e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
-  }
-  encSlice->setTextType(CHANNEL_TYPE_LUMA);
-  int chromaModes[NUM_CHROMA_MODE];
-  e->getChromaIntraCandidates(0, chromaModes);
-  e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+  placeWholeCtuIntraCus(e);
   TCoeff* coeff = e->getCoeff(COMPONENT_Y);
   std::fill(coeff, coeff + CTU * CTU, TCoeff(0));
   coeff[0] = 7;
@@ -288,11 +307,7 @@ TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
   e->setCbfSubParts(1, COMPONENT_Y, 0);
 
   WriterScene w(encSlice);
-  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
-  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
-  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
-  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
-  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  writeWholeCtuCus(w, e);
 
   DecoderScene dec(w.finish());
   TComDataCU* d = dec.decode();
@@ -435,26 +450,9 @@ TEST(TDecSliceLoop, EndsAtTheLastCtuFlagAndStopsWithoutIt)
     CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
     TComDataCU* e = enc.ctu(0);
     TComSlice* encSlice = enc.slice();
-    e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
-    for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
-    {
-      encSlice->setTextType(ch);
-      e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
-      e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
-      e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
-      e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
-    }
-    encSlice->setTextType(CHANNEL_TYPE_LUMA);
-    int chromaModes[NUM_CHROMA_MODE];
-    e->getChromaIntraCandidates(0, chromaModes);
-    e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+    placeWholeCtuIntraCus(e);
     WriterScene w(encSlice);
-    encSlice->setTextType(CHANNEL_TYPE_LUMA);
-    w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
-    writeLeaf(w.writer, w.front, e, 0, 0, CTU);
-    encSlice->setTextType(CHANNEL_TYPE_CHROMA);
-    writeLeaf(w.writer, w.front, e, 0, 0, CTU);
-    encSlice->setTextType(CHANNEL_TYPE_LUMA);
+    writeWholeCtuCus(w, e);
 
     const std::vector<uint8_t> bytes = w.finish(lastCtuFlag);
     DecoderScene dec(bytes);

@@ -52,28 +52,14 @@ void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
 void TDecCu::xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth,
                                uint32_t uiHeight)
 {
-  const TComSlice* slice = pCtu->getSlice();
-  const TComSPS* sps = slice->getSPS();
   TComPic* pic = pCtu->getPic();
-  const uint32_t ctuSize = sps->getCTUSize();
-  const uint32_t picWidth = uint32_t(sps->getPicWidthInLumaSamples());
-  const uint32_t picHeight = uint32_t(sps->getPicHeightInLumaSamples());
-  const bool chromaTree = slice->getTextType() == CHANNEL_TYPE_CHROMA;
-  const uint32_t maxBTSize = chromaTree ? 64 : slice->getMaxBTSize();
-  uint32_t minBTDepth = 0;
-  while ((maxBTSize << minBTDepth) < ctuSize)
-  {
-    minBTDepth++;
-  }
-
-  uint32_t x = 0;
-  uint32_t y = 0;
-  xPartOrigin(pCtu, uiAbsPartIdx, x, y);
-  uint32_t right = 0;
-  uint32_t bottom = 0;
-  xFullResolutionEnd(pCtu, x, y, uiWidth, uiHeight, right, bottom);
-  const bool insideH = right <= picWidth;
-  const bool insideV = bottom <= picHeight;
+  const uint32_t ctuSize = pCtu->getSlice()->getSPS()->getCTUSize();
+  const BlockPlace place = xPlaceBlock(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
+  const uint32_t x = place.x;
+  const uint32_t y = place.y;
+  const bool insideH = place.insideH;
+  const bool insideV = place.insideV;
+  const uint32_t minBTDepth = place.minBTDepth;
   const bool singleEdge = insideH != insideV;
 
   if (uiWidth == uiHeight && uiWidth == (ctuSize >> uiDepth))
@@ -104,38 +90,8 @@ void TDecCu::xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t
 
   const uint32_t btDepth = pCtu->getBTDepth(uiAbsPartIdx, uiWidth, uiHeight);
   const uint32_t mode = pCtu->getBTSplitModeAt(uiAbsPartIdx, btDepth);
-  struct Part
-  {
-    uint32_t dx, dy, w, h;
-  };
-  Part parts[3];
-  uint32_t numParts = 0;
-  if (mode == SPLIT_CODE_HOR_BT)
-  {
-    parts[0] = { 0, 0, uiWidth, uiHeight / 2 };
-    parts[1] = { 0, uiHeight / 2, uiWidth, uiHeight / 2 };
-    numParts = 2;
-  }
-  else if (mode == SPLIT_CODE_VER_BT)
-  {
-    parts[0] = { 0, 0, uiWidth / 2, uiHeight };
-    parts[1] = { uiWidth / 2, 0, uiWidth / 2, uiHeight };
-    numParts = 2;
-  }
-  else if ((mode & ~SPLIT_CODE_QUARTER_BIT) == SPLIT_CODE_HOR_TT)
-  {
-    parts[0] = { 0, 0, uiWidth, uiHeight / 4 };
-    parts[1] = { 0, uiHeight / 4, uiWidth, uiHeight / 2 };
-    parts[2] = { 0, 3 * uiHeight / 4, uiWidth, uiHeight / 4 };
-    numParts = 3;
-  }
-  else if ((mode & ~SPLIT_CODE_QUARTER_BIT) == SPLIT_CODE_VER_TT)
-  {
-    parts[0] = { 0, 0, uiWidth / 4, uiHeight };
-    parts[1] = { uiWidth / 4, 0, uiWidth / 2, uiHeight };
-    parts[2] = { 3 * uiWidth / 4, 0, uiWidth / 4, uiHeight };
-    numParts = 3;
-  }
+  SplitPart parts[3];
+  const uint32_t numParts = xSplitParts(mode, uiWidth, uiHeight, parts);
   if (numParts == 0)
   {
     xReconstructCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);

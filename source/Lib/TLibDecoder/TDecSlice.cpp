@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "TDecCu.h"
 #include "TDecEntropy.h"
@@ -201,6 +202,22 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
       const char* reason = m_pcCuDecoder->getStreamError();
       m_pcCuDecoder->clearStreamError();
       return fail(pic, reason);
+    }
+
+    if (sps->getUseBBR() && !slice->isIntra())
+    {
+      // The CTU joins the background picture once; its QP follows the flag.
+      TComPic* background = sps->getPicBg();
+      if (ctu->getInterSliceFlag())
+      {
+        if (background == nullptr || !background->hasSpliceIdx() || background->getSpliceIdx(rs) != 0)
+        {
+          return fail(pic, "a CTU is spliced into the background picture a second time");
+        }
+        background->setSpliceIdx(rs, slice->getPOC());
+      }
+      const int qp = ctu->getInterSliceFlag() ? slice->getSliceBgQp() : slice->getSliceQp();
+      std::memset(ctu->getQP(), int(int8_t(qp)), pic->getNumPartitionsInCtu());
     }
 
     if (wavefronts && ctuX == tileStartX + 1)
