@@ -19,9 +19,11 @@
 #include "TLibDecoder/TDecCu.h"
 #include "TLibDecoder/TDecEntropy.h"
 #include "TLibDecoder/TDecSbac.h"
+#include "TLibDecoder/TDecSlice.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
 #include "TLibEncoder/TEncEntropy.h"
 #include "TLibEncoder/TEncSbac.h"
+#include "TLibCommon/TComYuv.h"
 
 namespace
 {
@@ -40,6 +42,7 @@ void configure(TComSPS& sps, TComPPS&)
   sps.setPCMBitDepth(CHANNEL_TYPE_CHROMA, 8 - PCM_SHIFT);
   sps.setMaxBTDepthISliceL(2);
   sps.setMaxBTDepthISliceC(2);
+  sps.setMaxBTDepth(2);
 }
 
 Pel pcmSample(uint32_t i) { return Pel((i * 37 + 11) % 128); }
@@ -82,8 +85,14 @@ void writeLeaf(TEncSbac& sbac, TEncEntropy& front, TComDataCU* ctu, uint32_t par
 // written bytes, and a CU decoder with its prediction and dequantiser.
 struct DecoderScene
 {
-  explicit DecoderScene(const std::vector<uint8_t>& bytes) : pic(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure)
+  // An I picture, or a P picture at POC 8 whose one reference is ref.
+  explicit DecoderScene(const std::vector<uint8_t>& bytes, CuNeighbourhood* ref = nullptr)
+    : pic(CTU, CTU, CTU, ref ? P_SLICE : I_SLICE, ref ? 8 : 0, CHROMA_420, configure)
   {
+    if (ref != nullptr)
+    {
+      referTo(pic, *ref);
+    }
     in.getFifo() = bytes;
     parser.init(&binDecoder);
     parser.setInputBitstream(&in);
@@ -95,6 +104,12 @@ struct DecoderScene
     cu.create(3, CTU, CTU, CHROMA_420);
   }
   ~DecoderScene() { prediction.releaseWorkBuffers(); }
+  static void referTo(CuNeighbourhood& cur, CuNeighbourhood& ref)
+  {
+    cur.addReference(REF_PIC_LIST_0, 0, ref);
+    cur.slice()->setEnableTMVPFlag(false);
+    cur.slice()->setMaxNumMergeCand(5);
+  }
   static void configureDequantiser(TComTrQuant& trQuant)
   {
     const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
@@ -136,9 +151,14 @@ struct WriterScene
     writer.initSliceContexts(slice);
     front.setEntropyCoder(&writer);
   }
-  std::vector<uint8_t> finish()
+  // lastCtuFlag 0: the segment goes on, and the substream ends here with its end bit.
+  std::vector<uint8_t> finish(uint32_t lastCtuFlag = 1)
   {
-    writer.codeTerminatingBin(1);
+    writer.codeTerminatingBin(lastCtuFlag);
+    if (lastCtuFlag == 0)
+    {
+      writer.codeTerminatingBin(1);
+    }
     writer.finishSliceData();
     out.writeOneThenAlign();
     return out.getByteVector();
@@ -148,6 +168,37 @@ struct WriterScene
   TEncSbac writer;
   TEncEntropy front;
 };
+
+// One intra CU over the whole CTU in each tree: DC luma, a derived chroma mode.
+void placeWholeCtuIntraCus(TComDataCU* e)
+{
+  TComSlice* encSlice = e->getSlice();
+  e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
+  for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
+  {
+    encSlice->setTextType(ch);
+    e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
+    e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
+    e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
+  }
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  int chromaModes[NUM_CHROMA_MODE];
+  e->getChromaIntraCandidates(0, chromaModes);
+  e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+}
+
+// The syntax of the CTU that placeWholeCtuIntraCus sets up.
+void writeWholeCtuCus(WriterScene& w, TComDataCU* e)
+{
+  TComSlice* encSlice = e->getSlice();
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+}
 
 TEST(TDecCuRoundTrip, IntraAndPcmCtuParsesAndReconstructs)
 {
@@ -247,19 +298,7 @@ TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
   CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
   TComDataCU* e = enc.ctu(0);
   TComSlice* encSlice = enc.slice();
-  e->fillPartRectByte(MODE_INTRA, e->getPredictionMode(), 0, CTU, CTU);
-  for (ChannelType ch : { CHANNEL_TYPE_LUMA, CHANNEL_TYPE_CHROMA })
-  {
-    encSlice->setTextType(ch);
-    e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
-    e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
-    e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
-    e->fillPartRectByte(DC_IDX, e->getIntraDir(ch), 0, CTU, CTU);
-  }
-  encSlice->setTextType(CHANNEL_TYPE_LUMA);
-  int chromaModes[NUM_CHROMA_MODE];
-  e->getChromaIntraCandidates(0, chromaModes);
-  e->fillPartRectByte(uint8_t(chromaModes[NUM_CHROMA_MODE - 1]), e->getIntraDir(CHANNEL_TYPE_CHROMA), 0, CTU, CTU);
+  placeWholeCtuIntraCus(e);
   TCoeff* coeff = e->getCoeff(COMPONENT_Y);
   std::fill(coeff, coeff + CTU * CTU, TCoeff(0));
   coeff[0] = 7;
@@ -268,11 +307,7 @@ TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
   e->setCbfSubParts(1, COMPONENT_Y, 0);
 
   WriterScene w(encSlice);
-  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
-  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
-  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
-  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
-  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  writeWholeCtuCus(w, e);
 
   DecoderScene dec(w.finish());
   TComDataCU* d = dec.decode();
@@ -300,5 +335,141 @@ TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
     }
   }
   EXPECT_TRUE(nonFlat);
+}
+
+// A P picture of four 16 x 16 AMVP CUs without residual, each moving by a fractional
+// vector into the inside of its reference: the parse gives back the vectors (predictor
+// plus the written difference) and each CU is the motion-compensated prediction the
+// shared predictor makes for the writer's record.
+TEST(TDecCuRoundTrip, InterAmvpCusAreMotionCompensated)
+{
+  CuNeighbourhood ref(CTU, CTU, CTU, P_SLICE, 4, CHROMA_420, configure);
+  TComPicYuv* refPicture = ref.pic.getPicYuvRec();
+  for (int c = 0; c < 3; c++)
+  {
+    const ComponentID comp = ComponentID(c);
+    for (int y = 0; y < refPicture->getHeight(comp); y++)
+    {
+      for (int x = 0; x < refPicture->getWidth(comp); x++)
+      {
+        refPicture->getPlaneOrigin(comp)[y * refPicture->getStride(comp) + x] = Pel((x * 9 + y * y * 3 + c * 40) & 255);
+      }
+    }
+  }
+  CuNeighbourhood enc(CTU, CTU, CTU, P_SLICE, 8, CHROMA_420, configure);
+  DecoderScene::referTo(enc, ref);
+  TComDataCU* e = enc.ctu(0);
+  TComSlice* encSlice = enc.slice();
+  e->fillPartRectByte(1, e->getDepth(), 0, CTU, CTU);
+  e->fillPartRectByte(16, e->getWidth(), 0, CTU, CTU);
+  e->fillPartRectByte(16, e->getHeight(), 0, CTU, CTU);
+  e->fillPartRectByte(MODE_INTER, e->getPredictionMode(), 0, CTU, CTU);
+  const MotionVector vectors[4] = { MotionVector(84, 56), MotionVector(-84, 56), MotionVector(84, -56),
+                                    MotionVector(-84, -56) };
+
+  WriterScene w(encSlice);
+  w.writer.codeQtSplitFlag(e, 0, 0);
+  enc.pic.setCodedMapRect(0, 0, 0, CTU / 4, CTU / 4);
+  for (uint32_t q = 0; q < 4; q++)
+  {
+    const uint32_t part = q * QUARTER_PARTS;
+    TComDataCU view;
+    bindView(view, e, part);
+    view.setInterDirSubParts(1, 0);
+    CuMotionField* field = view.getCUMvField(REF_PIC_LIST_0);
+    field->fillMvRefPair(MvRefPair(vectors[q], 0), view.getPartitionLayout(), 0, 16, 16);
+    // The difference to candidate 0 of the list the decoder builds at this point.
+    MvpCandidateList candidates;
+    view.buildAmvpCandidates(0, part, REF_PIC_LIST_0, 0, candidates);
+    ASSERT_GT(candidates.iN, 0);
+    field->setMvd(0, MotionVector(vectors[q].getHor() - candidates.m_acMvCand[0].getHor(),
+                                  vectors[q].getVer() - candidates.m_acMvCand[0].getVer()));
+    view.setMVPIdxSubParts(0, REF_PIC_LIST_0, 0);
+    view.setMVPNumSubParts(candidates.iN, REF_PIC_LIST_0, 0);
+    w.writer.codeQtSplitFlag(e, part, 1);
+    w.writer.codeBTSplitMode(&view, 0, 16, 16);
+    w.front.encodeCuSkipFlag(&view, 0);
+    w.front.encodePredModeFlag(&view, 0);
+    w.front.encodeCuPrediction(&view, 0);
+    w.front.encodeObmcFlag(&view, 0);
+    w.front.encodeIllumCompFlag(&view, 0);
+    bool dqp = false;
+    bool chromaQpAdj = false;
+    int numNonZero = 0;
+    int numNonZeroNotTs = 0;
+    w.front.encodeCuResidual(&view, 0, 1, dqp, chromaQpAdj, numNonZero, numNonZeroNotTs);
+    view.destroy();
+    enc.markCoded(int(q % 2) * 16, int(q / 2) * 16, 16, 16);
+  }
+
+  DecoderScene dec(w.finish(), &ref);
+  TComDataCU* d = dec.decode();
+  ASSERT_FALSE(HasFailure());
+
+  TComPrediction prediction;
+  prediction.allocateWorkBuffers(CHROMA_420, 8, false, int(CTU), int(CTU), CTU, CTU, 3);
+  const TComPicYuv* reco = dec.pic.pic.getPicYuvRec();
+  for (uint32_t q = 0; q < 4; q++)
+  {
+    SCOPED_TRACE(q);
+    const uint32_t part = q * QUARTER_PARTS;
+    EXPECT_EQ(d->getCUMvField(REF_PIC_LIST_0)->getMv(part), vectors[q]);
+    EXPECT_EQ(d->getCUMvField(REF_PIC_LIST_0)->getRefIdx(part), 0);
+    TComDataCU view;
+    bindView(view, e, part);
+    TComYuv expected;
+    expected.create(16, 16, CHROMA_420);
+    prediction.predictInterPartition(&view, &expected, true);
+    for (int c = 0; c < 3; c++)
+    {
+      const ComponentID comp = ComponentID(c);
+      const Pel* got = reco->getSampleAddr(comp, 0, int(part));
+      for (uint32_t y = 0; y < expected.getHeight(comp); y++)
+      {
+        for (uint32_t x = 0; x < expected.getWidth(comp); x++)
+        {
+          ASSERT_EQ(got[y * reco->getStride(comp) + x], expected.getSampleAddrXY(comp, int(x), int(y))[0])
+              << "component " << c << " (" << x << ", " << y << ")";
+        }
+      }
+    }
+    expected.destroy();
+    view.destroy();
+  }
+  prediction.releaseWorkBuffers();
+}
+
+// The slice loop over a one-CTU picture: the CTU's end-of-slice-segment flag ends the
+// segment; without it the segment would run past the last CTU, which stops the slice
+// with a message instead of reading beyond the picture.
+TEST(TDecSliceLoop, EndsAtTheLastCtuFlagAndStopsWithoutIt)
+{
+  for (uint32_t lastCtuFlag : { 1u, 0u })
+  {
+    SCOPED_TRACE(lastCtuFlag);
+    CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
+    TComDataCU* e = enc.ctu(0);
+    TComSlice* encSlice = enc.slice();
+    placeWholeCtuIntraCus(e);
+    WriterScene w(encSlice);
+    writeWholeCtuCus(w, e);
+
+    const std::vector<uint8_t> bytes = w.finish(lastCtuFlag);
+    DecoderScene dec(bytes);
+    TComInputBitstream substream;
+    substream.getFifo() = bytes;
+    TDecSlice loop;
+    loop.init(&dec.entropy, &dec.cu);
+    TComInputBitstream* substreams[1] = { &substream };
+    testing::internal::CaptureStderr();
+    const bool decoded = loop.decodeSliceCtus(substreams, 1, &dec.pic.pic, &dec.parser, nullptr);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(decoded, lastCtuFlag == 1);
+    EXPECT_EQ(messages.empty(), lastCtuFlag == 1) << messages;
+    if (decoded)
+    {
+      EXPECT_EQ(dec.pic.slice()->getSliceSegmentCurEndCtuTsAddr(), 1u);
+    }
+  }
 }
 }  // namespace

@@ -55,6 +55,25 @@ public:
   TComPrediction* getPrediction() const { return m_pcPrediction; }
 
 protected:
+  // A part of a binary or ternary split: offset in the block and size.
+  struct SplitPart
+  {
+    uint32_t dx, dy, w, h;
+  };
+  // The parts of a w x h block split by BT split code mode (none: 0 parts).
+  static uint32_t xSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart parts[3]);
+
+  // Where a block of the current tree lies: its origin, whether its full-resolution
+  // rectangle ends inside the picture in each direction, and the quadtree depth from
+  // which an edge block may be split by the binary/ternary tree.
+  struct BlockPlace
+  {
+    uint32_t x, y;
+    bool insideH, insideV;
+    uint32_t maxBTSize, minBTDepth;
+  };
+  BlockPlace xPlaceBlock(const TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth, uint32_t uiHeight) const;
+
   // ---- parse (TDecCuParse.cpp) ----
   void xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth, uint32_t uiHeight,
                      uint32_t uiBTDepth, bool& isLastCtuOfSliceSegment, int splitConstraint);
@@ -73,6 +92,9 @@ protected:
                          uint32_t uiHeight);
   void xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth, uint32_t uiHeight);
   void xDeriveMergeMotion(TComDataCU* pCu);
+  // Control points of an affine AMVP CU: predictor plus the differences, the third
+  // point of the four-parameter model derived from the other two.
+  void xDeriveAffineAmvpMotion(TComDataCU* pCu, RefPicList list);
   void xReconstructInter(TComDataCU* pCu);
   void xReconstructIntra(TComDataCU* pCu);
   void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);

@@ -170,6 +170,57 @@ bool TDecCu::xOriginInside(const TComDataCU* pCtu, uint32_t x, uint32_t y) const
   return right < uint32_t(sps->getPicWidthInLumaSamples()) && bottom < uint32_t(sps->getPicHeightInLumaSamples());
 }
 
+uint32_t TDecCu::xSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart parts[3])
+{
+  const uint32_t kind = mode & ~SPLIT_CODE_QUARTER_BIT;
+  if (mode == SPLIT_CODE_HOR_BT)
+  {
+    parts[0] = { 0, 0, w, h / 2 };
+    parts[1] = { 0, h / 2, w, h / 2 };
+    return 2;
+  }
+  if (mode == SPLIT_CODE_VER_BT)
+  {
+    parts[0] = { 0, 0, w / 2, h };
+    parts[1] = { w / 2, 0, w / 2, h };
+    return 2;
+  }
+  if (kind == SPLIT_CODE_HOR_TT)
+  {
+    parts[0] = { 0, 0, w, h / 4 };
+    parts[1] = { 0, h / 4, w, h / 2 };
+    parts[2] = { 0, 3 * h / 4, w, h / 4 };
+    return 3;
+  }
+  if (kind == SPLIT_CODE_VER_TT)
+  {
+    parts[0] = { 0, 0, w / 4, h };
+    parts[1] = { w / 4, 0, w / 2, h };
+    parts[2] = { 3 * w / 4, 0, w / 4, h };
+    return 3;
+  }
+  return 0;
+}
+
+TDecCu::BlockPlace TDecCu::xPlaceBlock(const TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth,
+                                        uint32_t uiHeight) const
+{
+  const TComSlice* slice = pCtu->getSlice();
+  const TComSPS* sps = slice->getSPS();
+  BlockPlace place{};
+  xPartOrigin(pCtu, uiAbsPartIdx, place.x, place.y);
+  uint32_t right = 0;
+  uint32_t bottom = 0;
+  xFullResolutionEnd(pCtu, place.x, place.y, uiWidth, uiHeight, right, bottom);
+  place.insideH = right <= uint32_t(sps->getPicWidthInLumaSamples());
+  place.insideV = bottom <= uint32_t(sps->getPicHeightInLumaSamples());
+  place.maxBTSize = slice->getTextType() == CHANNEL_TYPE_CHROMA ? 64 : slice->getMaxBTSize();
+  const uint32_t log2Ctu = log2Of(sps->getCTUSize());
+  const uint32_t log2Bt = log2Of(place.maxBTSize);
+  place.minBTDepth = log2Ctu > log2Bt ? log2Ctu - log2Bt : 0;
+  return place;
+}
+
 void TDecCu::parseCtuSyntax(TComDataCU* pCtu, bool& isLastCtuOfSliceSegment)
 {
   TComSlice* slice = pCtu->getSlice();
@@ -264,18 +315,15 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   const uint32_t picWidth = uint32_t(sps->getPicWidthInLumaSamples());
   const uint32_t picHeight = uint32_t(sps->getPicHeightInLumaSamples());
 
-  uint32_t x = 0;
-  uint32_t y = 0;
-  xPartOrigin(pCtu, uiAbsPartIdx, x, y);
-  uint32_t right = 0;
-  uint32_t bottom = 0;
-  xFullResolutionEnd(pCtu, x, y, uiWidth, uiHeight, right, bottom);
-  const bool insideH = right <= picWidth;
-  const bool insideV = bottom <= picHeight;
+  const BlockPlace place = xPlaceBlock(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
+  const uint32_t x = place.x;
+  const uint32_t y = place.y;
+  const bool insideH = place.insideH;
+  const bool insideV = place.insideV;
   const bool bottomOnly = insideH && !insideV;
   const bool rightOnly = !insideH && insideV;
-  const uint32_t maxBTSize = chromaTree ? 64 : slice->getMaxBTSize();
-  const uint32_t minBTDepth = log2Of(ctuSize) > log2Of(maxBTSize) ? log2Of(ctuSize) - log2Of(maxBTSize) : 0;
+  const uint32_t maxBTSize = place.maxBTSize;
+  const uint32_t minBTDepth = place.minBTDepth;
   const uint32_t qtSize = ctuSize >> uiDepth;
   const uint32_t minQTSize =
       slice->isIntra() ? (chromaTree ? sps->getMinQTChromaISlice() : sps->getMinQTLumaISlice()) : sps->getMinQTNonISlice();
@@ -389,38 +437,8 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   }
 
   const uint32_t mode = (bottomOnly || rightOnly || btAllowed) ? pCtu->getBTSplitModeAt(uiAbsPartIdx, uiBTDepth) : 0;
-  struct Part
-  {
-    uint32_t dx, dy, w, h;
-  };
-  Part parts[3];
-  uint32_t numParts = 0;
-  if (mode == SPLIT_CODE_HOR_BT)
-  {
-    parts[0] = { 0, 0, uiWidth, uiHeight / 2 };
-    parts[1] = { 0, uiHeight / 2, uiWidth, uiHeight / 2 };
-    numParts = 2;
-  }
-  else if (mode == SPLIT_CODE_VER_BT)
-  {
-    parts[0] = { 0, 0, uiWidth / 2, uiHeight };
-    parts[1] = { uiWidth / 2, 0, uiWidth / 2, uiHeight };
-    numParts = 2;
-  }
-  else if (mode == SPLIT_CODE_HOR_TT || mode == (SPLIT_CODE_HOR_TT | SPLIT_CODE_QUARTER_BIT))
-  {
-    parts[0] = { 0, 0, uiWidth, uiHeight / 4 };
-    parts[1] = { 0, uiHeight / 4, uiWidth, uiHeight / 2 };
-    parts[2] = { 0, 3 * uiHeight / 4, uiWidth, uiHeight / 4 };
-    numParts = 3;
-  }
-  else if (mode == SPLIT_CODE_VER_TT || mode == (SPLIT_CODE_VER_TT | SPLIT_CODE_QUARTER_BIT))
-  {
-    parts[0] = { 0, 0, uiWidth / 4, uiHeight };
-    parts[1] = { uiWidth / 4, 0, uiWidth / 2, uiHeight };
-    parts[2] = { 3 * uiWidth / 4, 0, uiWidth / 4, uiHeight };
-    numParts = 3;
-  }
+  SplitPart parts[3];
+  const uint32_t numParts = xSplitParts(mode, uiWidth, uiHeight, parts);
   if (numParts == 0)
   {
     xDecodeLeafCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);

@@ -1,9 +1,9 @@
 // TDecCu: the second walk of a CTU's coding trees, from the data the parse stored:
-// intra and PCM CUs, and inter CUs with regular merge or AMVP motion, are reconstructed
-// into the picture, and lossless CUs keep their samples for the in-loop filters. The
-// tools whose reconstruction is not built yet (reduced-resolution CTUs, the template
-// KLT, FRUC, merge-complex and affine motion) stop the slice with a message naming them,
-// so that no picture is passed off as decoded.
+// intra and PCM CUs, and inter CUs with regular, sub-PU, FRUC or affine merge or with
+// (affine) AMVP motion, are reconstructed into the picture, and lossless CUs keep their
+// samples for the in-loop filters. The tools whose reconstruction is not built yet
+// (reduced-resolution CTUs, the template KLT, merge-complex motion) stop the slice with a
+// message naming them, so that no picture is passed off as decoded.
 
 #include "TDecCu.h"
 
@@ -52,28 +52,14 @@ void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
 void TDecCu::xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth,
                                uint32_t uiHeight)
 {
-  const TComSlice* slice = pCtu->getSlice();
-  const TComSPS* sps = slice->getSPS();
   TComPic* pic = pCtu->getPic();
-  const uint32_t ctuSize = sps->getCTUSize();
-  const uint32_t picWidth = uint32_t(sps->getPicWidthInLumaSamples());
-  const uint32_t picHeight = uint32_t(sps->getPicHeightInLumaSamples());
-  const bool chromaTree = slice->getTextType() == CHANNEL_TYPE_CHROMA;
-  const uint32_t maxBTSize = chromaTree ? 64 : slice->getMaxBTSize();
-  uint32_t minBTDepth = 0;
-  while ((maxBTSize << minBTDepth) < ctuSize)
-  {
-    minBTDepth++;
-  }
-
-  uint32_t x = 0;
-  uint32_t y = 0;
-  xPartOrigin(pCtu, uiAbsPartIdx, x, y);
-  uint32_t right = 0;
-  uint32_t bottom = 0;
-  xFullResolutionEnd(pCtu, x, y, uiWidth, uiHeight, right, bottom);
-  const bool insideH = right <= picWidth;
-  const bool insideV = bottom <= picHeight;
+  const uint32_t ctuSize = pCtu->getSlice()->getSPS()->getCTUSize();
+  const BlockPlace place = xPlaceBlock(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
+  const uint32_t x = place.x;
+  const uint32_t y = place.y;
+  const bool insideH = place.insideH;
+  const bool insideV = place.insideV;
+  const uint32_t minBTDepth = place.minBTDepth;
   const bool singleEdge = insideH != insideV;
 
   if (uiWidth == uiHeight && uiWidth == (ctuSize >> uiDepth))
@@ -104,38 +90,8 @@ void TDecCu::xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t
 
   const uint32_t btDepth = pCtu->getBTDepth(uiAbsPartIdx, uiWidth, uiHeight);
   const uint32_t mode = pCtu->getBTSplitModeAt(uiAbsPartIdx, btDepth);
-  struct Part
-  {
-    uint32_t dx, dy, w, h;
-  };
-  Part parts[3];
-  uint32_t numParts = 0;
-  if (mode == SPLIT_CODE_HOR_BT)
-  {
-    parts[0] = { 0, 0, uiWidth, uiHeight / 2 };
-    parts[1] = { 0, uiHeight / 2, uiWidth, uiHeight / 2 };
-    numParts = 2;
-  }
-  else if (mode == SPLIT_CODE_VER_BT)
-  {
-    parts[0] = { 0, 0, uiWidth / 2, uiHeight };
-    parts[1] = { uiWidth / 2, 0, uiWidth / 2, uiHeight };
-    numParts = 2;
-  }
-  else if ((mode & ~SPLIT_CODE_QUARTER_BIT) == SPLIT_CODE_HOR_TT)
-  {
-    parts[0] = { 0, 0, uiWidth, uiHeight / 4 };
-    parts[1] = { 0, uiHeight / 4, uiWidth, uiHeight / 2 };
-    parts[2] = { 0, 3 * uiHeight / 4, uiWidth, uiHeight / 4 };
-    numParts = 3;
-  }
-  else if ((mode & ~SPLIT_CODE_QUARTER_BIT) == SPLIT_CODE_VER_TT)
-  {
-    parts[0] = { 0, 0, uiWidth / 4, uiHeight };
-    parts[1] = { uiWidth / 4, 0, uiWidth / 2, uiHeight };
-    parts[2] = { 3 * uiWidth / 4, 0, uiWidth / 4, uiHeight };
-    numParts = 3;
-  }
+  SplitPart parts[3];
+  const uint32_t numParts = xSplitParts(mode, uiWidth, uiHeight, parts);
   if (numParts == 0)
   {
     xReconstructCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);
@@ -386,12 +342,45 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
   const uint32_t height = pCu->getHeight(0);
   if (pCu->getMergeFlag(0) && pCu->getFRUCMgrMode(0) != 0)
   {
-    xSetStreamError("FRUC merge CUs cannot be reconstructed yet");
+    if (!m_pcPrediction->deriveFrucMergeMotion(pCu, 0, false))
+    {
+      xSetStreamError("a FRUC merge CU without any motion candidate");
+      return;
+    }
+    const uint32_t mode = pCu->getFRUCMgrMode(0);
+    m_pcPrediction->searchFrucSubBlockMotion(pCu, mode == 2 || mode == 3);
     return;
   }
-  if (pCu->getMergeComplexFlag(0) || pCu->isAffine(0))
+  if (pCu->getMergeComplexFlag(0))
   {
-    xSetStreamError("merge-complex and affine CUs cannot be reconstructed yet");
+    xSetStreamError("merge-complex CUs cannot be reconstructed yet");
+    return;
+  }
+  if (pCu->getMergeFlag(0) && pCu->isAffine(0))
+  {
+    MvRefPair controlPoints[2 * 3];
+    uint8_t interDir = 0;
+    int found = 0;
+    int paramType = 0;
+    pCu->deriveAffineMergeCandidate(controlPoints, interDir, found, paramType);
+    if (found < 0 || (paramType != 0 && paramType != 1))
+    {
+      xSetStreamError("an affine merge CU without a usable affine neighbour");
+      return;
+    }
+    pCu->fillPartRectByte(uint8_t(paramType != 0), pCu->getAffineParamFlag(), 0, width, height);
+    pCu->setInterDirSubParts(interDir, 0);
+    for (int l = 0; l < 2; l++)
+    {
+      const RefPicList list = RefPicList(l);
+      if (slice->getNumRefIdx(list) > 0)
+      {
+        pCu->setMVPIdxSubParts(0, list, 0);
+        pCu->setMVPNumSubParts(0, list, 0);
+        pCu->getCUMvField(list)->fillMvd(MotionVector(), pCu->getPartitionLayout(), 0, width, height);
+        pCu->setAffineMotionField(0, controlPoints + 3 * l, list, paramType != 0);
+      }
+    }
     return;
   }
   if (pCu->getMergeFlag(0))
@@ -450,6 +439,11 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
       continue;
     }
     CuMotionField* field = pCu->getCUMvField(list);
+    if (pCu->isAffine(0))
+    {
+      xDeriveAffineAmvpMotion(pCu, list);
+      continue;
+    }
     MotionVector mvd = field->getMvd(0);
     const int scale = pCu->getiMVFlag(0) == 1 ? 4 : pCu->getiMVFlag(0) == 2 ? 16 : 1;
     mvd = MotionVector(mvd.getHor() * scale, mvd.getVer() * scale);
@@ -462,6 +456,59 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
     field->fillMvRefPair(MvRefPair(mv, refIdx), pCu->getPartitionLayout(), 0, width, height);
     field->setMvd(0, mvd);
   }
+}
+
+void TDecCu::xDeriveAffineAmvpMotion(TComDataCU* pCu, RefPicList list)
+{
+  const int w = int(pCu->getWidth(0));
+  const int h = int(pCu->getHeight(0));
+  CuMotionField* field = pCu->getCUMvField(list);
+  const int refIdx = field->getRefIdx(0);
+  if (refIdx < 0)
+  {
+    xSetStreamError("an affine AMVP CU without a reference index");
+    return;
+  }
+  const int affineType = pCu->getAffineParamFlag(0);
+  pCu->buildAffineAmvpCandidates(0, pCu->getZorderIdxInCtu(), list, refIdx,
+                                 *field->getAffineMvpCandidateList(affineType), affineType != 0);
+  MotionVector cp[3];
+  TComPrediction::fetchAffineAmvpPredictorByIndex(pCu, 0, list, cp, affineType);
+  // The differences sit at the top-left, top-right and bottom-left units of the CU.
+  const uint32_t unit = pCu->getPic()->getMinCUWidth();
+  const uint32_t unitsPerRow = pCu->getPic()->getNumPartInCtuWidth();
+  const uint32_t originRaster = ZscanToRasterTable[pCu->getZorderIdxInCtu()];
+  auto partAt = [&](int dx, int dy) {
+    return g_auiRasterToZscan[originRaster + uint32_t(dy) / unit * unitsPerRow + uint32_t(dx) / unit] -
+           pCu->getZorderIdxInCtu();
+  };
+  const MotionVector mvd[3] = { field->getMvd(0), field->getMvd(partAt(w - int(unit), 0)),
+                                field->getMvd(partAt(0, h - int(unit))) };
+  auto add = [](MotionVector& a, const MotionVector& b) { a = MotionVector(a.getHor() + b.getHor(), a.getVer() + b.getVer()); };
+  if (affineType != 0)
+  {
+    for (int k = 0; k < 3; k++)
+    {
+      add(cp[k], mvd[k]);
+    }
+  }
+  else if (w / h >= 2)
+  {
+    // Wide CUs carry the bottom-left point; the top-right one follows from it. The
+    // divisions truncate toward zero.
+    add(cp[0], mvd[0]);
+    add(cp[2], mvd[2]);
+    cp[1] = MotionVector(cp[0].getHor() + ((cp[2].getVer() - cp[0].getVer()) * w) / h,
+                         cp[0].getVer() - ((cp[2].getHor() - cp[0].getHor()) * w) / h);
+  }
+  else
+  {
+    add(cp[0], mvd[0]);
+    add(cp[1], mvd[1]);
+    cp[2] = MotionVector(cp[0].getHor() - ((cp[1].getVer() - cp[0].getVer()) * h) / w,
+                         cp[0].getVer() + ((cp[1].getHor() - cp[0].getHor()) * h) / w);
+  }
+  pCu->deriveAffineSubblockMvs(0, cp, list, affineType != 0);
 }
 
 void TDecCu::xReconstructInter(TComDataCU* pCu)

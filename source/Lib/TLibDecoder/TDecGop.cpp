@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TDecBinCoderCABAC.h"
@@ -259,7 +260,8 @@ void TDecGop::verifyPictureHash(const TComPicYuv& pic, const SEIDecodedPictureHa
   {
     status = hash->m_pictureHash == digest ? "(OK)" : "(***ERROR***)";
   }
-  std::fprintf(out, "[%s:%s,%s] ", name, digestToHexString(digest, bytesPerComponent).c_str(), status);
+  const std::string computed = hash != nullptr ? digestToHexString(digest, bytesPerComponent) : std::string();
+  std::fprintf(out, "[%s:%s,%s] ", name, computed.c_str(), status);
   if (hash != nullptr && hash->m_pictureHash != digest)
   {
     mismatchCount++;

@@ -1,6 +1,8 @@
 #include "TDecSlice.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "TDecCu.h"
 #include "TDecEntropy.h"
@@ -8,6 +10,7 @@
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComSlice.h"
+#include "TLibCommon/TComStats.h"
 
 bool TDecSlice::fail(const TComPic* pic, const char* reason) const
 {
@@ -15,6 +18,34 @@ bool TDecSlice::fail(const TComPic* pic, const char* reason) const
   std::fprintf(stderr, "Error: slice of the picture with POC %d stopped: %s\n",
                pic->getSlice(pic->getCurrSliceIdx())->getPOC(), reason);
   return false;
+}
+
+bool TDecSlice::parseNoiseSuppressorFlags(TComPic* pic, TDecSbac* sbacDecoder)
+{
+  TComPicSym* picSym = pic->getPicSym();
+  const TComSPS& sps = picSym->getSPS();
+  const uint32_t enabled = sbacDecoder->parseBypassBin();
+  picSym->setNsEnabledFlag(uint8_t(enabled));
+  if (!enabled)
+  {
+    picSym->setNsSecondFlag(uint8_t(sbacDecoder->parseBypassBinAlt()));
+    return true;
+  }
+  const uint32_t shift = sbacDecoder->parseTwoBypassBits();
+  picSym->setNsCandidateIdx(int(shift));
+  const uint32_t block = std::max(1u, sps.getCTUSize() >> shift);
+  const uint32_t perRow = (uint32_t(sps.getPicWidthInLumaSamples()) + block - 1) / block;
+  const uint32_t rows = (uint32_t(sps.getPicHeightInLumaSamples()) + block - 1) / block;
+  if (size_t(perRow) * rows > size_t(pic->getNumberOfCtusInFrame()) * NS_BLOCK_DECISIONS_PER_CTU)
+  {
+    return false;
+  }
+  int32_t* flags = picSym->getNsBlockDecisions(0);
+  for (uint32_t i = 0; i < perRow * rows; i++)
+  {
+    flags[i] = int32_t(sbacDecoder->parseContextFlag());
+  }
+  return true;
 }
 
 bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSubstreams, TComPic* pic,
@@ -95,6 +126,17 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
     ctu->startCtu(pic, rs);
     sbacDecoder->setInputBitstream(substreams[substream]);
 
+    // Stored context states of P and B pictures: loaded at the picture's first CTU
+    // while the entry's mark is set, stored at its middle CTU.
+    TComStats* stats = slice->getStats();
+    const int sliceType = int(slice->getSliceType());
+    if (ts == 0 && !slice->isIntra() && stats != nullptr && slice->getStatsEntryIdx() != -1 &&
+        stats->getSlot(sliceType, slice->getStatsEntryIdx()).state != 0)
+    {
+      sbacDecoder->saveStoredContextStates(stats, sliceType, slice->getStatsEntryIdx(), true,
+                                           slice->getStatsEntryIdx());
+    }
+
     if (sps->getUseALF() && rs == 0)
     {
       m_pcEntropyDecoder->decodeAlfPictureParams(alfParams, sps->getMaxTotalCUDepth(), slice);
@@ -141,6 +183,11 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
       }
     }
 
+    if (sps->getUseRRCNS() && ts == 0 && !parseNoiseSuppressorFlags(pic, sbacDecoder))
+    {
+      return fail(pic, "more noise-suppressor block flags than the picture holds");
+    }
+
     m_pcCuDecoder->parseCtuSyntax(ctu, isLastCtuOfSliceSegment);
     if (m_pcEntropyDecoder->hasDecodingError() || sbacDecoder->hasDecodingError())
     {
@@ -157,9 +204,31 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
       return fail(pic, reason);
     }
 
+    if (sps->getUseBBR() && !slice->isIntra())
+    {
+      // The CTU joins the background picture once; its QP follows the flag.
+      TComPic* background = sps->getPicBg();
+      if (ctu->getInterSliceFlag())
+      {
+        if (background == nullptr || !background->hasSpliceIdx() || background->getSpliceIdx(rs) != 0)
+        {
+          return fail(pic, "a CTU is spliced into the background picture a second time");
+        }
+        background->setSpliceIdx(rs, slice->getPOC());
+      }
+      const int qp = ctu->getInterSliceFlag() ? slice->getSliceBgQp() : slice->getSliceQp();
+      std::memset(ctu->getQP(), int(int8_t(qp)), pic->getNumPartitionsInCtu());
+    }
+
     if (wavefronts && ctuX == tileStartX + 1)
     {
       m_cWavefrontContextStore.copyContextsFrom(sbacDecoder);
+    }
+
+    if (!slice->isIntra() && stats != nullptr && slice->getFirstFreeStatsEntryIdx() >= 0 &&
+        ts == std::min(numCtus / 2 + widthInCtus / 2, numCtus - 1))
+    {
+      sbacDecoder->saveStoredContextStates(stats, sliceType, slice->getFirstFreeStatsEntryIdx(), false, 0);
     }
 
     if (isLastCtuOfSliceSegment)

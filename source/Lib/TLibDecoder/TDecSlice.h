@@ -40,6 +40,9 @@ public:
 
 private:
   bool fail(const TComPic* pic, const char* reason) const;
+  // The picture's noise-suppressor flags (at the first CTU of the picture); false when
+  // the picture cannot hold its block flags.
+  bool parseNoiseSuppressorFlags(TComPic* pic, TDecSbac* sbacDecoder);
 
   TDecEntropy* m_pcEntropyDecoder = nullptr;
   TDecCu* m_pcCuDecoder = nullptr;
