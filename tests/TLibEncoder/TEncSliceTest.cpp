@@ -271,8 +271,8 @@ TEST(TEncSliceSetup, TrialQpsInOrderAndClipped)
     int qp;
     std::vector<int> expected;
   };
-  // Trial i moves the base by (i + 1) / 2, down for odd i: base, -1, +1, -2, +2.
-  const Case cases[] = { { 30, { 30, 29, 31, 28, 32 } }, { 51, { 51, 50, 51, 49, 51 } }, { 0, { 0, 0, 1, 0, 2 } } };
+  // Trial i moves the base by (i + 1) / 2, up for odd i: base, +1, -1, +2, -2.
+  const Case cases[] = { { 30, { 30, 31, 29, 32, 28 } }, { 51, { 51, 51, 50, 51, 49 } }, { 0, { 0, 1, 0, 2, 0 } } };
   for (const Case& c : cases)
   {
     SliceFixture f(8, [&](TEncTop& t) {
@@ -286,8 +286,8 @@ TEST(TEncSliceSetup, TrialQpsInOrderAndClipped)
       EXPECT_EQ(f.coder.getTrialIntQp(i), c.expected[size_t(i)]) << "QP " << c.qp << " trial " << i;
     }
     // Trial QPs beyond the range (-2, 53) keep their own lambdas.
-    EXPECT_DOUBLE_EQ(f.coder.getTrialQp(4), c.qp + 2.0);
-    EXPECT_GT(f.coder.getTrialLambda(4), f.coder.getTrialLambda(2));
+    EXPECT_DOUBLE_EQ(f.coder.getTrialQp(3), c.qp + 2.0);
+    EXPECT_GT(f.coder.getTrialLambda(3), f.coder.getTrialLambda(1));
   }
 }
 
@@ -370,8 +370,8 @@ TEST(TEncSliceQpTrial, LowestCostWinsFirstOnTies)
     { COST_STANDARD_LOSSY, [](int) { return 10; }, [](int qp) { return qp == 33 ? 100 : 1000; }, 33 },
     // Equal costs: the base QP (the first trial) stays.
     { COST_STANDARD_LOSSY, [](int) { return 10; }, [](int) { return 500; }, 32 },
-    // Ties between later trials keep the earlier one (31 before 30).
-    { COST_STANDARD_LOSSY, [](int) { return 0; }, [](int qp) { return (qp == 31 || qp == 30) ? 5 : 9; }, 31 },
+    // Ties between later trials keep the earlier one (31 before 34).
+    { COST_STANDARD_LOSSY, [](int) { return 0; }, [](int qp) { return (qp == 31 || qp == 34) ? 5 : 9; }, 31 },
     // The other cost modes weigh dist / lambda + bits: the fewest bits win here.
     { COST_LOSSLESS_CODING, [](int qp) { return qp == 30 ? 1 : 1000; }, [](int) { return 10; }, 30 },
   };
@@ -383,7 +383,7 @@ TEST(TEncSliceQpTrial, LowestCostWinsFirstOnTies)
     f.coder.bitsOf = c.bits;
     f.coder.distOf = c.dist;
     f.coder.optimiseSliceQp(&f.pic);
-    EXPECT_EQ(f.coder.qpsTried, (std::vector<int>{ 32, 31, 33, 30, 34 }));
+    EXPECT_EQ(f.coder.qpsTried, (std::vector<int>{ 32, 33, 31, 34, 30 }));
     EXPECT_EQ(f.slice->getSliceQp(), c.expectedQp);
     EXPECT_EQ(f.slice->getSliceQpBase(), c.expectedQp);
   }

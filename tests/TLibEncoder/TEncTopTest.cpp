@@ -200,6 +200,10 @@ TEST_F(EncTopIntake, AdaptiveQpPicturesCarryOneLayerMoreThanTheDeltaQpDepth)
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(pic->getNumAqLayers(), 2u);
   EXPECT_EQ(pic->getUpsamplingNet(), nullptr);
+  // Analysed on arrival: a black picture has activity 1 everywhere (0 before).
+  EXPECT_EQ(pic->getAqLayer(1)->getNumAQPartInWidth(), 2u);
+  EXPECT_DOUBLE_EQ(pic->getAqLayer(0)->getAvgActivity(), 1.0);
+  EXPECT_DOUBLE_EQ(pic->getAqLayer(1)->getAvgActivity(), 1.0);
 }
 
 TEST(EncTopCreate, RdCoderSetsCoverEverySizeClassAndSlot)

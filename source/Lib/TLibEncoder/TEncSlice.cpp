@@ -183,7 +183,8 @@ void TEncSlice::prepareSlice(TComPic* pic, int pocLast, int pocCurr, int gopId, 
   assert(numTrials > 0);
   for (int idx = 0; idx < numTrials; idx++)
   {
-    const int sign = (idx % 2 == 1) ? -1 : 1;
+    // Order base, base + 1, base - 1, base + 2, ...
+    const int sign = (idx % 2 == 1) ? 1 : -1;
     const double qp = double(baseQp + sign * ((idx + 1) / 2));
     const double lambda = baseLambda(sliceType, depth, isField, qp, qp);
     m_trialLambda[size_t(idx)] = lambda * lambdaModifier(sliceType);
