@@ -20,6 +20,7 @@ struct MockDistortion
   int stride = 0;
   std::vector<std::pair<int, int>> points;
   std::vector<const Pel*> candidates;
+  std::vector<int> subShifts;
   std::function<Distortion(int x, int y, int call)> cost;
 };
 MockDistortion g_mock;
@@ -32,6 +33,7 @@ Distortion mockDistortion(DistortionParams* p)
   const int call = int(g_mock.candidates.size());
   g_mock.points.emplace_back(int(off - y * s), int(y));
   g_mock.candidates.push_back(p->pCandBlock);
+  g_mock.subShifts.push_back(p->iSubShift);
   return g_mock.cost(int(off - y * s), int(y), call);
 }
 
@@ -55,6 +57,7 @@ protected:
     p.pfnDistortion = mockDistortion;
     state.piRefY = s.refAt(2, 2, 0, 0);
     state.iYStride = s.ref()->getStride(COMPONENT_Y);
+    p.iCandStride = state.iYStride;
     g_mock.origin = state.piRefY;
     g_mock.stride = state.iYStride;
   }
@@ -126,6 +129,54 @@ TEST_F(PatternSearchTest, EqualCostsKeepTheFirstPointTested)
   s.search.setRangeInForce(8);
   s.search.xDiamondPatternSearch(pattern, state, pred, best, bestSad);
   EXPECT_EQ(MotionVector(1, 1), best);  // the predictor, tested first
+}
+
+TEST_F(PatternSearchTest, FastEncoderSettingHalvesTheRowsOfBlocksTallerThanEight)
+{
+  g_mock.cost = [](int, int, int) { return Distortion(7); };
+  setWindow(0, 0, 1, 0);
+  for (int rows : { 16, 8 })
+  {
+    for (bool fen : { false, true })
+    {
+      SCOPED_TRACE(::testing::Message() << rows << " rows, FEN " << fen);
+      g_mock.subShifts.clear();
+      s.cfg.setUseFastEnc(fen);
+      s.search.distParam().iRows = rows;
+      s.search.xFullSearch(pattern, state, best, bestSad);
+      EXPECT_EQ(std::vector<int>(2, fen && rows > 8 ? 1 : 0), g_mock.subShifts);
+    }
+  }
+}
+
+TEST_F(PatternSearchTest, RowSubsampledRejectionEndsWithTheFullDistortion)
+{
+  // A real SAD: the original is the reference two samples left and three up, with noise.
+  for (int i = 0; i < 256; i++)
+  {
+    org[size_t(i)] = Pel(state.piRefY[(i / 16 - 3) * state.iYStride + i % 16 - 2] + (i * 29) % 5 - 2);
+  }
+  s.search.distParam().pfnDistortion = TComRdCost::distSad16;
+  setWindow(-12, -12, 12, 12);
+  s.search.setRangeInForce(16);
+  for (int rows : { 16, 8 })
+  {
+    SCOPED_TRACE(::testing::Message() << rows << " rows");
+    s.search.distParam().iRows = rows;
+    s.search.setMethod(2);
+    s.search.xExtendedPatternSearch(pattern, state, pred, best, bestSad);
+    EXPECT_EQ(MotionVector(-2, -3), best);
+    const Distortion full = s.rd.getBlockDistortion(8, state.piRefY - 3 * state.iYStride - 2, state.iYStride,
+                                                    org.data(), 16, 16, rows, COMPONENT_Y, DIST_SAD, nullptr, 0,
+                                                    CHROMA_420);
+    EXPECT_EQ(full, bestSad);
+    s.search.setMethod(1);
+    MotionVector diamondBest;
+    Distortion diamondSad = 0;
+    s.search.xDiamondPatternSearch(pattern, state, pred, diamondBest, diamondSad);
+    EXPECT_EQ(best, diamondBest);
+    EXPECT_EQ(full, diamondSad);
+  }
 }
 
 TEST_F(PatternSearchTest, RatePullsTowardThePredictor)
