@@ -16,7 +16,7 @@
 
 const double TEncAdaptiveLoopFilter::NO_COST = 1.7e308;
 
-TEncAdaptiveLoopFilter::TEncAdaptiveLoopFilter() : m_statKernels(&g_alfStatisticsKernelsPlain) {}
+TEncAdaptiveLoopFilter::TEncAdaptiveLoopFilter() {}
 
 TEncAdaptiveLoopFilter::~TEncAdaptiveLoopFilter()
 {
