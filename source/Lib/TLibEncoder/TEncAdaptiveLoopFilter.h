@@ -202,6 +202,7 @@ protected:
   double** m_adjustedVector = nullptr;  // [25][41]
   double** m_savedAdjustedVector = nullptr;
   double m_workEnergy[ALF_NUM_CLASSES] = {};
+  double m_savedWorkEnergy[ALF_NUM_CLASSES] = {};  // with the saved adjusted vectors
   double*** m_mergeMatrix = nullptr;  // [25][41][41]
   double** m_mergeVector = nullptr;   // [25][41]
   double m_mergeEnergy[ALF_NUM_CLASSES] = {};
