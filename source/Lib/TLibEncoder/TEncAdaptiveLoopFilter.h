@@ -234,8 +234,14 @@ protected:
 
   // The shape index of a tap count: 9 -> 0, 7 -> 1, otherwise 2.
   static int shapeOfTap(int tap) { return tap == 9 ? 0 : (tap == 7 ? 1 : 2); }
-  // Luma plane copy between two pictures of the picture size, with margins.
-  static void copyLuma(const TComPicYuv* src, TComPicYuv* dst);
+  // Plane copy between two pictures of the picture size, with margins.
+  static void copyPlane(const TComPicYuv* src, TComPicYuv* dst, ComponentID c);
+  static void copyLuma(const TComPicYuv* src, TComPicYuv* dst) { copyPlane(src, dst, COMPONENT_Y); }
+  // One CU-control trial of the trial record on the work picture's luma at a control
+  // depth: true, with the best cost, bits, distortion and best picture's luma replaced,
+  // when it is strictly cheaper.
+  bool xCuControlTrial(int controlDepth, const TComPicYuv* org, const TComPicYuv* unfiltered, uint64_t& bits,
+                       uint64_t& dist, double& cost, TComSlice* slice);
   // Fills m_classCoeff16 from m_classCoeff.
   void loadClassCoeff16();
 };
