@@ -368,7 +368,8 @@ void TEncAdaptiveLoopFilter::xQuantizeCoeffs(int* out, const double* in, int n)
   for (int i = 0; i < n; i++)
   {
     const int sign = in[i] > 0 ? 1 : -1;
-    out[i] = sign * int(sign * in[i] * 512 + 0.5);
+    // Magnitudes beyond 2^30 (near-singular systems) are held there, inside int.
+    out[i] = sign * int(std::min(sign * in[i] * 512 + 0.5, double(1 << 30)));
   }
 }
 
@@ -380,6 +381,16 @@ double TEncAdaptiveLoopFilter::xSearchQuantizedCoeffs(double* coeffOut, int* int
   double c[ALF_NUM_POSITIONS];
   solveNormalEquations(matrix, vector, c, n);
   xQuantizeCoeffs(intOut, c, n);
+  const int bitDepth = m_lumaBitDepth;
+  const int m = bitDepth + 3 + (bitDepth - 8);
+  const int lo = std::max(-(1 << std::min(m, 30)), -16384);
+  const int hi = std::min((1 << std::min(m, 30)) - 1, 16383);
+  // Values the final clipping would cut anyway start inside the range, which bounds the
+  // walk below (a near-singular system can solve to huge coefficients).
+  for (int k = 0; k < n; k++)
+  {
+    intOut[k] = Clip3(4 * lo, 4 * hi, intOut[k]);
+  }
   auto weightedSum = [&]() {
     int s = 0;
     for (int k = 0; k < n; k++)
@@ -422,10 +433,6 @@ double TEncAdaptiveLoopFilter::xSearchQuantizedCoeffs(double* coeffOut, int* int
     others += intOut[k] * weights[k];
   }
   intOut[n - 1] = target - others;
-  const int bitDepth = m_lumaBitDepth;
-  const int m = bitDepth + 3 + (bitDepth - 8);
-  const int lo = std::max(-(1 << std::min(m, 30)), -16384);
-  const int hi = std::min((1 << std::min(m, 30)) - 1, 16383);
   for (int k = 0; k < n; k++)
   {
     intOut[k] = Clip3(lo, hi, intOut[k]);
