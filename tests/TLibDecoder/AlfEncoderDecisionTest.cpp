@@ -196,6 +196,15 @@ TEST(AlfEncoderDecision, RepeatedPictureReusesTheStoredSetAndLeavesChromaUnfilte
   EXPECT_TRUE(scene.planesEqual(scene.rec(), &second.yuv, COMPONENT_Cb));
   EXPECT_TRUE(scene.planesEqual(scene.rec(), &second.yuv, COMPONENT_Cr));
   expectDecoderAgrees(scene, out2.params, &second.yuv, decoder, decoderStore);
+
+  // Temporal layer 5 and above never reuse a set (the decoder refuses it there).
+  second.yuv.copyTo(scene.rec(), MAX_NUM_COMPONENT, false);
+  scene.slice()->setTLayer(5);
+  scene.allocate();
+  OutRecord out3(scene.alf);
+  scene.alf.processPicture(&out3.params, 10.0, 10.0, &encoderStore.getEntry(0, 0),
+                           encoderStore.getNumValidEntries(0));
+  EXPECT_FALSE(out3.params.temproalPredFlag);
   decoder.destroy();
 }
 

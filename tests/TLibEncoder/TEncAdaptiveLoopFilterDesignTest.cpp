@@ -62,6 +62,8 @@ TEST(AlfEncoderNumerics, IntegerSearchReachesTheTargetAndClips)
     { "8-bit 2100 clips to 2047", 8, { 2100, 0, 0, 0, 0, 0, 512 - 4200 }, { 2047, 0, 0, 0, 0, 0, -2048 } },
     { "10-bit 2100 stays", 10, { 2100, 0, 0, 0, 0, 0, 512 - 4200 }, { 2100, 0, 0, 0, 0, 0, -3688 } },
     { "10-bit 20000 clips to 16383", 10, { 20000, 0, 0, 0, 0, 0, 512 - 40000 }, { 16383, 0, 0, 0, 0, 0, -16384 } },
+    // A near-singular system's huge solution: the walk ends, and every value is clipped.
+    { "a huge solution ends clipped", 8, { 1 << 30, 0, 0, 0, 0, 0, 0 }, {} },
   };
   for (const Case& c : cases)
   {
@@ -77,6 +79,15 @@ TEST(AlfEncoderNumerics, IntegerSearchReachesTheTargetAndClips)
     int result[7];
     scene.alf.xSearchQuantizedCoeffs(coeff, result, system.matrix(), system.vector.data(), 7,
                                      TEncAdaptiveLoopFilter::coeffWeights(2), true);
+    if (c.expected.empty())
+    {
+      EXPECT_EQ(result[0], 2047);
+      for (int q : result)
+      {
+        EXPECT_TRUE(q >= -2048 && q <= 2047) << q;
+      }
+      continue;
+    }
     EXPECT_EQ(std::vector<int>(result, result + 7), c.expected);
   }
 }

@@ -16,29 +16,19 @@
 
 const double TEncAdaptiveLoopFilter::NO_COST = 1.7e308;
 
-TEncAdaptiveLoopFilter::TEncAdaptiveLoopFilter() : m_statKernels(&g_alfStatisticsKernelsPlain) {}
+TEncAdaptiveLoopFilter::TEncAdaptiveLoopFilter() {}
 
 TEncAdaptiveLoopFilter::~TEncAdaptiveLoopFilter()
 {
   releaseEncoderBuffers();
 }
 
-void TEncAdaptiveLoopFilter::copyLuma(const TComPicYuv* src, TComPicYuv* dst)
+void TEncAdaptiveLoopFilter::copyPlane(const TComPicYuv* src, TComPicYuv* dst, ComponentID c)
 {
-  assert(src->getStride(COMPONENT_Y) == dst->getStride(COMPONENT_Y));
-  const size_t samples = size_t(src->getStride(COMPONENT_Y)) * src->getPlaneHeightWithMargin(COMPONENT_Y);
-  std::memcpy(const_cast<TComPicYuv*>(dst)->getPlaneBuffer(COMPONENT_Y), src->getPlaneBuffer(COMPONENT_Y),
-              samples * sizeof(Pel));
-}
-
-namespace
-{
-void copyPlane(const TComPicYuv* src, TComPicYuv* dst, ComponentID c)
-{
+  assert(src->getStride(c) == dst->getStride(c));
   const size_t samples = size_t(src->getStride(c)) * src->getPlaneHeightWithMargin(c);
   std::memcpy(dst->getPlaneBuffer(c), src->getPlaneBuffer(c), samples * sizeof(Pel));
 }
-}  // namespace
 
 void TEncAdaptiveLoopFilter::allocateEncoderBuffers(TComPic* pic, TEncEntropy* entropyCoder)
 {

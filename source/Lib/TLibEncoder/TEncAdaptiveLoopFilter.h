@@ -20,6 +20,7 @@
 
 #include "TLibCommon/TComAdaptiveLoopFilter.h"
 #include "TLibCommon/TComAdaptiveLoopFilterKernels.h"
+#include "TEncAdaptiveLoopFilterKernels.h"
 
 class TEncEntropy;
 class TComSlice;
@@ -32,21 +33,6 @@ struct AlfPictureDecision
   uint64_t bits = 0;
   int controlDepth = 0;
 };
-
-// The statistics tap sums: one value per coefficient of a shape for the sample at
-// (row, column) of a padded plane, transformed as the class says.
-typedef void (*AlfGatherTapSumsKernel)(int* out, const Pel* plane, int row, int column, int halfSize, int transform,
-                                       int stride);
-// Adds the upper triangle of x x^T (count x count, row-major, row length count) and
-// d x to 64-bit accumulators, for one sample.
-typedef void (*AlfAccumulateKernel)(int64_t* matrix, int64_t* vector, const int* x, int d, int count);
-
-struct AlfStatisticsKernels
-{
-  AlfGatherTapSumsKernel gatherTapSums;
-  AlfAccumulateKernel accumulate;
-};
-extern const AlfStatisticsKernels g_alfStatisticsKernelsPlain;
 
 class TEncAdaptiveLoopFilter : public TComAdaptiveLoopFilter
 {
@@ -216,6 +202,7 @@ protected:
   double** m_adjustedVector = nullptr;  // [25][41]
   double** m_savedAdjustedVector = nullptr;
   double m_workEnergy[ALF_NUM_CLASSES] = {};
+  double m_savedWorkEnergy[ALF_NUM_CLASSES] = {};  // with the saved adjusted vectors
   double*** m_mergeMatrix = nullptr;  // [25][41][41]
   double** m_mergeVector = nullptr;   // [25][41]
   double m_mergeEnergy[ALF_NUM_CLASSES] = {};
@@ -243,12 +230,18 @@ protected:
   int m_bestControlDepth = 0;
   bool m_buffersAllocated = false;
 
-  const AlfStatisticsKernels* m_statKernels = nullptr;
+  const AlfStatisticsKernels* m_statKernels = &activeAlfStatisticsKernels();
 
   // The shape index of a tap count: 9 -> 0, 7 -> 1, otherwise 2.
   static int shapeOfTap(int tap) { return tap == 9 ? 0 : (tap == 7 ? 1 : 2); }
-  // Luma plane copy between two pictures of the picture size, with margins.
-  static void copyLuma(const TComPicYuv* src, TComPicYuv* dst);
+  // Plane copy between two pictures of the picture size, with margins.
+  static void copyPlane(const TComPicYuv* src, TComPicYuv* dst, ComponentID c);
+  static void copyLuma(const TComPicYuv* src, TComPicYuv* dst) { copyPlane(src, dst, COMPONENT_Y); }
+  // One CU-control trial of the trial record on the work picture's luma at a control
+  // depth: true, with the best cost, bits, distortion and best picture's luma replaced,
+  // when it is strictly cheaper.
+  bool xCuControlTrial(int controlDepth, const TComPicYuv* org, const TComPicYuv* unfiltered, uint64_t& bits,
+                       uint64_t& dist, double& cost, TComSlice* slice);
   // Fills m_classCoeff16 from m_classCoeff.
   void loadClassCoeff16();
 };

@@ -3,12 +3,15 @@
 // Cholesky solver of the normal equations, the 9-bit quantisation with its integer
 // refinement and the design of one filter per group of classes.
 //
-// Sample products are 32-bit integers; they are summed in 64-bit integers and converted
-// to double once per picture, which gives exactly the double sums (every partial sum is
-// an integer below 2^53).
+// Sample products are 32-bit integers, summed over pairs of samples in 32 bits, flushed
+// into 64-bit sums before those can overflow and converted to double once per
+// collection, which gives exactly the double sums of adding every product to a double
+// (every partial sum is an integer below 2^53).
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "TEncAdaptiveLoopFilter.h"
 
@@ -19,85 +22,88 @@ namespace
 const double PIVOT_MIN = 1e-7;       // smallest accepted Cholesky pivot
 const double REGULARISATION = 1e-4;  // added once to the diagonal of a singular matrix
 
-void gatherTapSumsPlain(int* out, const Pel* plane, int row, int column, int halfSize, int transform, int stride)
+// The statistics of one collection: 32-bit sums of sample pairs per class, flushed into
+// 64-bit sums before they can overflow, then stored as doubles.
+class PairStatistics
 {
-  const Pel* centre = plane + row * stride + column;
-  int n = 0;
-  auto pairSum = [&](int dy, int dx) {
-    int ty = dy, tx = dx;
-    switch (transform)
-    {
-    case 1: ty = dx, tx = dy; break;
-    case 2: ty = dy, tx = -dx; break;
-    case 3: ty = -dx, tx = dy; break;
-    default: break;
-    }
-    out[n++] = centre[ty * stride + tx] + centre[-ty * stride - tx];
-  };
-  for (int dy = -halfSize; dy < 0; dy++)
+public:
+  PairStatistics(const AlfStatisticsKernels& kernels, int numClasses, int count, int maxSample)
+    : m_kernels(kernels), m_count(count), m_numClasses(numClasses),
+      m_matrix32(size_t(numClasses) * MATRIX_SIZE, 0), m_vector32(size_t(numClasses) * ALF_STAT_STRIDE, 0),
+      m_matrix64(size_t(numClasses) * MATRIX_SIZE, 0), m_vector64(size_t(numClasses) * ALF_STAT_STRIDE, 0)
   {
-    for (int dx = -(halfSize + dy); dx <= halfSize + dy; dx++)
-    {
-      pairSum(dy, dx);
-    }
+    // A pair adds two products of at most (2 x maxSample)^2 to every 32-bit sum.
+    const int64_t maxTap = 2 * int64_t(maxSample);
+    m_flushLimit = int(std::max<int64_t>(1, int64_t(INT32_MAX) / (2 * maxTap * maxTap)));
   }
-  for (int dx = -halfSize; dx < 0; dx++)
-  {
-    pairSum(0, dx);
-  }
-  out[n] = centre[0];
-}
 
-void accumulatePlain(int64_t* matrix, int64_t* vector, const int* x, int d, int count)
-{
-  for (int k = 0; k < count; k++)
+  // Two samples of class cls (x1 may be the zero tap sums of no sample, with d1 = 0).
+  void add(int cls, const int* x0, const int* x1, int d0, int d1)
   {
-    int64_t* row = matrix + k * count;
-    const int xk = x[k];
-    for (int l = k; l < count; l++)
+    m_kernels.accumulatePair(m_matrix32.data() + size_t(cls) * MATRIX_SIZE,
+                             m_vector32.data() + size_t(cls) * ALF_STAT_STRIDE, x0, x1, d0, d1, m_count);
+    m_energy[cls] += int64_t(d0) * d0 + int64_t(d1) * d1;
+    if (++m_pending[cls] == m_flushLimit)
     {
-      row[l] += int64_t(xk * x[l]);
+      flush(cls);
     }
-    vector[k] += int64_t(d * xk);
   }
-}
-
-// 64-bit sums of one collection: the upper triangles, vectors and energies of the classes.
-struct IntegerStatistics
-{
-  std::vector<int64_t> matrix;
-  std::vector<int64_t> vector;
-  int64_t energy[ALF_NUM_CLASSES] = {};
-  int count;
-
-  IntegerStatistics(int numClasses, int n)
-    : matrix(size_t(numClasses) * n * n, 0), vector(size_t(numClasses) * n, 0), count(n)
-  {
-  }
-  int64_t* matrixOf(int c) { return matrix.data() + size_t(c) * count * count; }
-  int64_t* vectorOf(int c) { return vector.data() + size_t(c) * count; }
 
   // Into the double statistics, mirroring the upper triangle.
-  void store(double*** statMatrix, double** statVector, double* statEnergy, int numClasses)
+  void store(double*** statMatrix, double** statVector, double* statEnergy)
   {
-    for (int c = 0; c < numClasses; c++)
+    for (int c = 0; c < m_numClasses; c++)
     {
-      const int64_t* m = matrixOf(c);
-      for (int k = 0; k < count; k++)
+      flush(c);
+      const int64_t* m = m_matrix64.data() + size_t(c) * MATRIX_SIZE;
+      for (int k = 0; k < m_count; k++)
       {
-        for (int l = k; l < count; l++)
+        for (int l = k; l < m_count; l++)
         {
-          statMatrix[c][k][l] = statMatrix[c][l][k] = double(m[k * count + l]);
+          statMatrix[c][k][l] = statMatrix[c][l][k] = double(m[k * ALF_STAT_STRIDE + l]);
         }
-        statVector[c][k] = double(vectorOf(c)[k]);
+        statVector[c][k] = double(m_vector64[size_t(c) * ALF_STAT_STRIDE + k]);
       }
-      statEnergy[c] = double(energy[c]);
+      statEnergy[c] = double(m_energy[c]);
     }
   }
-};
-}  // namespace
 
-const AlfStatisticsKernels g_alfStatisticsKernelsPlain = { gatherTapSumsPlain, accumulatePlain };
+private:
+  static const int MATRIX_SIZE = ALF_STAT_STRIDE * ALF_STAT_STRIDE;
+
+  void flush(int cls)
+  {
+    int32_t* m32 = m_matrix32.data() + size_t(cls) * MATRIX_SIZE;
+    int64_t* m64 = m_matrix64.data() + size_t(cls) * MATRIX_SIZE;
+    for (int i = 0; i < MATRIX_SIZE; i++)
+    {
+      m64[i] += m32[i];
+      m32[i] = 0;
+    }
+    int32_t* v32 = m_vector32.data() + size_t(cls) * ALF_STAT_STRIDE;
+    int64_t* v64 = m_vector64.data() + size_t(cls) * ALF_STAT_STRIDE;
+    for (int i = 0; i < ALF_STAT_STRIDE; i++)
+    {
+      v64[i] += v32[i];
+      v32[i] = 0;
+    }
+    m_pending[cls] = 0;
+  }
+
+  const AlfStatisticsKernels& m_kernels;
+  int m_count;
+  int m_numClasses;
+  int m_flushLimit;
+  std::vector<int32_t> m_matrix32;
+  std::vector<int32_t> m_vector32;
+  std::vector<int64_t> m_matrix64;
+  std::vector<int64_t> m_vector64;
+  int64_t m_energy[ALF_NUM_CLASSES] = {};
+  int m_pending[ALF_NUM_CLASSES] = {};
+};
+
+const int kNoSample[ALF_STAT_STRIDE] = {};
+}  // namespace
 
 const int* TEncAdaptiveLoopFilter::coeffWeights(int shape)
 {
@@ -138,28 +144,40 @@ void TEncAdaptiveLoopFilter::xCollectLumaStatistics(const Pel* org, const Pel* r
       marked += m_cuOnMap[y][x] == 1 ? 1 : 0;
     }
   }
-  IntegerStatistics sums(ALF_NUM_CLASSES, count);
+  PairStatistics sums(*m_statKernels, ALF_NUM_CLASSES, count, m_maxSampleValue);
   const int halfSize = tap / 2;
-  int x[ALF_MAX_NUM_COEF];
+  int x0[ALF_MAX_NUM_COEF];
+  int x1[ALF_MAX_NUM_COEF];
   for (int row = 0; row < m_iEncPicHeight; row++)
   {
     const int16_t* codes = m_curClassCodeImage[row];
     const int16_t* marks = m_cuOnMap[row];
-    for (int col = 0; col < m_iEncPicWidth; col++)
+    const Pel* src = org + row * stride;
+    const Pel* unf = rec + row * stride;
+    // Samples go in pairs of the same class code (the two columns of a 2x2 block).
+    for (int col = 0; col < m_iEncPicWidth; col += 2)
     {
-      if (marked != 0 && marks[col] == 0)
+      const bool use0 = marked == 0 || marks[col] != 0;
+      const bool use1 = col + 1 < m_iEncPicWidth && (marked == 0 || marks[col + 1] != 0);
+      if (use0 && use1 && codes[col] == codes[col + 1])
       {
+        const int code = codes[col];
+        xGatherTapSums(x0, rec, row, col, halfSize, alfTransformOfCode(code), stride);
+        xGatherTapSums(x1, rec, row, col + 1, halfSize, alfTransformOfCode(code), stride);
+        sums.add(alfClassOfCode(code), x0, x1, src[col] - unf[col], src[col + 1] - unf[col + 1]);
         continue;
       }
-      const int code = codes[col];
-      const int cls = alfClassOfCode(code);
-      xGatherTapSums(x, rec, row, col, halfSize, alfTransformOfCode(code), stride);
-      const int d = org[row * stride + col] - rec[row * stride + col];
-      m_statKernels->accumulate(sums.matrixOf(cls), sums.vectorOf(cls), x, d, count);
-      sums.energy[cls] += int64_t(d * d);
+      for (int c = col; c < col + 2; c++)
+      {
+        if (c == col ? use0 : use1)
+        {
+          xGatherTapSums(x0, rec, row, c, halfSize, alfTransformOfCode(codes[c]), stride);
+          sums.add(alfClassOfCode(codes[c]), x0, kNoSample, src[c] - unf[c], 0);
+        }
+      }
     }
   }
-  sums.store(m_statMatrix[shape], m_statVector[shape], m_statEnergy, ALF_NUM_CLASSES);
+  sums.store(m_statMatrix[shape], m_statVector[shape], m_statEnergy);
 }
 
 void TEncAdaptiveLoopFilter::xCollectChromaStatistics(const TComPicYuv* org, const TComPicYuv* rec, int tap,
@@ -167,8 +185,9 @@ void TEncAdaptiveLoopFilter::xCollectChromaStatistics(const TComPicYuv* org, con
 {
   const int shape = shapeOfTap(tap);
   const int count = s_shapeNumCoeff[shape];
-  IntegerStatistics sums(1, count);
-  int x[ALF_MAX_NUM_COEF];
+  PairStatistics sums(*m_statKernels, 1, count, m_maxSampleValue);
+  int x0[ALF_MAX_NUM_COEF];
+  int x1[ALF_MAX_NUM_COEF];
   for (int c = COMPONENT_Cb; c <= COMPONENT_Cr; c++)
   {
     const bool enabled = c == COMPONENT_Cb ? chromaIdc >= 2 : (chromaIdc & 1) != 0;
@@ -177,23 +196,29 @@ void TEncAdaptiveLoopFilter::xCollectChromaStatistics(const TComPicYuv* org, con
       continue;
     }
     const ComponentID comp = ComponentID(c);
-    const Pel* src = org->getPlaneOrigin(comp);
     const Pel* unf = rec->getPlaneOrigin(comp);
-    const int srcStride = org->getStride(comp);
     const int stride = rec->getStride(comp);
+    const int width = rec->getWidth(comp);
     for (int row = 0; row < rec->getHeight(comp); row++)
     {
-      for (int col = 0; col < rec->getWidth(comp); col++)
+      const Pel* src = org->getPlaneOrigin(comp) + row * org->getStride(comp);
+      for (int col = 0; col < width; col += 2)
       {
-        xGatherTapSums(x, unf, row, col, tap / 2, 0, stride);
-        const int a = src[row * srcStride + col];
-        m_statKernels->accumulate(sums.matrixOf(0), sums.vectorOf(0), x, a, count);
-        sums.energy[0] += int64_t(a) * a;
+        xGatherTapSums(x0, unf, row, col, tap / 2, 0, stride);
+        if (col + 1 < width)
+        {
+          xGatherTapSums(x1, unf, row, col + 1, tap / 2, 0, stride);
+          sums.add(0, x0, x1, src[col], src[col + 1]);
+        }
+        else
+        {
+          sums.add(0, x0, kNoSample, src[col], 0);
+        }
       }
     }
   }
   std::fill(m_statEnergy, m_statEnergy + ALF_NUM_CLASSES, 0.0);
-  sums.store(m_statMatrix[shape], m_statVector[shape], m_statEnergy, 1);
+  sums.store(m_statMatrix[shape], m_statVector[shape], m_statEnergy);
 }
 
 void TEncAdaptiveLoopFilter::mapShapeStatistics(double** matrix9, const double* vector9, double** matrixOut,
@@ -343,7 +368,8 @@ void TEncAdaptiveLoopFilter::xQuantizeCoeffs(int* out, const double* in, int n)
   for (int i = 0; i < n; i++)
   {
     const int sign = in[i] > 0 ? 1 : -1;
-    out[i] = sign * int(sign * in[i] * 512 + 0.5);
+    // Magnitudes beyond 2^30 (near-singular systems) are held there, inside int.
+    out[i] = sign * int(std::min(sign * in[i] * 512 + 0.5, double(1 << 30)));
   }
 }
 
@@ -355,6 +381,16 @@ double TEncAdaptiveLoopFilter::xSearchQuantizedCoeffs(double* coeffOut, int* int
   double c[ALF_NUM_POSITIONS];
   solveNormalEquations(matrix, vector, c, n);
   xQuantizeCoeffs(intOut, c, n);
+  const int bitDepth = m_lumaBitDepth;
+  const int m = bitDepth + 3 + (bitDepth - 8);
+  const int lo = std::max(-(1 << std::min(m, 30)), -16384);
+  const int hi = std::min((1 << std::min(m, 30)) - 1, 16383);
+  // Values the final clipping would cut anyway start inside the range, which bounds the
+  // walk below (a near-singular system can solve to huge coefficients).
+  for (int k = 0; k < n; k++)
+  {
+    intOut[k] = Clip3(4 * lo, 4 * hi, intOut[k]);
+  }
   auto weightedSum = [&]() {
     int s = 0;
     for (int k = 0; k < n; k++)
@@ -397,10 +433,6 @@ double TEncAdaptiveLoopFilter::xSearchQuantizedCoeffs(double* coeffOut, int* int
     others += intOut[k] * weights[k];
   }
   intOut[n - 1] = target - others;
-  const int bitDepth = m_lumaBitDepth;
-  const int m = bitDepth + 3 + (bitDepth - 8);
-  const int lo = std::max(-(1 << std::min(m, 30)), -16384);
-  const int hi = std::min((1 << std::min(m, 30)) - 1, 16383);
   for (int k = 0; k < n; k++)
   {
     intOut[k] = Clip3(lo, hi, intOut[k]);

@@ -82,6 +82,7 @@ void TEncAdaptiveLoopFilter::xDesignForShape(const Pel* org, const Pel* unfilter
     for (int c = 0; c < ALF_NUM_CLASSES; c++)
     {
       std::memcpy(m_savedAdjustedVector[c], m_adjustedVector[c], sizeof(double) * ALF_NUM_POSITIONS);
+      m_savedWorkEnergy[c] = m_workEnergy[c];
     }
   }
   xExpandClassCoeffs(shape);
@@ -116,6 +117,12 @@ void TEncAdaptiveLoopFilter::xMergeClasses(int shape, int& numFilters, const Pel
     if (m_bFullStatistics)
     {
       std::memcpy(m_adjustedVector[c], m_statVector[shape][c], sizeof(double) * size_t(count));
+    }
+    else
+    {
+      // Derived statistics keep the energies against the fixed-filtered target that
+      // belong to their saved adjusted vectors.
+      m_workEnergy[c] = m_savedWorkEnergy[c];
     }
   }
   xChooseFixedFilters(shape, org, unfiltered, stride, count, halfSize);

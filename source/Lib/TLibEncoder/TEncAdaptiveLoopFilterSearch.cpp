@@ -14,14 +14,6 @@
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComSlice.h"
 
-namespace
-{
-void copyPlane(const TComPicYuv* src, TComPicYuv* dst, ComponentID c)
-{
-  const size_t samples = size_t(src->getStride(c)) * src->getPlaneHeightWithMargin(c);
-  std::memcpy(dst->getPlaneBuffer(c), src->getPlaneBuffer(c), samples * sizeof(Pel));
-}
-}  // namespace
 
 void TEncAdaptiveLoopFilter::xDecideCuFlags(TComDataCU* ctu, int controlDepth, const TComPicYuv* org,
                                             const TComPicYuv* unfiltered, const TComPicYuv* filtered,
@@ -60,6 +52,25 @@ void TEncAdaptiveLoopFilter::xDecideCuFlagsPicture(int controlDepth, const TComP
   }
 }
 
+bool TEncAdaptiveLoopFilter::xCuControlTrial(int controlDepth, const TComPicYuv* org, const TComPicYuv* unfiltered,
+                                             uint64_t& bits, uint64_t& dist, double& cost, TComSlice* slice)
+{
+  uint64_t trialDist = 0;
+  xDecideCuFlagsPicture(controlDepth, org, unfiltered, m_pcWorkPicture, trialDist, &m_pcTrialParams);
+  uint64_t trialBits = 0;
+  double trialCost = 0;
+  xCalcParamsRdCost(&m_pcTrialParams, trialBits, trialDist, trialCost, slice);
+  if (!(trialCost < cost))
+  {
+    return false;
+  }
+  cost = trialCost;
+  bits = trialBits;
+  dist = trialDist;
+  copyLuma(m_pcWorkPicture, m_pcBestPicture);
+  return true;
+}
+
 void TEncAdaptiveLoopFilter::xSearchCuControl(TComPicYuv* org, TComPicYuv* unfilteredPadded, TComPicYuv* rec,
                                               uint64_t& bits, uint64_t& dist, double& cost, TComSlice* slice)
 {
@@ -95,18 +106,9 @@ void TEncAdaptiveLoopFilter::xSearchCuControl(TComPicYuv* org, TComPicYuv* unfil
                         m_pcWorkPicture->getPlaneOrigin(COMPONENT_Y), &m_pcTrialParams, m_pcTrialParams.tap, stride,
                         slice);
       }
-      uint64_t trialDist = 0;
-      xDecideCuFlagsPicture(depth, org, unfilteredPadded, m_pcWorkPicture, trialDist, &m_pcTrialParams);
-      uint64_t trialBits = 0;
-      double trialCost = 0;
-      xCalcParamsRdCost(&m_pcTrialParams, trialBits, trialDist, trialCost, slice);
-      if (trialCost < cost)
+      if (xCuControlTrial(depth, org, unfilteredPadded, bits, dist, cost, slice))
       {
-        cost = trialCost;
-        bits = trialBits;
-        dist = trialDist;
         bestDepth = depth;
-        copyLuma(m_pcWorkPicture, m_pcBestPicture);
         copyAlfParams(&m_pcBestParams, &m_pcTrialParams);
         m_pcBestParams.cu_control_depth = depth;
         saveCuFlags();
@@ -291,16 +293,9 @@ bool TEncAdaptiveLoopFilter::xTryStoredParams(AlfPictureParams* stored, TComPicY
   {
     coder->setAlfCtrlDepth(depth);
     copyLuma(rec, m_pcWorkPicture);
-    uint64_t trialDist = 0;
-    xDecideCuFlagsPicture(depth, org, unfilteredPadded, m_pcWorkPicture, trialDist, &m_pcTrialParams);
-    xCalcParamsRdCost(&m_pcTrialParams, trialBits, trialDist, trialCost, slice);
-    if (trialCost < cost)
+    if (xCuControlTrial(depth, org, unfilteredPadded, bits, dist, cost, slice))
     {
-      cost = trialCost;
-      dist = trialDist;
-      bits = trialBits;
       bestDepth = depth;
-      copyLuma(m_pcWorkPicture, m_pcBestPicture);
       takeTrial();
       saveCuFlags();
     }
