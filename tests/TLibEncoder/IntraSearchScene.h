@@ -74,6 +74,9 @@ public:
     cfg.setIntraPeriod(32);
     rd.setLambdaAndMotionCost(o.lambda);
     rd.resetLambda();
+    const int ranges[MAX_NUM_CHANNEL_TYPE] = { 15, 15 };
+    const int depths[MAX_NUM_CHANNEL_TYPE] = { o.bitDepth, o.bitDepth };
+    trQuant.fillFlatQuantTables(ranges, depths);
     for (int c = 0; c < MAX_NUM_COMPONENT; c++)
     {
       trQuant.setComponentLambda(ComponentID(c), o.lambda);

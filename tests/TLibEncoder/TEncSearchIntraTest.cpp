@@ -185,3 +185,193 @@ TEST(PcmMode, SamplesAreTheOriginalShiftedAndTheDistortionIsZero)
   }
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+// Rebuilds component c of the CU as a decoder would, from the CU's mode, flags and
+// coefficients and the picture's reconstruction around it; lumaResidual and cbResidual
+// receive the rebuilt residuals (stride = block width) for the components after them.
+std::vector<Pel> rebuildComponent(IntraSearchScene& s, ComponentID c, std::vector<Pel>& lumaResidual,
+                                  std::vector<Pel>& cbResidual)
+{
+  TComDataCU* cu = s.cu();
+  TComTU tu(cu);
+  const TComSPS& sps = *cu->getSlice()->getSPS();
+  const ChannelType ch = toChannelType(c);
+  const int w = int(tu.getRect(c).width);
+  const int h = int(tu.getRect(c).height);
+  uint32_t mode = cu->getIntraDir(ch, 0);
+  if (isChroma(c) && s.options.format == CHROMA_422 && mode < uint32_t(NUM_CHROMA_422_MAPPED_MODES))
+  {
+    mode = g_chroma422IntraAngleMappingTable[mode];
+  }
+  std::vector<Pel> pred(size_t(w) * h), resi(size_t(w) * h, 0);
+  TestPrediction& p = s.scene.pred;
+  const bool lm = isChroma(c) && mode >= uint32_t(LM_CHROMA_IDX);
+  if (cu->getPCMFlag(0))
+  {
+    ADD_FAILURE() << "PCM CU";
+  }
+  if (lm)
+  {
+    p.gatherIntraReferenceSamples(tu, c, false, false);
+    p.buildLumaReferenceForLM(tu, w, h);
+    p.predictChromaFromLuma(tu, c, pred.data(), w, w, h, mode);
+  }
+  else
+  {
+    const bool smooth =
+        TComPrediction::isReferenceSmoothingApplied(ch, mode, uint32_t(w), uint32_t(h), s.options.format, false);
+    p.gatherIntraReferenceSamples(tu, c, smooth, false);
+    p.predictIntraBlock(c, mode, nullptr, 0, pred.data(), w, tu, smooth);
+    if (c == COMPONENT_Cr && sps.getUseLMChroma())
+    {
+      p.predictCrFromCbResidual(tu, c, pred.data(), w, w, h, cbResidual.data(), w);
+    }
+  }
+  if (cu->getCbf(0, c, 0))
+  {
+    s.trQuant.dequantiseAndInverseTransform(tu, c, resi.data(), w, cu->getCoeff(c), QuantParams(*cu, c));
+  }
+  if (isChroma(c) && cu->getCrossComponentPredictionAlpha(0, c) != 0)
+  {
+    TComTrQuant::predictChromaResidualFromLuma(tu, c, lumaResidual.data(), w, resi.data(), w, resi.data(), w, w, h,
+                                               true);
+  }
+  if (c == COMPONENT_Y)
+  {
+    lumaResidual = resi;
+  }
+  if (c == COMPONENT_Cb)
+  {
+    cbResidual = resi;
+  }
+  const int maxValue = (1 << sps.getBitDepth(ch)) - 1;
+  for (size_t i = 0; i < pred.size(); i++)
+  {
+    pred[i] = Pel(Clip3(0, maxValue, int(pred[i]) + resi[i]));
+  }
+  if (c == COMPONENT_Y && sps.getUseBilateralFilter() && cu->getCbf(0, c, 0) &&
+      cu->getQP(CHANNEL_TYPE_LUMA, 0) >= BILATERAL_MIN_QP)
+  {
+    TComReconBilateralFilter::instance().filterIntraBlock(w, h, pred.data(), w, cu->getQP(CHANNEL_TYPE_LUMA, 0));
+  }
+  return pred;
+}
+
+struct ConsistencyCase
+{
+  const char* name;
+  ChromaFormat format;
+  int bitDepth;
+  uint32_t cuSize;
+  CuTestPicture::Configure configure;
+  bool rdoq = false;
+  bool emt = false;          // search with EMT CU flag 0, then 1
+  uint8_t secondaryIdx = 0;  // searched after index 0
+  bool bypass = false;
+};
+
+TEST(IntraSearchConsistency, ReconstructionEqualsPredictionPlusTheStoredCoefficients)
+{
+  const ConsistencyCase cases[] = {
+    { "4:2:0 8 bit", CHROMA_420, 8, 16, nullptr },
+    { "4:0:0", CHROMA_400, 8, 16, nullptr },
+    { "4:2:2 10 bit", CHROMA_422, 10, 16, nullptr },
+    { "4:4:4", CHROMA_444, 8, 8, nullptr },
+    { "4:4:4 cross-component 10 bit", CHROMA_444, 10, 16,
+      [](TComSPS&, TComPPS& pps) { pps.setCrossComponentPredictionEnabledFlag(true); } },
+    { "transform skip", CHROMA_420, 8, 8,
+      [](TComSPS&, TComPPS& pps) {
+        pps.setUseTransformSkip(true);
+        pps.setLog2MaxTransformSkipBlockSize(3);
+      } },
+    { "RDOQ", CHROMA_420, 8, 16, nullptr, true },
+    { "EMT", CHROMA_420, 8, 16, [](TComSPS& sps, TComPPS&) { sps.setUseIntraEMT(1); }, false, true },
+    { "secondary index 2", CHROMA_420, 8, 16, [](TComSPS& sps, TComPPS&) { sps.setUseNSST(true); }, false, false,
+      2 },
+    { "bilateral", CHROMA_420, 8, 16, [](TComSPS& sps, TComPPS&) { sps.setUseBilateralFilter(true); } },
+    { "LM chroma", CHROMA_420, 8, 16, [](TComSPS& sps, TComPPS&) { sps.setUseLMChroma(true); } },
+    { "LM chroma 32x32 RDOQ", CHROMA_420, 10, 32, [](TComSPS& sps, TComPPS&) { sps.setUseLMChroma(true); }, true },
+    { "bypass", CHROMA_420, 8, 16, [](TComSPS&, TComPPS& pps) { pps.setTransquantBypassEnabledFlag(true); }, false,
+      false, 0, true },
+  };
+  for (const ConsistencyCase& k : cases)
+  {
+    SCOPED_TRACE(k.name);
+    IntraSceneOptions o;
+    o.format = k.format;
+    o.bitDepth = k.bitDepth;
+    o.cuSize = k.cuSize;
+    o.configure = k.configure;
+    o.lambda = 20.0;
+    o.qp = 27;
+    IntraSearchScene s(o);
+    if (k.rdoq)
+    {
+      s.cfg.setUseRDOQ(true);
+      s.cfg.setUseRDOQTS(true);
+      s.trQuant.configure(int(k.cuSize), 0, true, true, false, true);
+    }
+    if (k.emt)
+    {
+      s.cfg.setIntraEMT(true);
+    }
+    if (k.bypass)
+    {
+      s.cu()->setCUTransquantBypassSubParts(1, 0, 0);
+      std::fill(s.cu()->getCUTransquantBypass(), s.cu()->getCUTransquantBypass() + s.cu()->getTotalNumPart(),
+                uint8_t(1));
+    }
+    s.searchIntra();
+    if (k.emt)
+    {
+      s.cu()->setEmtCuFlagSubParts(1);
+      s.searchIntra();
+    }
+    if (k.secondaryIdx != 0)
+    {
+      s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_LUMA, k.secondaryIdx);
+      s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_CHROMA, k.secondaryIdx);
+      s.searchIntra();
+    }
+    ASSERT_NE(UINT32_MAX, s.cu()->getTotalDistortion());
+    std::vector<Pel> lumaResidual, cbResidual;
+    Distortion sse = 0;
+    size_t numSamples = 0;
+    for (int comp = 0; comp < getNumberValidComponents(k.format); comp++)
+    {
+      const ComponentID c = ComponentID(comp);
+      SCOPED_TRACE(comp);
+      const std::vector<Pel> rebuilt = rebuildComponent(s, c, lumaResidual, cbResidual);
+      const int w = int(s.recon.getWidth(c));
+      Distortion componentSse = 0;
+      for (size_t i = 0; i < rebuilt.size(); i++)
+      {
+        ASSERT_EQ(rebuilt[i], s.recon.getPlane(c)[i]) << "sample " << i % w << ", " << i / w;
+        const int d = rebuilt[i] - s.org.getPlane(c)[i];
+        // Distortions are kept at 8-bit scale, each squared error shifted.
+        componentSse += Distortion(d * d) >> (2 * (k.bitDepth - 8));
+      }
+      sse += componentSse;
+      numSamples += rebuilt.size();
+    }
+    EXPECT_EQ(sse, Distortion(s.cu()->getTotalDistortion()));
+    EXPECT_LT(sse, Distortion(40 * numSamples));  // an RD choice, not a collapse to the prediction
+    if (k.bypass)
+    {
+      EXPECT_EQ(0u, s.cu()->getTotalDistortion());
+    }
+    // The bits of the chosen CU counted afresh from slot 0 agree with a second count.
+    TComTU tu(s.cu());
+    s.startCu();
+    s.goOn.load(s.search.xRdCoder(s.cu(), 0));
+    const uint32_t bits = s.search.xIntraCuBits(tu, true, true);
+    s.goOn.load(s.search.xRdCoder(s.cu(), 0));
+    EXPECT_EQ(bits, s.search.xIntraCuBits(tu, true, true));
+    EXPECT_GT(bits, 0u);
+  }
+}
+}  // namespace
