@@ -375,3 +375,43 @@ TEST(IntraSearchConsistency, ReconstructionEqualsPredictionPlusTheStoredCoeffici
   }
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+TEST(IntraChromaSearch, ABlockPredictedByAMultiFilterLinearModelChoosesIt)
+{
+  for (uint32_t mode : { 69u, 70u, 72u })
+  {
+    SCOPED_TRACE(mode);
+    IntraSceneOptions o;
+    o.lambda = 1.0;
+    o.configure = [](TComSPS& sps, TComPPS&) { sps.setUseLMChroma(true); };
+    IntraSearchScene s(o);
+    s.searchIntra();  // the luma reconstruction the linear model reads is now final
+    TComTU tu(s.cu());
+    const int w = int(tu.getRect(COMPONENT_Cb).width);
+    const int h = int(tu.getRect(COMPONENT_Cb).height);
+    for (ComponentID c : { COMPONENT_Cb, COMPONENT_Cr })
+    {
+      s.scene.pred.gatherIntraReferenceSamples(tu, c, false, false);
+      s.scene.pred.buildLumaReferenceForLM(tu, w, h);
+      s.scene.pred.predictChromaFromLuma(tu, c, s.org.getPlane(c), int(s.org.getWidth(c)), w, h, mode);
+    }
+    s.startCu();
+    Pel* residual[2] = { s.lumaResidual[0].data(), s.lumaResidual[1].data() };
+    s.search.searchChromaIntraModes(s.cu(), &s.org, &s.pred, &s.resi, &s.recon, residual);
+    EXPECT_EQ(mode, s.cu()->getIntraDir(CHANNEL_TYPE_CHROMA, 0));
+  }
+}
+
+TEST(IntraChromaSearch, WithoutLinearModelNoLinearModelModeIsChosen)
+{
+  IntraSceneOptions o;
+  o.lambda = 1.0;
+  IntraSearchScene s(o);
+  s.searchIntra();
+  EXPECT_LT(s.cu()->getIntraDir(CHANNEL_TYPE_CHROMA, 0), uint32_t(LM_CHROMA_IDX));
+}
+}  // namespace
