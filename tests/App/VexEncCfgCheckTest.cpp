@@ -102,6 +102,10 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
       "Error: When using RecoveryPointSEI messages as RA points, recoveryPointSEI must be enabled\n", "" },
     { { "--RateControl", "--DeltaQpRD=1" },
       "Error: Rate control cannot be used together with slice level multiple-QP optimization!\n\n", "" },
+    { { "--SliceMode=2", "--SliceArgument=1500", "--DeltaQpRD=1" },
+      "Error: Slice level multiple-QP optimization cannot be used with slices of a fixed number of bytes "
+      "(SliceMode 2)!\n\n",
+      "" },
     { { "--SEIKneeFunctionInfo", "--SEIKneeFunctionInputKneePointValue=600 500 900" },
       "Error: The i-th SEIKneeFunctionInputKneePointValue must be greater than the (i-1)-th value\n", "" },
     // GOP structures.

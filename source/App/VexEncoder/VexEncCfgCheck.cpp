@@ -887,6 +887,8 @@ void VexEncCfg::checkSeiAndRateControl(ParameterCheck& check)
   }
   check.error(m_rateControl && m_deltaQpRD > 0,
               "Rate control cannot be used together with slice level multiple-QP optimization!\n");
+  check.error(m_sliceMode == 2 && m_deltaQpRD > 0,
+              "Slice level multiple-QP optimization cannot be used with slices of a fixed number of bytes (SliceMode 2)!\n");
   check.error(m_cuTransquantBypassFlagForce && !m_transquantBypassEnableFlag,
               "CUTransquantBypassFlagForce cannot be 1 when TransquantBypassEnableFlag is 0");
   check.error(m_log2ParallelMergeLevel < 2, "Log2ParallelMergeLevel should be larger than or equal to 2");

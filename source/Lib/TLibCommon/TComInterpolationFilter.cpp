@@ -99,10 +99,21 @@ void TComInterpolationFilter::getPassRounding(bool isFirst, bool isLast, int bit
   }
 }
 
+namespace
+{
+bool s_forcePlainInterpolationKernels = false;
+}
+
 const InterpolationKernels& TComInterpolationFilter::kernelsForBitDepth(int bitDepth)
 {
-  return bitDepth <= INTERP_MAX_VECTOR_BIT_DEPTH ? getInterpolationKernels(KERNEL_ISA_ACTIVE)
-                                                 : g_interpolationKernelsPlain;
+  return bitDepth <= INTERP_MAX_VECTOR_BIT_DEPTH && !s_forcePlainInterpolationKernels
+           ? getInterpolationKernels(KERNEL_ISA_ACTIVE)
+           : g_interpolationKernelsPlain;
+}
+
+void TComInterpolationFilter::forcePlainKernels(bool plain)
+{
+  s_forcePlainInterpolationKernels = plain;
 }
 
 template <int N, bool isVertical, bool isFirst, bool isLast>

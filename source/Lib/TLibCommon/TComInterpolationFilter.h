@@ -93,4 +93,6 @@ public:
 
   // The kernel table that a pass of this bit depth runs.
   static const InterpolationKernels& kernelsForBitDepth(int bitDepth);
+  // Benchmarks only: with plain set, every pass runs the plain kernels.
+  static void forcePlainKernels(bool plain);
 };

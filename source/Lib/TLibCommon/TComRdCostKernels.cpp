@@ -224,8 +224,18 @@ const std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> s_kernelsByBitD
 }();
 }  // namespace
 
+namespace
+{
+bool s_forcePlainKernels = false;
+}
+
 const RdCostKernels& rdCostKernelsForBitDepth(int bitDepth)
 {
   assert(bitDepth >= 0 && bitDepth <= MAX_RDCOST_KERNEL_BIT_DEPTH);
-  return s_kernelsByBitDepth[bitDepth];
+  return s_forcePlainKernels ? g_rdCostKernelsPlain : s_kernelsByBitDepth[bitDepth];
+}
+
+void forcePlainRdCostKernels(bool plain)
+{
+  s_forcePlainKernels = plain;
 }

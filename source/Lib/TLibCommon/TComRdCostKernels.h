@@ -88,6 +88,9 @@ static const int MAX_RDCOST_KERNEL_BIT_DEPTH = 16;
 // (hadamard8Bit) and 10 bits; the plain forms everywhere else. The composed table's
 // hadamard8Bit slots equal its hadamard slots.
 const RdCostKernels& rdCostKernelsForBitDepth(int bitDepth);
+// Benchmarks only: with plain set, rdCostKernelsForBitDepth gives the plain table at
+// every bit depth, so a whole search can be timed on either form.
+void forcePlainRdCostKernels(bool plain);
 
 // Sum of |coefficient| of the unnormalised two-dimensional Walsh-Hadamard transform
 // of a width x height block of differences (row-major, both sides powers of two up to

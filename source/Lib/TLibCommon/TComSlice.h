@@ -369,6 +369,20 @@ public:
   void setHierarchyDepth(int depth) { m_hierarchyDepth = depth; }
   const double* getLambdas() const { return m_lambdas; }
   void setLambdas(const double lambdas[MAX_NUM_COMPONENT]) { std::copy_n(lambdas, int(MAX_NUM_COMPONENT), m_lambdas); }
+  // Encoder: the QP the slice's trial QPs and lambdas start from, the slice QP delta,
+  // the bits written for the slice, and whether its weighted-prediction records are in
+  // use for P and B slices (the analysis clears both when no record is present).
+  int getSliceQpBase() const { return m_iSliceQpBase; }
+  void setSliceQpBase(int qp) { m_iSliceQpBase = qp; }
+  int getSliceQpDelta() const { return m_iSliceQpDelta; }
+  void setSliceQpDelta(int delta) { m_iSliceQpDelta = delta; }
+  uint32_t getSliceBits() const { return m_sliceBits; }
+  void setSliceBits(uint32_t bits) { m_sliceBits = bits; }
+  bool getUseWeightedPred() const { return m_useWeightedPred; }
+  void setUseWeightedPred(bool b) { m_useWeightedPred = b; }
+  bool getUseWeightedBiPred() const { return m_useWeightedBiPred; }
+  void setUseWeightedBiPred(bool b) { m_useWeightedBiPred = b; }
+  void clearBoundaryHalvings() { m_iWidthHalvings = m_iHeightHalvings = 0; }
 
 private:
   static int list(RefPicList e)
@@ -463,5 +477,10 @@ private:
   double m_lambdas[MAX_NUM_COMPONENT] = { 0.0, 0.0, 0.0 };
   const int* m_ctuQpMap = nullptr;
   bool m_proportionalBiMotionEnabled = false;
+  int m_iSliceQpBase = 0;
+  int m_iSliceQpDelta = 0;
+  uint32_t m_sliceBits = 0;
+  bool m_useWeightedPred = false;
+  bool m_useWeightedBiPred = false;
   ClipParam m_clipParam;
 };

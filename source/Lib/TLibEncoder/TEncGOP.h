@@ -16,6 +16,35 @@
 #include "SEIwrite.h"
 
 class TEncTop;
+class TEncCfg;
+class TEncGOP;
+
+// The POC modulo m (m > 0) in 0 .. m - 1, for negative POCs too.
+int pocLsb(int poc, int m);
+
+// The coding-order swap of an IRAP field and its partner field within one GOP: with a
+// forward swap the partner (entry k + 1) is coded before the IRAP field (entry k), with a
+// backward swap the IRAP field (entry k) before its partner (entry k - 1). One record per
+// GOP coding call.
+class FieldIrapReordering
+{
+public:
+  // Looks for the IRAP field of the call; GOP entries come from cfg.
+  void initialize(bool isField, int gopSize, int pocLast, int numPicRcvd, int lastIDR, const TEncGOP* gopEncoder,
+                  const TEncCfg* cfg);
+  // The entry to code at loop position gopIndex.
+  int adjustGopIndex(int gopIndex) const;
+  // The loop position to continue from after coding at gopIndex (the adjusted index);
+  // the loop increments it. Ends the reordering once the pair is coded.
+  int restoreGopIndex(int gopIndex);
+  int getIrapGopIndex() const { return m_irapGopIndex; }
+  bool isReordering() const { return m_reorder; }
+
+private:
+  int m_irapGopIndex = -1;
+  bool m_reorder = false;
+  bool m_swapForward = false;
+};
 
 class TEncGOP
 {
@@ -122,6 +151,43 @@ protected:
   int m_iNumPicCoded = 0;                    // pictures already coded in the current GOP
   bool m_bufferingPeriodSEIPresentInAU = false;  // cleared before each picture's messages
   // ---- end of the SEI messages of the coded pictures ----
+
+public:
+  // ---- picture order, NAL unit types and reference pictures (TEncGOPStructure.cpp) ----
+  // GOP entries coded by the call that ends at pocLast: 1 for the first picture (the
+  // first two for fields), else GOPSize. Ends the program when that is not positive.
+  void chooseGopSize(int pocLast, int numPicRcvd, bool isField);
+  int getGopSize() const { return m_iGopSize; }
+  // POC of GOP entry gopId in the call (pocLast, numPicRcvd) and its time offset, the
+  // distance back from the newest received picture that findPictureForPoc steps.
+  void computeEntryPoc(int gopId, int pocLast, int numPicRcvd, bool isField, int& pocCurr, int& timeOffset) const;
+  // The NAL unit type of the picture at pocCurr; periodic refreshes are tested modulo
+  // IntraPeriod in unsigned 32-bit arithmetic, so an intra period of -1 matches only at
+  // POC - isField = 0.
+  NalUnitType chooseNalUnitType(int pocCurr, int lastIDR, bool isField) const;
+  // The picture of POC pocCurr in pictures (every picture visited gets current slice 0)
+  // and the reconstruction buffer of the time offset in recList. Ends the program when
+  // either does not exist.
+  void findPictureForPoc(TComPicList& pictures, std::list<TComPicYuv*>& recList, int numPicRcvd, int timeOffset,
+                         TComPic*& pic, TComPicYuv*& rec, int pocCurr, bool isField) const;
+  // Orders the long-term entries of the slice's own RPS by decreasing POC MSB (ties keep
+  // their order) and fills their LSB, MSB cycle and MSB-present fields; the MSB is
+  // signalled only when a referenced picture of the list shares the LSB. Ends the
+  // program when the slice uses an RPS of the SPS, when a cycle would be negative or
+  // when two long-term entries name one POC.
+  void arrangeLongTermPictures(TComSlice* slice, const TComPicList& pictures) const;
+
+  int getLastIDR() const { return m_iLastIDR; }
+  void setLastIDR(int poc) { m_iLastIDR = poc; }
+  // The last CRA POC, kept by TComSlice::applyRefreshMarking.
+  int& lastCraPoc() { return m_pocCRA; }
+  int getLastCraPoc() const { return m_pocCRA; }
+
+protected:
+  int m_iGopSize = 0;    // GOP entries of the current call
+  int m_iLastIDR = 0;    // POC of the last IDR picture
+  int m_pocCRA = 0;      // POC of the last CRA picture
+  // ---- end of picture order ----
 
 protected:
   TEncTop* m_encTop = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// The adaptive-QP pre-analysis of each input picture. This holds the operation the
-// encoder top drives; the analysis joins it with its own work.
+// The adaptive-QP pre-analysis of each input picture: the spatial activity of every
+// block of every QP-adaptation layer, from the original luma.
 
 #include "TEncPic.h"
 
@@ -10,6 +10,7 @@ public:
   TEncPreanalyzer() {}
   virtual ~TEncPreanalyzer() {}
 
-  // Fills the unit and layer averages of every QP-adaptation layer of the picture.
-  void analyse(TEncPic* /*pic*/) {}
+  // Per block: 1 + the smallest of the variances of its four quadrants, each variance
+  // taken with the sample count of the whole block; per layer the mean activity.
+  void analyse(TEncPic* pic) const;
 };

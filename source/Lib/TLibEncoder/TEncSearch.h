@@ -11,12 +11,15 @@
 //
 // Motion vectors are in 1/16 luma sample unless stated; bits in 1/32768 bit.
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
 #include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPrediction.h"
 #include "TEncEntropyIf.h"
+
+#include "TLibCommon/CommonDef.h"
 
 class TEncCfg;
 class TComTrQuant;
@@ -48,7 +51,6 @@ public:
   int getSearchRange() const { return m_iSearchRange; }
   int getBipredSearchRange() const { return m_bipredSearchRange; }
   int getFastSearch() const { return m_motionEstimationSearchMethod; }
-  int getAdaptiveSearchRange(int list, int refIdx) const { return m_aaiAdaptSR[list][refIdx]; }
   // Number of size classes of the CTU: log2(max CU width) - 1.
   int getNumSizeClasses() const { return m_numSizeClasses; }
 
@@ -56,13 +58,13 @@ public:
   // Per block class (width class x 6 + height class) and z-order position of the block's
   // first 4x4 unit, up to MAX_NUM_ROUTE routes (split paths) that reached the block, each
   // with three keys and twelve saved-decision bytes.
-  static const uint32_t MAX_NUM_ROUTE = 88;
-  static const uint32_t ROUTE_POSITIONS = MAX_NUM_PARTS_IN_CTU;  // 1024
+  static constexpr uint32_t MAX_NUM_ROUTE = 88;
+  static constexpr uint32_t ROUTE_POSITIONS = MAX_NUM_PARTS_IN_CTU;  // 1024
   static const int NUM_ROUTE_FIELDS = 12;
   // Returned by lookupSavedRoute when all routes of a block are taken and none matches:
   // no saved decision exists for it (its state reads 0) and setters ignore it, so the CU
   // decision decides the block afresh.
-  static const uint32_t ROUTE_NOT_REUSABLE = MAX_NUM_ROUTE;
+  static constexpr uint32_t ROUTE_NOT_REUSABLE = MAX_NUM_ROUTE;
   enum RouteField
   {
     ROUTE_STATE = 0,  // 1: entered, 2: results stored
@@ -124,15 +126,34 @@ public:
   // ==== integer and fractional motion estimation ====
   // TEncSearchIntegerMe.cpp, TEncSearchFractionalMe.cpp. The inter search calls it per
   // list and reference; bits holds what is owed for direction, reference and MVP index
-  // and gains the MVD bits; cost = distortion (halved for bi) + cost(bits).
+  // and gains the MVD bits; cost = distortion (halved for bi) + cost(bits). For bi, mv
+  // holds this list's current MV and m_listPrediction[1 - list] the other list's
+  // prediction at sample precision at partIdx.
   void xEstimateMotionForRef(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list,
                              const MotionVector* mvPred, int refIdx, MotionVector& mv, uint32_t& bits,
                              Distortion& cost, bool bi);
   // Search points whose distortion was measured since construction (a profiling count).
   uint64_t getNumSearchPoints() const { return m_numSearchPoints; }
 
-  // ---- adaptive search range (set per slice by the slice coder) ----
-  // (the slice coder's setter joins here)
+  // ---- adaptive search range (set per slice by TEncSlice::setupSearchRange) ----
+  // Search range in integer luma samples of reference refIdx of list (list < 2,
+  // refIdx <= MAX_NUM_REF).
+  void setAdaptiveSearchRange(int list, int refIdx, int range)
+  {
+    assert(list < 2 && refIdx <= MAX_NUM_REF);
+    m_aaiAdaptSR[list][refIdx] = range;
+  }
+  int getAdaptiveSearchRange(int list, int refIdx) const
+  {
+    assert(list < 2 && refIdx <= MAX_NUM_REF);
+    return m_aaiAdaptSR[list][refIdx];
+  }
+
+protected:
+  int m_aaiAdaptSR[MAX_NUM_REF_LIST_ADAPT_SR][MAX_IDX_ADAPT_SR] = {};
+  // ---- end of adaptive search range ----
+
+public:
 
 protected:
   // Integer search window, corners in integer samples (inclusive).
@@ -191,10 +212,10 @@ protected:
   void xBuildRefinementPlanesStage1(const Pel* ref, int refStride, int width, int height, int bitDepth);
   void xBuildRefinementPlanesStage2(const Pel* ref, int refStride, int width, int height, int bitDepth,
                                     const MotionVector& bestHalf);
-  // One pass over the nine offsets of the step (2 half, 1 quarter); mv in step units in,
-  // best offset out. Returns distortion + MV cost of the best offset.
-  Distortion xSubPelRefinement(const TComPattern& pattern, const MotionVector& basePhase, int step, MotionVector& mv,
-                               bool hadamard);
+  // One pass over the nine offsets of the step (2 half, 1 quarter) with the distortion
+  // record as set up for the planes; mv in step units in, best offset out. Returns
+  // distortion + MV cost of the best offset.
+  Distortion xSubPelRefinement(const TComPattern& pattern, const MotionVector& basePhase, int step, MotionVector& mv);
   // The whole refinement of an integer MV (integer samples): returns the quarter pass's
   // cost and the final MV in 1/16 units.
   Distortion xFractionalRefinement(const TComPattern& pattern, const Pel* ref, int refStride,
@@ -215,7 +236,6 @@ protected:
   int m_iSearchRange = 0;  // range in force for the current estimation (pattern searches)
   int m_bipredSearchRange = 0;
   int m_motionEstimationSearchMethod = 0;  // "FastSearch": 0 full, 1 diamond, 2 PMVFAST
-  int m_aaiAdaptSR[MAX_NUM_REF_LIST_ADAPT_SR][MAX_IDX_ADAPT_SR] = {};
   MotionVector m_integerMvPredictors[3];  // the CU's stored predictors, tested by mode 2
   SearchWindow m_searchWindow;
   // Distortion record of the motion search; per point only the candidate changes.

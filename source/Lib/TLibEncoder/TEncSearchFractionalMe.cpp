@@ -132,12 +132,10 @@ void TEncSearch::xBuildRefinementPlanesStage2(const Pel* ref, int refStride, int
 }
 
 Distortion TEncSearch::xSubPelRefinement(const TComPattern& pattern, const MotionVector& basePhase, int step,
-                                         MotionVector& mv, bool hadamard)
+                                         MotionVector& mv)
 {
   const int (*offsets)[2] = step == 2 ? HALF_SAMPLE_OFFSETS : QUARTER_SAMPLE_OFFSETS;
   const int planeStride = refinementStride();
-  m_pcRdCost->setSubPelDistParams(pattern, refinementPlane(0, 0).getPlane(COMPONENT_Y), planeStride, 1, m_cDistParam,
-                                  hadamard, m_cDistParam.pWeights);
   Distortion bestCost = ~Distortion(0);
   MotionVector bestOffset;
   const MotionVector base = mv;
@@ -180,16 +178,19 @@ Distortion TEncSearch::xFractionalRefinement(const TComPattern& pattern, const P
   const int ix = integerMv.getHor();
   const int iy = integerMv.getVer();
 
+  // Both passes measure with the same function; only the candidate changes.
+  m_pcRdCost->setSubPelDistParams(pattern, refinementPlane(0, 0).getPlane(COMPONENT_Y), refinementStride(), 1,
+                                  m_cDistParam, hadamard, m_cDistParam.pWeights);
   xBuildRefinementPlanesStage1(ref, refStride, width, height, bitDepth);
   m_pcRdCost->setSearchPrecisionShift(1);
   MotionVector half(2 * ix, 2 * iy);
-  xSubPelRefinement(pattern, MotionVector(0, 0), 2, half, hadamard);
+  xSubPelRefinement(pattern, MotionVector(0, 0), 2, half);
 
   m_pcRdCost->setSearchPrecisionShift(0);
   xBuildRefinementPlanesStage2(ref, refStride, width, height, bitDepth, half);
   MotionVector quarter(4 * ix + 2 * half.getHor(), 4 * iy + 2 * half.getVer());
   const Distortion cost =
-    xSubPelRefinement(pattern, MotionVector(2 * half.getHor(), 2 * half.getVer()), 1, quarter, hadamard);
+    xSubPelRefinement(pattern, MotionVector(2 * half.getHor(), 2 * half.getVer()), 1, quarter);
 
   finalMv.set(16 * ix + 8 * half.getHor() + 4 * quarter.getHor(), 16 * iy + 8 * half.getVer() + 4 * quarter.getVer());
   return cost;

@@ -110,13 +110,20 @@ void TEncSearch::xTestSearchPoint(const TComPattern& pattern, IntTZSearchStruct&
 {
   const Pel* cand = s.piRefY + y * s.iYStride + x;
   m_numSearchPoints++;
-  const uint32_t mvCost = m_pcRdCost->getMotionCost(mvBitCost(pattern, 4 * x, 4 * y));
   uint32_t dist = 0;
+  uint32_t mvCost = 0;
   if (m_motionEstimationSearchMethod != 2)
   {
     m_cDistParam.pCandBlock = cand;
     m_cDistParam.iSubShift = (m_pcEncCfg->getUseFastEnc() && m_cDistParam.iRows > 8) ? 1 : 0;
     dist = uint32_t(m_cDistParam.pfnDistortion(&m_cDistParam));
+    // The rate cannot make a point cheaper, so a distortion at the best cost already
+    // rejects it without counting its bits.
+    if (dist >= s.uiBestCost)
+    {
+      return;
+    }
+    mvCost = m_pcRdCost->getMotionCost(mvBitCost(pattern, 4 * x, 4 * y));
     if (uint64_t(dist) + mvCost >= s.uiBestCost)
     {
       return;
@@ -124,6 +131,7 @@ void TEncSearch::xTestSearchPoint(const TComPattern& pattern, IntTZSearchStruct&
   }
   else
   {
+    mvCost = m_pcRdCost->getMotionCost(mvBitCost(pattern, 4 * x, 4 * y));
     const int rows = m_cDistParam.iRows;
     int shift = rows > 32 ? 4 : (rows > 16 ? 3 : (rows > 8 ? 2 : 1));
     uint64_t partial = xRowDistortion(cand, 0, shift);

@@ -1,27 +1,141 @@
 #pragma once
-// The slice coder: prepares each slice, decides its CTUs and writes its data. This holds
-// the set-up the encoder top drives; the slice coding joins it with its own work.
+// The slice coder: sets up slice 0 of each picture (type, QP, lambdas, reference counts,
+// deblocking and slice-mode fields), tries several slice QPs when asked, derives the
+// lambdas of trial QPs for the CU encoder and the adaptive search range, and down-samples
+// a luma plane 2:1. The CTU decision and writing passes join it with their own work.
 
 #include <cstdint>
+#include <vector>
 
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TypeDef.h"
+#include "TEncSbac.h"
+#include "WeightPredAnalysis.h"
 
 class TEncTop;
+class TEncCfg;
+class TEncGOP;
+class TEncCu;
+class TEncSearch;
+class TEncEntropy;
+class TEncBinCABAC;
+class TComTrQuant;
+class TComRdCost;
+class TEncRateCtrl;
 
-class TEncSlice
+class TEncSlice : public WeightPredAnalysis
 {
 public:
   TEncSlice() {}
-  virtual ~TEncSlice() {}
+  ~TEncSlice() override {}
+  TEncSlice(const TEncSlice&) = delete;
+  TEncSlice& operator=(const TEncSlice&) = delete;
 
+  // Creates the prediction and residual pictures (with margins) when not yet present.
   // Sizes in luma samples; maxDepth is the maximum total CU depth.
-  void create(int /*width*/, int /*height*/, ChromaFormat /*chromaFormat*/, uint32_t /*maxCUWidth*/,
-              uint32_t /*maxCUHeight*/, uint8_t /*maxDepth*/)
-  {
-  }
-  void destroy() {}
-  void init(TEncTop* top) { m_encTop = top; }
+  void create(int width, int height, ChromaFormat chromaFormat, uint32_t maxCUWidth, uint32_t maxCUHeight,
+              uint8_t maxDepth);
+  void destroy();
+  // Binds the modules of the encoder top and sizes the trial arrays for DeltaQpRD.
+  void init(TEncTop* top);
+
+  // Sets up slice 0 of pic for the picture at pocCurr (GOP entry gopId) of the GOP that
+  // ends at pocLast; slice receives it.
+  void prepareSlice(TComPic* pic, int pocLast, int pocCurr, int gopId, TComSlice*& slice, bool isField);
+  // The lambda of a trial QP of a CU, handed on through setupLambdas; returns it.
+  double lambdaForQp(TComSlice* slice, int qp);
+  // Luma lambda and the chroma distortion weights to the RD cost, the three lambdas to
+  // the quantiser and the slice.
+  void setupLambdas(TComSlice* slice, double lambda, int qp);
+  void resetQpAndLambda(TComPic* pic, int qp, double lambda);
+  // The search range of every active reference, from its POC distance.
+  void setupSearchRange(TComSlice* slice);
+  // Codes the current slice once per trial QP (DeltaQpRD > 0) and keeps the QP of the
+  // lowest picture cost, the first on ties. Ends the program under rate control or with
+  // slices of a fixed number of bytes.
+  void optimiseSliceQp(TComPic* pic);
+  // The 8-bit-normalised intra Hadamard cost of every CTU of the current slice into
+  // ctuCosts (by raster address, sized to the picture's CTUs); returns their sum.
+  int64_t estimateIntraCostForRc(TComPic* pic, std::vector<int>& ctuCosts) const;
+
+  // The decision pass over the CTUs of the current slice; it leaves the picture totals
+  // below. Virtual so that a stand-in pass can take its place.
+  virtual void decideSliceCtus(TComPic* /*pic*/, bool /*compressEntireSlice*/, bool /*fastDeltaQp*/) {}
+
+  int getNumTrialQps() const { return int(m_trialIntQp.size()); }
+  double getTrialLambda(int idx) const { return m_trialLambda.at(size_t(idx)); }
+  double getTrialQp(int idx) const { return m_trialQp.at(size_t(idx)); }
+  int getTrialIntQp(int idx) const { return m_trialIntQp.at(size_t(idx)); }
+  int getGopId() const { return m_gopID; }
+  uint32_t getSliceIdx() const { return m_sliceIdx; }
+  void setSliceIdx(uint32_t idx) { m_sliceIdx = idx; }
+  SliceType getEncCABACTableIdx() const { return m_encCABACTableIdx; }
+  void setEncCABACTableIdx(SliceType idx) { m_encCABACTableIdx = idx; }
+  uint64_t getPicTotalBits() const { return m_uiPicTotalBits; }
+  uint64_t getPicDist() const { return m_uiPicDist; }
+  double getPicRdCost() const { return m_dPicRdCost; }
 
 protected:
+  // Hierarchy depth of the picture at pocCurr within its GOP.
+  int hierarchyDepthOf(int pocCurr, bool isField) const;
+  SliceType sliceTypeOf(int pocLast, int pocCurr, bool isField) const;
+  // The lambda of qp for the current GOP entry before its temporal-layer modifier;
+  // depthQp is the QP the hierarchy-depth factor reads.
+  double baseLambda(SliceType sliceType, int depth, bool isField, double qp, double depthQp) const;
+  double lambdaModifier(SliceType sliceType) const;
+  int clipQp(double qp, const TComSlice* slice) const;
+
+  TComPicYuv* m_apcPicYuvPred = nullptr;
+  TComPicYuv* m_apcPicYuvResi = nullptr;
+
   TEncTop* m_encTop = nullptr;
+  const TEncCfg* m_pcCfg = nullptr;
+  TComPicList* m_pcListPic = nullptr;
+  TEncGOP* m_pcGOPEncoder = nullptr;
+  TEncCu* m_pcCuEncoder = nullptr;
+  TEncSearch* m_pcPredSearch = nullptr;
+  TEncEntropy* m_pcEntropyCoder = nullptr;
+  TEncSbac* m_pcSbacCoder = nullptr;
+  TEncBinCABAC* m_pcBinCABAC = nullptr;
+  TComTrQuant* m_pcTrQuant = nullptr;
+  TComRdCost* m_pcRdCost = nullptr;
+  TEncSbac**** m_ppppcRDSbacCoder = nullptr;  // [width class][height class][slot]
+  TEncSbac* m_pcRDGoOnSbacCoder = nullptr;
+  TEncRateCtrl* m_pcRateCtrl = nullptr;
+
+  // Trials of optimiseSliceQp: base, base + 1, base - 1, base + 2, ...
+  std::vector<double> m_trialLambda;
+  std::vector<double> m_trialQp;
+  std::vector<int> m_trialIntQp;
+
+  // Totals of the last decision pass.
+  uint64_t m_uiPicTotalBits = 0;
+  uint64_t m_uiPicDist = 0;
+  double m_dPicRdCost = 0.0;
+
+  uint32_t m_sliceIdx = 0;
+  int m_gopID = 0;
+  // Context states at the end of the last slice segment and at the wavefront
+  // synchronisation point.
+  TEncSbac m_lastSliceSegmentEndContextState;
+  TEncSbac m_entropyCodingSyncContextState;
+  SliceType m_encCABACTableIdx = I_SLICE;
+  SliceType m_cabacInitType = I_SLICE;
 };
+
+// 2:1 down-sampling of a plane (strides in samples): output (r, c) is centred on source
+// (2r + 1, 2c + 1) of a symmetric 11-tap filter applied vertically, then horizontally,
+// each pass normalised by 128 with truncating division and clipped to the luma bounds of
+// g_ClipParam. Reads 5 samples beyond every edge of the source; writes width/2 samples
+// of each of height/2 rows and zeroes the rest of the first width samples of the row.
+void downsamplePlane2to1(const Pel* src, Pel* dst, int srcStride, int dstStride, int width, int height);
+// The luma plane of src into dst with extended borders around both.
+void downsampleLumaPicture2to1(TComPicYuv* src, TComPicYuv* dst);
+
+// The Hadamard cost of one 8x8 block of samples: the absolute sum of its unnormalised
+// two-dimensional Hadamard coefficients without the DC coefficient, (S + 2) >> 2.
+int hadamard8x8Cost(const Pel* block, int stride);
+// The sum of hadamard8x8Cost over the whole 8x8 blocks of a width x height area; a
+// remainder narrower or shorter than 8 samples is not counted.
+int64_t areaIntraHadamardCost(const Pel* org, int stride, int width, int height);

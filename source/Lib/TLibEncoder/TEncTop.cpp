@@ -282,7 +282,9 @@ void TEncTop::encodeFrame(bool flush, TComPicYuv* org, TComPicYuv* trueOrg, Inpu
     trueOrg->copyTo(pic->getPicYuvTrueOrg(), MAX_NUM_COMPONENT, true);
     if (getAdaptiveQP())
     {
-      m_cPreanalyzer.analyse(static_cast<TEncPic*>(pic));
+      TEncPic* encPic = dynamic_cast<TEncPic*>(pic);
+      assert(encPic != nullptr);
+      m_cPreanalyzer.analyse(encPic);
     }
   }
 
@@ -364,7 +366,9 @@ void TEncTop::encodeFieldPair(bool flush, TComPicYuv* org, TComPicYuv* trueOrg, 
       pic->setTopField(isTopField);
       if (getAdaptiveQP())
       {
-        m_cPreanalyzer.analyse(static_cast<TEncPic*>(pic));
+        TEncPic* encPic = dynamic_cast<TEncPic*>(pic);
+      assert(encPic != nullptr);
+      m_cPreanalyzer.analyse(encPic);
       }
     }
 
