@@ -415,3 +415,63 @@ TEST(IntraChromaSearch, WithoutLinearModelNoLinearModelModeIsChosen)
   EXPECT_LT(s.cu()->getIntraDir(CHANNEL_TYPE_CHROMA, 0), uint32_t(LM_CHROMA_IDX));
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+int countNonZero(const TCoeff* c, int n)
+{
+  int count = 0;
+  for (int i = 0; i < n; i++)
+  {
+    count += c[i] != 0 ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(IntraLumaTransformSearch, TransformSkipWithoutCoefficientsIsNeverChosen)
+{
+  IntraSceneOptions o;
+  o.cuSize = 8;
+  o.configure = [](TComSPS&, TComPPS& pps) {
+    pps.setUseTransformSkip(true);
+    pps.setLog2MaxTransformSkipBlockSize(3);
+  };
+  IntraSearchScene s(o);
+  predictOriginalInMode(s, 34);  // a zero residual: both alternatives code nothing
+  s.searchIntra();
+  EXPECT_EQ(0, s.cu()->getCbf(0, COMPONENT_Y, 0));
+  EXPECT_EQ(0, s.cu()->getTransformSkip(0, COMPONENT_Y));
+}
+
+TEST(IntraLumaTransformSearch, EmtIndicesAboveZeroKeepMoreThanTwoCoefficients)
+{
+  int nonZeroIndexSeen = 0;
+  for (uint32_t seed = 1; seed <= 6; seed++)
+  {
+    SCOPED_TRACE(seed);
+    IntraSceneOptions o;
+    o.seed = seed;
+    o.qp = 37;  // coarse: few coefficients survive
+    o.lambda = 60.0;
+    o.configure = [](TComSPS& sps, TComPPS& pps) {
+      sps.setUseIntraEMT(1);
+      pps.setUseTransformSkip(true);  // never tried with the EMT CU flag set
+    };
+    IntraSearchScene s(o);
+    s.cfg.setIntraEMT(true);
+    s.searchIntra();
+    s.cu()->setEmtCuFlagSubParts(1);
+    s.searchIntra();
+    EXPECT_EQ(0, s.cu()->getTransformSkip(0, COMPONENT_Y));
+    const int idx = s.cu()->getEmtTuIdx(0, COMPONENT_Y);
+    if (idx != 0)
+    {
+      nonZeroIndexSeen++;
+      EXPECT_GT(countNonZero(s.cu()->getCoeff(COMPONENT_Y), 256), 2);
+    }
+  }
+  EXPECT_GT(nonZeroIndexSeen, 0);  // the property was exercised
+}
+}  // namespace
