@@ -9,6 +9,11 @@
 
 #include "IntraSearchScene.h"
 
+// The replacements below pair malloc with free, which the compiler cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace
 {
 std::atomic<bool> g_counting{ false };

@@ -402,6 +402,9 @@ protected:
   void xSaveLumaTuResult(TComTU& tu, TComYuv* recon);
   void xSaveTuResult(ComponentID compID, TComTU& tu, TComYuv* resi);
   void xRestoreTuResult(ComponentID compID, TComTU& tu, TComYuv* resi);
+  // The copies of both: temporary buffers to the save buffers (toSave) or back, the
+  // restored reconstruction also into the picture.
+  void xTransferTuResult(ComponentID compID, TComTU& tu, TComYuv* resi, bool toSave);
   void xStoreChromaResult(TComYuv* recon, TComTU& tu);
   int8_t xEstimateCrossComponentWeight(TComTU& tu, ComponentID compID, const Pel* lumaResidual,
                                        const Pel* chromaResidual, int width, int height, int lumaStride,

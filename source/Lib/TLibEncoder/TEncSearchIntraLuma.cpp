@@ -13,8 +13,10 @@
 #include "TEncEntropy.h"
 #include "TEncSbac.h"
 #include "TLibCommon/TComDataCU.h"
+#include "TLibCommon/TComHlsSyntax.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComRdCost.h"
+#include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
 
@@ -26,16 +28,6 @@ const uint8_t IntraFullRdModeCounts[6][6] = {
   { 3, 3, 3, 3, 3, 2 }, { 2, 3, 3, 3, 3, 2 }, { 2, 2, 2, 2, 2, 3 },
 };
 const int NUM_LUMA_MODES = 67;
-
-int log2Side(uint32_t side)
-{
-  int n = 0;
-  while ((1u << n) < side)
-  {
-    n++;
-  }
-  return n;
-}
 
 // Planar and DC need a secondary-transform index below 2; angular modes allow every index.
 bool modeAllowedBySecondaryIndex(uint32_t mode, int secondaryIdx)
@@ -64,7 +56,7 @@ void updateSmallestDistortions(double value, double smallest[3])
 
 uint32_t TEncSearch::intraFullRdModeCount(uint32_t width, uint32_t height)
 {
-  return IntraFullRdModeCounts[log2Side(width) - 2][log2Side(height) - 2];
+  return IntraFullRdModeCounts[hls::floorLog2(width) - MIN_CU_LOG2][hls::floorLog2(height) - MIN_CU_LOG2];
 }
 
 bool TEncSearch::insertCandidateByCost(uint32_t mode, double cost, uint32_t capacity, uint32_t* modes, double* costs)
@@ -91,8 +83,8 @@ bool TEncSearch::insertCandidateByCost(uint32_t mode, double cost, uint32_t capa
 
 TEncSbac* TEncSearch::xRdCoder(const TComDataCU* cu, int slot) const
 {
-  const int w = log2Side(cu->getWidth(CHANNEL_TYPE_LUMA, 0)) - 2;
-  const int h = log2Side(cu->getHeight(CHANNEL_TYPE_LUMA, 0)) - 2;
+  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
   return m_ppppcRDSbacCoder[w][h][slot];
 }
 

@@ -17,6 +17,7 @@
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComQuantParams.h"
 #include "TLibCommon/TComRdCost.h"
+#include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
@@ -24,16 +25,6 @@
 namespace
 {
 const size_t INTRA_BLOCK_SAMPLES = size_t(MAX_CU_SIZE) * MAX_CU_SIZE;
-
-int log2Side(uint32_t side)
-{
-  int n = 0;
-  while ((1u << n) < side)
-  {
-    n++;
-  }
-  return n;
-}
 
 const int32_t* clipBounds(ComponentID compID)
 {
@@ -91,22 +82,22 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
 
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = log2Side(cu->getWidth(CHANNEL_TYPE_LUMA, 0)) - 2;
-  const int h = log2Side(cu->getHeight(CHANNEL_TYPE_LUMA, 0)) - 2;
+  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
   return m_residualBuffers[compID].classCoeffs[0][w][h].data();
 }
 
 TCoeff* TEncSearch::xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = log2Side(cu->getWidth(CHANNEL_TYPE_LUMA, 0)) - 2;
-  const int h = log2Side(cu->getHeight(CHANNEL_TYPE_LUMA, 0)) - 2;
+  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
   return m_residualBuffers[compID].classCoeffs[1][w][h].data();
 }
 
 TComYuv* TEncSearch::xIntraTmpRecon(const TComDataCU* cu)
 {
-  const int w = log2Side(cu->getWidth(CHANNEL_TYPE_LUMA, 0)) - 2;
-  const int h = log2Side(cu->getHeight(CHANNEL_TYPE_LUMA, 0)) - 2;
+  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
   return &m_pcQTTempTComYuv[w][h];
 }
 
@@ -350,30 +341,15 @@ void TEncSearch::xSaveLumaTuResult(TComTU& tu, TComYuv* recon)
 
 void TEncSearch::xSaveTuResult(ComponentID compID, TComTU& tu, TComYuv* resi)
 {
-  assert(tu.GetTransformDepthRel() == 0 && tu.GetAbsPartIdxTU() == 0 && "uiTrDepth == 0 && uiAbsPartIdx == 0");
-  TComDataCU* cu = tu.getCU();
-  const TComRectangle& rect = tu.getRect(compID);
-  if (!tu.ProcessComponentSection(compID) || rect.width == 0)
-  {
-    return;
-  }
-  const int width = int(rect.width);
-  const int height = int(rect.height);
-  const size_t n = size_t(width) * height;
-  std::copy(xIntraTmpCoeff(compID, cu), xIntraTmpCoeff(compID, cu) + n, m_intraBuffers.saveCoeff[compID].begin());
-  std::copy(xIntraTmpAuxCoeff(compID, cu), xIntraTmpAuxCoeff(compID, cu) + n,
-            m_intraBuffers.saveAuxCoeff[compID].begin());
-  TComYuv* tmp = xIntraTmpRecon(cu);
-  copyBlock(tmp->getPlane(compID), int(tmp->getWidth(compID)), m_intraBuffers.saveRecon[compID].data(), width, width,
-            height);
-  if (compID == COMPONENT_Cb && cu->getSlice()->getSPS()->getUseLMChroma())
-  {
-    copyBlock(resi->getPlane(COMPONENT_Cb), int(resi->getWidth(COMPONENT_Cb)), m_intraBuffers.saveCbResidual.data(),
-              width, width, height);
-  }
+  xTransferTuResult(compID, tu, resi, true);
 }
 
 void TEncSearch::xRestoreTuResult(ComponentID compID, TComTU& tu, TComYuv* resi)
+{
+  xTransferTuResult(compID, tu, resi, false);
+}
+
+void TEncSearch::xTransferTuResult(ComponentID compID, TComTU& tu, TComYuv* resi, bool toSave)
 {
   assert(tu.GetTransformDepthRel() == 0 && tu.GetAbsPartIdxTU() == 0 && "uiTrDepth == 0 && uiAbsPartIdx == 0");
   TComDataCU* cu = tu.getCU();
@@ -385,20 +361,35 @@ void TEncSearch::xRestoreTuResult(ComponentID compID, TComTU& tu, TComYuv* resi)
   const int width = int(rect.width);
   const int height = int(rect.height);
   const size_t n = size_t(width) * height;
-  std::copy(m_intraBuffers.saveCoeff[compID].begin(), m_intraBuffers.saveCoeff[compID].begin() + n,
-            xIntraTmpCoeff(compID, cu));
-  std::copy(m_intraBuffers.saveAuxCoeff[compID].begin(), m_intraBuffers.saveAuxCoeff[compID].begin() + n,
-            xIntraTmpAuxCoeff(compID, cu));
+  TCoeff* coeff = xIntraTmpCoeff(compID, cu);
+  TCoeff* auxCoeff = xIntraTmpAuxCoeff(compID, cu);
   TComYuv* tmp = xIntraTmpRecon(cu);
-  copyBlock(m_intraBuffers.saveRecon[compID].data(), width, tmp->getPlane(compID), int(tmp->getWidth(compID)), width,
-            height);
+  Pel* tmpBlock = tmp->getPlane(compID);
+  const int tmpStride = int(tmp->getWidth(compID));
+  Pel* savedRecon = m_intraBuffers.saveRecon[compID].data();
+  const bool withCbResidual = compID == COMPONENT_Cb && cu->getSlice()->getSPS()->getUseLMChroma();
+  Pel* cbResidual = resi->getPlane(COMPONENT_Cb);
+  const int cbStride = int(resi->getWidth(COMPONENT_Cb));
+  if (toSave)
+  {
+    std::copy(coeff, coeff + n, m_intraBuffers.saveCoeff[compID].begin());
+    std::copy(auxCoeff, auxCoeff + n, m_intraBuffers.saveAuxCoeff[compID].begin());
+    copyBlock(tmpBlock, tmpStride, savedRecon, width, width, height);
+    if (withCbResidual)
+    {
+      copyBlock(cbResidual, cbStride, m_intraBuffers.saveCbResidual.data(), width, width, height);
+    }
+    return;
+  }
+  std::copy(m_intraBuffers.saveCoeff[compID].begin(), m_intraBuffers.saveCoeff[compID].begin() + n, coeff);
+  std::copy(m_intraBuffers.saveAuxCoeff[compID].begin(), m_intraBuffers.saveAuxCoeff[compID].begin() + n, auxCoeff);
+  copyBlock(savedRecon, width, tmpBlock, tmpStride, width, height);
   int picStride = 0;
   Pel* picBlock = pictureReconstruction(cu, compID, picStride);
-  copyBlock(m_intraBuffers.saveRecon[compID].data(), width, picBlock, picStride, width, height);
-  if (compID == COMPONENT_Cb && cu->getSlice()->getSPS()->getUseLMChroma())
+  copyBlock(savedRecon, width, picBlock, picStride, width, height);
+  if (withCbResidual)
   {
-    copyBlock(m_intraBuffers.saveCbResidual.data(), width, resi->getPlane(COMPONENT_Cb),
-              int(resi->getWidth(COMPONENT_Cb)), width, height);
+    copyBlock(m_intraBuffers.saveCbResidual.data(), width, cbResidual, cbStride, width, height);
   }
 }
 
@@ -490,8 +481,9 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   else
   {
     const int numTrials = emtCuFlag ? 3 : 1;
-    const uint32_t bitMultiplier =
-        (m_pcEncCfg->getRdPenalty() != 0 && log2Side(width) + log2Side(height) >= 10 && !slice.isIntra()) ? 4 : 1;
+    // Large TUs of inter slices pay four times their bits with RDpenalty on.
+    const bool largeTu = g_aucConvertToBit[width] + g_aucConvertToBit[height] + 2 * MIN_CU_LOG2 >= 10;
+    const uint32_t bitMultiplier = (m_pcEncCfg->getRdPenalty() != 0 && largeTu && !slice.isIntra()) ? 4 : 1;
     int bestTrial = -1;
     uint8_t bestCbf = 0;
     bool stopped = false;
