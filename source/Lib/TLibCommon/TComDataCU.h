@@ -419,6 +419,10 @@ public:
   void setTotalDistortion(uint32_t distortion) { m_uiTotalDistortion = distortion; }
   uint32_t getTotalBits() const { return m_uiTotalBits; }
   void setTotalBits(uint32_t bits) { m_uiTotalBits = bits; }
+  // Hadamard cost of the CU's best inter prediction, recorded by the mode decision before
+  // its intra checks; UINT32_MAX when unknown.
+  uint32_t getInterSatd() const { return m_interSatd; }
+  void setInterSatd(uint32_t satd) { m_interSatd = satd; }
   uint32_t getTotalBins() const { return m_uiTotalBins; }
   void setTotalBins(uint32_t bins) { m_uiTotalBins = bins; }
 
@@ -821,6 +825,7 @@ private:
   double m_dTotalCost;
   uint32_t m_uiTotalDistortion;
   uint32_t m_uiTotalBits;
+  uint32_t m_interSatd = UINT32_MAX;
   uint32_t m_uiTotalBins;
 
   uint32_t m_quantGroupZorderIdx;

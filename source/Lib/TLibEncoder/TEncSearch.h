@@ -302,6 +302,131 @@ protected:
   const RouteClass& routeClass(uint32_t widthClass, uint32_t heightClass) const;
   RouteClass& routeClass(uint32_t widthClass, uint32_t heightClass);
 
+  // ==== intra search (TEncSearchIntraLuma.cpp, TEncSearchIntraChroma.cpp,
+  // TEncSearchIntraResidual.cpp) ====
+  // A CU is one TU throughout: partition index, transform depth and coefficient offset
+  // are 0. Bits in 1/32768 bit, distortions in squared-sample units of the component.
+public:
+  // Luma residual planes of stride INTRA_RESIDUAL_STRIDE: [0] the reconstructed luma
+  // residual, [1] the encoder-side luma residual (before the transform).
+  static const int INTRA_RESIDUAL_STRIDE = MAX_CU_SIZE;
+  typedef Pel* LumaResidualPair[2];
+
+  // Chooses the CU's luma mode: on return the CU holds the mode and its data, recon its
+  // luma reconstruction and the CU total distortion the luma distortion; or, when the
+  // inter SATD shows intra cannot win, the total distortion is UINT32_MAX and the inter
+  // SATD 0.
+  void searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pred, TComYuv* resi, TComYuv* recon,
+                            LumaResidualPair lumaResidual);
+  // Chooses the chroma mode after the luma mode; adds its distortion to the CU total.
+  void searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pred, TComYuv* resi, TComYuv* recon,
+                              LumaResidualPair lumaResidual);
+  // PCM coding of the CU: samples, reconstruction, cost; the CU is then stored to its CTU.
+  void evaluatePcmMode(TComDataCU* cu, TComYuv* org, TComYuv* pred, TComYuv* resi, TComYuv* recon);
+
+  // Sorted insertion into a list of capacity entries (ascending cost; unused entries
+  // cost MAX_DOUBLE). A new entry goes behind every entry of equal cost; false when it
+  // beats none.
+  static bool insertCandidateByCost(uint32_t mode, double cost, uint32_t capacity, uint32_t* modes, double* costs);
+  // Number of luma modes that reach full RD for a CU of this size (sides 4..128).
+  static uint32_t intraFullRdModeCount(uint32_t width, uint32_t height);
+  // |16 x alpha| (0..16) to the coded weight magnitude.
+  static int crossComponentAlphaMagnitude(int scaledAlpha);
+
+  // Work counters since construction (profiling only).
+  struct IntraSearchCounters
+  {
+    uint64_t firstPassPredictions = 0;
+    uint64_t fullRdCandidates = 0;
+    uint64_t codeIntraTuCalls = 0;
+  };
+  const IntraSearchCounters& getIntraSearchCounters() const { return m_intraCounters; }
+
+protected:
+  static const int INTRA_MAX_FULL_RD = 3;
+  static const int INTRA_LIST_CAPACITY = INTRA_MAX_FULL_RD + 2 + 3;  // candidates, spares, MPMs
+  // RD coder slots of a size class: 0 the CU's start state; 2 and 5 scratch of the TU search.
+  static const int RD_SLOT_CU_START = 0;
+  static const int RD_SLOT_TU_BEST = 2;
+  static const int RD_SLOT_TU_START = 5;
+
+  // What the first pass of a CU with secondary index 0 left for the later indices.
+  struct IntraFirstPassStore
+  {
+    uint32_t numFullRd = 0;
+    uint32_t modes[INTRA_MAX_FULL_RD + 2] = {};
+    double costs[INTRA_MAX_FULL_RD + 2] = {};
+    uint32_t satdModes[INTRA_MAX_FULL_RD + 2] = {};
+    double satdCosts[INTRA_MAX_FULL_RD + 2] = {};
+  };
+  // What the search with EMT CU flag 0 left for the one with flag 1.
+  struct IntraEmtPassStore
+  {
+    uint32_t numCandidates = 0;
+    uint32_t modes[INTRA_LIST_CAPACITY] = {};
+    double costs[INTRA_LIST_CAPACITY] = {};
+    double bestCost = 0;
+  };
+  // Buffers of the intra search at the largest block (128 x 128 samples per component).
+  struct IntraWorkBuffers
+  {
+    IntraWorkBuffers();
+    std::vector<TCoeff> saveCoeff[MAX_NUM_COMPONENT];
+    std::vector<TCoeff> saveAuxCoeff[MAX_NUM_COMPONENT];
+    std::vector<Pel> saveRecon[MAX_NUM_COMPONENT];
+    std::vector<Pel> saveCbResidual;
+    std::vector<Pel> sharedPrediction[MAX_NUM_COMPONENT];
+    std::vector<Pel> lmPrediction[4][2];  // modes 69..72, Cb and Cr; stride = block width
+    std::vector<Pel> lumaResidual[2];      // stride INTRA_RESIDUAL_STRIDE
+    std::vector<uint8_t> saveFlags[MAX_NUM_COMPONENT][4];  // cbf, transform skip, KLT, CCP alpha
+    std::vector<uint8_t> saveEmtTuIdx;
+  };
+
+  // Bits of mode as the luma direction of the partition, counted from RD slot 0.
+  uint32_t xLumaModeBits(TComDataCU* cu, uint32_t mode, uint32_t partIdx, const int* mpmList);
+  void xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma);
+  void xCodeIntraCbfs(TComTU& tu, bool luma, bool chroma);
+  void xCodeIntraCoefficients(TComTU& tu, ComponentID compID);
+  uint32_t xIntraCuBits(TComTU& tu, bool luma, bool chroma);
+  uint32_t xIntraChannelBits(TComTU& tu, ComponentID compID);
+
+  // predictionReuse: 0 predict, 1 predict and keep in the shared buffer, 2 take the
+  // shared prediction. Distortion is added to distortion.
+  void xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
+                    bool crossComponent, Distortion& distortion, ComponentID compID, TComTU& tu,
+                    int predictionReuse, int* numSignificant = nullptr);
+  void xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual, TComTU& tu,
+                         Distortion& distortion, double& cost);
+  void xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
+                           Distortion& distortion, TComTU& tu);
+  void xSaveLumaTuResult(TComTU& tu, TComYuv* recon);
+  void xSaveTuResult(ComponentID compID, TComTU& tu, TComYuv* resi);
+  void xRestoreTuResult(ComponentID compID, TComTU& tu, TComYuv* resi);
+  // The copies of both: temporary buffers to the save buffers (toSave) or back, the
+  // restored reconstruction also into the picture.
+  void xTransferTuResult(ComponentID compID, TComTU& tu, TComYuv* resi, bool toSave);
+  void xStoreChromaResult(TComYuv* recon, TComTU& tu);
+  int8_t xEstimateCrossComponentWeight(TComTU& tu, ComponentID compID, const Pel* lumaResidual,
+                                       const Pel* chromaResidual, int width, int height, int lumaStride,
+                                       int chromaStride);
+  void xCodePcmSamples(TComDataCU* cu, const Pel* org, Pel* pcm, Pel* pred, Pel* resi, Pel* recon, int stride,
+                       int width, int height, ComponentID compID);
+
+  // The temporary coefficients, auxiliary coefficients and reconstruction of a size class.
+  TCoeff* xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu);
+  TCoeff* xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu);
+  TComYuv* xIntraTmpRecon(const TComDataCU* cu);
+  TEncSbac* xRdCoder(const TComDataCU* cu, int slot) const;
+  // Candidate first-pass cost of one mode (Hadamard or SAD plus mode bits).
+  Distortion xFirstPassDistortion(TComDataCU* cu, TComTU& tu, const TComYuv* org, TComYuv* pred, uint32_t mode);
+
+  IntraFirstPassStore m_intraFirstPass;
+  IntraEmtPassStore m_intraEmtPass;
+  IntraWorkBuffers m_intraBuffers;
+  IntraSearchCounters m_intraCounters;
+  bool m_intraModeTested[NUM_INTRA_MODE] = {};
+  // ==== end of intra search ====
+
 private:
   void releaseInitBuffers();
 };

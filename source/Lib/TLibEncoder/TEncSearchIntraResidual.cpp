@@ -1,0 +1,545 @@
+// TEncSearch: coding of one intra TU component for the RD search (prediction, residual,
+// cross-component prediction, transform, reconstruction, bilateral filter, distortion),
+// the luma transform choice (transform skip or the EMT indices) and the save and
+// restore of the best alternative's results.
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "TEncSearch.h"
+
+#include "TEncCfg.h"
+#include "TEncEntropy.h"
+#include "TEncSbac.h"
+#include "TLibCommon/TComDataCU.h"
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComPicYuv.h"
+#include "TLibCommon/TComQuantParams.h"
+#include "TLibCommon/TComRdCost.h"
+#include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComReconBilateralFilter.h"
+#include "TLibCommon/TComTU.h"
+#include "TLibCommon/TComTrQuant.h"
+
+namespace
+{
+const size_t INTRA_BLOCK_SAMPLES = size_t(MAX_CU_SIZE) * MAX_CU_SIZE;
+
+const int32_t* clipBounds(ComponentID compID)
+{
+  return compID == COMPONENT_Y ? g_ClipParam.Y : (compID == COMPONENT_Cb ? g_ClipParam.U : g_ClipParam.V);
+}
+
+void copyBlock(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height)
+{
+  if (src == dst)
+  {
+    return;
+  }
+  for (int y = 0; y < height; y++)
+  {
+    std::memcpy(dst + y * dstStride, src + y * srcStride, sizeof(Pel) * size_t(width));
+  }
+}
+
+// The TU component's block in the picture reconstruction.
+Pel* pictureReconstruction(TComDataCU* cu, ComponentID compID, int& stride)
+{
+  TComPicYuv* rec = cu->getPic()->getPicYuvRec();
+  stride = rec->getStride(compID);
+  return rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu()));
+}
+}  // namespace
+
+TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
+{
+  for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+  {
+    saveCoeff[c].assign(INTRA_BLOCK_SAMPLES, 0);
+    saveAuxCoeff[c].assign(INTRA_BLOCK_SAMPLES, 0);
+    saveRecon[c].assign(INTRA_BLOCK_SAMPLES, 0);
+    sharedPrediction[c].assign(INTRA_BLOCK_SAMPLES, 0);
+    for (std::vector<uint8_t>& flags : saveFlags[c])
+    {
+      flags.assign(MAX_NUM_PARTS_IN_CTU, 0);
+    }
+  }
+  saveCbResidual.assign(INTRA_BLOCK_SAMPLES, 0);
+  for (auto& perMode : lmPrediction)
+  {
+    for (std::vector<Pel>& block : perMode)
+    {
+      block.assign(INTRA_BLOCK_SAMPLES, 0);
+    }
+  }
+  for (std::vector<Pel>& plane : lumaResidual)
+  {
+    plane.assign(INTRA_BLOCK_SAMPLES, 0);
+  }
+  saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
+}
+
+TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
+{
+  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  return m_residualBuffers[compID].classCoeffs[0][w][h].data();
+}
+
+TCoeff* TEncSearch::xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu)
+{
+  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  return m_residualBuffers[compID].classCoeffs[1][w][h].data();
+}
+
+TComYuv* TEncSearch::xIntraTmpRecon(const TComDataCU* cu)
+{
+  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  return &m_pcQTTempTComYuv[w][h];
+}
+
+void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
+                              bool crossComponent, Distortion& distortion, ComponentID compID, TComTU& tu,
+                              int predictionReuse, int* numSignificant)
+{
+  TComDataCU* cu = tu.getCU();
+  const TComRectangle& rect = tu.getRect(compID);
+  if (!tu.ProcessComponentSection(compID) || rect.width == 0)
+  {
+    return;
+  }
+  assert(tu.GetAbsPartIdxTU() == 0 && "uiAbsPartIdx == 0");
+  assert(tu.getCoefficientOffset(compID) == 0 && "rTu.getCoefficientOffset(compID) == 0");
+  m_intraCounters.codeIntraTuCalls++;
+  const TComSlice& slice = *cu->getSlice();
+  const TComSPS& sps = *slice.getSPS();
+  const TComPPS& pps = *slice.getPPS();
+  const ChromaFormat format = cu->getChromaFormat();
+  const ChannelType chType = toChannelType(compID);
+  const int width = int(rect.width);
+  const int height = int(rect.height);
+  const bool ccpEnabled = pps.getCrossComponentPredictionEnabledFlag();
+  const bool reconBasedCcp = m_pcEncCfg->getUseReconBasedCrossCPredictionEstimate();
+
+  // 2. The direction (4:2:2 chroma through its mapping).
+  uint32_t mode = cu->getIntraDir(chType, 0);
+  if (isChroma(compID) && format == CHROMA_422 && mode < uint32_t(NUM_CHROMA_422_MAPPED_MODES))
+  {
+    mode = g_chroma422IntraAngleMappingTable[mode];
+  }
+  const bool isLmMode = isChroma(compID) && mode >= uint32_t(LM_CHROMA_IDX) && mode <= uint32_t(MAX_LM_CHROMA_IDX);
+  // 3.
+  const bool useCcp = isChroma(compID) && !isLmMode && crossComponent;
+
+  // 4. Prediction.
+  Pel* predBlock = pred->getPlane(compID);
+  const int predStride = int(pred->getWidth(compID));
+  const Pel* orgBlock = org->getPlane(compID);
+  const int orgStride = int(org->getWidth(compID));
+  Pel* resiBlock = resi->getPlane(compID);
+  const int resiStride = int(resi->getWidth(compID));
+  Pel* shared = m_intraBuffers.sharedPrediction[compID].data();
+  if (isLmMode && mode >= uint32_t(LM_CHROMA_IDX + 2))
+  {
+    copyBlock(m_intraBuffers.lmPrediction[mode - (LM_CHROMA_IDX + 2)][compID - 1].data(), width, predBlock,
+              predStride, width, height);
+  }
+  else if (predictionReuse == 2)
+  {
+    copyBlock(shared, width, predBlock, predStride, width, height);
+  }
+  else
+  {
+    const bool smooth = isReferenceSmoothingApplied(chType, mode, uint32_t(width), uint32_t(height), format,
+                                                    sps.getIntraSmoothingDisabledFlag());
+    gatherIntraReferenceSamples(tu, compID, smooth, cu->isReducedResolution(chType));
+    if (isLmMode)
+    {
+      predictChromaFromLuma(tu, compID, predBlock, predStride, width, height, mode);
+    }
+    else
+    {
+      predictIntraBlock(compID, mode, nullptr, 0, predBlock, predStride, tu, smooth, false);
+      if (compID == COMPONENT_Cr && sps.getUseLMChroma())
+      {
+        predictCrFromCbResidual(tu, compID, predBlock, predStride, width, height, resi->getPlane(COMPONENT_Cb),
+                                int(resi->getWidth(COMPONENT_Cb)));
+      }
+    }
+    if (predictionReuse == 1)
+    {
+      copyBlock(predBlock, predStride, shared, width, width, height);
+    }
+  }
+
+  // 5. Residual.
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      resiBlock[y * resiStride + x] = Pel(orgBlock[y * orgStride + x] - predBlock[y * predStride + x]);
+    }
+  }
+
+  // 6. Cross-component prediction of the chroma residual.
+  if (ccpEnabled)
+  {
+    if (useCcp)
+    {
+      const Pel* lumaPlane = reconBasedCcp ? lumaResidual[0] : lumaResidual[1];
+      const int8_t alpha = xEstimateCrossComponentWeight(tu, compID, lumaPlane, resiBlock, width, height,
+                                                         INTRA_RESIDUAL_STRIDE, resiStride);
+      if (alpha == 0)
+      {
+        return;
+      }
+      TComTrQuant::predictChromaResidualFromLuma(tu, compID, lumaResidual[0], INTRA_RESIDUAL_STRIDE, resiBlock,
+                                                 resiStride, resiBlock, resiStride, width, height, false);
+    }
+    else if (isLuma(compID) && !reconBasedCcp)
+    {
+      copyBlock(resiBlock, resiStride, lumaResidual[1], INTRA_RESIDUAL_STRIDE, width, height);
+    }
+  }
+
+  // 7. RDOQ rate tables.
+  const int transformIndex = TComTrQuant::getTransformIndex(tu, compID);
+  const bool transformSkip = cu->getTransformSkip(0, compID) != 0;
+  const bool rdoq = transformSkip ? m_pcEncCfg->getUseRDOQTS() : m_pcEncCfg->getUseRDOQ();
+  if (rdoq && (transformIndex < 1 || transformIndex > 3))
+  {
+    CoefScanParams scan;
+    getCoefScanParams(scan, tu, compID);
+    m_pcEntropyCoder->storeContextStates(m_pcTrQuant->getEstimatedBits(), uint32_t(width), uint32_t(height), chType,
+                                         COEFF_SCAN_TYPE(scan.scanType));
+  }
+
+  // 8. The quantiser's lambda, tilted between Cb and Cr when LM chroma is on.
+  double lambda = m_pcTrQuant->getComponentLambda(compID);
+  if (sps.getUseLMChroma() && !isLmMode)
+  {
+    if (compID == COMPONENT_Cb)
+    {
+      lambda *= 15.0 / 16.0;
+    }
+    else if (compID == COMPONENT_Cr)
+    {
+      lambda *= 16.0 / 15.0;
+    }
+  }
+  m_pcTrQuant->setLambda(lambda);
+
+  // 9. Clip-bound smoothing.
+  smoothAtClipBounds(compID, orgBlock, orgStride, resiBlock, resiStride, uint32_t(width), uint32_t(height));
+
+  // 10. Transform and quantisation.
+  TCoeff* coeff = xIntraTmpCoeff(compID, cu);
+  TCoeff* auxCoeff = xIntraTmpAuxCoeff(compID, cu);
+  const QuantParams qp(*cu, compID);
+  TCoeff absSum = 0;
+  cu->setKltFlagSubParts(0, compID, 0);
+  m_pcTrQuant->forwardTransformAndQuantise(tu, compID, resiBlock, resiStride, coeff, auxCoeff, absSum, qp);
+
+  // 11. An EMT index 1..3 with two or fewer significant coefficients is not kept.
+  if (transformIndex != 6 && transformIndex != 7)
+  {
+    int count = 0;
+    for (int i = 0; i < width * height && count < 3; i++)
+    {
+      count += coeff[i] != 0 ? 1 : 0;
+    }
+    if (numSignificant != nullptr)
+    {
+      *numSignificant = count;
+    }
+    if (transformIndex >= 1 && transformIndex <= 3 && count < 3 && !transformSkip)
+    {
+      return;
+    }
+  }
+
+  // 12. Inverse.
+  if (absSum == 0)
+  {
+    std::fill(coeff, coeff + width * height, 0);
+    for (int y = 0; y < height; y++)
+    {
+      std::fill(resiBlock + y * resiStride, resiBlock + y * resiStride + width, Pel(0));
+    }
+  }
+  else
+  {
+    m_pcTrQuant->dequantiseAndInverseTransform(tu, compID, resiBlock, resiStride, coeff, qp);
+  }
+
+  // 13. Cross-component prediction reversed; the rebuilt luma residual kept.
+  if (ccpEnabled)
+  {
+    if (useCcp)
+    {
+      TComTrQuant::predictChromaResidualFromLuma(tu, compID, lumaResidual[0], INTRA_RESIDUAL_STRIDE, resiBlock,
+                                                 resiStride, resiBlock, resiStride, width, height, true);
+    }
+    else if (isLuma(compID))
+    {
+      copyBlock(resiBlock, resiStride, lumaResidual[0], INTRA_RESIDUAL_STRIDE, width, height);
+    }
+  }
+
+  // 14. Reconstruction over the prediction buffer, into the temporary and picture
+  // reconstructions.
+  const int32_t* bounds = clipBounds(compID);
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      Pel& p = predBlock[y * predStride + x];
+      p = Pel(Clip3<int32_t>(bounds[0], bounds[1], int32_t(p) + resiBlock[y * resiStride + x]));
+    }
+  }
+  TComYuv* tmpRecon = xIntraTmpRecon(cu);
+  Pel* tmpBlock = tmpRecon->getPlane(compID);
+  const int tmpStride = int(tmpRecon->getWidth(compID));
+  int picStride = 0;
+  Pel* picBlock = pictureReconstruction(cu, compID, picStride);
+  copyBlock(predBlock, predStride, tmpBlock, tmpStride, width, height);
+  copyBlock(predBlock, predStride, picBlock, picStride, width, height);
+
+  // 15. Bilateral filter of reconstructed luma blocks.
+  const int lumaQp = cu->getQP(CHANNEL_TYPE_LUMA, 0);
+  if (sps.getUseBilateralFilter() && isLuma(compID) && absSum != 0 && lumaQp >= BILATERAL_MIN_QP)
+  {
+    TComReconBilateralFilter::instance().filterIntraBlock(width, height, predBlock, predStride, lumaQp);
+    copyBlock(predBlock, predStride, tmpBlock, tmpStride, width, height);
+    copyBlock(predBlock, predStride, picBlock, picStride, width, height);
+  }
+
+  // 16. Distortion.
+  const bool weighted = m_pcEncCfg->getLumaLevelToDeltaQPMapping().mode >= 1;
+  const Pel* orgLuma = org->getPlane(COMPONENT_Y);
+  distortion += m_pcRdCost->getBlockDistortion(sps.getBitDepth(chType), predBlock, predStride, orgBlock, orgStride,
+                                               width, height, compID, weighted ? DIST_SSE_LUMA_WEIGHTED : DIST_SSE,
+                                               orgLuma, int(org->getWidth(COMPONENT_Y)), format);
+}
+
+void TEncSearch::xSaveLumaTuResult(TComTU& tu, TComYuv* recon)
+{
+  assert(tu.GetTransformDepthRel() == 0 && tu.GetAbsPartIdxTU() == 0 && "uiTrDepth == 0 && uiAbsPartIdx == 0");
+  assert(tu.getCoefficientOffset(COMPONENT_Y) == 0 && "coeffOffset == 0");
+  TComDataCU* cu = tu.getCU();
+  const TComRectangle& rect = tu.getRect(COMPONENT_Y);
+  const size_t n = size_t(rect.width) * rect.height;
+  std::copy(xIntraTmpCoeff(COMPONENT_Y, cu), xIntraTmpCoeff(COMPONENT_Y, cu) + n, cu->getCoeff(COMPONENT_Y));
+  std::copy(xIntraTmpAuxCoeff(COMPONENT_Y, cu), xIntraTmpAuxCoeff(COMPONENT_Y, cu) + n, cu->getArlCoeff(COMPONENT_Y));
+  TComYuv* tmp = xIntraTmpRecon(cu);
+  copyBlock(tmp->getPlane(COMPONENT_Y), int(tmp->getWidth(COMPONENT_Y)), recon->getPlane(COMPONENT_Y),
+            int(recon->getWidth(COMPONENT_Y)), int(rect.width), int(rect.height));
+}
+
+void TEncSearch::xSaveTuResult(ComponentID compID, TComTU& tu, TComYuv* resi)
+{
+  xTransferTuResult(compID, tu, resi, true);
+}
+
+void TEncSearch::xRestoreTuResult(ComponentID compID, TComTU& tu, TComYuv* resi)
+{
+  xTransferTuResult(compID, tu, resi, false);
+}
+
+void TEncSearch::xTransferTuResult(ComponentID compID, TComTU& tu, TComYuv* resi, bool toSave)
+{
+  assert(tu.GetTransformDepthRel() == 0 && tu.GetAbsPartIdxTU() == 0 && "uiTrDepth == 0 && uiAbsPartIdx == 0");
+  TComDataCU* cu = tu.getCU();
+  const TComRectangle& rect = tu.getRect(compID);
+  if (!tu.ProcessComponentSection(compID) || rect.width == 0)
+  {
+    return;
+  }
+  const int width = int(rect.width);
+  const int height = int(rect.height);
+  const size_t n = size_t(width) * height;
+  TCoeff* coeff = xIntraTmpCoeff(compID, cu);
+  TCoeff* auxCoeff = xIntraTmpAuxCoeff(compID, cu);
+  TComYuv* tmp = xIntraTmpRecon(cu);
+  Pel* tmpBlock = tmp->getPlane(compID);
+  const int tmpStride = int(tmp->getWidth(compID));
+  Pel* savedRecon = m_intraBuffers.saveRecon[compID].data();
+  const bool withCbResidual = compID == COMPONENT_Cb && cu->getSlice()->getSPS()->getUseLMChroma();
+  Pel* cbResidual = resi->getPlane(COMPONENT_Cb);
+  const int cbStride = int(resi->getWidth(COMPONENT_Cb));
+  if (toSave)
+  {
+    std::copy(coeff, coeff + n, m_intraBuffers.saveCoeff[compID].begin());
+    std::copy(auxCoeff, auxCoeff + n, m_intraBuffers.saveAuxCoeff[compID].begin());
+    copyBlock(tmpBlock, tmpStride, savedRecon, width, width, height);
+    if (withCbResidual)
+    {
+      copyBlock(cbResidual, cbStride, m_intraBuffers.saveCbResidual.data(), width, width, height);
+    }
+    return;
+  }
+  std::copy(m_intraBuffers.saveCoeff[compID].begin(), m_intraBuffers.saveCoeff[compID].begin() + n, coeff);
+  std::copy(m_intraBuffers.saveAuxCoeff[compID].begin(), m_intraBuffers.saveAuxCoeff[compID].begin() + n, auxCoeff);
+  copyBlock(savedRecon, width, tmpBlock, tmpStride, width, height);
+  int picStride = 0;
+  Pel* picBlock = pictureReconstruction(cu, compID, picStride);
+  copyBlock(savedRecon, width, picBlock, picStride, width, height);
+  if (withCbResidual)
+  {
+    copyBlock(m_intraBuffers.saveCbResidual.data(), width, cbResidual, cbStride, width, height);
+  }
+}
+
+void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
+                                   TComTU& tu, Distortion& distortion, double& cost)
+{
+  assert(tu.GetAbsPartIdxTU() == 0 && tu.GetTransformDepthRel() == 0 && "uiAbsPartIdx == 0 && uiTrDepth == 0");
+  assert(tu.ProcessComponentSection(COMPONENT_Y) && "rTu.ProcessComponentSection(COMPONENT_Y)");
+  TComDataCU* cu = tu.getCU();
+  const TComSlice& slice = *cu->getSlice();
+  const TComPPS& pps = *slice.getPPS();
+  const TComRectangle& rect = tu.getRect(COMPONENT_Y);
+  const uint32_t width = rect.width;
+  const uint32_t height = rect.height;
+  const bool emtCuFlag = cu->getEmtCuFlag(0) != 0;
+  const bool fastAllIntra =
+      m_pcEncCfg->getIntraPeriod() == 1 && m_pcEncCfg->getIntraEMT() && m_pcEncCfg->getFastIntraEMT();
+  const bool ccpEnabled = pps.getCrossComponentPredictionEnabledFlag();
+  const size_t residualSamples = size_t(INTRA_RESIDUAL_STRIDE) * height;
+  LumaResidualPair trialResidual = { m_intraBuffers.lumaResidual[0].data(), m_intraBuffers.lumaResidual[1].data() };
+  const bool sameResidual = trialResidual[0] == lumaResidual[0];
+
+  // The bits of a luma alternative, costed with the slice lambda.
+  auto costOf = [&](Distortion dist, uint32_t bitMultiplier) {
+    m_pcEntropyCoder->resetBits();
+    xCodeIntraCuHeader(cu, 0, true, false);
+    xCodeIntraCbfs(tu, true, false);
+    xCodeIntraCoefficients(tu, COMPONENT_Y);
+    const uint32_t bits = m_pcEntropyCoder->getNumberOfWrittenBits() * bitMultiplier;
+    return m_pcRdCost->computeRdCost(bits, dist, DIST_DEFAULT_BASE);
+  };
+  auto keepResidual = [&]() {
+    if (ccpEnabled && !sameResidual)
+    {
+      std::copy(trialResidual[0], trialResidual[0] + residualSamples, lumaResidual[0]);
+      if (!m_pcEncCfg->getUseReconBasedCrossCPredictionEstimate())
+      {
+        std::copy(trialResidual[1], trialResidual[1] + residualSamples, lumaResidual[1]);
+      }
+    }
+  };
+
+  const uint32_t maxTsSide = 1u << pps.getLog2MaxTransformSkipBlockSize();
+  const bool tryTransformSkip = pps.getUseTransformSkip() && width * height <= maxTsSide * maxTsSide &&
+                                !cu->getCUTransquantBypass(0) && !emtCuFlag;
+  double bestCost = MAX_DOUBLE;
+  Distortion bestDist = 0;
+
+  if (tryTransformSkip)
+  {
+    xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
+    cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
+    int bestTs = 0;
+    uint8_t bestCbf = 0;
+    for (int ts = 0; ts < 2; ts++)
+    {
+      cu->setEmtTuIdxSubParts(0, COMPONENT_Y, 0);
+      cu->setTransformSkipSubParts(uint8_t(ts), COMPONENT_Y, 0);
+      Distortion dist = 0;
+      xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, ts == 0 ? 1 : 2);
+      const bool cbf = cu->getCbf(0, COMPONENT_Y, 0) != 0;
+      const double trialCost = (ts == 1 && !cbf) ? MAX_DOUBLE : costOf(dist, 1);
+      if (trialCost < bestCost)
+      {
+        bestCost = trialCost;
+        bestDist = dist;
+        bestTs = ts;
+        bestCbf = cu->getCbf(0, COMPONENT_Y);
+        keepResidual();
+        if (ts == 0)
+        {
+          xSaveTuResult(COMPONENT_Y, tu, resi);
+          xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
+        }
+      }
+      if (ts == 0)
+      {
+        m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+      }
+    }
+    cu->setTransformSkipSubParts(uint8_t(bestTs), COMPONENT_Y, 0);
+    if (bestTs == 0)
+    {
+      xRestoreTuResult(COMPONENT_Y, tu, resi);
+      cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
+      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
+    }
+  }
+  else
+  {
+    const int numTrials = emtCuFlag ? 3 : 1;
+    // Large TUs of inter slices pay four times their bits with RDpenalty on.
+    const bool largeTu = g_aucConvertToBit[width] + g_aucConvertToBit[height] + 2 * MIN_CU_LOG2 >= 10;
+    const uint32_t bitMultiplier = (m_pcEncCfg->getRdPenalty() != 0 && largeTu && !slice.isIntra()) ? 4 : 1;
+    int bestTrial = -1;
+    uint8_t bestCbf = 0;
+    bool stopped = false;
+    for (int trial = 0; trial < numTrials && !stopped; trial++)
+    {
+      const bool last = trial == numTrials - 1;
+      if (trial > 0 && fastAllIntra && bestCbf == 0)
+      {
+        break;
+      }
+      if (!last)
+      {
+        xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
+      }
+      const int reuse = numTrials == 1 ? 0 : (last ? 2 : 1);
+      cu->setEmtTuIdxSubParts(uint8_t(trial), COMPONENT_Y, 0);
+      cu->setTransformSkipSubParts(0, COMPONENT_Y, 0);
+      cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
+      Distortion dist = 0;
+      int numSignificant = 0;
+      xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, reuse, &numSignificant);
+      const double trialCost = (trial == 0 || numSignificant > 2) ? costOf(dist, bitMultiplier) : MAX_DOUBLE;
+      if (trialCost < bestCost)
+      {
+        bestCost = trialCost;
+        bestDist = dist;
+        bestTrial = trial;
+        bestCbf = cu->getCbf(0, COMPONENT_Y);
+        keepResidual();
+        const bool fastStop = fastAllIntra && bestCbf == 0;
+        if (!last && !fastStop)
+        {
+          xSaveTuResult(COMPONENT_Y, tu, resi);
+          xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
+        }
+      }
+      if (!last)
+      {
+        if (fastAllIntra && bestCbf == 0)
+        {
+          stopped = true;
+        }
+        else
+        {
+          m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+        }
+      }
+    }
+    cu->setEmtTuIdxSubParts(uint8_t(std::max(bestTrial, 0)), COMPONENT_Y, 0);
+    if (bestTrial != numTrials - 1 && !stopped)
+    {
+      xRestoreTuResult(COMPONENT_Y, tu, resi);
+      cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
+      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
+    }
+  }
+  distortion += bestDist;
+  cost += bestCost;
+}
