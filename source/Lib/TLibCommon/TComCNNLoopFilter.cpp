@@ -194,8 +194,10 @@ void TComCNNLoopFilter::writeSubImageOutput(cv::Mat& plane, const SubImg& subImg
                                             int minValue, int maxValue)
 {
   // The plane image holds unsigned 16-bit values.
-  const int lo = std::max(0, minValue);
-  const int hi = std::min(0xFFFF, maxValue);
+  // Integer bounds are exact in single precision, so limiting in float and truncating
+  // afterwards equals truncating and limiting; NaN takes the lower bound.
+  const float lo = float(std::max(0, minValue));
+  const float hi = float(std::min(0xFFFF, maxValue));
   for (int i = 0; i < subImg.height; i++)
   {
     uint16_t* row = plane.ptr<uint16_t>(subImg.y + i) + subImg.x;
@@ -203,8 +205,8 @@ void TComCNNLoopFilter::writeSubImageOutput(cv::Mat& plane, const SubImg& subImg
     for (int j = 0; j < subImg.width; j++)
     {
       const float v = out[j] * 1023.0f;
-      // Out-of-range and NaN outputs clip instead of overflowing the conversion.
-      row[j] = uint16_t(!(v > float(lo)) ? lo : (v >= float(hi) ? hi : Clip3(lo, hi, int(v))));
+      const float bounded = v > lo ? (v < hi ? v : hi) : lo;
+      row[j] = uint16_t(int(bounded));
     }
   }
 }
