@@ -152,35 +152,22 @@ CnnBlockRect TComCNNLoopFilter::getBlockRect(int b, ComponentID compID, ChromaFo
 void TComCNNLoopFilter::planeToMat(TComPic* pic, ComponentID compID, cv::Mat& plane, TComPicYuv* buffer) const
 {
   (void)pic;
-  const Pel* src = buffer->getPlaneOrigin(compID);
-  const int stride = buffer->getStride(compID);
-  for (int y = 0; y < plane.rows; y++)
-  {
-    uint16_t* row = plane.ptr<uint16_t>(y);
-    const Pel* s = src + y * stride;
-    for (int x = 0; x < plane.cols; x++)
-    {
-      row[x] = uint16_t(std::max<Pel>(0, s[x]));
-    }
-  }
+  // A header over the component (row stride in bytes); negative samples become 0.
+  const cv::Mat samples(plane.rows, plane.cols, CV_16SC1, buffer->getPlaneOrigin(compID),
+                        size_t(buffer->getStride(compID)) * sizeof(Pel));
+  samples.convertTo(plane, CV_16UC1);
 }
 
 void TComCNNLoopFilter::matToPlane(TComPic* pic, ComponentID compID, const cv::Mat& plane, TComPicYuv* buffer) const
 {
   const ClipParam& clip = pic->getClipParam();
-  const int lo = std::max(0, clip.min(compID));
-  const int hi = clip.max(compID);
-  Pel* dst = buffer->getPlaneOrigin(compID);
-  const int stride = buffer->getStride(compID);
-  for (int y = 0; y < plane.rows; y++)
-  {
-    const uint16_t* row = plane.ptr<uint16_t>(y);
-    Pel* d = dst + y * stride;
-    for (int x = 0; x < plane.cols; x++)
-    {
-      d[x] = Pel(Clip3(lo, hi, int(row[x])));
-    }
-  }
+  cv::Mat bounded;
+  cv::max(plane, cv::Scalar(std::max(0, clip.min(compID))), bounded);
+  cv::min(bounded, cv::Scalar(std::min(int(INT16_MAX), clip.max(compID))), bounded);
+  cv::Mat samples(plane.rows, plane.cols, CV_16SC1, buffer->getPlaneOrigin(compID),
+                  size_t(buffer->getStride(compID)) * sizeof(Pel));
+  bounded.convertTo(samples, CV_16SC1);
+  assert(samples.data == reinterpret_cast<uchar*>(buffer->getPlaneOrigin(compID)));
 }
 
 void TComCNNLoopFilter::splitIntoSubImages(TComSplitImg& splitImg, TComPic* pic, std::vector<SubImg>& subImg,
