@@ -92,6 +92,8 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
       "Error: Bottom conformance window offset must be an integer multiple of the specified chroma subsampling\n",
       "" },
     { { "--PCMEnabledFlag", "--PCMLog2MinSize=2" }, "Error: PCMLog2MinSize must be 3 or greater.\n", "" },
+    { { "-dl", "caffe" }, "Error: DLframework \"caffe\" is not known: it must be Caffe, Opencv or Tensorflow\n", "" },
+    { { "--DLframework=" }, "Error: DLframework \"\" is not known: it must be Caffe, Opencv or Tensorflow\n", "" },
     { { "--CUTransquantBypassFlagForce" },
       "Error: CUTransquantBypassFlagForce cannot be 1 when TransquantBypassEnableFlag is 0\n",
       "****************************************************************************\n"
@@ -161,6 +163,8 @@ TEST(ParameterChecks, BoundaryValuesThatPass)
     { "--Profile=main10", "--InternalBitDepth=10", "--QP=-12" },
     { "--Profile=main_444_still_picture", "--InputChromaFormat=444", "-f", "1" },
     { "--BBR=1", "-f", "50" },
+    { "-dl", "Opencv" },
+    { "--DLframework=Tensorflow" },
   };
   for (const auto& args : cases)
   {

@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "StandInModels.h"
 #include "VexEncCfgRun.h"
 #include "common/TestSupport.h"
 
@@ -140,12 +142,59 @@ TEST(VexEncoderProgram, UnwritableBitstreamExitsWithOne)
             std::string::npos);
 }
 
+// A folder with the stand-in models, given as the model prefix (with its separator).
+std::string standInModelPrefix()
+{
+  const std::string folder = vextest::tempPath("encoder-models");
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(vexmodel::writeStandInModels(folder));
+  return folder + "/";
+}
+
 TEST(VexEncoderProgram, StopsAfterSetUpWithoutABitstream)
 {
   const std::string bitstream = vextest::tempPath("set-up-only.bin");
-  const ProgramOutcome outcome = runEncoder(baseArgs(writeInputClip(), bitstream));
+  const ProgramOutcome outcome =
+    runEncoder(baseArgs(writeInputClip(), bitstream, { "--CaffeModelPrefix=" + standInModelPrefix() }));
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("encoding is not available yet\n"), std::string::npos) << outcome.err;
   EXPECT_FALSE(fileExists(bitstream));
+}
+// With the CNN loop filter on, every model file is checked while the encoder is set up;
+// a missing one ends the run before anything is coded. Without a network to run
+// ("Tensorflow") or with the filter off, no model file is needed.
+TEST(VexEncoderProgram, MissingCnnModelFilesEndTheStartUp)
+{
+  const std::string input = writeInputClip();
+  const std::string bitstream = vextest::tempPath("missing-models.bin");
+  const std::string missing = vextest::tempPath("no-such-models") + "/";
+  const std::string partial = vextest::tempPath("partial-models");
+  std::filesystem::create_directories(partial);
+  ASSERT_TRUE(vexmodel::writeStandInModels(partial));
+  std::filesystem::remove(partial + "/QP46.caffemodel");
+
+  const struct
+  {
+    std::vector<std::string> args;
+    std::string message;  // empty: the set-up passes
+  } cases[] = {
+    { { "--CaffeModelPrefix=" + missing }, "\"" + missing + "deploy.prototxt\" cannot be read" },
+    { { "--CaffeModelPrefix=" + partial + "/", "-dl", "Opencv" },
+      "\"" + partial + "/QP46.caffemodel\" cannot be read" },
+    { { "--CaffeModelPrefix=" + missing, "-dl", "Tensorflow" }, "" },
+    { { "--CaffeModelPrefix=" + missing, "--CNNLoopFilterFlag=0" }, "" },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramOutcome outcome = runEncoder(baseArgs(input, bitstream, c.args));
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::string expected = c.message.empty() ? "encoding is not available yet\n" : c.message;
+    EXPECT_NE(outcome.err.find(expected), std::string::npos) << outcome.err;
+    if (!c.message.empty())
+    {
+      EXPECT_EQ(outcome.err.find("encoding is not available yet"), std::string::npos);
+    }
+  }
 }
 }  // namespace

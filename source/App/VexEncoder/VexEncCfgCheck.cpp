@@ -442,6 +442,11 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
   check.error(m_emt > 3, "EMT must be 0, 1, 2 or 3");
   check.error(m_emtFast > 3, "FEMT must be 0, 1, 2 or 3");
   check.error(m_klt > 3, "KLT must be 0(disabled), 1(intra KLT), 2(inter KLT) or 3(intra KLT and inter KLT");
+  // "Tensorflow" serves the block-adaptive resolution networks (through Caffe); the CNN
+  // loop filter runs no network with it.
+  const std::string framework = m_pchDLFramework != nullptr ? m_pchDLFramework : "";
+  check.errorf(framework != "Caffe" && framework != "Opencv" && framework != "Tensorflow",
+               "DLframework \"%s\" is not known: it must be Caffe, Opencv or Tensorflow", framework.c_str());
 
   if (m_pcmEnabledFlag)
   {

@@ -33,7 +33,7 @@ void VexEncCfg::registerOptions(po::OptionRegistry& opts, OptionValues& values)
 
   // Network tools.
   ("CaffeModelPrefix,-cmpath", values.cnnModelPrefix, std::string("./CaffeModel/"), "folder of the CNN loop-filter models")
-  ("DLframework,-dl", values.dlFramework, std::string("Caffe"), "network back end: Caffe or Opencv")
+  ("DLframework,-dl", values.dlFramework, std::string("Caffe"), "network back end: Caffe, Opencv or Tensorflow (no CNN loop filter network)")
   ("WorkingMode,-mode", values.workingMode, std::string("CPU"), "network working mode: GPU, or anything else for the CPU")
   ("GPUid,-gpuid", values.gpuId, 0, "GPU device id (negative values select 0)")
   ("CNNLoopFilterFlag", m_cnnLoopFilterFlag, true, "enable the CNN in-loop filter")

@@ -77,7 +77,7 @@ void TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t maxDept
     m_ctuRsToTsAddrMap[i] = i;
   }
   m_saoCtuParams = new SaoCtuParams[m_numCtusInFrame];
-  m_cnnLoopFilterFlags = new uint8_t[size_t(MAX_NUM_COMPONENT) * m_numCtusInFrame];
+  m_cnnLoopFilterFlags = new uint8_t[size_t(MAX_NUM_COMPONENT) * m_numCtusInFrame]();
   m_nsBlockDecisions = new int32_t[size_t(NS_BLOCK_DECISIONS_PER_CTU) * m_numCtusInFrame]();
 
   setupTiles();

@@ -8,6 +8,7 @@
 // Sources: TComPicSym.cpp (storage, slices, tiles, scan maps, availability),
 // TComPicSymProjection.cpp (motion projection).
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -108,8 +109,10 @@ public:
   const TComSPS& getSPS() const { return m_sps; }
   const TComPPS& getPPS() const { return m_pps; }
   SaoCtuParams* getSAOCtuParams() { return m_saoCtuParams; }
-  // Three bytes per CTU (Y, Cb, Cr) in raster order; not initialised.
+  // Three bytes per CTU (Y, Cb, Cr) in raster order; zero after create.
   uint8_t* getCnnLoopFilterFlags() { return m_cnnLoopFilterFlags; }
+  // Zeroes the flags: a reused picture starts without the previous picture's choices.
+  void clearCnnLoopFilterFlags() { std::fill_n(m_cnnLoopFilterFlags, size_t(MAX_NUM_COMPONENT) * m_numCtusInFrame, 0); }
   // The CTU coefficient buffer shared by every CTU record (QP-selection coefficients).
   TCoeff* getCtuCoefficientBuffer() { return m_ctuCoefficientBuffer; }
 

@@ -27,8 +27,16 @@ void TEncTop::create()
   m_cCuEncoder.create(uint8_t(getMaxTotalCUDepth()), ctuSize, getMaxCUHeight(), format);
 
   // SAO (TComSampleAdaptiveOffset::create, TEncSampleAdaptiveOffset::allocateEncoderData),
-  // the adaptive-QP-selection delta table of the quantiser, deblocking
-  // (TComLoopFilter::create) and the CNN loop filter join with their modules.
+  // the adaptive-QP-selection delta table of the quantiser and deblocking
+  // (TComLoopFilter::create) join with their modules.
+
+  // Blocks of the CTU size. Missing model files end the run here, before any output.
+  m_cCNNLoopFilter.create(getSourceWidth(), getSourceHeight(), format, int(ctuSize), int(ctuSize),
+                          getMaxTotalCUDepth());
+  if (TEncCfg::getCNNLoopFilter() && cnnLoopFilterRunsNetwork(getDLFramework()))
+  {
+    checkCnnLoopFilterModelFiles(getCNNModelPrefix());
+  }
 
   if (getRateControl())
   {
