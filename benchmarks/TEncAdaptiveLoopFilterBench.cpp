@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "TLibCommon/TComDataCU.h"
-#include "TLibCommon/TComOutputBitstream.h"
+#include "TLibCommon/TComBitCounter.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRom.h"
@@ -30,7 +30,7 @@ struct AlfScene
   TComSPS sps;
   TComPPS pps;
   TComPic pic;
-  TComOutputBitstream bitstream;
+  TComBitCounter bitstream;
   TEncBinCABACCounter counter;
   TEncSbac sbac;
   TEncEntropy entropy;

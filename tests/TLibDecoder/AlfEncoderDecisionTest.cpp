@@ -49,7 +49,7 @@ void fillNoisy(AlfEncoderScene& scene, const int (&amp)[3], uint32_t seed)
   const int maxValue = (1 << scene.bitDepth) - 1;
   AlfEncoderScene::fill(scene.org(), [&](int c, int x, int y) { return scene.smooth(c, x, y); });
   AlfEncoderScene::fill(scene.rec(), [&](int c, int x, int y) {
-    return Clip3(0, maxValue, scene.smooth(c, x, y) + (amp[c] != 0 ? noise(amp[c]) << (scene.bitDepth - 8) : 0));
+    return Clip3(0, maxValue, scene.smooth(c, x, y) + (amp[c] != 0 ? noise(amp[c]) * (1 << (scene.bitDepth - 8)) : 0));
   });
 }
 
@@ -234,7 +234,7 @@ TEST(AlfEncoderDecision, DecoderReproducesTheReconstructionOverFormatsDepthsAndS
     AlfEncoderScene::fill(scene.org(), [&](int comp, int x, int y) { return scene.smooth(comp, x, y); });
     AlfEncoderScene::fill(scene.rec(), [&](int comp, int x, int y) {
       const int amp = c.halfNoisy && x >= 32 >> (comp != 0 && c.format != CHROMA_444 ? 1 : 0) ? 0 : 8;
-      return Clip3(0, maxValue, scene.smooth(comp, x, y) + (amp ? noise(amp) << (c.bitDepth - 8) : 0));
+      return Clip3(0, maxValue, scene.smooth(comp, x, y) + (amp ? noise(amp) * (1 << (c.bitDepth - 8)) : 0));
     });
     Snapshot unfiltered(scene.rec());
     scene.allocate();

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "TLibCommon/CuTestPicture.h"
-#include "TLibCommon/TComOutputBitstream.h"
+#include "TLibCommon/TComBitCounter.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibEncoder/TEncAdaptiveLoopFilter.h"
 #include "TLibEncoder/TEncBinCoderCABACCounter.h"
@@ -23,7 +23,7 @@ struct AlfEncoderScene
 {
   ClipParamScope clip;
   std::unique_ptr<CuTestPicture> picture;
-  TComOutputBitstream bitstream;
+  TComBitCounter bitstream;
   TEncBinCABACCounter counter;
   TEncSbac sbac;
   TEncEntropy entropy;

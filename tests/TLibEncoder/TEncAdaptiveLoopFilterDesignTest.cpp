@@ -189,7 +189,7 @@ TEST(AlfEncoderBits, WriteModesReturnTheBitsTheWriterProduces)
     }
     // An independent coder counts the coefficient syntax of the record as left.
     auto countBits = [&]() {
-      TComOutputBitstream bs;
+      TComBitCounter bs;
       TEncBinCABACCounter counter;
       TEncSbac sbac;
       sbac.init(&counter);
