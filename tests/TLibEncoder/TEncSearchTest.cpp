@@ -21,7 +21,7 @@ TEST(TEncSearchObject, SizeClassesFollowTheCtuAndInitTwiceOrDestroyTwiceEnds)
     TEncSearch search;
     search.init(&cfg, nullptr, 96, 4, 1, ctu, ctu, 4, nullptr, &rd, nullptr, nullptr);
     EXPECT_EQ(ctu == 128 ? 6 : 5, search.getNumSizeClasses());
-    EXPECT_EQ(96, search.getAdaptiveSearchRange(1, 32));
+    EXPECT_EQ(96, search.getAdaptiveSearchRange(1, MAX_NUM_REF));
     // Whole-bit MVP-index bits until the contexts are read.
     EXPECT_EQ(0u, search.getMvpIdxBitTableEntry(0, 1));
     EXPECT_EQ(1u, search.getMvpIdxBitTableEntry(1, 2));
