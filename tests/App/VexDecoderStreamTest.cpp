@@ -67,24 +67,14 @@ CodedPicture codePicture(bool deblocking)
 
   TComDataCU* e = enc.ctu(0);
   placeWholeCtuIntraCus(e);
-  TCoeff* coeff = e->getCoeff(COMPONENT_Y);
-  std::fill(coeff, coeff + CTU * CTU, TCoeff(0));
-  coeff[0] = 7;
-  coeff[1] = -3;
-  coeff[CTU] = 2;
-  e->setCbfSubParts(1, COMPONENT_Y, 0);
+  placeLumaCoefficients(e);
   WriterScene w(slice);
   writeWholeCtuCus(w, e);
   const std::vector<uint8_t> ctuData = w.finish();
 
   // The expected picture: without neighbours every block predicts the mid value; luma
   // adds the residual of the shared dequantiser and inverse transform.
-  TComTrQuant trQuant;
-  DecoderScene::configureDequantiser(trQuant);
-  std::vector<Pel> residual(CTU * CTU);
-  TComTU tu(e);
-  trQuant.dequantiseAndInverseTransform(tu, COMPONENT_Y, residual.data(), int(CTU), coeff,
-                                        QuantParams(*e, COMPONENT_Y));
+  const std::vector<Pel> residual = wholeCtuLumaResidual(e);
   TComPicYuv expected;
   expected.create(int(CTU), int(CTU), CHROMA_420, CTU, CTU, 3, false);
   CodedPicture coded;

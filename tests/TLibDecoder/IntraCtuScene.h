@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "TLibCommon/CuNeighbourhood.h"
 #include "TLibCommon/TComInputBitstream.h"
 #include "TLibCommon/TComOutputBitstream.h"
@@ -195,5 +198,28 @@ inline void writeWholeCtuCus(WriterScene& w, TComDataCU* e)
   encSlice->setTextType(CHANNEL_TYPE_CHROMA);
   writeLeaf(w.writer, w.front, e, 0, 0, CTU);
   encSlice->setTextType(CHANNEL_TYPE_LUMA);
+}
+// Three coded luma coefficients in the whole-CTU luma CU that placeWholeCtuIntraCus set.
+inline void placeLumaCoefficients(TComDataCU* e)
+{
+  TCoeff* coeff = e->getCoeff(COMPONENT_Y);
+  std::fill(coeff, coeff + CTU * CTU, TCoeff(0));
+  coeff[0] = 7;
+  coeff[1] = -3;
+  coeff[CTU] = 2;
+  e->setCbfSubParts(1, COMPONENT_Y, 0);
+}
+
+// The luma residual of the writer's record through the shared dequantiser and inverse
+// transform (CTU x CTU, row by row).
+inline std::vector<Pel> wholeCtuLumaResidual(TComDataCU* e)
+{
+  TComTrQuant trQuant;
+  DecoderScene::configureDequantiser(trQuant);
+  std::vector<Pel> residual(CTU * CTU);
+  TComTU tu(e);
+  trQuant.dequantiseAndInverseTransform(tu, COMPONENT_Y, residual.data(), int(CTU), e->getCoeff(COMPONENT_Y),
+                                        QuantParams(*e, COMPONENT_Y));
+  return residual;
 }
 }  // namespace cutest

@@ -110,12 +110,8 @@ TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
   TComDataCU* e = enc.ctu(0);
   TComSlice* encSlice = enc.slice();
   placeWholeCtuIntraCus(e);
-  TCoeff* coeff = e->getCoeff(COMPONENT_Y);
-  std::fill(coeff, coeff + CTU * CTU, TCoeff(0));
-  coeff[0] = 7;
-  coeff[1] = -3;
-  coeff[CTU] = 2;
-  e->setCbfSubParts(1, COMPONENT_Y, 0);
+  placeLumaCoefficients(e);
+  const TCoeff* coeff = e->getCoeff(COMPONENT_Y);
 
   WriterScene w(encSlice);
   writeWholeCtuCus(w, e);
@@ -127,12 +123,7 @@ TEST(TDecCuRoundTrip, IntraResidualIsDequantisedAndAdded)
   EXPECT_TRUE(std::equal(coeff, coeff + CTU * CTU, d->getCoeff(COMPONENT_Y)));
 
   // The expectation from the writer's record through the shared dequantiser.
-  TComTrQuant trQuant;
-  DecoderScene::configureDequantiser(trQuant);
-  std::vector<Pel> residual(CTU * CTU);
-  TComTU tu(e);
-  trQuant.dequantiseAndInverseTransform(tu, COMPONENT_Y, residual.data(), int(CTU), coeff,
-                                        QuantParams(*e, COMPONENT_Y));
+  const std::vector<Pel> residual = wholeCtuLumaResidual(e);
   const TComPicYuv* reco = dec.pic.pic.getPicYuvRec();
   const Pel* y = reco->getPlaneOrigin(COMPONENT_Y);
   bool nonFlat = false;
