@@ -277,6 +277,23 @@ TEST(DecoderTopParameterSets, SliceWithoutItsParameterSetsIsRefused)
   EXPECT_TRUE(dec.gop.slices.empty());
 }
 
+// The adaptive loop filter works on one bit depth for both channel types.
+TEST(DecoderTopParameterSets, AlfWithUnequalBitDepthsIsRefused)
+{
+  ScriptedDecTop dec;
+  TComSPS sps = makeSps(0, 64, 64, 64);
+  sps.setUseALF(true);
+  sps.setBitDepth(CHANNEL_TYPE_CHROMA, 10);
+  dec.feedAll(dec.parameterSets(sps));
+  testing::internal::CaptureStdout();
+  dec.feed(dec.slice(iSlice(IDR, 0)));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("refused: the adaptive loop filter needs equal luma and chroma bit depths"), std::string::npos)
+    << out;
+  EXPECT_EQ(dec.getRefusedUnitCount(), 1);
+  EXPECT_TRUE(dec.gop.slices.empty());
+}
+
 TEST(DecoderTopPictures, PictureListGrowsOnlyUpToTheLevelsLargestBuffer)
 {
   const struct

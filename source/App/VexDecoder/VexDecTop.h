@@ -25,9 +25,11 @@ public:
   // The whole decoding run. False when the bitstream or the decoded-SEI file cannot be
   // opened (the message is printed); the program then ends with exit code 1.
   bool runDecoding();
-  // A decoded-picture hash did not match, or a unit was refused: exit code 1.
+  // A decoded-picture hash did not match, a unit was refused or a slice stopped by a
+  // stream fault: exit code 1.
   int getHashMismatchCount() const { return m_decoder->getHashMismatchCount(); }
   int getRefusedUnitCount() const { return m_decoder->getRefusedUnitCount(); }
+  int getSliceErrorCount() const { return m_decoder->getSliceErrorCount(); }
 
 protected:
   void createDecoderLibrary();

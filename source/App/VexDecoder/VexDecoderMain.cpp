@@ -46,6 +46,11 @@ int main(int argc, char* argv[])
     std::printf("\n\n***ERROR*** %d NAL units could not be decoded\n", decoder.getRefusedUnitCount());
     exitCode = 1;
   }
+  if (decoder.getSliceErrorCount() != 0)
+  {
+    std::printf("\n\n***ERROR*** %d slices stopped at a fault in their data\n", decoder.getSliceErrorCount());
+    exitCode = 1;
+  }
   const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
   std::printf("\n Total Time: %12.3f sec.\n", seconds);
   return exitCode;

@@ -1,5 +1,6 @@
 #include "TDecGop.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,26 +93,13 @@ void TDecGop::decodeSliceOfPicture(TComInputBitstream* bitstream, TComPic* pic, 
 {
   TComSlice* slice = pic->getSlice(pic->getCurrSliceIdx());
   const TComSPS* sps = slice->getSPS();
-  // Until the decoder top hands over every object of the picture process (and while the
-  // CNN loop filter has no decoder side) a slice cannot be decoded: stop with a message
-  // instead of producing pictures.
-  const char* missing = nullptr;
-  if (m_pcEntropyDecoder == nullptr || m_pcSliceDecoder == nullptr || m_pcLoopFilter == nullptr)
-  {
-    missing = "picture decoding is not wired into the decoder top yet";
-  }
-  else if ((sps->getUseSAO() && m_pcSao == nullptr) || (sps->getUseALF() && m_pcAlf == nullptr))
-  {
-    missing = "the in-loop filters of the stream are not wired into the decoder top yet";
-  }
-  else if (sps->getUseCNNLoopFilter())
-  {
-    missing = "the CNN loop filter (CNNLoopFilter) is not supported yet";
-  }
-  if (missing != nullptr)
+  assert(m_pcEntropyDecoder != nullptr && m_pcSliceDecoder != nullptr && m_pcLoopFilter != nullptr &&
+         m_pcSao != nullptr && m_pcAlf != nullptr && "init wires every decoding object");
+  // The CNN loop filter has no decoder side.
+  if (sps->getUseCNNLoopFilter())
   {
     std::fflush(stdout);
-    std::fprintf(stderr, "Error: %s\n", missing);
+    std::fprintf(stderr, "Error: the CNN loop filter (CNNLoopFilter) is not supported yet\n");
     std::exit(1);
   }
   const std::clock_t start = std::clock();

@@ -63,6 +63,7 @@ TDecTop::~TDecTop()
   clearSeiMessageList(m_pendingSeiMessages);
   delete m_slicePilot;
   m_slicePilot = nullptr;
+  destroyPictureFilters();
 }
 
 void TDecTop::createSlicePilot()
@@ -76,7 +77,11 @@ void TDecTop::init()
 {
   initGlobalTables();
   m_globalTablesBuilt = true;
-  m_gopDecoder.init(nullptr, &m_sbacDecoder, &m_binCabac, &m_cavlcDecoder, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // The CNN loop filter has no decoder side: the GOP decoder refuses streams that use it.
+  m_gopDecoder.init(&m_entropyDecoder, &m_sbacDecoder, &m_binCabac, &m_cavlcDecoder, &m_sliceDecoder, &m_loopFilter,
+                    &m_alf, &m_sao, nullptr);
+  m_sliceDecoder.init(&m_entropyDecoder, &m_cuDecoder);
+  m_entropyDecoder.setPrediction(&m_prediction);
 }
 
 void TDecTop::setCnnSettings(const std::string& dlFramework, const std::string& caffeModelPrefix,
@@ -86,6 +91,43 @@ void TDecTop::setCnnSettings(const std::string& dlFramework, const std::string& 
   m_caffeModelPrefix = caffeModelPrefix;
   m_workingMode = workingMode;
   m_gpuId = gpuId;
+}
+
+void TDecTop::createPictureFilters(const TComSPS& sps, const TComPPS& pps)
+{
+  FilterGeometry geometry;
+  geometry.width = int(sps.getPicWidthInLumaSamples());
+  geometry.height = int(sps.getPicHeightInLumaSamples());
+  geometry.chromaFormat = sps.getChromaFormatIdc();
+  geometry.ctuSize = sps.getCTUSize();
+  geometry.maxDepth = sps.getMaxTotalCUDepth();
+  geometry.lumaBitDepth = sps.getBitDepth(CHANNEL_TYPE_LUMA);
+  geometry.chromaBitDepth = sps.getBitDepth(CHANNEL_TYPE_CHROMA);
+  geometry.saoScaleLuma = pps.getLog2SaoOffsetScale(CHANNEL_TYPE_LUMA);
+  geometry.saoScaleChroma = pps.getLog2SaoOffsetScale(CHANNEL_TYPE_CHROMA);
+  if (sps.getUseALF())
+  {
+    // Keeps its working data itself when nothing changed.
+    m_alf.create(geometry.width, geometry.height, geometry.chromaFormat, int(geometry.ctuSize), int(geometry.ctuSize),
+                 int(geometry.maxDepth), geometry.lumaBitDepth, geometry.chromaBitDepth);
+  }
+  if (m_filtersCreated && geometry == m_filterGeometry)
+  {
+    return;
+  }
+  m_sao.create(geometry.width, geometry.height, geometry.chromaFormat, geometry.ctuSize, geometry.ctuSize,
+               geometry.maxDepth, geometry.saoScaleLuma, geometry.saoScaleChroma);
+  m_loopFilter.create(geometry.maxDepth);
+  m_filterGeometry = geometry;
+  m_filtersCreated = true;
+}
+
+void TDecTop::destroyPictureFilters()
+{
+  m_alf.destroy();
+  m_sao.destroy();
+  m_loopFilter.destroy();
+  m_filtersCreated = false;
 }
 
 void TDecTop::destroy()
@@ -646,6 +688,11 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
     return refusePicture("no background reference picture exists before this picture");
   }
 
+  if (sps->getUseALF() && sps->getBitDepth(CHANNEL_TYPE_LUMA) != sps->getBitDepth(CHANNEL_TYPE_CHROMA))
+  {
+    return refusePicture("the adaptive loop filter needs equal luma and chroma bit depths");
+  }
+
   TComPic* pic = getNewPictureBuffer(*sps, *pps, pilot.getTLayer());
   if (pic == nullptr)
   {
@@ -659,6 +706,7 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
   m_pcPic->getSlice(m_uiSliceIdx)->setPic(m_pcPic);
   const TComSPS& picSps = m_pcPic->getPicSym()->getSPS();
 
+  createPictureFilters(picSps, m_pcPic->getPicSym()->getPPS());
   m_prediction.allocateWorkBuffers(picSps.getChromaFormatIdc(), picSps.getBitDepth(CHANNEL_TYPE_LUMA),
                                    picSps.getUseInterKLT() != 0, picSps.getPicWidthInLumaSamples(),
                                    picSps.getPicHeightInLumaSamples(), picSps.getCTUSize(), picSps.getCTUSize(),
@@ -677,6 +725,9 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
   }
   m_pcPic->getSEIs().splice(m_pcPic->getSEIs().end(), m_pendingSeiMessages);
 
+  m_cuDecoder.create(picSps.getMaxTotalCUDepth(), picSps.getCTUSize(), picSps.getCTUSize(),
+                     picSps.getChromaFormatIdc());
+  m_cuDecoder.init(&m_entropyDecoder, &m_trQuant, &m_prediction);
   m_trQuant.configure(int(picSps.getCTUSize()), picSps.getUseKLT());
   return true;
 }

@@ -24,15 +24,21 @@
 #include "TLibCommon/InputNALUnit.h"
 #include "TLibCommon/ParameterSetManager.h"
 #include "TLibCommon/SEI.h"
+#include "TLibCommon/TComAdaptiveLoopFilter.h"
 #include "TLibCommon/TComConvNet.h"
+#include "TLibCommon/TComLoopFilter.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComSampleAdaptiveOffset.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComTrQuant.h"
 #include "SEIread.h"
 #include "TDecBinCoderCABAC.h"
 #include "TDecCavlc.h"
+#include "TDecCu.h"
+#include "TDecEntropy.h"
 #include "TDecSbac.h"
+#include "TDecSlice.h"
 
 class TComStats;
 
@@ -61,7 +67,8 @@ public:
   // Clears the output mark of every picture other than the one whose
   // NoOutputOfPriorPicsFlag applies, when that flag is pending.
   void clearOutputMarks(TComPicList* picList);
-  // Destroys every picture and the background picture, and the global tables.
+  // Destroys every picture and the background picture, the filters' working data and
+  // the global tables.
   void deletePictureBuffers();
   void destroy();
 
@@ -72,6 +79,8 @@ public:
   void setDecodedSeiTextStream(std::ostream* stream) { m_seiTextStream = stream; }
   void setDecodedPictureHashSEIEnabled(int enabled) { m_gop->setDecodedPictureHashSEIEnabled(enabled); }
   int getHashMismatchCount() const { return m_gop->getHashMismatchCount(); }
+  // Slices stopped by a stream fault in their CTU data.
+  int getSliceErrorCount() const { return m_gop->getSliceErrorCount(); }
   // NAL units, parameter sets and slices refused so far.
   int getRefusedUnitCount() const { return m_refusedUnitCount; }
 
@@ -126,6 +135,10 @@ private:
   // Steps of an independent slice segment after its picture is known.
   void buildReferenceLists(TComSlice& slice);
   void setupDequantisation(const TComSlice& slice);
+  // The picture-size working data of deblocking, SAO and ALF, made again only when the
+  // geometry of the active parameter sets changes.
+  void createPictureFilters(const TComSPS& sps, const TComPPS& pps);
+  void destroyPictureFilters();
   // Activation at the first slice of a picture, or the checks of a later slice; false
   // refuses the slice.
   bool activateParameterSets(const InputNALUnit& nalu);
@@ -158,10 +171,15 @@ private:
   TComPrediction m_prediction;
   TComTrQuant m_trQuant;
   TDecGop m_gopDecoder;
+  TDecSlice m_sliceDecoder;
+  TDecCu m_cuDecoder;
+  TDecEntropy m_entropyDecoder;
   TDecCavlc m_cavlcDecoder;
   TDecSbac m_sbacDecoder;
   TDecBinCABAC m_binCabac;
   SEIReader m_seiReader;
+  TComLoopFilter m_loopFilter;
+  TComSampleAdaptiveOffset m_sao;
   TComPic* m_pcPic = nullptr;
   uint32_t m_uiSliceIdx = 0;
   int32_t m_prevSlicePoc = RANDOM_ACCESS_POC_NONE;
@@ -182,7 +200,25 @@ private:
   std::string m_caffeModelPrefix;
   std::string m_workingMode;
   int32_t m_gpuId = 0;
+  TComAdaptiveLoopFilter m_alf;
 
+  // What the deblocking and SAO working data were last made for.
+  struct FilterGeometry
+  {
+    int width = 0, height = 0;
+    ChromaFormat chromaFormat = CHROMA_400;
+    uint32_t ctuSize = 0, maxDepth = 0;
+    int lumaBitDepth = 0, chromaBitDepth = 0;
+    uint32_t saoScaleLuma = 0, saoScaleChroma = 0;
+    bool operator==(const FilterGeometry& o) const
+    {
+      return width == o.width && height == o.height && chromaFormat == o.chromaFormat && ctuSize == o.ctuSize &&
+             maxDepth == o.maxDepth && lumaBitDepth == o.lumaBitDepth && chromaBitDepth == o.chromaBitDepth &&
+             saoScaleLuma == o.saoScaleLuma && saoScaleChroma == o.saoScaleChroma;
+    }
+  };
+  FilterGeometry m_filterGeometry;
+  bool m_filtersCreated = false;
   TDecGop* m_gop = &m_gopDecoder;  // the GOP decoder in use
   int m_refusedUnitCount = 0;
   bool m_globalTablesBuilt = false;

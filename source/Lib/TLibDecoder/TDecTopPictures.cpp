@@ -212,6 +212,7 @@ void TDecTop::finishPicture(int& poc, TComPicList*& picList)
   TComSlice::sortPicListByPOC(m_pictureList);
   poc = m_pcPic->getSlice(m_pcPic->getNumAllocatedSlice() - 1)->getPOC();
   picList = &m_pictureList;
+  m_cuDecoder.destroy();
   m_awaitingFirstSliceOfPicture = true;
 }
 
@@ -245,6 +246,7 @@ void TDecTop::deletePictureBuffers()
     delete m_backgroundPic;
     m_backgroundPic = nullptr;
   }
+  destroyPictureFilters();
   m_prediction.releaseWorkBuffers();
   if (m_globalTablesBuilt)
   {
