@@ -26,9 +26,15 @@ void TEncTop::create()
                          uint8_t(getMaxTotalCUDepth()));
   m_cCuEncoder.create(uint8_t(getMaxTotalCUDepth()), ctuSize, getMaxCUHeight(), format);
 
-  // SAO (TComSampleAdaptiveOffset::create, TEncSampleAdaptiveOffset::allocateEncoderData),
-  // the adaptive-QP-selection delta table of the quantiser and deblocking
-  // (TComLoopFilter::create) join with their modules.
+  if (getUseSAO())
+  {
+    m_cEncSAO.create(getSourceWidth(), getSourceHeight(), format, ctuSize, ctuSize, getMaxTotalCUDepth(),
+                     uint32_t(getSaoOffsetBitShift(CHANNEL_TYPE_LUMA)),
+                     uint32_t(getSaoOffsetBitShift(CHANNEL_TYPE_CHROMA)));
+    m_cEncSAO.allocateEncoderData(getSaoCtuBoundary());
+  }
+  // The adaptive-QP-selection delta table joins with the quantiser that holds it.
+  m_cLoopFilter.create(getMaxTotalCUDepth());
 
   // Blocks of the CTU size. Missing model files end the run here, before any output.
   m_cCNNLoopFilter.create(getSourceWidth(), getSourceHeight(), format, int(ctuSize), int(ctuSize),
@@ -50,9 +56,14 @@ void TEncTop::create()
   m_cSbacCoder.init(&m_cBinCoderCABAC);
   m_cRDGoOnSbacCoder.init(&m_cRDGoOnBinCoderCounter);
 
-  // Refused by the application's parameter checks; TComAdaptiveLoopFilter::create joins
-  // with the filter.
-  assert(!getALF() || getBitDepth(CHANNEL_TYPE_LUMA) == getBitDepth(CHANNEL_TYPE_CHROMA));
+  if (getALF())
+  {
+    // Unequal depths are refused by the application's parameter checks.
+    assert(getBitDepth(CHANNEL_TYPE_LUMA) == getBitDepth(CHANNEL_TYPE_CHROMA));
+    m_cAdaptiveLoopFilter.create(getSourceWidth(), getSourceHeight(), format, int(ctuSize), int(ctuSize),
+                                 int(getMaxTotalCUDepth()), getBitDepth(CHANNEL_TYPE_LUMA),
+                                 getBitDepth(CHANNEL_TYPE_CHROMA));
+  }
 
   setSpsToolFlags();
 }
@@ -125,8 +136,17 @@ void TEncTop::destroy()
   m_cGOPEncoder.releaseAlfParamSets();
   m_cSliceEncoder.destroy();
   m_cCuEncoder.destroy();
-  // The SAO encoder data, the loop-filter arrays, the ALF and the CNN loop filter's
-  // picture are released with their modules.
+  if (getUseSAO())
+  {
+    m_cEncSAO.releaseEncoderData();
+    m_cEncSAO.destroy();
+  }
+  m_cLoopFilter.destroy();
+  if (getALF())
+  {
+    m_cAdaptiveLoopFilter.destroy();
+  }
+  // The CNN loop filter's picture is released with that module.
   m_cRateCtrl.destroy();
   if (m_cSearch.isInitialized())  // create without init leaves it bare
   {

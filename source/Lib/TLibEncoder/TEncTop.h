@@ -23,6 +23,8 @@
 #include "TEncBinCoderCABAC.h"
 #include "TEncBinCoderCABACCounter.h"
 #include "TEncCNNLoopFilter.h"
+#include "TEncSampleAdaptiveOffset.h"
+#include "TLibCommon/TComLoopFilter.h"
 #include "TEncCfg.h"
 #include "TEncCu.h"
 #include "TEncEntropy.h"
@@ -35,8 +37,6 @@
 #include "TEncSlice.h"
 
 // Modules built elsewhere and held through pointers until they join the encoder top.
-class TComLoopFilter;
-class TEncSampleAdaptiveOffset;
 class TEncCavlc;
 
 class TEncTop : public TEncCfg
@@ -101,6 +101,8 @@ public:
   TEncSbac* getRDGoOnSbacCoder() { return &m_cRDGoOnSbacCoder; }
   TEncRateCtrl* getRateCtrl() { return &m_cRateCtrl; }
   TEncPreanalyzer* getPreanalyzer() { return &m_cPreanalyzer; }
+  TComLoopFilter* getLoopFilter() { return &m_cLoopFilter; }
+  TEncSampleAdaptiveOffset* getSAO() { return &m_cEncSAO; }
   TEncAdaptiveLoopFilter* getAdaptiveLoopFilter() { return &m_cAdaptiveLoopFilter; }
   TEncCNNLoopFilter* getCNNLoopFilter() { return &m_cCNNLoopFilter; }
   TComConvNet* getUpsamplingNet() { return &m_upsamplingNet; }
@@ -134,8 +136,8 @@ protected:
   TComPicList m_cListPic;
   TEncSearch m_cSearch;
   TComTrQuant m_cTrQuant;
-  TComLoopFilter* m_loopFilter = nullptr;
-  TEncSampleAdaptiveOffset* m_encSAO = nullptr;
+  TComLoopFilter m_cLoopFilter;
+  TEncSampleAdaptiveOffset m_cEncSAO;
   TEncCNNLoopFilter m_cCNNLoopFilter;
   TEncCavlc* m_cavlcCoder = nullptr;
   TEncEntropy m_cEntropyCoder;
