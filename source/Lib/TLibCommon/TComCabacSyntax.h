@@ -32,9 +32,26 @@ inline uint32_t getMaxQtDepth(const TComSlice* slice)
   return log2Side(slice->getSPS()->getCTUSize()) - log2Side(getMinQtSize(slice));
 }
 
+// The maximum binary-tree block side of the tree being coded: 64 for the chroma tree,
+// else the slice's.
+inline uint32_t getMaxBTSize(const TComSlice* slice)
+{
+  return slice->getTextType() == CHANNEL_TYPE_CHROMA ? 64 : slice->getMaxBTSize();
+}
+
+// The quadtree depth at which blocks reach the maximum binary-tree size (0 when the CTU
+// is no larger).
+inline uint32_t getMaxBTSizeDepth(const TComSlice* slice)
+{
+  const uint32_t log2Ctu = log2Side(slice->getSPS()->getCTUSize());
+  const uint32_t log2Bt = log2Side(std::min<uint32_t>(getMaxBTSize(slice), MAX_CU_SIZE));
+  return log2Ctu > log2Bt ? log2Ctu - log2Bt : 0;
+}
+
 // Maximum binary-tree depth of a partition: the SPS value of the tree being coded,
 // raised in a CTU that crosses exactly one picture edge (outside the part that keeps the
-// normal limit) to the halvings of the crossed dimension - the minimum QT depth + 3.
+// normal limit) to the halvings of the crossed dimension - the depth of the maximum BT
+// size + 3. The CU decision, the writer and the parser all take it from here.
 inline uint32_t getMaxBTDepth(const TComDataCU* cu, uint32_t partIdx)
 {
   const TComSlice* slice = cu->getSlice();
@@ -46,7 +63,7 @@ inline uint32_t getMaxBTDepth(const TComDataCU* cu, uint32_t partIdx)
   if (boundary != BOUNDARY_NONE && !cu->isBoundaryPartInside(partIdx))
   {
     const int halvings = boundary == BOUNDARY_BOTTOM_ONLY ? slice->getHeightHalvings() : slice->getWidthHalvings();
-    maxDepth = std::max(maxDepth, halvings - int(getMaxQtDepth(slice)) + 3);
+    maxDepth = std::max(maxDepth, halvings - int(getMaxBTSizeDepth(slice)) + 3);
   }
   return uint32_t(maxDepth);
 }

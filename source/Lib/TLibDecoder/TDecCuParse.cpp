@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "TDecEntropy.h"
+#include "TLibCommon/TComCabacSyntax.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComReconBilateralFilter.h"
@@ -214,10 +215,8 @@ TDecCu::BlockPlace TDecCu::xPlaceBlock(const TComDataCU* pCtu, uint32_t uiAbsPar
   xFullResolutionEnd(pCtu, place.x, place.y, uiWidth, uiHeight, right, bottom);
   place.insideH = right <= uint32_t(sps->getPicWidthInLumaSamples());
   place.insideV = bottom <= uint32_t(sps->getPicHeightInLumaSamples());
-  place.maxBTSize = slice->getTextType() == CHANNEL_TYPE_CHROMA ? 64 : slice->getMaxBTSize();
-  const uint32_t log2Ctu = log2Of(sps->getCTUSize());
-  const uint32_t log2Bt = log2Of(place.maxBTSize);
-  place.minBTDepth = log2Ctu > log2Bt ? log2Ctu - log2Bt : 0;
+  place.maxBTSize = CabacSyntax::getMaxBTSize(slice);
+  place.minBTDepth = CabacSyntax::getMaxBTSizeDepth(slice);
   return place;
 }
 
@@ -312,8 +311,6 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   TDecEntropyIf* reader = m_pcEntropyDecoder->getEntropyDecoder();
   const bool chromaTree = slice->getTextType() == CHANNEL_TYPE_CHROMA;
   const uint32_t ctuSize = sps->getCTUSize();
-  const uint32_t picWidth = uint32_t(sps->getPicWidthInLumaSamples());
-  const uint32_t picHeight = uint32_t(sps->getPicHeightInLumaSamples());
 
   const BlockPlace place = xPlaceBlock(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
   const uint32_t x = place.x;
@@ -402,15 +399,7 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   }
 
   // Binary/ternary stage.
-  uint32_t maxBTDepth = slice->isIntra() ? (chromaTree ? sps->getMaxBTDepthISliceC() : sps->getMaxBTDepthISliceL())
-                                         : sps->getMaxBTDepth();
-  const bool ctuCrossesBottom = pCtu->getCUPelY() + ctuSize > picHeight;
-  const bool ctuCrossesRight = pCtu->getCUPelX() + ctuSize > picWidth;
-  if (!pCtu->isBoundaryPartInside(uiAbsPartIdx) && ctuCrossesBottom != ctuCrossesRight)
-  {
-    const int halvings = ctuCrossesBottom ? slice->getHeightHalvings() : slice->getWidthHalvings();
-    maxBTDepth = uint32_t(std::max(int(maxBTDepth), halvings - int(minBTDepth) + 3));
-  }
+  const uint32_t maxBTDepth = CabacSyntax::getMaxBTDepth(pCtu, uiAbsPartIdx);
   const bool btAllowed = !(uiWidth <= 4 && uiHeight <= 4) && uiWidth <= maxBTSize && uiHeight <= maxBTSize &&
                          uiBTDepth < maxBTDepth &&
                          int(2 * log2Of(qtSize)) - int(log2Of(uiWidth)) - int(log2Of(uiHeight)) <= int(maxBTDepth);
