@@ -1005,6 +1005,10 @@ public:
   TComPic* findReferencePictureByPoc(int poc) const;
   // The inter direction over a width x height rectangle of the CU.
   void setSubPuByteInRect(uint8_t value, uint32_t partIdx, uint32_t width, uint32_t height);
+  // Writes a sub-PU merge candidate over the CU: per sub-PU k (getSubPuLayout order) its
+  // inter direction subPuInterDir[k] and the motion subPuMotion[2k] (list 0) and
+  // subPuMotion[2k + 1] (list 1) over its rectangle.
+  void applySubPuMotion(const MvRefPair* subPuMotion, const uint8_t* subPuInterDir);
 
   // ---- scan choice, OBMC neighbour and boundary tests ----
   // Horizontal or vertical scans for small intra blocks of near-vertical or

@@ -413,21 +413,7 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
     pCu->setMergeTypeSubParts(mergeTypes[m]);
     if (mergeTypes[m] != MRG_TYPE_REGULAR)
     {
-      const uint32_t s = 1u << slice->getSPS()->getSubPUTLog2Size();
-      const uint32_t across = std::max(1u, width / s);
-      const uint32_t down = std::max(1u, height / s);
-      const uint32_t subW = across == 1 ? width : s;
-      const uint32_t subH = down == 1 ? height : s;
-      for (uint32_t i = 0; i < across * down; i++)
-      {
-        const uint32_t part = pCu->getSubPuPartIdx(i);
-        pCu->setSubPuByteInRect(m_phInterDirSP[mergeTypes[m]][i], part, subW, subH);
-        for (int l = 0; l < 2; l++)
-        {
-          pCu->getCUMvField(RefPicList(l))
-              ->fillMvRefPair(m_pMvFieldSP[mergeTypes[m]][2 * i + l], pCu->getPartitionLayout(), part, subW, subH);
-        }
-      }
+      pCu->applySubPuMotion(m_pMvFieldSP[mergeTypes[m]], m_phInterDirSP[mergeTypes[m]]);
     }
     return;
   }
