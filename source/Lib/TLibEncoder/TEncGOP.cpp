@@ -4,11 +4,3 @@ void TEncGOP::encodePictureGroup(int, int, std::list<TComPic*>&, std::list<TComP
                                  bool, bool, InputColourSpaceConversion, bool, bool, TComStats*)
 {
 }
-
-void TEncGOP::printSequenceSummary(int, bool, bool, bool, bool, bool, const int[MAX_NUM_CHANNEL_TYPE])
-{
-}
-
-void TEncGOP::writePreciseSummary(const std::string&, bool, bool, const int[MAX_NUM_CHANNEL_TYPE])
-{
-}
