@@ -21,7 +21,10 @@ typedef void (*AffineSobelPairKernel)(const Pel* pred, int predStride, int32_t* 
 // Adds to rows 1..n (n = 4 or 6) the products c_i c_j (columns 0..n-1) and c_i x 8 e
 // (column n) of every sample, e the error, c the model's coefficient vector of the
 // sample's gradients at its position (x, y) in the block: n = 4: (gx, x gx + y gy, gy,
-// y gx - x gy); n = 6: (gx, x gx, gy, x gy, y gx, y gy). Sums in 64 bits.
+// y gx - x gy); n = 6: (gx, x gx, gy, x gy, y gx, y gy). Sums in 64 bits. The
+// gradients are Sobel sums of 16-bit samples (magnitude below 2^20), which keeps every
+// coefficient within 32 bits; blocks of samples of at most 12 bits keep the sums within
+// 64 bits.
 typedef void (*AffineEquationsKernel)(const Pel* error, const int32_t* gradientX, const int32_t* gradientY,
                                       int stride, int64_t matrix[AFFINE_EQUATION_SIDE][AFFINE_EQUATION_SIDE],
                                       int width, int height);
