@@ -228,4 +228,17 @@ TEST(EncTopCreate, RdCoderSetsCoverEverySizeClassAndSlot)
   top.destroy();
   EXPECT_EQ(top.getRDSbacCoders(), nullptr);
 }
+
+TEST(EncTopCreate, AdaptiveQpSelectionStartsTheSliceQpOffsetsAtZeroBelowQp17AndOneFromIt)
+{
+  TEncTop top;
+  enctoptest::configureSmallEncoder(top, 1);
+  top.setAdaptiveQpSelection(true);
+  top.create();
+  for (int qp = 0; qp <= MAX_QP; qp++)
+  {
+    EXPECT_EQ(top.getTrQuant()->getSliceQpOffset(qp), qp >= 17 ? 1 : 0) << "QP " << qp;
+  }
+  top.destroy();
+}
 }  // namespace

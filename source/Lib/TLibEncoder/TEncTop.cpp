@@ -35,7 +35,11 @@ void TEncTop::create()
                      uint32_t(getSaoOffsetBitShift(CHANNEL_TYPE_CHROMA)));
     m_cEncSAO.allocateEncoderData(getSaoCtuBoundary());
   }
-  // The adaptive-QP-selection delta table joins with the quantiser that holds it.
+  if (getAdaptiveQpSelection())
+  {
+    // Slice QP offsets of adaptive QP selection start at 0 below QP 17 and 1 from it.
+    m_cTrQuant.resetSliceQpOffsets();
+  }
   m_cLoopFilter.create(getMaxTotalCUDepth());
 
   // Blocks of the CTU size. Missing model files end the run here, before any output.
