@@ -293,6 +293,7 @@ void TEncGOP::xDecideSlices(TComPic* pic, TComStats* stats)
     m_pcSliceEncoder->decideSliceCtus(pic, false, false);
 
     const uint32_t segmentEnd = slice->getSliceSegmentCurEndCtuTsAddr();
+    assert(segmentEnd > slice->getSliceSegmentCurStartCtuTsAddr() && "the decision pass ends a segment after its start");
     if (segmentEnd >= numCtus)
     {
       break;
