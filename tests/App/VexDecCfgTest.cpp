@@ -52,6 +52,25 @@ TEST(DecoderProgram, CommandLineOutcomes)
   }
 }
 
+// The decoder reports its kernel set after the banner; a VEX_KERNEL_ISA value that
+// names none ends it with exit code 1.
+TEST(DecoderProgram, KernelSetChoice)
+{
+  const std::string aud = vextest::tempPath("aud-kernels.bin");
+  dectest::writeWholeFile(aud, std::string("\x00\x00\x00\x01\x46\x01\x10", 7));
+  {
+    const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "plain");
+    const dectest::ProgramOutcome outcome = runDecoderProgram({ "-b", aud });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out.find(BANNER + "Kernel set (VEX_KERNEL_ISA): plain\n"), 0u) << outcome.out;
+  }
+  const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "SSE41");
+  const dectest::ProgramOutcome outcome = runDecoderProgram({ "-b", aud });
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("VEX_KERNEL_ISA is \"SSE41\"; it must be \"plain\" or \"sse41\""), std::string::npos)
+    << outcome.err;
+}
+
 TEST(DecoderConfiguration, ShortNamesSharedByTwoOptionsSetBoth)
 {
   const struct

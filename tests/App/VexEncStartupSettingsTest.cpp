@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TLibCommon/TComBuildInfo.h"
 #include "VexEncStartupSettings.h"
 
 namespace
@@ -68,6 +69,6 @@ TEST(StartupSettings, MacroReport)
             "                                      RExt__HIGH_BIT_DEPTH_SUPPORT =   0\n"
             "                            RExt__HIGH_PRECISION_FORWARD_TRANSFORM =   0\n"
             "                                        O0043_BEST_EFFORT_DECODING =   0\n"
-            "\n");
+            "\n" + kernelSetReport() + "\n");
 }
 }  // namespace

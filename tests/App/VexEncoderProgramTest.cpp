@@ -198,3 +198,16 @@ TEST(VexEncoderProgram, MissingCnnModelFilesEndTheStartUp)
   }
 }
 }  // namespace
+
+// The kernel set is chosen by VEX_KERNEL_ISA; a value that names none ends the program
+// before anything is written.
+TEST(VexEncoderProgram, UnknownKernelSetExitsWithOne)
+{
+  const std::string bitstream = vextest::tempPath("bad-kernel-set.bin");
+  const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "avx2");
+  const ProgramOutcome outcome = runEncoder(baseArgs(writeInputClip(), bitstream));
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("VEX_KERNEL_ISA is \"avx2\"; it must be \"plain\" or \"sse41\""), std::string::npos)
+    << outcome.err;
+  EXPECT_FALSE(fileExists(bitstream));
+}

@@ -2,6 +2,7 @@
 // Helpers shared by the test programs.
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -18,4 +19,46 @@ std::string tempPath(const std::string& name);
 
 // The folder of the shared real test clips.
 std::string testDataDir();
+
+// Sets (or, with null, removes) an environment variable for the scope's lifetime and
+// restores the former state afterwards; child processes started meanwhile inherit it.
+class ScopedEnv
+{
+public:
+  ScopedEnv(const char* name, const char* value) : m_name(name)
+  {
+    const char* previous = std::getenv(name);
+    m_hadValue = previous != nullptr;
+    if (m_hadValue)
+    {
+      m_previous = previous;
+    }
+    if (value != nullptr)
+    {
+      setenv(name, value, 1);
+    }
+    else
+    {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv()
+  {
+    if (m_hadValue)
+    {
+      setenv(m_name.c_str(), m_previous.c_str(), 1);
+    }
+    else
+    {
+      unsetenv(m_name.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  std::string m_name;
+  std::string m_previous;
+  bool m_hadValue = false;
+};
 }  // namespace vextest

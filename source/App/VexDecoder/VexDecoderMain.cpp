@@ -15,6 +15,7 @@ int main(int argc, char* argv[])
   // The real platform of this build: a fixed platform text would misreport it.
   std::printf("%s", buildPlatformTags().c_str());
   std::printf("\n");
+  std::printf("%s", kernelSetReport().c_str());
 
   try
   {

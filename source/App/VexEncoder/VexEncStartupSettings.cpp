@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "TLibCommon/TComBuildInfo.h"
 #include "TLibCommon/TypeDef.h"
 
 // Built before main, in this order.
@@ -31,6 +32,6 @@ void printMacroSettings()
   {
     std::printf("%66s = %3d\n", s.name, s.value);
   }
-  std::printf("\n");
+  std::printf("\n%s\n", kernelSetReport().c_str());
   std::fflush(stdout);
 }

@@ -13,7 +13,8 @@ extern const EnvOption g_forceLumaMode;   // FORCE_LUMA_MODE, default 0
 extern const EnvOption g_forceChromaMode; // FORCE_CHROMA_MODE, default 0
 extern const EnvOption g_statPath;        // STAT_PATH, default empty
 
-// Prints the values of the compile-time switches on standard output. Called by main once
+// Prints the values of the compile-time switches and the kernel set on standard output
+// (ending the program when VEX_KERNEL_ISA names no kernel set). Called by main once
 // the configuration is accepted; calling it also links the debug settings into the
 // program, so that they are built before main.
 void printMacroSettings();

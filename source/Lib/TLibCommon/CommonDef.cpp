@@ -1,6 +1,7 @@
 #include "CommonDef.h"
 
 #include <cstdarg>
+#include <cstring>
 
 int g_internalBitDepthLuma = 8;
 int g_internalBitDepthChroma = 8;
@@ -20,4 +21,28 @@ void vexFatal(const char* format, ...)
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(1);
+}
+
+bool parseKernelIsa(const char* value, KernelIsa& isa)
+{
+  if (value == nullptr || std::strcmp(value, "sse41") == 0)
+  {
+    isa = KERNEL_ISA_SSE41;
+    return true;
+  }
+  if (std::strcmp(value, "plain") == 0)
+  {
+    isa = KERNEL_ISA_PLAIN;
+    return true;
+  }
+  return false;
+}
+
+KernelIsa readKernelIsaFromEnvironment()
+{
+  const char* value = std::getenv("VEX_KERNEL_ISA");
+  KernelIsa isa = KERNEL_ISA_SSE41;
+  VEX_CHECK(parseKernelIsa(value, isa), "Error: VEX_KERNEL_ISA is \"%s\"; it must be \"plain\" or \"sse41\"",
+            value);
+  return isa;
 }

@@ -60,14 +60,27 @@ inline ChannelType toChannelType(ComponentID c) { return c == COMPONENT_Y ? CHAN
 inline bool isLuma(ComponentID c) { return c == COMPONENT_Y; }
 inline bool isChroma(ComponentID c) { return c != COMPONENT_Y; }
 
-// Kernel tables: the form the codec's free kernel functions dispatch to, fixed at build
-// time to the build target's instruction set (x86-64-v2, so SSE4.1). Tests and
-// benchmarks take the table of any form directly from its stage.
-static const KernelIsa KERNEL_ISA_ACTIVE = KERNEL_ISA_SSE41;
+// Kernel tables: KERNEL_ISA_ACTIVE is the form the codec's free kernel functions
+// dispatch to, one choice for the whole process, read from the environment variable
+// VEX_KERNEL_ISA ("plain" or "sse41"; "sse41" when it is not set) at the first use. Any
+// other value ends the program with a message and exit code 1. Both forms give the same
+// results, so the choice changes speed only. Tests and benchmarks take the table of any
+// form directly from its stage.
+#define KERNEL_ISA_ACTIVE (activeKernelIsa())
 
 inline const char* kernelIsaName(KernelIsa isa)
 {
   return isa == KERNEL_ISA_PLAIN ? "plain" : (isa == KERNEL_ISA_SSE41 ? "sse41" : "unknown");
+}
+// The form a value of VEX_KERNEL_ISA names; null (not set) names "sse41". False for any
+// other value.
+bool parseKernelIsa(const char* value, KernelIsa& isa);
+// Reads VEX_KERNEL_ISA; ends the program when its value names no form.
+KernelIsa readKernelIsaFromEnvironment();
+inline KernelIsa activeKernelIsa()
+{
+  static const KernelIsa isa = readKernelIsaFromEnvironment();
+  return isa;
 }
 
 // ---- High-level syntax limits ----

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "CommonDef.h"
+
 std::string buildPlatformTags()
 {
 #if defined(__linux__)
@@ -25,4 +27,9 @@ std::string buildPlatformTags()
   std::snprintf(text, sizeof(text), "[%d bit] ", int(sizeof(void*) * 8));
   tags += text;
   return tags;
+}
+
+std::string kernelSetReport()
+{
+  return std::string("Kernel set (VEX_KERNEL_ISA): ") + kernelIsaName(KERNEL_ISA_ACTIVE) + "\n";
 }

@@ -85,7 +85,7 @@ extern const KltKernels g_kltKernelsSse41;
 // The table of one form.
 const KltKernels& getKltKernels(KernelIsa isa);
 
-// The form the codec runs (KERNEL_ISA_ACTIVE, fixed by the build target).
+// The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const KltKernels& activeKltKernels()
 {
   return KERNEL_ISA_ACTIVE == KERNEL_ISA_SSE41 ? g_kltKernelsSse41 : g_kltKernelsPlain;

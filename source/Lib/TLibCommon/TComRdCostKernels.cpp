@@ -213,15 +213,19 @@ RdCostKernels composeKernels(int bitDepth)
   return k;
 }
 
-// Built during dynamic initialisation from the constant-initialised tables of every form.
-const std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> s_kernelsByBitDepth = [] {
-  std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> tables;
-  for (int b = 0; b <= MAX_RDCOST_KERNEL_BIT_DEPTH; b++)
-  {
-    tables[b] = composeKernels(b);
-  }
+// Built at the first use, after the process has chosen its kernel set.
+const std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1>& kernelsByBitDepth()
+{
+  static const std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> tables = [] {
+    std::array<RdCostKernels, MAX_RDCOST_KERNEL_BIT_DEPTH + 1> composed;
+    for (int b = 0; b <= MAX_RDCOST_KERNEL_BIT_DEPTH; b++)
+    {
+      composed[b] = composeKernels(b);
+    }
+    return composed;
+  }();
   return tables;
-}();
+}
 }  // namespace
 
 namespace
@@ -232,7 +236,7 @@ bool s_forcePlainKernels = false;
 const RdCostKernels& rdCostKernelsForBitDepth(int bitDepth)
 {
   assert(bitDepth >= 0 && bitDepth <= MAX_RDCOST_KERNEL_BIT_DEPTH);
-  return s_forcePlainKernels ? g_rdCostKernelsPlain : s_kernelsByBitDepth[bitDepth];
+  return s_forcePlainKernels ? g_rdCostKernelsPlain : kernelsByBitDepth()[bitDepth];
 }
 
 void forcePlainRdCostKernels(bool plain)

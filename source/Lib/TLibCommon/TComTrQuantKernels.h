@@ -67,7 +67,7 @@ extern const TrQuantKernels g_trQuantKernelsSse41;
 // The table of one form.
 const TrQuantKernels& getTrQuantKernels(KernelIsa isa);
 
-// The form the codec runs (KERNEL_ISA_ACTIVE, fixed by the build target).
+// The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const TrQuantKernels& activeTrQuantKernels()
 {
   return KERNEL_ISA_ACTIVE == KERNEL_ISA_SSE41 ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;

@@ -16,6 +16,7 @@
 #include "TLibCommon/TComOutputBitstream.h"
 #include "TLibCommon/TComStats.h"
 #include "SEIEncoder.h"
+#include "TEncAnalyze.h"
 #include "SEIwrite.h"
 
 class TEncTop;
@@ -84,13 +85,6 @@ public:
                                   bool printMSSSIM, TComStats* stats);
   // Releases the stored ALF parameter records (the destroy step of the encoder top).
   void releaseAlfParamSets();
-
-  // End-of-sequence summaries on standard output and the summary files.
-  void printSequenceSummary(int numCoded, bool isField, bool mseBasedSequencePSNR, bool printSequenceMSE,
-                            bool printMSSSIM, bool trueBitdepthPSNR, const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
-  // The precise-metrics log named by the option "PreciseLog".
-  void writePreciseSummary(const std::string& fileName, bool isField, bool trueBitdepthPSNR,
-                           const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
 
 
   // ---- SEI messages of the coded pictures (TEncGOPSei.cpp) ----
@@ -276,6 +270,80 @@ protected:
   TComOutputBitstream* m_sliceDataWriter = nullptr;  // the redirect writer of one call
   std::vector<TComOutputBitstream> m_substreams;     // of the picture being written
   // ---- end of the GOP coding loop ----
+
+public:
+  // ---- quality reports and summaries (TEncGOPReport.cpp) ----
+  // Per coded picture the coding loop calls reportGopQuality once the access unit is
+  // complete except for its prefix SEI units, prints the digest text and "\n", then calls
+  // printCodingProgress. The report line goes to standard output without a line end.
+
+  // Reports the picture (reportPictureQuality with its reconstruction) and, in field
+  // coding, the interlaced frame once both of its fields are coded. gopIndex is the GOP
+  // entry coded; its "encoded" mark must already be set. encTimeSeconds is the
+  // process-clock time spent on the picture.
+  void reportGopQuality(bool isField, bool isTff, int gopIndex, TComPic* pic, const AccessUnitList& accessUnit,
+                        TComPicList& pictures, double encTimeSeconds, InputColourSpaceConversion snrCsc,
+                        bool printFrameMSE, bool printMSSSIM);
+  // The report line of one picture: quality of rec against the picture's (true)
+  // original, access-unit bits (SEI units excluded, start codes included), time and the
+  // reference POCs; adds the picture to the accumulators and its bits to the rate
+  // sequence.
+  void reportPictureQuality(TComPic* pic, const TComPicYuv* rec, const AccessUnitList& accessUnit,
+                            double encTimeSeconds, InputColourSpaceConversion snrCsc, bool printFrameMSE,
+                            bool printMSSSIM);
+  // The line of one interlaced frame from its two coded fields (first in display order
+  // first) and their reconstructions; adds it to the interlaced accumulator.
+  void reportInterlacedFrameQuality(TComPic* firstField, TComPic* secondField, const TComPicYuv* firstRec,
+                                    const TComPicYuv* secondRec, InputColourSpaceConversion snrCsc,
+                                    bool printFrameMSE, bool printMSSSIM);
+  // Multi-scale SSIM of a reconstructed plane against its original (strides in
+  // samples). Planes smaller than the 11x11 window give 0.
+  static double computeMsSsim(const Pel* org, int orgStride, const Pel* rec, int recStride, int width, int height,
+                              int bitDepth);
+  // Bits of an access unit as written in Annex-B form, SEI NAL units left out: each
+  // other unit's escaped bytes plus a 4-byte start code when it is the first unit of
+  // the access unit or a parameter set, else 3. With verboseness above 0 every unit's
+  // type and size is printed.
+  static unsigned accessUnitBits(const AccessUnitList& accessUnit, unsigned verboseness);
+  // Rate variation measure of the reported access-unit bits: 0 unless GOPSize is 1,
+  // IntraPeriod is not 1 and more than 8 frames are to be encoded; 0 when fewer than 9
+  // access units were reported.
+  double computeRateVariation() const;
+  // One progress line on standard error, "Coded picture %d of %d (%.3f sec.)": pictures
+  // coded so far in the run, pictures to code (FramesToBeEncoded, which counts fields in
+  // field coding) and the process-clock seconds since the program started. Standard
+  // output keeps the report format.
+  void printCodingProgress(int numCoded) const;
+
+  // End-of-sequence summaries on standard output and the summary files. Ends the
+  // program when a summary file cannot be written.
+  void printSequenceSummary(int numCoded, bool isField, bool mseBasedSequencePSNR, bool printSequenceMSE,
+                            bool printMSSSIM, bool trueBitdepthPSNR, const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+  // The precise-metrics log named by the option "PreciseLog" (replaced). Ends the
+  // program when it cannot be written.
+  void writePreciseSummary(const std::string& fileName, bool isField, bool trueBitdepthPSNR,
+                           const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+
+  const TEncAnalyze& getAnalyzeAll() const { return m_gcAnalyzeAll; }
+  const TEncAnalyze& getAnalyzeExcludingFirst() const { return m_gcAnalyzeExcludingFirst; }
+  const TEncAnalyze& getAnalyzeI() const { return m_gcAnalyzeI; }
+  const TEncAnalyze& getAnalyzeP() const { return m_gcAnalyzeP; }
+  const TEncAnalyze& getAnalyzeB() const { return m_gcAnalyzeB; }
+  const TEncAnalyze& getAnalyzeWeighted() const { return m_gcAnalyzeWPSNR; }
+  const TEncAnalyze& getAnalyzeInterlaced() const { return m_gcAnalyzeAllField; }
+  // Bits of every reported access unit in coding order.
+  const std::vector<int>& getAccessUnitBits() const { return m_accessUnitBits; }
+
+protected:
+  TEncAnalyze m_gcAnalyzeAll;              // all pictures
+  TEncAnalyze m_gcAnalyzeExcludingFirst;   // pictures with POC > 0
+  TEncAnalyze m_gcAnalyzeI;                // by the type of slice 0
+  TEncAnalyze m_gcAnalyzeP;
+  TEncAnalyze m_gcAnalyzeB;
+  TEncAnalyze m_gcAnalyzeWPSNR;            // luma-weighted PSNR and MSE (LumaLevelToDeltaQPMode > 0)
+  TEncAnalyze m_gcAnalyzeAllField;         // interlaced frames of field coding
+  std::vector<int> m_accessUnitBits;       // bits of each reported access unit
+  // ---- end of quality reports and summaries ----
 
 protected:
   TEncTop* m_encTop = nullptr;
