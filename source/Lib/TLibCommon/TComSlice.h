@@ -387,6 +387,10 @@ public:
   void setSliceQpDelta(int delta) { m_iSliceQpDelta = delta; }
   uint32_t getSliceBits() const { return m_sliceBits; }
   void setSliceBits(uint32_t bits) { m_sliceBits = bits; }
+  // Encoder: the bits of the CTUs of the current slice segment, counted by the decision
+  // pass against a byte-limited segment.
+  uint32_t getSliceSegmentBits() const { return m_sliceSegmentBits; }
+  void setSliceSegmentBits(uint32_t bits) { m_sliceSegmentBits = bits; }
   bool getUseWeightedPred() const { return m_useWeightedPred; }
   void setUseWeightedPred(bool b) { m_useWeightedPred = b; }
   bool getUseWeightedBiPred() const { return m_useWeightedBiPred; }
@@ -489,6 +493,7 @@ private:
   int m_iSliceQpBase = 0;
   int m_iSliceQpDelta = 0;
   uint32_t m_sliceBits = 0;
+  uint32_t m_sliceSegmentBits = 0;
   bool m_useWeightedPred = false;
   bool m_useWeightedBiPred = false;
   ClipParam m_clipParam;

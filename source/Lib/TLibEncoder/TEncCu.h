@@ -313,6 +313,29 @@ protected:
   Counters m_counters;
 
   // ==== private helpers of TEncCuChecks.cpp / TEncCuWrite.cpp (cucheck) ====
+  // ---- checks (TEncCuChecks.cpp) ----
+  // An intra trial with a non-zero secondary-transform index whose residual would not
+  // signal it (numNonZeroNotTs coefficients coded with a transform) and whose decoding
+  // with index 0 would differ.
+  bool xSecondaryIndexUnsignalled(const TComDataCU* cu, int numNonZeroNotTs) const;
+
+  // ---- writer (TEncCuWrite.cpp) ----
+  void xWriteLeafCu(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, uint32_t width, uint32_t height);
+  // The CTU's first quantisation group of the tree being coded: from the CTU's initial QP.
+  void xStartCtuQuantGroup(TComDataCU* ctu);
+  // A quantisation group starting at absPartIdx, predicted from the last coded QP.
+  void xStartQuantGroup(TComDataCU* ctu, uint32_t absPartIdx);
+  static void xClearCodedArea(TComPic* pic, uint32_t ctuSize);
+  // xBlockEdges for the width x height block at absPartIdx of a CTU record.
+  BlockEdges xWrittenBlockEdges(const TComDataCU* ctu, uint32_t absPartIdx, uint32_t width, uint32_t height) const;
+  // The first sample of the unit at absPartIdx of a CTU record lies inside the picture.
+  bool xWrittenPartInside(const TComDataCU* ctu, uint32_t absPartIdx) const;
+  // m_leafView onto the CU at absPartIdx of a CTU record.
+  void xBindLeafView(TComDataCU* ctu, uint32_t absPartIdx);
+  // A view without arrays of its own: the PCM samples of a leaf start at the CTU's coded
+  // area before the CU, where the view's sample pointers start when it is bound.
+  TComDataCU m_leafView;
+
 
   // ==== private helpers of TEncCuSplit.cpp / TEncCuMerge.cpp (cusplit) ====
 

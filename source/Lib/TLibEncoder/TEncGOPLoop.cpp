@@ -293,6 +293,7 @@ void TEncGOP::xDecideSlices(TComPic* pic, TComStats* stats)
     m_pcSliceEncoder->decideSliceCtus(pic, false, false);
 
     const uint32_t segmentEnd = slice->getSliceSegmentCurEndCtuTsAddr();
+    assert(segmentEnd > slice->getSliceSegmentCurStartCtuTsAddr() && "the decision pass ends a segment after its start");
     if (segmentEnd >= numCtus)
     {
       break;
@@ -533,10 +534,6 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
                                  bool isField, bool isTff, InputColourSpaceConversion snrCsc, bool printFrameMSE,
                                  bool printMSSSIM, TComStats* stats)
 {
-  (void)isTff;
-  (void)snrCsc;
-  (void)printFrameMSE;
-  (void)printMSSSIM;
   xRefuseUnavailableStructures();
   chooseGopSize(pocLast, numPicRcvd, isField);
   m_iNumPicCoded = 0;
@@ -668,12 +665,12 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
       pic->compressMotionField();
     }
     const double encodeSeconds = secondsSince(pictureStart);
-    (void)encodeSeconds;
     std::string digest;
     writeDecodedPictureHashSei(pic, accessUnit, int(slice0->getTLayer()), sps, digest);
     m_encTop->getGOPEntry(gopEntry).m_isEncoded = true;
 
-    // Report of the picture: joins with the quality metrics.
+    reportGopQuality(isField, isTff, gopEntry, pic, accessUnit, pictures, encodeSeconds, snrCsc, printFrameMSE,
+                     printMSSSIM);
     if (!digest.empty())
     {
       static const char* const hashNames[] = { "", "MD5", "CRC", "Checksum" };
@@ -707,6 +704,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
     lastUsedAlf = sps->getUseALF();
     std::printf("\n");
     std::fflush(stdout);
+    printCodingProgress(m_totalCoded);
 
     if (reordering.isReordering())
     {
