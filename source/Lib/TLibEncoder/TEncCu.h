@@ -40,6 +40,7 @@ class TEncBinCABAC;
 class TEncSbac;
 class TEncRateCtrl;
 class TEncSlice;
+struct ModeBitCosts;
 
 class TEncCu
 {
@@ -393,6 +394,34 @@ protected:
   bool xSliceByteLimitReached(const TComDataCU* best) const;
   // Marks the block's units of the CTU's coded map (fill 1 coded, 0 not coded).
   static void xMarkCodedMap(const TComDataCU* cu, uint32_t width, uint32_t height, uint8_t fill);
+
+  // ---- merge family (TEncCuMerge.cpp) ----
+  // Candidates kept after the Hadamard pre-selection.
+  static const int MERGE_PRESELECTION_SIZE = 4;
+  // The merge list of a CU: candidate c has motion[2c] (list 0) and motion[2c + 1].
+  struct MergeCandidates
+  {
+    MvRefPair motion[2 * MRG_MAX_NUM_CANDS];
+    uint8_t interDirs[MRG_MAX_NUM_CANDS] = {};
+    bool icFlags[MRG_MAX_NUM_CANDS] = {};
+    uint8_t mergeTypes[MRG_MAX_NUM_CANDS] = {};
+    int count = 0;
+  };
+  // Bits (1/32768 bit) of merge index `index` among numCandidates from the context
+  // bit-cost record.
+  static uint32_t xMergeIndexBits(const ModeBitCosts& costs, int index, int numCandidates);
+  // Candidates that reach the RD passes: up to the first pre-selected cost above 1.25 x
+  // the lowest (costs ascending, MERGE_PRESELECTION_SIZE entries).
+  static int xNumPreselectedMergeCandidates(const double* sortedCosts);
+  // The fields and motion of merge candidate c over the CU.
+  void xApplyMergeCandidate(TComDataCU* cu, const MergeCandidates& cands, int c) const;
+  // Motion compensation of the CU with its motion (refinement allowed), then OBMC.
+  void xPredictInterWithObmc(TComDataCU* cu, TComYuv* pred);
+  // Bi-predicted vectors that the prediction refined in the CU, back into candidate c.
+  void xKeepRefinedMergeMotion(const TComDataCU* cu, MergeCandidates& cands, int c);
+  // The trial CU into the spare CU of its size, and back.
+  void xSaveTrialToSpare(TComDataCU* temp);
+  void xRestoreTrialFromSpare(TComDataCU* temp);
 
   // ==== private helpers of TEncCu.cpp / TEncCuTree.cpp / TEncCuQp.cpp (cutree) ====
 };

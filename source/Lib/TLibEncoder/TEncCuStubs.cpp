@@ -8,10 +8,6 @@ void TEncCu::writeCtu(TComDataCU*) {}
 void TEncCu::xWriteCuTree(TComDataCU*, uint32_t, uint32_t, uint32_t, uint32_t, int) {}
 void TEncCu::xFinishCtu(TComDataCU*) {}
 
-// ---- TEncCuMerge.cpp ----
-void TEncCu::xTryMergeSkip(TComDataCU*&, TComDataCU*&, bool*) {}
-void TEncCu::xTryFrucMerge(TComDataCU*&, TComDataCU*&) {}
-
 // ---- TEncCuChecks.cpp ----
 void TEncCu::xAddDeltaQpCost(TComDataCU*) {}
 void TEncCu::xKeepBestCandidate(TComDataCU*&, TComDataCU*&, uint32_t, uint32_t) {}
