@@ -475,6 +475,10 @@ public:
   // result.cost; otherwise the CU's lists are left cleared.
   void xAffineMotionSearch(TComDataCU* cu, TComYuv* org, uint32_t partIdx, AffineSearchResult& result,
                            AffineFourParameterResults& fourParameter, const AffineSearchOptions& options);
+  // Writes a found result over the CU at partIdx: affine and type flags, merge flag 0,
+  // per used list the sub-block motion, reference index, corner MVDs, MVP index and
+  // count, the other list cleared, and the inter direction.
+  static void installAffineResult(TComDataCU* cu, uint32_t partIdx, const AffineSearchResult& result);
   // Builds the CU's affine AMVP list of (list, refIdx) and picks the cheapest predictor
   // (the first on ties); sets the CU's MVP index and count of the list.
   bool xAffineAmvpCandidates(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list, int refIdx,
@@ -518,7 +522,7 @@ public:
 
 protected:
   // The list's affine motion of triple (copied) and refIdx over the CU.
-  void xSetAffineListMotion(TComDataCU* cu, uint32_t partIdx, RefPicList list, const AffineTriple triple,
+  static void xSetAffineListMotion(TComDataCU* cu, uint32_t partIdx, RefPicList list, const AffineTriple triple,
                             int refIdx, int affineType);
   void xPredictAffine(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx, const AffineTriple triple,
                       TComYuv* dst, int affineType);

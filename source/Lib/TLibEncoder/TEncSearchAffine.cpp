@@ -447,7 +447,29 @@ void TEncSearch::xAffineMotionSearch(TComDataCU* cu, TComYuv* org, uint32_t part
       result.mvd[l][k] = mv[k] - predictor[k];
     }
     copyAffineAmvpInfo(s.amvp, *cu->getCUMvField(list)->getAffineMvpCandidateList(affineType));
-    xSetAffineListMotion(cu, partIdx, list, result.mv[l], r, affineType);
+  }
+  installAffineResult(cu, partIdx, result);
+}
+
+void TEncSearch::installAffineResult(TComDataCU* cu, uint32_t partIdx, const AffineSearchResult& result)
+{
+  assert(result.found && result.interDir >= 1 && result.interDir <= 3);
+  const uint32_t width = cu->getWidth(partIdx);
+  const uint32_t height = cu->getHeight(partIdx);
+  cu->fillPartRectByte(1, cu->getAffineFlag(), partIdx, width, height);
+  cu->fillPartRectByte(result.affineType == 1 ? 1 : 0, cu->getAffineParamFlag(), partIdx, width, height);
+  cu->setMergeFlagSubParts(0, partIdx);
+  for (int l = 0; l < 2; l++)
+  {
+    const RefPicList list = RefPicList(l);
+    if ((result.interDir & (1 << l)) == 0)
+    {
+      cu->getCUMvField(list)->resetCuArea();
+      cu->setMVPIdxSubParts(-1, list, partIdx);
+      cu->setMVPNumSubParts(-1, list, partIdx);
+      continue;
+    }
+    xSetAffineListMotion(cu, partIdx, list, result.mv[l], result.refIdx[l], result.affineType);
     cu->setAffineCornerMvds(partIdx, result.mvd[l], list);
     cu->setMVPIdxSubParts(result.mvpIdx[l], list, partIdx);
     cu->setMVPNumSubParts(result.mvpNum[l], list, partIdx);
