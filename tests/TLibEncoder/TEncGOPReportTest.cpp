@@ -416,3 +416,22 @@ TEST(TEncGOPReportDeathTest, UnwritablePreciseLogAndSummaryFileEndWithExitCode1)
   EXPECT_EXIT(f.gop.printSequenceSummary(1, false, false, false, false, false, depths), testing::ExitedWithCode(1),
               "cannot open the summary file \".*no-such-folder/out.txt\"");
 }
+
+TEST(TEncGOPReport, ProgressLineGoesToStandardError)
+{
+  ReportFixture f;
+  f.top.setFramesToBeEncoded(5);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  f.gop.printCodingProgress(3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  int coded = 0, total = 0;
+  double seconds = -1.0;
+  char end = 0;
+  ASSERT_EQ(std::sscanf(err.c_str(), "Coded picture %d of %d (%lf sec.)%c", &coded, &total, &seconds, &end), 4) << err;
+  EXPECT_EQ(coded, 3);
+  EXPECT_EQ(total, 5);
+  EXPECT_GE(seconds, 0.0);
+  EXPECT_EQ(end, '\n');
+}

@@ -26,8 +26,6 @@
 
 namespace
 {
-double processSeconds(std::clock_t since) { return double(std::clock() - since) / CLOCKS_PER_SEC; }
-
 // Registers (slice type, slice QP) in the stored-context table: the first slot in use
 // with that QP loses its new mark, or else the first free slot before it is taken and
 // marked new; then the first slot holding that QP is marked invalid for the slice.
@@ -139,7 +137,7 @@ void TDecGop::decodeSliceOfPicture(TComInputBitstream* bitstream, TComPic* pic, 
   }
   registerStatsSlot(slice, stats);
 
-  m_dPictureDecodeTime += processSeconds(start);
+  m_dPictureDecodeTime += processSecondsSince(start);
 }
 
 void TDecGop::applyNoiseSuppressor(TComPic* pic, const TComSlice* slice)
@@ -160,7 +158,7 @@ void TDecGop::runPictureLoopFilters(TComPic* pic)
   const std::clock_t t1 = std::clock();
   // The CNN loop filter is refused when its parameter sets are activated, so no
   // picture that reaches this point has it on.
-  std::printf("Total dec cnn done! Time: %.3f sec.\n", processSeconds(t1));
+  std::printf("Total dec cnn done! Time: %.3f sec.\n", processSecondsSince(t1));
 
   if (sps->getUseSAO())
   {
@@ -187,7 +185,7 @@ void TDecGop::runPictureLoopFilters(TComPic* pic)
   }
   std::printf("POC %4d TId: %1d ( %c-SLICE, QP%3d ) ", slice->getPOC(), int(slice->getTLayer()), letter,
               slice->getSliceQp());
-  m_dPictureDecodeTime += processSeconds(t0);
+  m_dPictureDecodeTime += processSecondsSince(t0);
   std::printf("[DT %6.3f] ", m_dPictureDecodeTime);
   m_dPictureDecodeTime = 0;
   for (int list = 0; list < 2; list++)
