@@ -210,3 +210,9 @@ TEST(TEncCuQp, PcmRawBitsOfAnEightByEightCu)
   // Luma and chroma bit depths weigh separately: 10-bit luma, 8-bit chroma, 4:2:0.
   EXPECT_EQ(TEncCu::pcmRawBits(16, 8, CHROMA_420, 10, 8), (128u * (20 + 8)) >> 1);
 }
+
+TEST(TEncCuQp, RateControlIsRefused)
+{
+  EXPECT_EXIT(QpFixture([](TEncTop& top) { top.setRateControl(true); }), testing::ExitedWithCode(1),
+              "");
+}
