@@ -386,6 +386,9 @@ void TEncTop::fillPps()
     }
   }
   assert(bestPos <= 15);
+  // The PPS codes the count minus 1, so a GOP of intra entries (count 0) takes 1: a
+  // count of 0 would be written as 2^32 - 1 and break the parameter set.
+  bestPos = std::max(bestPos, 1);
   m_cPPS.setNumRefIdxL0DefaultActive(uint32_t(bestPos));
   m_cPPS.setNumRefIdxL1DefaultActive(uint32_t(bestPos));
 
