@@ -21,7 +21,3 @@ void TEncCu::xSearchBinaryTripleSplits(TComDataCU*&, TComDataCU*&, uint32_t, uin
 void TEncCu::xTryMergeSkip(TComDataCU*&, TComDataCU*&, bool*) {}
 void TEncCu::xTryFrucMerge(TComDataCU*&, TComDataCU*&) {}
 
-// ---- TEncCuChecks.cpp ----
-void TEncCu::xTryInterAmvp(TComDataCU*&, TComDataCU*&, int) {}
-void TEncCu::xTryObmc(TComDataCU*&, TComDataCU*&, bool) {}
-void TEncCu::xTryAffineMerge(TComDataCU*&, TComDataCU*&) {}
