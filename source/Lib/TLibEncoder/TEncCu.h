@@ -397,7 +397,7 @@ protected:
 
   // ---- merge family (TEncCuMerge.cpp) ----
   // Candidates kept after the Hadamard pre-selection.
-  static const int MERGE_PRESELECTION_SIZE = 4;
+  static constexpr int MERGE_PRESELECTION_SIZE = 4;
   // The merge list of a CU: candidate c has motion[2c] (list 0) and motion[2c + 1].
   struct MergeCandidates
   {
