@@ -66,6 +66,7 @@ TEST(GopParameterSetRoundTrip, VpsSpsPpsOfTheEncoderTopParseBack)
 
     EXPECT_EQ(sps.getPicWidthInLumaSamples(), 64);
     EXPECT_EQ(sps.getCTUSize(), top.getSPS()->getCTUSize());
+    EXPECT_FALSE(sps.getUseCNNLoopFilter());  // the option is off
     EXPECT_EQ(pps.getPicInitQPMinus26(), top.getPPS()->getPicInitQPMinus26());
     EXPECT_EQ(int(pps.getNumRefIdxL0DefaultActive()), std::max(1, tc[1]));
     EXPECT_EQ(pps.getQpOffset(COMPONENT_Cr), top.getPPS()->getQpOffset(COMPONENT_Cr));

@@ -76,7 +76,7 @@ void TEncTop::fillSps()
   m_cSPS.setCaffeModelPrefix(getCNNModelPrefix());
   m_cSPS.setWorkingMode(getWorkingMode());
   m_cSPS.setGpuId(getGPUId());
-  m_cSPS.setUseCNNLoopFilter(getCNNLoopFilter());
+  m_cSPS.setUseCNNLoopFilter(TEncCfg::getCNNLoopFilter());  // the option, not the module of that name
 
   // Refused by the application's parameter checks.
   assert(getMaxTempLayer() <= MAX_TLAYER);
