@@ -57,8 +57,8 @@ public:
   static const int FULL_RES_SAVE_STRIDE = MAX_CU_SIZE;
   static const int REDUCED_SAVE_STRIDE = MAX_CU_SIZE / 2;
 
-  // Work done since construction, for tests and the benchmark; checks are counted where
-  // the decision calls them.
+  // Work done since construction, for tests and the benchmark; each check and split trial
+  // counts its own runs.
   struct Counters
   {
     uint64_t nodes = 0;             // xSearchCuTree calls
@@ -325,6 +325,8 @@ protected:
   // signal it (numNonZeroNotTs coefficients coded with a transform) and whose decoding
   // with index 0 would differ.
   bool xSecondaryIndexUnsignalled(const TComDataCU* cu, int numNonZeroNotTs) const;
+  // The CU predicted with its own motion into pred, then OBMC on (flag set) applied.
+  void xPredictWithOwnMotion(TComDataCU* cu, TComYuv* pred);
 
   // ---- writer (TEncCuWrite.cpp) ----
   void xWriteLeafCu(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, uint32_t width, uint32_t height);
@@ -426,7 +428,7 @@ protected:
 
   // ---- merge family (TEncCuMerge.cpp) ----
   // Candidates kept after the Hadamard pre-selection.
-  static const int MERGE_PRESELECTION_SIZE = 4;
+  static constexpr int MERGE_PRESELECTION_SIZE = 4;
   // The merge list of a CU: candidate c has motion[2c] (list 0) and motion[2c + 1].
   struct MergeCandidates
   {
