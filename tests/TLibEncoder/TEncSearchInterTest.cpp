@@ -244,3 +244,39 @@ TEST(InterResidual, SkipRequestAndResidualFreeMergeCuAreSkips)
   }
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+TEST(InterResidual, FastInterEmtWithoutObmcKeepsTheEmtFlagOff)
+{
+  auto configure = [](TComSPS& sps, TComPPS&) {
+    sps.setUseInterEMT(1);
+    sps.setUseOBMC(true);
+  };
+  InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, configure));
+  s.cfg.setInterEMT(true);
+  s.cfg.setFastInterEMT(true);
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 9, 1);
+  s.searchInter();
+  s.codeResidual(false);
+  EXPECT_TRUE(s.cu()->hasAnyCbf(0));
+  EXPECT_EQ(0, s.cu()->getEmtCuFlag(0));
+  EXPECT_EQ(s.cu()->getTotalBits(), freshCuBits(s));
+}
+
+TEST(InterSearch, PredictionCostOfTheCuMotion)
+{
+  InterSearchScene s(interSceneOptions(P_SLICE));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -2);
+  TComDataCU* cu = s.cu();
+  InterTestScene::setMotion(cu, MvRefPair(mvOfSamples(-4, -2), 0), MvRefPair());
+  Distortion dist = 1;
+  EXPECT_EQ(0u, s.search.xPredictionCost(cu, &s.org, dist));
+  EXPECT_EQ(0u, dist);
+  InterTestScene::setMotion(cu, MvRefPair(mvOfSamples(0, 0), 0), MvRefPair());
+  EXPECT_GT(s.search.xPredictionCost(cu, &s.org, dist), 0u);
+}
+}  // namespace

@@ -111,6 +111,45 @@ inline uint32_t btDirectionContext(uint32_t width, uint32_t height)
 // binary, 10 vertical triple.
 inline uint32_t btSplitNibble(uint32_t vertical, uint32_t triple) { return 4 * (vertical + 1) + 2 * triple; }
 
+// A part of a binary or triple split: offset in the block and size, in samples.
+struct SplitPart
+{
+  uint32_t dx, dy, w, h;
+};
+// The parts of a w x h block split by split-code nibble mode, in coding order; 0 parts
+// for a nibble that is no split.
+inline uint32_t getSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart parts[3])
+{
+  const uint32_t kind = mode & ~SPLIT_CODE_QUARTER_BIT;
+  if (mode == SPLIT_CODE_HOR_BT)
+  {
+    parts[0] = { 0, 0, w, h / 2 };
+    parts[1] = { 0, h / 2, w, h / 2 };
+    return 2;
+  }
+  if (mode == SPLIT_CODE_VER_BT)
+  {
+    parts[0] = { 0, 0, w / 2, h };
+    parts[1] = { w / 2, 0, w / 2, h };
+    return 2;
+  }
+  if (kind == SPLIT_CODE_HOR_TT)
+  {
+    parts[0] = { 0, 0, w, h / 4 };
+    parts[1] = { 0, h / 4, w, h / 2 };
+    parts[2] = { 0, 3 * h / 4, w, h / 4 };
+    return 3;
+  }
+  if (kind == SPLIT_CODE_VER_TT)
+  {
+    parts[0] = { 0, 0, w / 4, h };
+    parts[1] = { w / 4, 0, w / 2, h };
+    parts[2] = { 3 * w / 4, 0, w / 4, h };
+    return 3;
+  }
+  return 0;
+}
+
 // ---- context increments of the block alone ----
 // Inter direction: larger blocks take lower contexts, 0..3.
 inline uint32_t interDirContext(uint32_t width, uint32_t height)

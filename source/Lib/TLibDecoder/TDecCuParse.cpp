@@ -171,38 +171,6 @@ bool TDecCu::xOriginInside(const TComDataCU* pCtu, uint32_t x, uint32_t y) const
   return right < uint32_t(sps->getPicWidthInLumaSamples()) && bottom < uint32_t(sps->getPicHeightInLumaSamples());
 }
 
-uint32_t TDecCu::xSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart parts[3])
-{
-  const uint32_t kind = mode & ~SPLIT_CODE_QUARTER_BIT;
-  if (mode == SPLIT_CODE_HOR_BT)
-  {
-    parts[0] = { 0, 0, w, h / 2 };
-    parts[1] = { 0, h / 2, w, h / 2 };
-    return 2;
-  }
-  if (mode == SPLIT_CODE_VER_BT)
-  {
-    parts[0] = { 0, 0, w / 2, h };
-    parts[1] = { w / 2, 0, w / 2, h };
-    return 2;
-  }
-  if (kind == SPLIT_CODE_HOR_TT)
-  {
-    parts[0] = { 0, 0, w, h / 4 };
-    parts[1] = { 0, h / 4, w, h / 2 };
-    parts[2] = { 0, 3 * h / 4, w, h / 4 };
-    return 3;
-  }
-  if (kind == SPLIT_CODE_VER_TT)
-  {
-    parts[0] = { 0, 0, w / 4, h };
-    parts[1] = { w / 4, 0, w / 2, h };
-    parts[2] = { 3 * w / 4, 0, w / 4, h };
-    return 3;
-  }
-  return 0;
-}
-
 TDecCu::BlockPlace TDecCu::xPlaceBlock(const TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth,
                                         uint32_t uiHeight) const
 {
@@ -426,8 +394,8 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   }
 
   const uint32_t mode = (bottomOnly || rightOnly || btAllowed) ? pCtu->getBTSplitModeAt(uiAbsPartIdx, uiBTDepth) : 0;
-  SplitPart parts[3];
-  const uint32_t numParts = xSplitParts(mode, uiWidth, uiHeight, parts);
+  CabacSyntax::SplitPart parts[3];
+  const uint32_t numParts = CabacSyntax::getSplitParts(mode, uiWidth, uiHeight, parts);
   if (numParts == 0)
   {
     xDecodeLeafCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);

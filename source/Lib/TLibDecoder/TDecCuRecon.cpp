@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "TLibCommon/TComCabacSyntax.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
@@ -90,8 +91,8 @@ void TDecCu::xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t
 
   const uint32_t btDepth = pCtu->getBTDepth(uiAbsPartIdx, uiWidth, uiHeight);
   const uint32_t mode = pCtu->getBTSplitModeAt(uiAbsPartIdx, btDepth);
-  SplitPart parts[3];
-  const uint32_t numParts = xSplitParts(mode, uiWidth, uiHeight, parts);
+  CabacSyntax::SplitPart parts[3];
+  const uint32_t numParts = CabacSyntax::getSplitParts(mode, uiWidth, uiHeight, parts);
   if (numParts == 0)
   {
     xReconstructCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);

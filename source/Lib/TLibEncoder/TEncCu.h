@@ -57,7 +57,8 @@ public:
   static const int FULL_RES_SAVE_STRIDE = MAX_CU_SIZE;
   static const int REDUCED_SAVE_STRIDE = MAX_CU_SIZE / 2;
 
-  // Work done since construction, for tests and the benchmark.
+  // Work done since construction, for tests and the benchmark; checks are counted where
+  // the decision calls them.
   struct Counters
   {
     uint64_t nodes = 0;             // xSearchCuTree calls
@@ -154,6 +155,10 @@ protected:
   static bool xHasRootCbf(const TComDataCU* cu);
   // The RD coder of a size class and slot.
   TEncSbac* xRdCoder(uint32_t width, uint32_t height, int slot) const;
+  // Under a slice (segment) limited to a number of bytes: when the best CU's bits would
+  // pass the limit and the CTU does not start the slice (segment), the best cost becomes
+  // MAX_DOUBLE so that a split must win.
+  void xApplySliceByteLimit(TComDataCU* best) const;
   // Bins the RD go-on coder has counted since its last bit-count reset.
   uint32_t xGoOnBins() const;
   // The default RD cost of a CU from its total bits and distortion.
@@ -217,10 +222,11 @@ protected:
                                  uint32_t height, uint32_t splitCode, bool mustSplit, int splitMinQp, int splitMaxQp,
                                  int codedQp, double unsplitCost, bool& quadSplitAllowed);
 
+  // The mode checks are virtual so that tests can stand in for them.
   // ==== TEncCuMerge.cpp (merge, skip and FRUC checks) ====
   // Sets *earlyDetectionSkipMode when the early skip rule fires; never clears it.
-  void xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDetectionSkipMode);
-  void xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp);
+  virtual void xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDetectionSkipMode);
+  virtual void xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp);
 
   // ==== TEncCuChecks.cpp (checks, best keeping, services) ====
   void xAddDeltaQpCost(TComDataCU* cu);
@@ -230,14 +236,14 @@ protected:
   // delta-QP bits, best keeping, re-initialisation of the trial CU.
   void xCloseTrial(TComDataCU*& best, TComDataCU*& temp);
   // mvPrecision: 0 quarter sample, 1 integer, 2 four samples.
-  void xTryInterAmvp(TComDataCU*& best, TComDataCU*& temp, int mvPrecision);
+  virtual void xTryInterAmvp(TComDataCU*& best, TComDataCU*& temp, int mvPrecision);
   // Re-check of the best inter CU with OBMC on; interKltTrial is handed to the inter
   // residual search (set only by the node's OBMC and KLT re-check).
-  void xTryObmc(TComDataCU*& best, TComDataCU*& temp, bool interKltTrial);
-  void xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp);
+  virtual void xTryObmc(TComDataCU*& best, TComDataCU*& temp, bool interKltTrial);
+  virtual void xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp);
   // cost receives the trial's RD cost, numNonZero its non-zero coefficients.
-  void xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& numNonZero);
-  void xTryPcm(TComDataCU*& best, TComDataCU*& temp);
+  virtual void xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& numNonZero);
+  virtual void xTryPcm(TComDataCU*& best, TComDataCU*& temp);
   void xCopyBestToPicture(TComPic* pic, uint32_t ctuRsAddr, uint32_t absPartIdx, uint32_t depth, uint32_t cuDepth,
                           uint32_t width, uint32_t height, bool halfRes);
   // kind: 0 quadtree quarter, 1 / 2 horizontal / vertical binary half, 3 / 4 centre of a
@@ -314,6 +320,29 @@ protected:
   Counters m_counters;
 
   // ==== private helpers of TEncCuChecks.cpp / TEncCuWrite.cpp (cucheck) ====
+  // ---- checks (TEncCuChecks.cpp) ----
+  // An intra trial with a non-zero secondary-transform index whose residual would not
+  // signal it (numNonZeroNotTs coefficients coded with a transform) and whose decoding
+  // with index 0 would differ.
+  bool xSecondaryIndexUnsignalled(const TComDataCU* cu, int numNonZeroNotTs) const;
+
+  // ---- writer (TEncCuWrite.cpp) ----
+  void xWriteLeafCu(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, uint32_t width, uint32_t height);
+  // The CTU's first quantisation group of the tree being coded: from the CTU's initial QP.
+  void xStartCtuQuantGroup(TComDataCU* ctu);
+  // A quantisation group starting at absPartIdx, predicted from the last coded QP.
+  void xStartQuantGroup(TComDataCU* ctu, uint32_t absPartIdx);
+  static void xClearCodedArea(TComPic* pic, uint32_t ctuSize);
+  // xBlockEdges for the width x height block at absPartIdx of a CTU record.
+  BlockEdges xWrittenBlockEdges(const TComDataCU* ctu, uint32_t absPartIdx, uint32_t width, uint32_t height) const;
+  // The first sample of the unit at absPartIdx of a CTU record lies inside the picture.
+  bool xWrittenPartInside(const TComDataCU* ctu, uint32_t absPartIdx) const;
+  // m_leafView onto the CU at absPartIdx of a CTU record.
+  void xBindLeafView(TComDataCU* ctu, uint32_t absPartIdx);
+  // A view without arrays of its own: the PCM samples of a leaf start at the CTU's coded
+  // area before the CU, where the view's sample pointers start when it is bound.
+  TComDataCU m_leafView;
+
 
   // ==== private helpers of TEncCuSplit.cpp / TEncCuMerge.cpp (cusplit) ====
   // The binary and triple splits a node may still try.
@@ -390,8 +419,6 @@ protected:
   void xFinishSplitTrial(TComDataCU*& best, TComDataCU*& temp, const SplitNode& node, uint32_t lastPartWidth,
                          uint32_t lastPartHeight, SplitTrialParams& params, SplitTrialResult& result,
                          bool recordHistory);
-  // Byte-limited slices: the best result would overrun the slice and is not the first CTU.
-  bool xSliceByteLimitReached(const TComDataCU* best) const;
   // Marks the block's units of the CTU's coded map (fill 1 coded, 0 not coded).
   static void xMarkCodedMap(const TComDataCU* cu, uint32_t width, uint32_t height, uint8_t fill);
 
@@ -424,4 +451,12 @@ protected:
   void xRestoreTrialFromSpare(TComDataCU* temp);
 
   // ==== private helpers of TEncCu.cpp / TEncCuTree.cpp / TEncCuQp.cpp (cutree) ====
+  // The three keys a node looks its route up with: which neighbours are decided (key 0)
+  // and how far the decided area reaches above-right and below-left (keys 1 and 2, with
+  // the split restriction and the part index in their low two bits).
+  void xRouteKeys(const TComDataCU* cu, uint32_t width, uint32_t height, int splitRestriction,
+                  uint32_t keys[3]) const;
+  // The trial CU's inter SATD: all ones, or for an inter best CU of a P/B slice the
+  // Hadamard (SAD when lossless) luma cost of the best CU's motion-compensated prediction.
+  void xMeasureInterSatd(TComDataCU* best, TComDataCU* temp, uint32_t width, uint32_t height);
 };
