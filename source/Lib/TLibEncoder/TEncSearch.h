@@ -548,6 +548,10 @@ public:
   // 1..n; row 0 is swap space. False, with all parameters 0, when a pivot is zero or a
   // parameter is not finite.
   static bool xSolveLinearSystem(double matrix[AFFINE_MATRIX_SIDE][AFFINE_MATRIX_SIDE], int n, double* params);
+  // A control point's change in samples to 1/16 sample: 4 v rounded to the nearest
+  // integer (halves away from zero), times 4. A change beyond every control-point bound
+  // is clamped first, so that the conversion is defined for any finite value.
+  static int affineDeltaToSixteenths(double samples);
 
 protected:
   // The list's affine motion of triple (copied) and refIdx over the CU.
