@@ -23,6 +23,10 @@ SceneOptions sceneOf(int width, int height, SliceType type, const std::function<
     top.setLCTUFast(0);
     top.setIMV(false);
     top.setMaxDeltaQP(0);
+    // Quadtree nodes only: the counts below leave the binary and triple split trials out.
+    top.setMaxBTDepth(0);
+    top.setMaxBTDepthISliceL(0);
+    top.setMaxBTDepthISliceC(0);
     if (configure)
     {
       configure(top);
