@@ -537,14 +537,17 @@ struct DecidedCase
   ChromaFormat format;
   int bitDepth;
   bool pcm;
+  SliceType sliceType = I_SLICE;
+  double bitTolerance = 0.03;  // of the decided bits
 };
 
 class TEncCuWriteDecided : public ::testing::TestWithParam<DecidedCase>
 {
 };
 
-// Decides every CTU of an I picture, writes it as the slice's decision pass does (right
-// after its decision, one coder for the slice) and parses the whole slice back.
+// Decides every CTU of a picture, writes it as the slice's decision pass does (right
+// after its decision, one coder for the slice) and parses the whole slice back. A P
+// picture refers to a picture holding its original moved by (3, 1) samples.
 TEST_P(TEncCuWriteDecided, ParserRebuildsEveryDecidedCtu)
 {
   const DecidedCase& c = GetParam();
@@ -553,6 +556,7 @@ TEST_P(TEncCuWriteDecided, ParserRebuildsEveryDecidedCtu)
   o.height = c.height;
   o.format = c.format;
   o.bitDepth = c.bitDepth;
+  o.sliceType = c.sliceType;
   o.configure = [&c](TEncTop& top) {
     top.setUsePCM(c.pcm);
     top.setPCMLog2MinSize(3);
@@ -563,6 +567,26 @@ TEST_P(TEncCuWriteDecided, ParserRebuildsEveryDecidedCtu)
   cutreetest::CuTreeScene scene(o);
   TComSlice* slice = scene.slice;
   slice->setSliceSegmentCurEndCtuTsAddr(scene.numCtus());
+  TComPic ref;
+  const bool inter = c.sliceType != I_SLICE;
+  if (inter)
+  {
+    ref.create(*scene.top.getSPS(), *scene.top.getPPS(), nullptr, nullptr);
+    ref.getSlice(0)->setPOC(0);
+    const SampleGen texture = cutreetest::sceneTexture(c.bitDepth, o.seed);
+    fillPicture(ref.getPicYuvRec(), [&](ComponentID comp, int x, int y) { return texture(comp, x + 3, y + 1); });
+    for (uint32_t addr = 0; addr < ref.getNumberOfCtusInFrame(); addr++)
+    {
+      ref.getCtu(addr)->startCtu(&ref, addr);
+    }
+    slice->setPOC(1);
+    slice->setNumRefIdx(REF_PIC_LIST_0, 1);
+    slice->setRefPic(&ref, REF_PIC_LIST_0, 0);
+    slice->setRefPOC(0, REF_PIC_LIST_0, 0);
+    slice->setEnableTMVPFlag(false);
+    slice->setMaxNumMergeCand(5);
+    scene.top.getSliceEncoder()->setupSearchRange(slice);
+  }
 
   RecordingBinEncoder recorder;
   TEncSbac writer;
@@ -588,14 +612,24 @@ TEST_P(TEncCuWriteDecided, ParserRebuildsEveryDecidedCtu)
     counter->loadContexts(&writer);
   }
   // The writer's count differs from the decision's by the bins the decision leaves out
-  // (CTU flags, terminating bins) and the counter's rounding.
-  EXPECT_NEAR(double(writtenBits), double(decidedBits), 0.03 * double(decidedBits));
+  // (CTU flags, terminating bins) and by the decision rounding every coded part (a CU, a
+  // split) up to whole bits: on these small pictures with many CUs that is 2 to 4 %.
+  EXPECT_NEAR(double(writtenBits), double(decidedBits), c.bitTolerance * double(decidedBits));
 
   // The parser, fed the bins and the segment's final terminating 1.
   TComPic dec;
   dec.create(*scene.top.getSPS(), *scene.top.getPPS(), nullptr, nullptr);
   TComSlice* decSlice = dec.getSlice(0);
-  decSlice->setSliceType(I_SLICE);
+  decSlice->setSliceType(c.sliceType);
+  if (inter)
+  {
+    decSlice->setPOC(1);
+    decSlice->setNumRefIdx(REF_PIC_LIST_0, 1);
+    decSlice->setRefPic(&ref, REF_PIC_LIST_0, 0);
+    decSlice->setRefPOC(0, REF_PIC_LIST_0, 0);
+    decSlice->setEnableTMVPFlag(false);
+    decSlice->setMaxNumMergeCand(5);
+  }
   decSlice->setSliceQp(slice->getSliceQp());
   decSlice->setMaxBTSize(slice->getMaxBTSize());
   decSlice->setSliceSegmentCurEndCtuTsAddr(scene.numCtus());
@@ -623,20 +657,29 @@ TEST_P(TEncCuWriteDecided, ParserRebuildsEveryDecidedCtu)
     EXPECT_EQ(last, addr + 1 == scene.numCtus());
     EXPECT_FALSE(entropy.hasDecodingError());
     expectSameTree(scene.pic->getCtu(addr), ctu, CHANNEL_TYPE_LUMA, true);
-    expectSameTree(scene.pic->getCtu(addr), ctu, CHANNEL_TYPE_CHROMA, true);
+    if (!inter)
+    {
+      expectSameTree(scene.pic->getCtu(addr), ctu, CHANNEL_TYPE_CHROMA, true);
+    }
   }
   EXPECT_TRUE(bins.allConsumed());
   EXPECT_FALSE(bins.overrun);
   script.pop_back();
   EXPECT_EQ(describe(bins.requests), describe(script) + " T:1");
   dec.destroy();
+  if (inter)
+  {
+    ref.destroy();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, TEncCuWriteDecided,
                          ::testing::Values(DecidedCase{ "Crop72x40", 72, 40, CHROMA_420, 8, false },
                                            DecidedCase{ "Gray64x64", 64, 64, CHROMA_400, 8, false },
                                            DecidedCase{ "TenBit444", 64, 64, CHROMA_444, 10, false },
-                                           DecidedCase{ "WithPcm", 64, 64, CHROMA_420, 8, true }),
+                                           DecidedCase{ "WithPcm", 64, 64, CHROMA_420, 8, true },
+                                           DecidedCase{ "PPicture", 64, 64, CHROMA_420, 8, false, P_SLICE, 0.05 },
+                                           DecidedCase{ "PCrop72x40", 72, 40, CHROMA_420, 8, false, P_SLICE, 0.05 }),
                          [](const ::testing::TestParamInfo<DecidedCase>& info) {
                            return std::string(info.param.name);
                          });
