@@ -93,6 +93,20 @@ TEST(AffineSolver, SingularSystemsGiveZeroParameters)
   }
 }
 
+TEST(AffineSolver, ChangesRoundToQuarterSamplesAndHugeOnesAreClamped)
+{
+  const struct
+  {
+    double samples;
+    int sixteenths;
+  } cases[] = { { 0.0, 0 },     { 0.124, 0 },   { 0.125, 4 },    { -0.125, -4 },          { 0.374, 4 },
+                { 0.375, 8 },   { -1.0, -16 },  { 2.6, 40 },     { 1e300, 4 << 20 },      { -1e300, -(4 << 20) } };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(TEncSearch::affineDeltaToSixteenths(c.samples), c.sixteenths) << c.samples;
+  }
+}
+
 TEST(AffineGradients, RampAndProductGiveTheirSobelSums)
 {
   const int w = 16;
@@ -276,6 +290,34 @@ struct AffineSearchRun
   AffineSearchScene scene;
   TEncSearch::AffineFourParameterResults fourParameter;
 };
+
+TEST(AffineGradientSearch, NearlySingularSystemsStayWithinTheBounds)
+{
+  // One bright sample on a flat block gives gradients around it only: the equations are
+  // close to singular.
+  for (int type : { 0, 1 })
+  {
+    SCOPED_TRACE(::testing::Message() << "type " << type);
+    AffineSearchScene scene;
+    const int ref = scene.s.scene.addReference(REF_PIC_LIST_0, 0,
+                                               [](ComponentID, int x, int y) { return x == 70 && y == 70 ? 250 : 90; });
+    TComDataCU* cu = scene.cu(32, 32);
+    scene.s.setOriginal([](ComponentID, int x, int y) { return x == 9 && y == 5 ? 250 : 90; });
+    scene.startCu(cu);
+    const MotionVector zero[3];
+    MotionVector triple[3] = { MotionVector(), MotionVector(), MotionVector() };
+    uint32_t bits = 0;
+    uint32_t cost = 0;
+    scene.s.search.xAffineGradientSearch(cu, &scene.s.org, 0, REF_PIC_LIST_0, zero, ref, triple, bits, cost, type,
+                                         false);
+    const TComDataCU::MvClipBounds b = TComDataCU::getMvClipBounds(128, 128, 64, 64, 64);
+    for (const MotionVector& mv : triple)
+    {
+      EXPECT_EQ(b.clipHor(mv.getHor()), mv.getHor());
+      EXPECT_EQ(b.clipVer(mv.getVer()), mv.getVer());
+    }
+  }
+}
 
 TEST(AffineMotionSearch, WarpedContentGivesAnAffineListZeroResult)
 {

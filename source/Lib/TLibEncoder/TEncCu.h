@@ -421,8 +421,6 @@ protected:
   void xFinishSplitTrial(TComDataCU*& best, TComDataCU*& temp, const SplitNode& node, uint32_t lastPartWidth,
                          uint32_t lastPartHeight, SplitTrialParams& params, SplitTrialResult& result,
                          bool recordHistory);
-  // Byte-limited slices: the best result would overrun the slice and is not the first CTU.
-  bool xSliceByteLimitReached(const TComDataCU* best) const;
   // Marks the block's units of the CTU's coded map (fill 1 coded, 0 not coded).
   static void xMarkCodedMap(const TComDataCU* cu, uint32_t width, uint32_t height, uint8_t fill);
 

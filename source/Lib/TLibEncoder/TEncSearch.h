@@ -475,6 +475,35 @@ public:
   // result.cost; otherwise the CU's lists are left cleared.
   void xAffineMotionSearch(TComDataCU* cu, TComYuv* org, uint32_t partIdx, AffineSearchResult& result,
                            AffineFourParameterResults& fourParameter, const AffineSearchOptions& options);
+  // The affine branch of the inter search, after the HEVC decision of cost hevcCost is
+  // on the CU: the four-parameter search, the six-parameter one unless the first clearly
+  // lost, and the affine-flag cost comparison. Returns the affine type of the better
+  // affine result (0 when none was found); the CU holds that result when it wins, else
+  // the HEVC decision restored field for field with the affine flag 0.
+  int xChooseAffineOverHevc(TComDataCU* cu, const TComDataCU* bestCu, TComYuv* org, uint32_t partIdx,
+                            Distortion hevcCost, bool skipBiSearch);
+  // The corner motions and constructed candidates of a CU, as
+  // TComDataCU::buildComplexMergeCandidates gives them (fill with
+  // cu->buildComplexMergeCandidates(s.cornerInterDir, s.cornerMotion, s.cornerCount,
+  // s.distinct, s.candidates, s.numCandidates) after zeroing cornerInterDir and distinct).
+  static const int MERGE_COMPLEX_MAX_CANDS = 8;  // TComDataCU::MAX_COMPLEX_MERGE_CANDS
+  struct MergeComplexCandidateSet
+  {
+    uint8_t cornerInterDir[NUM_COMPLEX_MERGE_CORNERS] = {};
+    MvRefPair cornerMotion[2 * NUM_COMPLEX_MERGE_CORNERS];
+    int cornerCount[2] = {};
+    int distinct[NUM_COMPLEX_MERGE_TYPES][2] = {};
+    int candidates[MERGE_COMPLEX_MAX_CANDS] = {};
+    int numCandidates = 0;
+  };
+  // Tries every candidate of the set on the CU (merge-complex flag set meanwhile) and
+  // returns the one whose prediction has the lowest luma distortion, the lower index on
+  // ties: its inter direction, record and index, and the distortion (UINT32_MAX when
+  // the set is empty). The CU keeps the motion, record and index of the last candidate
+  // tried and its merge-complex flag is cleared.
+  void evaluateMergeComplexCandidates(TComDataCU* cu, TComYuv* org, const MergeComplexCandidateSet& set,
+                                      int& interDir, MergeComplexCandidateRecord& record, uint32_t& bestIndex,
+                                      uint32_t& bestDistortion);
   // Writes a found result over the CU at partIdx: affine and type flags, merge flag 0,
   // per used list the sub-block motion, reference index, corner MVDs, MVP index and
   // count, the other list cleared, and the inter direction.
@@ -519,6 +548,10 @@ public:
   // 1..n; row 0 is swap space. False, with all parameters 0, when a pivot is zero or a
   // parameter is not finite.
   static bool xSolveLinearSystem(double matrix[AFFINE_MATRIX_SIDE][AFFINE_MATRIX_SIDE], int n, double* params);
+  // A control point's change in samples to 1/16 sample: 4 v rounded to the nearest
+  // integer (halves away from zero), times 4. A change beyond every control-point bound
+  // is clamped first, so that the conversion is defined for any finite value.
+  static int affineDeltaToSixteenths(double samples);
 
 protected:
   // The list's affine motion of triple (copied) and refIdx over the CU.

@@ -476,3 +476,77 @@ void TEncSearch::installAffineResult(TComDataCU* cu, uint32_t partIdx, const Aff
   }
   cu->setInterDirSubParts(result.interDir, partIdx);
 }
+
+int TEncSearch::xChooseAffineOverHevc(TComDataCU* cu, const TComDataCU* bestCu, TComYuv* org, uint32_t partIdx,
+                                      Distortion hevcCost, bool skipBiSearch)
+{
+  const uint32_t width = cu->getWidth(partIdx);
+  const uint32_t height = cu->getHeight(partIdx);
+  // The HEVC decision, uniform over the CU.
+  struct SavedList
+  {
+    MvRefPair motion;
+    MotionVector mvd;
+    int mvpIdx;
+    int mvpNum;
+  } saved[2];
+  for (int l = 0; l < 2; l++)
+  {
+    const RefPicList list = RefPicList(l);
+    const CuMotionField* field = cu->getCUMvField(list);
+    saved[l] = { field->getMvRefPair(partIdx), field->getMvd(partIdx), cu->getMVPIdx(list, partIdx),
+                 cu->getMVPNum(list, partIdx) };
+  }
+  const uint8_t savedMergeFlag = cu->getMergeFlag(partIdx);
+  const uint8_t savedMergeIndex = cu->getMergeIndex(partIdx);
+  const uint8_t savedInterDir = cu->getInterDir(partIdx);
+
+  AffineSearchResult affine;
+  AffineFourParameterResults fourParameter;
+  AffineSearchOptions options;
+  options.skipBiSearch = skipBiSearch;
+  options.affineType = 0;
+  xAffineMotionSearch(cu, org, partIdx, affine, fourParameter, options);
+  // The six-parameter search runs unless the four-parameter result clearly lost: worse
+  // than the HEVC decision while the best CU so far uses no affine motion.
+  const bool bestUsesAffine = bestCu != nullptr && (bestCu->getMergeComplexFlag(0) != 0 || bestCu->isAffine(0));
+  if (bestUsesAffine || !(hevcCost < Distortion(affine.cost)))
+  {
+    options.affineType = 1;
+    xAffineMotionSearch(cu, org, partIdx, affine, fourParameter, options);
+  }
+
+  bool affineWins = false;
+  if (affine.found)
+  {
+    assert(hevcCost != Distortion(UINT32_MAX) && "uiHevcCost != MAX_UINT");
+    assert(affine.cost != UINT32_MAX && "uiAffineCost != MAX_UINT");
+    installAffineResult(cu, partIdx, affine);
+    const Distortion affineSide = Distortion(affine.cost) + m_pcRdCost->getCostOfOneBit() +
+                                  m_pcRdCost->getMotionCost(affineFlagBitCost(cu, partIdx, true));
+    const Distortion hevcSide = hevcCost + m_pcRdCost->getMotionCost(affineFlagBitCost(cu, partIdx, false));
+    affineWins = affineSide < hevcSide;
+  }
+  if (affineWins)
+  {
+    assert(cu->isAffine(partIdx) && "pcCU->isAffine(uiPartAddr)");
+  }
+  else
+  {
+    cu->fillPartRectByte(0, cu->getAffineFlag(), partIdx, width, height);
+    cu->setMergeFlagSubParts(savedMergeFlag, partIdx);
+    cu->setMergeIndexSubParts(savedMergeIndex, partIdx);
+    cu->setInterDirSubParts(savedInterDir, partIdx);
+    const CuPartitionLayout layout = cu->getPartitionLayout();
+    for (int l = 0; l < 2; l++)
+    {
+      const RefPicList list = RefPicList(l);
+      CuMotionField* field = cu->getCUMvField(list);
+      field->fillMvRefPair(saved[l].motion, layout, partIdx, width, height);
+      field->fillMvd(saved[l].mvd, layout, partIdx, width, height);
+      cu->setMVPIdxSubParts(saved[l].mvpIdx, list, partIdx);
+      cu->setMVPNumSubParts(saved[l].mvpNum, list, partIdx);
+    }
+  }
+  return affine.found ? affine.affineType : 0;
+}

@@ -16,16 +16,6 @@
 
 namespace
 {
-// A parameter's change of a control point, in samples, to 1/16 sample: 4 v rounded to
-// the nearest quarter sample (halves away from zero), times 4. Changes beyond any
-// control-point bound are clamped first, so that the conversion is defined.
-int deltaToSixteenths(double samples)
-{
-  const double quarterLimit = double(1 << 20);
-  const double quarters = std::max(-quarterLimit, std::min(quarterLimit, 4.0 * samples));
-  return int(std::lround(quarters)) * 4;
-}
-
 MotionVector clipToBounds(const TComDataCU::MvClipBounds& b, int hor, int ver)
 {
   return MotionVector(Clip3(INT16_MIN, int(INT16_MAX), b.clipHor(hor)), Clip3(INT16_MIN, int(INT16_MAX), b.clipVer(ver)));
@@ -34,6 +24,14 @@ MotionVector clipToBounds(const TComDataCU::MvClipBounds& b, int hor, int ver)
 // Whether the four-parameter model of a W x H CU codes CP2 rather than CP1.
 bool codesBottomLeft(int width, int height) { return height / width >= 2; }
 }  // namespace
+
+int TEncSearch::affineDeltaToSixteenths(double samples)
+{
+  // 2^20 quarter samples lie beyond every control-point bound.
+  const double quarterLimit = double(1 << 20);
+  const double quarters = std::max(-quarterLimit, std::min(quarterLimit, 4.0 * samples));
+  return int(std::lround(quarters)) * 4;
+}
 
 void TEncSearch::xHorizontalGradients(const Pel* pred, int predStride, int32_t* gradient, int gradientStride,
                                       int width, int height)
@@ -243,23 +241,23 @@ void TEncSearch::xAffineGradientSearch(TComDataCU* cu, TComYuv* org, uint32_t pa
       break;  // a singular system moves nothing
     }
 
-    int delta[3][2] = { { deltaToSixteenths(p[0]), deltaToSixteenths(p[2]) } };
+    int delta[3][2] = { { affineDeltaToSixteenths(p[0]), affineDeltaToSixteenths(p[2]) } };
     if (sixParameter)
     {
-      delta[1][0] = deltaToSixteenths(p[0] + w * p[1]);
-      delta[1][1] = deltaToSixteenths(p[2] + w * p[3]);
-      delta[2][0] = deltaToSixteenths(p[0] + h * p[4]);
-      delta[2][1] = deltaToSixteenths(p[2] + h * p[5]);
+      delta[1][0] = affineDeltaToSixteenths(p[0] + w * p[1]);
+      delta[1][1] = affineDeltaToSixteenths(p[2] + w * p[3]);
+      delta[2][0] = affineDeltaToSixteenths(p[0] + h * p[4]);
+      delta[2][1] = affineDeltaToSixteenths(p[2] + h * p[5]);
     }
     else if (!bottomLeft)
     {
-      delta[1][0] = deltaToSixteenths(p[0] + w * p[1]);
-      delta[1][1] = deltaToSixteenths(p[2] - w * p[3]);
+      delta[1][0] = affineDeltaToSixteenths(p[0] + w * p[1]);
+      delta[1][1] = affineDeltaToSixteenths(p[2] - w * p[3]);
     }
     else
     {
-      delta[2][0] = deltaToSixteenths(p[0] + h * p[3]);
-      delta[2][1] = deltaToSixteenths(p[2] + h * p[1]);
+      delta[2][0] = affineDeltaToSixteenths(p[0] + h * p[3]);
+      delta[2][1] = affineDeltaToSixteenths(p[2] + h * p[1]);
     }
     bool moves = false;
     for (const int* d : delta)

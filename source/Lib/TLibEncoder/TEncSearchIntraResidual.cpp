@@ -80,6 +80,8 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
   saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
 }
 
+// The buffers of the size class of the tree being coded (the chroma tree of an I slice
+// has sizes of its own).
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
   const ChannelType tree = cu->getSlice()->getTextType();  // chroma-tree CUs size their chroma entries only
