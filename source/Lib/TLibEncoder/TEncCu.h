@@ -57,8 +57,8 @@ public:
   static const int FULL_RES_SAVE_STRIDE = MAX_CU_SIZE;
   static const int REDUCED_SAVE_STRIDE = MAX_CU_SIZE / 2;
 
-  // Work done since construction, for tests and the benchmark; checks are counted where
-  // the decision calls them.
+  // Work done since construction, for tests and the benchmark; each check and split trial
+  // counts its own runs.
   struct Counters
   {
     uint64_t nodes = 0;             // xSearchCuTree calls
@@ -421,8 +421,6 @@ protected:
   void xFinishSplitTrial(TComDataCU*& best, TComDataCU*& temp, const SplitNode& node, uint32_t lastPartWidth,
                          uint32_t lastPartHeight, SplitTrialParams& params, SplitTrialResult& result,
                          bool recordHistory);
-  // Byte-limited slices: the best result would overrun the slice and is not the first CTU.
-  bool xSliceByteLimitReached(const TComDataCU* best) const;
   // Marks the block's units of the CTU's coded map (fill 1 coded, 0 not coded).
   static void xMarkCodedMap(const TComDataCU* cu, uint32_t width, uint32_t height, uint8_t fill);
 
