@@ -446,6 +446,9 @@ protected:
   void xPredictInterWithObmc(TComDataCU* cu, TComYuv* pred);
   // Bi-predicted vectors that the prediction refined in the CU, back into candidate c.
   void xKeepRefinedMergeMotion(const TComDataCU* cu, MergeCandidates& cands, int c);
+  // The constructed affine merge candidate of the merge check: the choice of the search,
+  // then its residual pass and (after a coded residual) its skip pass.
+  void xTryMergeComplex(TComDataCU*& best, TComDataCU*& temp, int numPasses);
   // The trial CU into the spare CU of its size, and back.
   void xSaveTrialToSpare(TComDataCU* temp);
   void xRestoreTrialFromSpare(TComDataCU* temp);
