@@ -53,6 +53,7 @@ struct FakeTrial
   bool skip = false;
   bool residual = true;
   uint32_t bits = 100;
+  uint32_t distortion = 0;
   double cost = MAX_DOUBLE;
   bool earlySkip = false;   // merge check: report early skip detection
   int numNonZero = 1;       // intra check
@@ -156,7 +157,7 @@ private:
     temp->setSkipFlagSubParts(t.skip ? 1 : 0);
     temp->setCbfSubParts(t.residual ? 1 : 0, COMPONENT_Y, 0);
     temp->setTotalBits(t.bits);
-    temp->setTotalDistortion(0);
+    temp->setTotalDistortion(t.distortion);
     temp->setTotalCost(t.cost);
     if (temp->getTotalCost() < best->getTotalCost())
     {
