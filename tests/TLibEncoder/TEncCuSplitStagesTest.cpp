@@ -144,3 +144,41 @@ TEST(TEncCuSplitStages, UnsplitBestAfterBothBinaryDirectionsCancelsTheQuadtreeSp
     EXPECT_EQ(scene.cu.getCounters().quadSplitTrials, c.quadTrials);
   }
 }
+
+TEST(TEncCuSplitStages, RealIntraDecisionWithBinaryAndTripleSplitsIsCompleteAndRepeatable)
+{
+  // The real checks on the seeded texture, 72 x 40 so that the CTUs cross both picture
+  // edges: every CTU gets a finite cost and its whole area coded, some block is binary or
+  // triple split, and a second run decides the same trees.
+  auto run = [](std::vector<uint32_t>& codes, std::vector<double>& costs) {
+    SceneOptions o;
+    o.width = 72;
+    o.height = 40;
+    CuTreeScene scene(o);
+    for (uint32_t addr = 0; addr < scene.numCtus(); addr++)
+    {
+      TComDataCU* ctu = scene.decide(addr);
+      costs.push_back(ctu->getTotalCost());
+      EXPECT_LT(ctu->getTotalCost(), MAX_DOUBLE) << addr;
+      // Parts outside the picture count as coded too.
+      EXPECT_EQ(scene.pic->getCodedAreaInCTU(), 64 * 64) << addr;
+      for (uint32_t p = 0; p < ctu->getTotalNumPart(); p++)
+      {
+        codes.push_back(ctu->getBTSplitCode(CHANNEL_TYPE_LUMA, p));
+      }
+    }
+    return scene.cu.getCounters().binarySplitTrials + scene.cu.getCounters().tripleSplitTrials;
+  };
+  std::vector<uint32_t> codes[2];
+  std::vector<double> costs[2];
+  EXPECT_GT(run(codes[0], costs[0]), 0u);
+  run(codes[1], costs[1]);
+  EXPECT_EQ(codes[0], codes[1]);
+  EXPECT_EQ(costs[0], costs[1]);
+  bool anySplit = false;
+  for (uint32_t code : codes[0])
+  {
+    anySplit = anySplit || code != 0;
+  }
+  EXPECT_TRUE(anySplit);
+}
