@@ -188,6 +188,7 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
       {
         continue;
       }
+      m_counters.mergeRdTrials[pass]++;
       xApplyMergeCandidate(temp, cands, c);
       TComYuv* pred = m_ppcPredYuvTemp[w][h];
       if (preselected)
