@@ -167,3 +167,17 @@ TEST(TEncCuMerge, FastDecisionStopsResidualPassesOnceTheBestHasNoResidual)
     }
   }
 }
+
+TEST(TEncCuMerge, EarlySkipDetectionFromAMergeBestWithoutResidual)
+{
+  for (bool esd : { false, true })
+  {
+    SCOPED_TRACE(esd);
+    MergeSetup setup;
+    setup.esd = esd;
+    setup.referenceNoise = 1;
+    MergeScene s(setup);
+    const TEncCu::Counters& n = s.decide();
+    EXPECT_EQ(n.earlySkips, esd ? 1u : 0u);
+  }
+}
