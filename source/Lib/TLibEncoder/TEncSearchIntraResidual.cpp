@@ -50,6 +50,15 @@ Pel* pictureReconstruction(TComDataCU* cu, ComponentID compID, int& stride)
   stride = rec->getStride(compID);
   return rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu()));
 }
+
+// Size classes of the CU in the tree being coded: in the chroma tree of an I slice the
+// CU's luma entries belong to another tree.
+void treeSizeClasses(const TComDataCU* cu, int& w, int& h)
+{
+  const ChannelType ch = cu->getSlice()->getTextType();
+  w = g_aucConvertToBit[cu->getWidth(ch, 0)];
+  h = g_aucConvertToBit[cu->getHeight(ch, 0)];
+}
 }  // namespace
 
 TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
@@ -84,25 +93,25 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
 // has sizes of its own).
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const ChannelType tree = cu->getSlice()->getTextType();  // chroma-tree CUs size their chroma entries only
-  const int w = g_aucConvertToBit[cu->getWidth(tree, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(tree, 0)];
+  int w = 0;
+  int h = 0;
+  treeSizeClasses(cu, w, h);
   return m_residualBuffers[compID].classCoeffs[0][w][h].data();
 }
 
 TCoeff* TEncSearch::xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const ChannelType tree = cu->getSlice()->getTextType();  // chroma-tree CUs size their chroma entries only
-  const int w = g_aucConvertToBit[cu->getWidth(tree, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(tree, 0)];
+  int w = 0;
+  int h = 0;
+  treeSizeClasses(cu, w, h);
   return m_residualBuffers[compID].classCoeffs[1][w][h].data();
 }
 
 TComYuv* TEncSearch::xIntraTmpRecon(const TComDataCU* cu)
 {
-  const ChannelType tree = cu->getSlice()->getTextType();  // chroma-tree CUs size their chroma entries only
-  const int w = g_aucConvertToBit[cu->getWidth(tree, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(tree, 0)];
+  int w = 0;
+  int h = 0;
+  treeSizeClasses(cu, w, h);
   return &m_pcQTTempTComYuv[w][h];
 }
 
