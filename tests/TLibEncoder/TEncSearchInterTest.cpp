@@ -280,3 +280,58 @@ TEST(InterSearch, PredictionCostOfTheCuMotion)
   EXPECT_GT(s.search.xPredictionCost(cu, &s.org, dist), 0u);
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+// Both references offset so that only their average matches the original.
+void addAveragingReferences(InterSearchScene& s)
+{
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  s.addShiftedReference(REF_PIC_LIST_1, 12, -4, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 6, 1);
+  perturbReference(s.scene.reference(REF_PIC_LIST_1, 0), 6, -1);
+}
+
+TEST(InterSearch, SavedRouteWithoutBiSkipsTheBiSearch)
+{
+  for (int storedDir : { 3, 1 })
+  {
+    SCOPED_TRACE(storedDir);
+    InterSearchScene s(interSceneOptions(B_SLICE));
+    addAveragingReferences(s);
+    TComDataCU* cu = s.cu();
+    const uint32_t classW = g_aucConvertToBit[16];
+    s.search.setRouteField(TEncSearch::ROUTE_STATE, cu->getRouteIdx(), cu->getZorderIdxInCtu(), classW, classW, 2);
+    s.search.setRouteField(TEncSearch::ROUTE_INTER_DIR, cu->getRouteIdx(), cu->getZorderIdxInCtu(), classW, classW,
+                           uint8_t(storedDir));
+    s.searchInter();
+    EXPECT_EQ(storedDir == 3, cu->getInterDir(0) == 3);
+  }
+}
+
+TEST(InterSearch, MvPrecisionCuCodesWholeSampleDifferences)
+{
+  for (int imv : { 1, 2 })
+  {
+    SCOPED_TRACE(imv);
+    InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, [](TComSPS& sps, TComPPS&) { sps.setIMV(true); }));
+    s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -4);
+    TComDataCU* cu = s.cu();
+    cu->setiMVFlagSubParts(uint8_t(imv));
+    s.searchInter();
+    const int step = imv == 2 ? 64 : 16;
+    CuMotionField* field = cu->getCUMvField(REF_PIC_LIST_0);
+    const MotionVector mv = field->getMv(0);
+    const MotionVector mvd = field->getMvd(0);
+    EXPECT_EQ(0, mvd.getHor() % step);
+    EXPECT_EQ(0, mvd.getVer() % step);
+    const int mvpIdx = cu->getMVPIdx(REF_PIC_LIST_0, 0);
+    ASSERT_GE(mvpIdx, 0);
+    EXPECT_EQ(mv - field->getMvpCandidateList()->m_acMvCand[mvpIdx], mvd);
+    // Four whole samples are reachable at either precision.
+    EXPECT_EQ(mvOfSamples(-4, -4), mv);
+  }
+}
+}  // namespace
