@@ -335,3 +335,38 @@ TEST(InterSearch, MvPrecisionCuCodesWholeSampleDifferences)
   }
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+// The KLT trial of a best inter CU with a coded residual: whether the KLT wins or its
+// basis cannot be trained, the CU reconstructs as the decoder rebuilds it.
+TEST(InterResidual, KltTrialReconstructsAsTheDecoder)
+{
+  auto configure = [](TComSPS& sps, TComPPS&) {
+    sps.setUseKLT(1);
+    sps.setUseInterKLT(1);
+  };
+  InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, configure));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 7, 1);
+  s.trQuant.configure(MAX_CU_SIZE, 2);
+  s.search.destroy();
+  s.search.init(&s.cfg, &s.trQuant, 16, 4, 1, 16, 16, 2, &s.entropy, &s.rd, s.coders, &s.goOn);
+  s.search.buildSubSampleReferencePictures(s.slice()->getRefPic(REF_PIC_LIST_0, 0));
+  s.searchInter();
+  TEncSearch::setInterKltTrial(true);
+  s.codeResidual(false);
+  TEncSearch::setInterKltTrial(false);
+  EXPECT_GT(s.search.getInterSearchCounters().residualAlternatives[COMPONENT_Y], 1u);
+  EXPECT_EQ(1u, s.search.getInterSearchCounters().kltDerivations);
+
+  TComYuv expected;
+  expected.create(16, 16, CHROMA_420);
+  decoderReconstruction(s, expected);
+  EXPECT_TRUE(sameBlock(s.recon, expected, 16, 16));
+  EXPECT_EQ(s.cu()->getTotalBits(), freshCuBits(s));
+  expected.destroy();
+}
+}  // namespace
