@@ -184,6 +184,7 @@ TEST(InterResidual, ReconstructionAndBitsMatchTheCodedCu)
     { "EMT", CHROMA_420, 8, false, 1, false, false, false },
     { "bilateral", CHROMA_420, 8, false, 0, true, false, false },
     { "4:0:0 10 bit", CHROMA_400, 10, false, 0, false, false, false },
+    { "4:2:2 10 bit", CHROMA_422, 10, false, 0, false, false, false },
     { "4:4:4 cross-component", CHROMA_444, 8, false, 0, false, false, true },
     { "lossless", CHROMA_420, 8, false, 0, false, true, false },
   };
