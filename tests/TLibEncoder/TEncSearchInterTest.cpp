@@ -244,3 +244,94 @@ TEST(InterResidual, SkipRequestAndResidualFreeMergeCuAreSkips)
   }
 }
 }  // namespace
+
+namespace
+{
+using namespace vextest;
+
+TEST(InterResidual, FastInterEmtWithoutObmcKeepsTheEmtFlagOff)
+{
+  auto configure = [](TComSPS& sps, TComPPS&) {
+    sps.setUseInterEMT(1);
+    sps.setUseOBMC(true);
+  };
+  InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, configure));
+  s.cfg.setInterEMT(true);
+  s.cfg.setFastInterEMT(true);
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 9, 1);
+  s.searchInter();
+  s.codeResidual(false);
+  EXPECT_TRUE(s.cu()->hasAnyCbf(0));
+  EXPECT_EQ(0, s.cu()->getEmtCuFlag(0));
+  EXPECT_EQ(s.cu()->getTotalBits(), freshCuBits(s));
+}
+
+TEST(InterSearch, PredictionCostOfTheCuMotion)
+{
+  InterSearchScene s(interSceneOptions(P_SLICE));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -2);
+  TComDataCU* cu = s.cu();
+  InterTestScene::setMotion(cu, MvRefPair(mvOfSamples(-4, -2), 0), MvRefPair());
+  Distortion dist = 1;
+  EXPECT_EQ(0u, s.search.xPredictionCost(cu, &s.org, dist));
+  EXPECT_EQ(0u, dist);
+  InterTestScene::setMotion(cu, MvRefPair(mvOfSamples(0, 0), 0), MvRefPair());
+  EXPECT_GT(s.search.xPredictionCost(cu, &s.org, dist), 0u);
+}
+}  // namespace
+
+namespace
+{
+using namespace vextest;
+
+// Both references offset so that only their average matches the original.
+void addAveragingReferences(InterSearchScene& s)
+{
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  s.addShiftedReference(REF_PIC_LIST_1, 12, -4, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 6, 1);
+  perturbReference(s.scene.reference(REF_PIC_LIST_1, 0), 6, -1);
+}
+
+TEST(InterSearch, SavedRouteWithoutBiSkipsTheBiSearch)
+{
+  for (int storedDir : { 3, 1 })
+  {
+    SCOPED_TRACE(storedDir);
+    InterSearchScene s(interSceneOptions(B_SLICE));
+    addAveragingReferences(s);
+    TComDataCU* cu = s.cu();
+    const uint32_t classW = g_aucConvertToBit[16];
+    s.search.setRouteField(TEncSearch::ROUTE_STATE, cu->getRouteIdx(), cu->getZorderIdxInCtu(), classW, classW, 2);
+    s.search.setRouteField(TEncSearch::ROUTE_INTER_DIR, cu->getRouteIdx(), cu->getZorderIdxInCtu(), classW, classW,
+                           uint8_t(storedDir));
+    s.searchInter();
+    EXPECT_EQ(storedDir == 3, cu->getInterDir(0) == 3);
+  }
+}
+
+TEST(InterSearch, MvPrecisionCuCodesWholeSampleDifferences)
+{
+  for (int imv : { 1, 2 })
+  {
+    SCOPED_TRACE(imv);
+    InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, [](TComSPS& sps, TComPPS&) { sps.setIMV(true); }));
+    s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -4);
+    TComDataCU* cu = s.cu();
+    cu->setiMVFlagSubParts(uint8_t(imv));
+    s.searchInter();
+    const int step = imv == 2 ? 64 : 16;
+    CuMotionField* field = cu->getCUMvField(REF_PIC_LIST_0);
+    const MotionVector mv = field->getMv(0);
+    const MotionVector mvd = field->getMvd(0);
+    EXPECT_EQ(0, mvd.getHor() % step);
+    EXPECT_EQ(0, mvd.getVer() % step);
+    const int mvpIdx = cu->getMVPIdx(REF_PIC_LIST_0, 0);
+    ASSERT_GE(mvpIdx, 0);
+    EXPECT_EQ(mv - field->getMvpCandidateList()->m_acMvCand[mvpIdx], mvd);
+    // Four whole samples are reachable at either precision.
+    EXPECT_EQ(mvOfSamples(-4, -4), mv);
+  }
+}
+}  // namespace

@@ -23,6 +23,8 @@ class TEncBinCABAC;
 class TComTrQuant;
 class TComRdCost;
 class TEncRateCtrl;
+class TComOutputBitstream;
+struct AlfPictureParams;
 
 class TEncSlice : public WeightPredAnalysis
 {
@@ -62,6 +64,13 @@ public:
   // The decision pass over the CTUs of the current slice; it leaves the picture totals
   // below. Virtual so that a stand-in pass can take its place.
   virtual void decideSliceCtus(TComPic* /*pic*/, bool /*compressEntireSlice*/, bool /*fastDeltaQp*/) {}
+  // The writing pass over the CTUs of the current slice segment into the substreams;
+  // binCount receives the bins coded. Virtual like the decision pass.
+  virtual void writeSliceData(TComPic* /*pic*/, TComOutputBitstream* /*substreams*/, uint32_t& binCount,
+                              AlfPictureParams* /*alfParams*/)
+  {
+    binCount = 0;
+  }
 
   int getNumTrialQps() const { return int(m_trialIntQp.size()); }
   double getTrialLambda(int idx) const { return m_trialLambda.at(size_t(idx)); }
