@@ -108,6 +108,8 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
       "Error: Slice level multiple-QP optimization cannot be used with slices of a fixed number of bytes "
       "(SliceMode 2)!\n\n",
       "" },
+    { { "--WeightedPredB", "--SliceSegmentMode=2", "--SliceSegmentArgument=1500" },
+      "Error: Weighted Prediction is not supported with slice mode determined by max number of bins.\n", "" },
     { { "--SEIKneeFunctionInfo", "--SEIKneeFunctionInputKneePointValue=600 500 900" },
       "Error: The i-th SEIKneeFunctionInputKneePointValue must be greater than the (i-1)-th value\n", "" },
     // GOP structures.

@@ -529,12 +529,25 @@ TEST(CuSyntaxLimits, ReducedResolutionFlagContextFromTheLeftCtu)
 TEST(CuSyntaxLimits, MaximumBinaryDepthAtASinglePictureEdge)
 {
   // 32 x 32 CTUs over a 64 x 48 picture: the bottom row crosses only the bottom edge,
-  // one halving of the CTU size; P slices have minimum QT depth 2 (size 8).
+  // one halving of the CTU size. The raise counts from the depth of the maximum BT size
+  // (not the minimum QT size, 8 here): max(1, 1 - depth + 3).
   CuNeighbourhood pic(64, 48, 32, P_SLICE, 8, CHROMA_420, [](TComSPS& sps, TComPPS&) { sps.setMaxBTDepth(1); });
   pic.slice()->deriveBoundaryHalvings();
   ASSERT_EQ(pic.slice()->getHeightHalvings(), 1);
-  EXPECT_EQ(CabacSyntax::getMaxBTDepth(pic.ctu(0), 0), 1u);
-  EXPECT_EQ(CabacSyntax::getMaxBTDepth(pic.ctu(2), 0), 2u);  // max(1, 1 - 2 + 3)
+  const struct
+  {
+    uint32_t maxBTSize;
+    uint32_t sizeDepth;
+    uint32_t edgeDepth;
+  } cases[] = { { 32, 0, 4 }, { 16, 1, 3 }, { 8, 2, 2 }, { 4, 3, 1 } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.maxBTSize);
+    pic.slice()->setMaxBTSize(c.maxBTSize);
+    EXPECT_EQ(CabacSyntax::getMaxBTSizeDepth(pic.slice()), c.sizeDepth);
+    EXPECT_EQ(CabacSyntax::getMaxBTDepth(pic.ctu(0), 0), 1u);
+    EXPECT_EQ(CabacSyntax::getMaxBTDepth(pic.ctu(2), 0), c.edgeDepth);
+  }
 }
 
 TEST(CuSyntaxLimits, OutOfRangeMvdIsADecodingError)

@@ -469,6 +469,8 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
   check.error(m_sliceSegmentMode < 0 || m_sliceSegmentMode > 3, "SliceSegmentMode exceeds supported range (0 to 3)");
   check.error(m_sliceSegmentMode != 0 && m_sliceSegmentArgument < 1,
               "SliceSegmentArgument should be larger than or equal to 1");
+  check.error((m_weightedPredP || m_weightedPredB) && (m_sliceMode == 2 || m_sliceSegmentMode == 2),
+              "Weighted Prediction is not supported with slice mode determined by max number of bins.");
 
   const bool tilesUsed = m_numTileColumnsMinus1 > 0 || m_numTileRowsMinus1 > 0;
   check.error(m_profile != Profile::HIGHTHROUGHPUTREXT && tilesUsed && m_waveFrontSynchro != 0,

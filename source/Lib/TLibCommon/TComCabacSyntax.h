@@ -32,9 +32,26 @@ inline uint32_t getMaxQtDepth(const TComSlice* slice)
   return log2Side(slice->getSPS()->getCTUSize()) - log2Side(getMinQtSize(slice));
 }
 
+// The maximum binary-tree block side of the tree being coded: 64 for the chroma tree,
+// else the slice's.
+inline uint32_t getMaxBTSize(const TComSlice* slice)
+{
+  return slice->getTextType() == CHANNEL_TYPE_CHROMA ? 64 : slice->getMaxBTSize();
+}
+
+// The quadtree depth at which blocks reach the maximum binary-tree size (0 when the CTU
+// is no larger).
+inline uint32_t getMaxBTSizeDepth(const TComSlice* slice)
+{
+  const uint32_t log2Ctu = log2Side(slice->getSPS()->getCTUSize());
+  const uint32_t log2Bt = log2Side(std::min<uint32_t>(getMaxBTSize(slice), MAX_CU_SIZE));
+  return log2Ctu > log2Bt ? log2Ctu - log2Bt : 0;
+}
+
 // Maximum binary-tree depth of a partition: the SPS value of the tree being coded,
 // raised in a CTU that crosses exactly one picture edge (outside the part that keeps the
-// normal limit) to the halvings of the crossed dimension - the minimum QT depth + 3.
+// normal limit) to the halvings of the crossed dimension - the depth of the maximum BT
+// size + 3. The CU decision, the writer and the parser all take it from here.
 inline uint32_t getMaxBTDepth(const TComDataCU* cu, uint32_t partIdx)
 {
   const TComSlice* slice = cu->getSlice();
@@ -46,7 +63,7 @@ inline uint32_t getMaxBTDepth(const TComDataCU* cu, uint32_t partIdx)
   if (boundary != BOUNDARY_NONE && !cu->isBoundaryPartInside(partIdx))
   {
     const int halvings = boundary == BOUNDARY_BOTTOM_ONLY ? slice->getHeightHalvings() : slice->getWidthHalvings();
-    maxDepth = std::max(maxDepth, halvings - int(getMaxQtDepth(slice)) + 3);
+    maxDepth = std::max(maxDepth, halvings - int(getMaxBTSizeDepth(slice)) + 3);
   }
   return uint32_t(maxDepth);
 }
@@ -93,6 +110,45 @@ inline uint32_t btDirectionContext(uint32_t width, uint32_t height)
 // Split code nibble of a split: 4 horizontal binary, 6 horizontal triple, 8 vertical
 // binary, 10 vertical triple.
 inline uint32_t btSplitNibble(uint32_t vertical, uint32_t triple) { return 4 * (vertical + 1) + 2 * triple; }
+
+// A part of a binary or triple split: offset in the block and size, in samples.
+struct SplitPart
+{
+  uint32_t dx, dy, w, h;
+};
+// The parts of a w x h block split by split-code nibble mode, in coding order; 0 parts
+// for a nibble that is no split.
+inline uint32_t getSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart parts[3])
+{
+  const uint32_t kind = mode & ~SPLIT_CODE_QUARTER_BIT;
+  if (mode == SPLIT_CODE_HOR_BT)
+  {
+    parts[0] = { 0, 0, w, h / 2 };
+    parts[1] = { 0, h / 2, w, h / 2 };
+    return 2;
+  }
+  if (mode == SPLIT_CODE_VER_BT)
+  {
+    parts[0] = { 0, 0, w / 2, h };
+    parts[1] = { w / 2, 0, w / 2, h };
+    return 2;
+  }
+  if (kind == SPLIT_CODE_HOR_TT)
+  {
+    parts[0] = { 0, 0, w, h / 4 };
+    parts[1] = { 0, h / 4, w, h / 2 };
+    parts[2] = { 0, 3 * h / 4, w, h / 4 };
+    return 3;
+  }
+  if (kind == SPLIT_CODE_VER_TT)
+  {
+    parts[0] = { 0, 0, w / 4, h };
+    parts[1] = { w / 4, 0, w / 2, h };
+    parts[2] = { 3 * w / 4, 0, w / 4, h };
+    return 3;
+  }
+  return 0;
+}
 
 // ---- context increments of the block alone ----
 // Inter direction: larger blocks take lower contexts, 0..3.

@@ -7,6 +7,7 @@
 // current channel type; a CTU coded at reduced resolution for it keeps its data on
 // reduced units (start at depth 1 and half the CTU size).
 
+#include "TComCabacSyntax.h"
 #include "TComDataCU.h"
 #include "TComPic.h"
 #include "TComRom.h"
@@ -57,39 +58,10 @@ void walkCodingTreeLeaves(const TComDataCU* ctu, uint32_t zIdx, uint32_t depth, 
   }
 
   const uint32_t code = ctu->getBTSplitModeAt(zIdx, ctu->getBTDepth(zIdx, width, height));
-  struct Part
+  CabacSyntax::SplitPart parts[3];
+  const int numParts = int(CabacSyntax::getSplitParts(code, width, height, parts));
+  if (numParts == 0)
   {
-    uint32_t ox, oy, w, h;
-  };
-  Part parts[3];
-  int numParts = 0;
-  switch (code)
-  {
-  case SPLIT_CODE_HOR_BT:
-    parts[0] = { 0, 0, width, height / 2 };
-    parts[1] = { 0, height / 2, width, height / 2 };
-    numParts = 2;
-    break;
-  case SPLIT_CODE_VER_BT:
-    parts[0] = { 0, 0, width / 2, height };
-    parts[1] = { width / 2, 0, width / 2, height };
-    numParts = 2;
-    break;
-  case SPLIT_CODE_HOR_TT:
-  case SPLIT_CODE_HOR_TT | SPLIT_CODE_QUARTER_BIT:
-    parts[0] = { 0, 0, width, height / 4 };
-    parts[1] = { 0, height / 4, width, height / 2 };
-    parts[2] = { 0, 3 * height / 4, width, height / 4 };
-    numParts = 3;
-    break;
-  case SPLIT_CODE_VER_TT:
-  case SPLIT_CODE_VER_TT | SPLIT_CODE_QUARTER_BIT:
-    parts[0] = { 0, 0, width / 4, height };
-    parts[1] = { width / 4, 0, width / 2, height };
-    parts[2] = { 3 * width / 4, 0, width / 4, height };
-    numParts = 3;
-    break;
-  default:
     leaf(zIdx, width, height);
     return;
   }
@@ -104,9 +76,9 @@ void walkCodingTreeLeaves(const TComDataCU* ctu, uint32_t zIdx, uint32_t depth, 
   }
   for (int i = 0; i < numParts; i++)
   {
-    if (originInside(parts[i].ox, parts[i].oy))
+    if (originInside(parts[i].dx, parts[i].dy))
     {
-      const uint32_t zPart = g_auiRasterToZscan[raster + (parts[i].oy / unitSize) * unitsPerRow + parts[i].ox / unitSize];
+      const uint32_t zPart = g_auiRasterToZscan[raster + (parts[i].dy / unitSize) * unitsPerRow + parts[i].dx / unitSize];
       walkCodingTreeLeaves(ctu, zPart, depth, parts[i].w, parts[i].h, leaf);
     }
   }

@@ -457,6 +457,21 @@ public:
     assert(pair < NUM_SPLIT_SEARCH_PAIRS && elem < 2);
     m_splitSearchPairs[pair][elem] = value;
   }
+  // The route through which the CU decision reached this block (TEncSearch route
+  // cache) and the three keys it was looked up with.
+  uint32_t getRouteIdx() const { return m_routeIdx; }
+  void setRouteIdx(uint32_t idx) { m_routeIdx = idx; }
+  uint32_t getRouteKey(uint32_t i) const
+  {
+    assert(i < 3);
+    return m_routeKeys[i];
+  }
+  const uint32_t* getRouteKeys() const { return m_routeKeys; }
+  void setRouteKey(uint32_t i, uint32_t key)
+  {
+    assert(i < 3);
+    m_routeKeys[i] = key;
+  }
   // Index of this CU among the parts of its last binary/triple split.
   uint32_t getBTPartIdx() const { return m_btPartIdx; }
   // The part index at every binary/triple level, 4 bits a level, first level lowest.
@@ -834,6 +849,8 @@ private:
   uint8_t m_codedChromaQpAdj = 0;
 
   int m_splitSearchPairs[NUM_SPLIT_SEARCH_PAIRS][2];
+  uint32_t m_routeIdx = 0;
+  uint32_t m_routeKeys[3] = {};
   uint32_t m_btPartIdx;
   uint32_t m_btPath;
   uint32_t m_uiQTLeafZorderIdx;
@@ -1005,6 +1022,10 @@ public:
   TComPic* findReferencePictureByPoc(int poc) const;
   // The inter direction over a width x height rectangle of the CU.
   void setSubPuByteInRect(uint8_t value, uint32_t partIdx, uint32_t width, uint32_t height);
+  // Writes a sub-PU merge candidate over the CU: per sub-PU k (getSubPuLayout order) its
+  // inter direction subPuInterDir[k] and the motion subPuMotion[2k] (list 0) and
+  // subPuMotion[2k + 1] (list 1) over its rectangle.
+  void applySubPuMotion(const MvRefPair* subPuMotion, const uint8_t* subPuInterDir);
 
   // ---- scan choice, OBMC neighbour and boundary tests ----
   // Horizontal or vertical scans for small intra blocks of near-vertical or

@@ -267,21 +267,7 @@ bool TComDataCU::resetMotionToIMVPrecision(uint32_t partIdx, TComPrediction* pre
     setMergeTypeSubParts(type);
     if (type == MRG_TYPE_SUBPU_ATMVP || type == MRG_TYPE_SUBPU_ST)
     {
-      uint32_t numPerRow = 0;
-      uint32_t numSubPu = 0;
-      uint32_t subWidth = 0;
-      uint32_t subHeight = 0;
-      getSubPuLayout(numPerRow, numSubPu, subWidth, subHeight);
-      for (uint32_t k = 0; k < numSubPu; k++)
-      {
-        const uint32_t part = getSubPuPartIdx(k);
-        setSubPuByteInRect(subPuDir[type][k], part, subWidth, subHeight);
-        for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
-        {
-          getCUMvField(RefPicList(l))->setMvFieldRect(layout, part, subPuMotion[type][2 * k + l], subWidth,
-                                                      subHeight);
-        }
-      }
+      applySubPuMotion(subPuMotion[type], subPuDir[type]);
     }
     return true;
   }

@@ -48,6 +48,25 @@ void TComDataCU::setSubPuByteInRect(uint8_t value, uint32_t partIdx, uint32_t wi
   fillPartRectByte(value, getInterDir(), partIdx, width, height);
 }
 
+void TComDataCU::applySubPuMotion(const MvRefPair* subPuMotion, const uint8_t* subPuInterDir)
+{
+  uint32_t numPerRow = 0;
+  uint32_t numSubPu = 0;
+  uint32_t subWidth = 0;
+  uint32_t subHeight = 0;
+  getSubPuLayout(numPerRow, numSubPu, subWidth, subHeight);
+  const CuPartitionLayout layout = getPartitionLayout();
+  for (uint32_t k = 0; k < numSubPu; k++)
+  {
+    const uint32_t part = getSubPuPartIdx(k);
+    setSubPuByteInRect(subPuInterDir[k], part, subWidth, subHeight);
+    for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+    {
+      getCUMvField(RefPicList(l))->setMvFieldRect(layout, part, subPuMotion[2 * k + l], subWidth, subHeight);
+    }
+  }
+}
+
 TComPic* TComDataCU::findReferencePictureByPoc(int poc) const
 {
   const int numLists = m_pcSlice->isInterB() ? 2 : 1;

@@ -727,3 +727,11 @@ void TComSlice::deriveBoundaryHalvings()
   m_iWidthHalvings = halvings(m_pcSPS->getPicWidthInLumaSamples(), ctuSize);
   m_iHeightHalvings = halvings(m_pcSPS->getPicHeightInLumaSamples(), ctuSize);
 }
+
+bool TComSlice::chooseCollocatedFromL0() const
+{
+  assert(m_aiNumRefIdx[REF_PIC_LIST_0] > 0 && m_aiNumRefIdx[REF_PIC_LIST_1] > 0 && "both lists hold a reference");
+  const TComSlice* first0 = m_apcRefPicList[REF_PIC_LIST_0][0]->getSlice(0);
+  const TComSlice* first1 = m_apcRefPicList[REF_PIC_LIST_1][0]->getSlice(0);
+  return first0->getSliceQp() > first1->getSliceQp();
+}

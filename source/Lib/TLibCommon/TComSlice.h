@@ -246,6 +246,12 @@ public:
     m_bCheckLDC = b;
     m_mirroredRefIdxValid = false;
   }
+  // Whether the collocated picture of a B slice comes from list 0: true when the first
+  // list-0 reference was coded at a higher slice QP than the first list-1 reference.
+  bool chooseCollocatedFromL0() const;
+  // Smallest POC distance to an active reference; the largest value when none.
+  uint32_t getNearestRefDistance() const { return m_nearestRefDistance; }
+  void setNearestRefDistance(uint32_t d) { m_nearestRefDistance = d; }
   bool getColFromL0Flag() const { return m_colFromL0Flag; }
   void setColFromL0Flag(bool colFromL0) { m_colFromL0Flag = colFromL0; }
   uint32_t getColRefIdx() const { return m_colRefIdx; }
@@ -277,6 +283,9 @@ public:
   // That entry when found, else the first free one, or -1 when none is free.
   int getFirstFreeStatsEntryIdx() const { return m_firstFreeStatsEntryIdx; }
   void setFirstFreeStatsEntryIdx(int idx) { m_firstFreeStatsEntryIdx = idx; }
+  // The entry this slice claimed for recording its final states, or -1.
+  int getStatsRecordIdx() const { return m_statsRecordIdx; }
+  void setStatsRecordIdx(int idx) { m_statsRecordIdx = idx; }
 
   // ---- weighted prediction ----
   // The three component records of a reference.
@@ -378,6 +387,10 @@ public:
   void setSliceQpDelta(int delta) { m_iSliceQpDelta = delta; }
   uint32_t getSliceBits() const { return m_sliceBits; }
   void setSliceBits(uint32_t bits) { m_sliceBits = bits; }
+  // Encoder: the bits of the CTUs of the current slice segment, counted by the decision
+  // pass against a byte-limited segment.
+  uint32_t getSliceSegmentBits() const { return m_sliceSegmentBits; }
+  void setSliceSegmentBits(uint32_t bits) { m_sliceSegmentBits = bits; }
   bool getUseWeightedPred() const { return m_useWeightedPred; }
   void setUseWeightedPred(bool b) { m_useWeightedPred = b; }
   bool getUseWeightedBiPred() const { return m_useWeightedBiPred; }
@@ -480,7 +493,10 @@ private:
   int m_iSliceQpBase = 0;
   int m_iSliceQpDelta = 0;
   uint32_t m_sliceBits = 0;
+  uint32_t m_sliceSegmentBits = 0;
   bool m_useWeightedPred = false;
   bool m_useWeightedBiPred = false;
   ClipParam m_clipParam;
+  uint32_t m_nearestRefDistance = UINT32_MAX;
+  int m_statsRecordIdx = -1;
 };

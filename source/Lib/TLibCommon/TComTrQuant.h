@@ -532,8 +532,12 @@ public:
   int getSliceQpOffset(int qpBase) const { return m_sliceQpOffset[qpBase]; }
   void clearLevelStatistics();
   // Pools one non-zero luma level of an inter CU with its fine-precision level.
-  void addLevelStatistic(TCoeff level, TCoeff fineLevel);
-  int getLevelStatCount(int u) const { return m_levelStatCount[u]; }
+  void addLevelStatistic(TCoeff level, TCoeff fineLevel) { accumulateLevelStatistic(level, fineLevel, m_levelStatSum, m_levelStatCount); }
+  // The same pooling into LEVEL_STAT_MAX + 1 sums and counts of the caller's.
+  static void accumulateLevelStatistic(TCoeff level, TCoeff fineLevel, double* sums, uint32_t* counts);
+  // Adds LEVEL_STAT_MAX + 1 pooled sums and counts to the slice's.
+  void addLevelStatistics(const double* sums, const uint32_t* counts);
+  int getLevelStatCount(int u) const { return int(m_levelStatCount[u]); }
   double getLevelStatSum(int u) const { return m_levelStatSum[u]; }
   // At the end of a slice of base QP qpBase coded at qpUsed: the QP that would have
   // matched the statistics, within qpUsed +- 3, stored as the offset of qpBase.
@@ -571,7 +575,7 @@ private:
 
   CoeffBitEstimates* m_estimatedBits = nullptr;
   int32_t m_sliceQpOffset[MAX_QP + 1] = {};
-  int32_t m_levelStatCount[LEVEL_STAT_MAX + 1] = {};  // by level 1..30
+  uint32_t m_levelStatCount[LEVEL_STAT_MAX + 1] = {};  // by level 1..30
   double m_levelStatSum[LEVEL_STAT_MAX + 1] = {};
   // RDOQ work arrays, 128 x 128 entries; cost arrays by scan position, the others by
   // raster position.

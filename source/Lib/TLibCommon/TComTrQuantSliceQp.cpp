@@ -34,19 +34,28 @@ void TComTrQuant::clearLevelStatistics()
   std::fill(m_levelStatSum, m_levelStatSum + LEVEL_STAT_MAX + 1, 0.0);
 }
 
-void TComTrQuant::addLevelStatistic(TCoeff level, TCoeff fineLevel)
+void TComTrQuant::accumulateLevelStatistic(TCoeff level, TCoeff fineLevel, double* sums, uint32_t* counts)
 {
   const int u = std::abs(level);
   assert(u > 0);
   if (u < LEVEL_STAT_MAX)
   {
-    m_levelStatCount[u]++;
-    m_levelStatSum[u] += fineLevel;
+    counts[u]++;
+    sums[u] += fineLevel;
   }
   else
   {
-    m_levelStatCount[LEVEL_STAT_MAX]++;
-    m_levelStatSum[LEVEL_STAT_MAX] += fineLevel - (int64_t(u) << FINE_PRECISION_BITS);
+    counts[LEVEL_STAT_MAX]++;
+    sums[LEVEL_STAT_MAX] += fineLevel - (int64_t(u) << FINE_PRECISION_BITS);
+  }
+}
+
+void TComTrQuant::addLevelStatistics(const double* sums, const uint32_t* counts)
+{
+  for (int u = 0; u <= LEVEL_STAT_MAX; u++)
+  {
+    m_levelStatSum[u] += sums[u];
+    m_levelStatCount[u] += counts[u];
   }
 }
 

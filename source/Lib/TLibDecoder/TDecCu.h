@@ -55,14 +55,6 @@ public:
   TComPrediction* getPrediction() const { return m_pcPrediction; }
 
 protected:
-  // A part of a binary or ternary split: offset in the block and size.
-  struct SplitPart
-  {
-    uint32_t dx, dy, w, h;
-  };
-  // The parts of a w x h block split by BT split code mode (none: 0 parts).
-  static uint32_t xSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart parts[3]);
-
   // Where a block of the current tree lies: its origin, whether its full-resolution
   // rectangle ends inside the picture in each direction, and the quadtree depth from
   // which an edge block may be split by the binary/ternary tree.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "TDecEntropy.h"
+#include "TLibCommon/TComCabacSyntax.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComReconBilateralFilter.h"
@@ -170,38 +171,6 @@ bool TDecCu::xOriginInside(const TComDataCU* pCtu, uint32_t x, uint32_t y) const
   return right < uint32_t(sps->getPicWidthInLumaSamples()) && bottom < uint32_t(sps->getPicHeightInLumaSamples());
 }
 
-uint32_t TDecCu::xSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart parts[3])
-{
-  const uint32_t kind = mode & ~SPLIT_CODE_QUARTER_BIT;
-  if (mode == SPLIT_CODE_HOR_BT)
-  {
-    parts[0] = { 0, 0, w, h / 2 };
-    parts[1] = { 0, h / 2, w, h / 2 };
-    return 2;
-  }
-  if (mode == SPLIT_CODE_VER_BT)
-  {
-    parts[0] = { 0, 0, w / 2, h };
-    parts[1] = { w / 2, 0, w / 2, h };
-    return 2;
-  }
-  if (kind == SPLIT_CODE_HOR_TT)
-  {
-    parts[0] = { 0, 0, w, h / 4 };
-    parts[1] = { 0, h / 4, w, h / 2 };
-    parts[2] = { 0, 3 * h / 4, w, h / 4 };
-    return 3;
-  }
-  if (kind == SPLIT_CODE_VER_TT)
-  {
-    parts[0] = { 0, 0, w / 4, h };
-    parts[1] = { w / 4, 0, w / 2, h };
-    parts[2] = { 3 * w / 4, 0, w / 4, h };
-    return 3;
-  }
-  return 0;
-}
-
 TDecCu::BlockPlace TDecCu::xPlaceBlock(const TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth,
                                         uint32_t uiHeight) const
 {
@@ -214,10 +183,8 @@ TDecCu::BlockPlace TDecCu::xPlaceBlock(const TComDataCU* pCtu, uint32_t uiAbsPar
   xFullResolutionEnd(pCtu, place.x, place.y, uiWidth, uiHeight, right, bottom);
   place.insideH = right <= uint32_t(sps->getPicWidthInLumaSamples());
   place.insideV = bottom <= uint32_t(sps->getPicHeightInLumaSamples());
-  place.maxBTSize = slice->getTextType() == CHANNEL_TYPE_CHROMA ? 64 : slice->getMaxBTSize();
-  const uint32_t log2Ctu = log2Of(sps->getCTUSize());
-  const uint32_t log2Bt = log2Of(place.maxBTSize);
-  place.minBTDepth = log2Ctu > log2Bt ? log2Ctu - log2Bt : 0;
+  place.maxBTSize = CabacSyntax::getMaxBTSize(slice);
+  place.minBTDepth = CabacSyntax::getMaxBTSizeDepth(slice);
   return place;
 }
 
@@ -312,8 +279,6 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   TDecEntropyIf* reader = m_pcEntropyDecoder->getEntropyDecoder();
   const bool chromaTree = slice->getTextType() == CHANNEL_TYPE_CHROMA;
   const uint32_t ctuSize = sps->getCTUSize();
-  const uint32_t picWidth = uint32_t(sps->getPicWidthInLumaSamples());
-  const uint32_t picHeight = uint32_t(sps->getPicHeightInLumaSamples());
 
   const BlockPlace place = xPlaceBlock(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
   const uint32_t x = place.x;
@@ -402,15 +367,7 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   }
 
   // Binary/ternary stage.
-  uint32_t maxBTDepth = slice->isIntra() ? (chromaTree ? sps->getMaxBTDepthISliceC() : sps->getMaxBTDepthISliceL())
-                                         : sps->getMaxBTDepth();
-  const bool ctuCrossesBottom = pCtu->getCUPelY() + ctuSize > picHeight;
-  const bool ctuCrossesRight = pCtu->getCUPelX() + ctuSize > picWidth;
-  if (!pCtu->isBoundaryPartInside(uiAbsPartIdx) && ctuCrossesBottom != ctuCrossesRight)
-  {
-    const int halvings = ctuCrossesBottom ? slice->getHeightHalvings() : slice->getWidthHalvings();
-    maxBTDepth = uint32_t(std::max(int(maxBTDepth), halvings - int(minBTDepth) + 3));
-  }
+  const uint32_t maxBTDepth = CabacSyntax::getMaxBTDepth(pCtu, uiAbsPartIdx);
   const bool btAllowed = !(uiWidth <= 4 && uiHeight <= 4) && uiWidth <= maxBTSize && uiHeight <= maxBTSize &&
                          uiBTDepth < maxBTDepth &&
                          int(2 * log2Of(qtSize)) - int(log2Of(uiWidth)) - int(log2Of(uiHeight)) <= int(maxBTDepth);
@@ -437,8 +394,8 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   }
 
   const uint32_t mode = (bottomOnly || rightOnly || btAllowed) ? pCtu->getBTSplitModeAt(uiAbsPartIdx, uiBTDepth) : 0;
-  SplitPart parts[3];
-  const uint32_t numParts = xSplitParts(mode, uiWidth, uiHeight, parts);
+  CabacSyntax::SplitPart parts[3];
+  const uint32_t numParts = CabacSyntax::getSplitParts(mode, uiWidth, uiHeight, parts);
   if (numParts == 0)
   {
     xDecodeLeafCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);

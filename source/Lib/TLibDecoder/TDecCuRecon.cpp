@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "TLibCommon/TComCabacSyntax.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
@@ -90,8 +91,8 @@ void TDecCu::xDecompressCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t
 
   const uint32_t btDepth = pCtu->getBTDepth(uiAbsPartIdx, uiWidth, uiHeight);
   const uint32_t mode = pCtu->getBTSplitModeAt(uiAbsPartIdx, btDepth);
-  SplitPart parts[3];
-  const uint32_t numParts = xSplitParts(mode, uiWidth, uiHeight, parts);
+  CabacSyntax::SplitPart parts[3];
+  const uint32_t numParts = CabacSyntax::getSplitParts(mode, uiWidth, uiHeight, parts);
   if (numParts == 0)
   {
     xReconstructCu(pCtu, uiAbsPartIdx, uiDepth, uiWidth, uiHeight);
@@ -413,21 +414,7 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
     pCu->setMergeTypeSubParts(mergeTypes[m]);
     if (mergeTypes[m] != MRG_TYPE_REGULAR)
     {
-      const uint32_t s = 1u << slice->getSPS()->getSubPUTLog2Size();
-      const uint32_t across = std::max(1u, width / s);
-      const uint32_t down = std::max(1u, height / s);
-      const uint32_t subW = across == 1 ? width : s;
-      const uint32_t subH = down == 1 ? height : s;
-      for (uint32_t i = 0; i < across * down; i++)
-      {
-        const uint32_t part = pCu->getSubPuPartIdx(i);
-        pCu->setSubPuByteInRect(m_phInterDirSP[mergeTypes[m]][i], part, subW, subH);
-        for (int l = 0; l < 2; l++)
-        {
-          pCu->getCUMvField(RefPicList(l))
-              ->fillMvRefPair(m_pMvFieldSP[mergeTypes[m]][2 * i + l], pCu->getPartitionLayout(), part, subW, subH);
-        }
-      }
+      pCu->applySubPuMotion(m_pMvFieldSP[mergeTypes[m]], m_phInterDirSP[mergeTypes[m]]);
     }
     return;
   }

@@ -39,6 +39,7 @@ public:
   // Counting of coded bins: every bin adds 0 (default) or 1 to the bins coded.
   void setBinCountingEnabled(bool enabled) { m_uiBinCountIncrement = enabled ? 1 : 0; }
   uint32_t getNumBinsCoded() const { return m_uiBinsCoded; }
+  void resetNumBinsCoded() { m_uiBinsCoded = 0; }
   // Accumulated bin cost of the counter, in 1/32768 bit.
   uint64_t getFracBits() const { return m_fracBits; }
 

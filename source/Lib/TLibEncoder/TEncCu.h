@@ -1,29 +1,343 @@
 #pragma once
-// The CU encoder: the rate-distortion decision over the coding tree of each CTU. This
-// holds the set-up the encoder top drives; the decision joins it with its own work.
+// The CU encoder: the rate-distortion decision over the coding tree of each CTU and the
+// writing of the decided tree. It owns one set of working CU records and sample buffers
+// per block-size class, all made at create, so that the recursive decision never
+// allocates.
+//
+// Block-size classes: a side of 4 << c samples has class c (0..5); per-size members are
+// indexed [width class][height class]. RD coder slots of a class: 0 the coder state at
+// the start of the block being decided, 1 the state after its best result, 2 the state
+// after the last trial; every trial is coded through the RD go-on coder.
+//
+// Costs are doubles: floor(bits x lambda + distortion + 0.5), or distortion / lambda +
+// bits in the bit-domain cost mode; MAX_DOUBLE marks an undecided or rejected
+// candidate. A trial replaces the best only when strictly cheaper, so ties keep the
+// earlier candidate.
+//
+// Sources by concern: TEncCu.cpp (create, destroy, init, decideCtu, shared node
+// helpers), TEncCuTree.cpp (the recursive decision xSearchCuTree), TEncCuQp.cpp (CU QP,
+// delta QP, luma-level table, Hadamard cost), TEncCuChecks.cpp (inter, intra, PCM and
+// affine checks, best keeping, services), TEncCuWrite.cpp (CTU syntax writing),
+// TEncCuSplit.cpp (binary and triple split trials), TEncCuMerge.cpp (merge, skip and
+// FRUC checks).
 
 #include <cstdint>
 
+#include "TLibCommon/CommonDef.h"
+#include "TLibCommon/TComDataCU.h"
+#include "TLibCommon/TComMotionInfo.h"
+#include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComYuv.h"
 #include "TLibCommon/TypeDef.h"
 
 class TEncTop;
+class TEncSearch;
+class TComTrQuant;
+class TComRdCost;
+class TEncEntropy;
+class TEncBinCABAC;
+class TEncSbac;
+class TEncRateCtrl;
+class TEncSlice;
 
 class TEncCu
 {
 public:
-  TEncCu() {}
-  virtual ~TEncCu() {}
+  // Block-size classes per direction (4 .. 128 samples).
+  static const int NUM_SIZE_CLASSES = 6;
+  // Sub-PU merge motion: pairs per set (two per 4x4 sub-block of a CTU, list 0 then list
+  // 1) and inter directions per set.
+  static const int NUM_SUB_PU_SETS = 3;
+  static const int SUB_PU_MOTION_PAIRS = 2 * MAX_NUM_PARTS_IN_CTU;
+  static const int SUB_PU_DIRECTIONS = MAX_NUM_PARTS_IN_CTU;
+  // Save areas of the reduced-resolution trial: full-resolution luma (stride 128) and
+  // reduced luma (stride 64).
+  static const int FULL_RES_SAVE_STRIDE = MAX_CU_SIZE;
+  static const int REDUCED_SAVE_STRIDE = MAX_CU_SIZE / 2;
 
-  // maxDepth: log2 of the CTU size - 2 (splits down to the 4x4 unit). Rebuilds the unit maps of the global tables for
-  // the CTU size, which every picture of the encoder addresses its CTUs with.
-  void create(uint8_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, ChromaFormat /*chromaFormat*/)
+  // Work done since construction, for tests and the benchmark.
+  struct Counters
   {
-    buildCtuUnitMaps(int(maxWidth), int(maxHeight), int(maxDepth) + 1);
-  }
-  void destroy() {}
-  void init(TEncTop* top) { m_encTop = top; }
+    uint64_t nodes = 0;             // xSearchCuTree calls
+    uint64_t modeSearchNodes = 0;   // nodes that ran the mode search (steps 6 to 10)
+    uint64_t savedRouteHits = 0;    // nodes entered with a stored decision (route state 2)
+    uint64_t mergeSkipChecks = 0;
+    uint64_t frucChecks = 0;
+    uint64_t affineMergeChecks = 0;
+    uint64_t interChecks[3] = {};   // AMVP checks per MV precision
+    uint64_t obmcRechecks = 0;
+    uint64_t intraChecks = 0;
+    uint64_t pcmChecks = 0;
+    uint64_t binarySplitTrials = 0;
+    uint64_t tripleSplitTrials = 0;
+    uint64_t quadSplitTrials = 0;
+    uint64_t earlySkips = 0;        // nodes whose merge check reported early skip detection
+  };
+
+  TEncCu();
+  virtual ~TEncCu();
+  TEncCu(const TEncCu&) = delete;
+  TEncCu& operator=(const TEncCu&) = delete;
+
+  // ==== TEncCu.cpp (CTU entry points) ====
+  // maxDepth: log2 of the CTU size - 2 (splits down to the 4x4 unit). Allocates every
+  // per-class record and buffer and rebuilds the global unit maps for the CTU size.
+  void create(uint8_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, ChromaFormat chromaFormat);
+  void destroy();
+  // Binds the modules of the encoder top (the slice encoder included) and builds the
+  // luma-level table when the luma-level delta-QP mapping is on.
+  void init(TEncTop* top);
+  void setSliceEncoder(TEncSlice* sliceEncoder) { m_pcSliceEncoder = sliceEncoder; }
+  // Set by the slice coder for each decision pass.
+  void setFastDeltaQp(bool b) { m_bFastDeltaQP = b; }
+  bool getFastDeltaQp() const { return m_bFastDeltaQP; }
+
+  // Decides the CTU: on return the record holds the chosen tree and modes with its cost,
+  // distortion, bits and bins, and the CTU's reconstruction is in the picture.
+  void decideCtu(TComDataCU* ctu);
+  // Writes the CTU's syntax through the entropy front end's coder (TEncCuWrite.cpp).
+  void writeCtu(TComDataCU* ctu);
+  // Sum of the 8x8 Hadamard costs of the CTU's original luma over the width x height
+  // area from its origin, for rate control (TEncCuQp.cpp).
+  int ctuIntraHadamardCost(TComDataCU* ctu, int width, int height);
+
+  // Bits of the raw samples of a width x height PCM CU; an unknown chroma format ends
+  // the program.
+  static uint32_t pcmRawBits(uint32_t width, uint32_t height, ChromaFormat format, int bitDepthLuma,
+                             int bitDepthChroma);
+
+  const Counters& getCounters() const { return m_counters; }
+  void resetCounters() { m_counters = Counters(); }
+
+  // The pending flags the residual coder clears once it codes them.
+  bool getdQPFlag() const { return m_bEncodeDQP; }
+  void setdQPFlag(bool b) { m_bEncodeDQP = b; }
+  bool getCodeChromaQpAdjFlag() const { return m_bEncodeChromaQpAdj; }
+  void setCodeChromaQpAdjFlag(bool b) { m_bEncodeChromaQpAdj = b; }
 
 protected:
-  TEncTop* m_encTop = nullptr;
+  // Inputs and outputs of one binary or triple split trial (TEncCuSplit.cpp).
+  struct SplitTrialParams
+  {
+    int direction = 0;              // 0 horizontal (height divided), 1 vertical
+    int qp = 0;
+    int codedQp = 0;
+    bool nonISlice = false;
+    bool qtCapable = false;         // non-I slice, quadtree node, width >= 2 x minimum QT size
+    uint32_t bits = 0;              // out: bits of the split result
+    bool equalDistortion = false;   // out: the split result's distortion equals the best's
+  };
+  struct SplitTrialResult
+  {
+    double cost = MAX_DOUBLE;
+    Distortion distortion = 0;
+  };
+
+  // ==== TEncCu.cpp: helpers shared by the decision, the checks and the writer ====
+  // Where a block lies relative to the picture edges; reduced-resolution blocks are
+  // mapped to full resolution first.
+  struct BlockEdges
+  {
+    bool crossesPicture = false;    // right edge at or beyond the width, or bottom at or beyond the height
+    bool bottomOnly = false;        // right edge inside, bottom edge outside
+    bool rightOnly = false;         // bottom edge inside, right edge outside
+  };
+  BlockEdges xBlockEdges(const TComDataCU* cu, uint32_t width, uint32_t height) const;
+  // Whether the quadtree part at (x, y) (luma samples in the picture, reduced-resolution
+  // positions mapped to full resolution) lies inside the picture.
+  bool xPartOriginInside(const TComDataCU* cu, uint32_t x, uint32_t y) const;
+  // max(minimum QT size of the channel and slice type, min(32, CTU size)).
+  uint32_t xFastDeltaQpMaxSize(const TComDataCU* cu) const;
+  // Luma coded-block flag bit 0 at partition 0, or (pictures with chroma) a Cb or Cr bit 0.
+  static bool xHasRootCbf(const TComDataCU* cu);
+  // The RD coder of a size class and slot.
+  TEncSbac* xRdCoder(uint32_t width, uint32_t height, int slot) const;
+  // Bins the RD go-on coder has counted since its last bit-count reset.
+  uint32_t xGoOnBins() const;
+  // The default RD cost of a CU from its total bits and distortion.
+  void xSetDefaultRdCost(TComDataCU* cu) const;
+  // The index of a side's size class.
+  static uint32_t xSizeClass(uint32_t side) { return uint32_t(g_aucConvertToBit[side]); }
+
+  // ==== TEncCuTree.cpp (recursive decision) ====
+  // Decides one node: every allowed mode at every trial QP, then the binary, triple and
+  // quadtree splits. On return best holds the chosen sub-tree, stored into the CTU, its
+  // reconstruction is in the picture and the node's area is marked coded.
+  void xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth, uint32_t width, uint32_t height,
+                     uint32_t splitCode, int splitRestriction);
+
+  // ==== TEncCuQp.cpp (CU QP and delta QP) ====
+  // Trial QPs of an unsplit node: minimum and maximum, the lowest QP a lossless trial
+  // records, whether a lossless trial is added, and the luma-level delta QP in use.
+  struct NodeQpRange
+  {
+    int minQp = 0;
+    int maxQp = 0;
+    int lowestQp = 0;
+    bool addLossless = false;
+    bool lumaLevelAdjusted = false;  // the node starts a QG with the luma-level mapping on
+  };
+  // The base QP of the block: the slice QP moved by its adaptive-QP activity, clipped.
+  int xComputeAdaptiveQp(TComDataCU* cu, uint32_t depth);
+  void xBuildLumaLevelQpTable();
+  // The delta QP of the table for the mean luma of the CU's visible area in org.
+  int xLumaLevelDeltaQp(TComDataCU* cu, const TComYuv* org);
+  // The QP range of an unsplit node (QG start, luma-level mapping, rate control, lossless
+  // trial); at a QG start it also sets the QG start and last coded QP of both CUs.
+  NodeQpRange xUnsplitQpRange(TComDataCU* best, TComDataCU* temp, uint32_t depth, uint32_t width,
+                              uint32_t height, int baseQp);
+  // The QP range of the split trials of a node.
+  void xSplitQpRange(TComDataCU* temp, uint32_t depth, uint32_t width, uint32_t height, int baseQp, int& minQp,
+                     int& maxQp);
+  // Area depth of a node: 2 x QT depth + 2 x log2(enclosing QT side) - log2 w - log2 h.
+  uint32_t xAreaDepth(uint32_t depth, uint32_t width, uint32_t height) const;
+  // After a split trial at a node that ends a QG (area depth = 2 x maximum delta-QP
+  // depth): the QP of its uncoded parts and the delta-QP bits at its first residual.
+  void xFinishSplitQuantGroup(TComDataCU* temp, uint32_t depth, uint32_t width, uint32_t height);
+  // The rate controller's QP of the current CTU.
+  int xRateControlQp() const;
+
+  // ==== TEncCuWrite.cpp (CTU syntax writing) ====
+  void xWriteCuTree(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, uint32_t width, uint32_t height,
+                    int splitRestriction);
+  // The terminating bin 0 unless the CTU is the last of its slice segment.
+  void xFinishCtu(TComDataCU* ctu);
+
+  // ==== TEncCuSplit.cpp (binary and triple split trials) ====
+  void xTryBinarySplit(TComDataCU*& best, TComDataCU*& temp, uint32_t depth, uint32_t width, uint32_t height,
+                       uint32_t splitCode, SplitTrialParams& params, SplitTrialResult& result);
+  void xTryTripleSplit(TComDataCU*& best, TComDataCU*& temp, uint32_t depth, uint32_t width, uint32_t height,
+                       uint32_t splitCode, SplitTrialParams& params, SplitTrialResult& result);
+  // The candidates, both stages with their fast rules and the quadtree cancellation of a
+  // node (xSearchCuTree step 13). quadSplitAllowed is cleared when the quadtree split is
+  // dropped or cancelled; unsplitCost is the node's unsplit cost.
+  void xSearchBinaryTripleSplits(TComDataCU*& best, TComDataCU*& temp, uint32_t depth, uint32_t width,
+                                 uint32_t height, uint32_t splitCode, bool mustSplit, int splitMinQp, int splitMaxQp,
+                                 int codedQp, double unsplitCost, bool& quadSplitAllowed);
+
+  // ==== TEncCuMerge.cpp (merge, skip and FRUC checks) ====
+  // Sets *earlyDetectionSkipMode when the early skip rule fires; never clears it.
+  void xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDetectionSkipMode);
+  void xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp);
+
+  // ==== TEncCuChecks.cpp (checks, best keeping, services) ====
+  void xAddDeltaQpCost(TComDataCU* cu);
+  // width and height 0 take the CU's own size.
+  void xKeepBestCandidate(TComDataCU*& best, TComDataCU*& temp, uint32_t width = 0, uint32_t height = 0);
+  // The closing protocol of a trial that carries its bits, bins, distortion and cost:
+  // delta-QP bits, best keeping, re-initialisation of the trial CU.
+  void xCloseTrial(TComDataCU*& best, TComDataCU*& temp);
+  // mvPrecision: 0 quarter sample, 1 integer, 2 four samples.
+  void xTryInterAmvp(TComDataCU*& best, TComDataCU*& temp, int mvPrecision);
+  // Re-check of the best inter CU with OBMC on; interKltTrial is handed to the inter
+  // residual search (set only by the node's OBMC and KLT re-check).
+  void xTryObmc(TComDataCU*& best, TComDataCU*& temp, bool interKltTrial);
+  void xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp);
+  // cost receives the trial's RD cost, numNonZero its non-zero coefficients.
+  void xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& numNonZero);
+  void xTryPcm(TComDataCU*& best, TComDataCU*& temp);
+  void xCopyBestToPicture(TComPic* pic, uint32_t ctuRsAddr, uint32_t absPartIdx, uint32_t depth, uint32_t cuDepth,
+                          uint32_t width, uint32_t height, bool halfRes);
+  // kind: 0 quadtree quarter, 1 / 2 horizontal / vertical binary half, 3 / 4 centre of a
+  // horizontal / vertical triple split, 5 / 6 their outer parts.
+  void xCopySubCuResultToTemp(uint32_t parentZIdx, uint32_t subZIdx, uint32_t parentWidth, uint32_t parentHeight,
+                              int kind);
+  void xCopyOriginalToPcmSamples(TComDataCU* cu, const TComYuv* org);
+  void xCollectLevelStatistics(TComDataCU* ctu);
+  // sums and counts: 31 entries, index = level magnitude 1..29, 30 for 30 and more.
+  static void xAccumulateLevelStatistics(const TCoeff* levels, const TCoeff* companion, int count, double* sums,
+                                         uint32_t* counts);
+
+  // ---- per-class records and buffers (made at create) ----
+  uint8_t m_uhTotalDepth = 0;
+  uint32_t m_numSizeClasses = 0;   // per direction: log2(CTU size) - 1
+  ChromaFormat m_chromaFormat = CHROMA_420;
+  TComDataCU* m_ppcBestCU[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComDataCU* m_ppcTempCU[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  // Initialised with the best and trial CUs of a sub-block at every split; the spare CU
+  // (set 1) saves and restores a trial CU and holds the best CU during the OBMC re-check.
+  static const int NUM_SCRATCH_CU_SETS = 2;
+  TComDataCU* m_ppcScratchCU[NUM_SCRATCH_CU_SETS][NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComDataCU*& xSpareCU(uint32_t width, uint32_t height)
+  {
+    return m_ppcScratchCU[1][xSizeClass(width)][xSizeClass(height)];
+  }
+  TComYuv* m_ppcPredYuvBest[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComYuv* m_ppcResiYuvBest[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComYuv* m_ppcRecoYuvBest[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComYuv* m_ppcPredYuvTemp[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComYuv* m_ppcResiYuvTemp[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComYuv* m_ppcRecoYuvTemp[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  TComYuv* m_ppcOrigYuv[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  // (width + 4) x (height + 4): the work buffer of overlapped-block motion compensation.
+  TComYuv* m_ppcObmcYuv[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  // The inter prediction before OBMC, kept by the inter check.
+  TComYuv* m_ppcPreObmcYuv[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  // One prediction per merge-candidate slot, CTU-sized (TEncCuMerge.cpp).
+  TComYuv m_mergeCandYuv[MRG_MAX_NUM_CANDS];
+  // Luma residual pair of the intra searches (stride TEncSearch::INTRA_RESIDUAL_STRIDE).
+  Pel* m_lumaResidual[2] = {};
+  // Save areas of the reduced-resolution trial.
+  Pel* m_fullResSaveA = nullptr;
+  Pel* m_fullResSaveB = nullptr;
+  Pel* m_reducedSave = nullptr;
+  // Sub-PU merge candidates' motion: SUB_PU_MOTION_PAIRS pairs and SUB_PU_DIRECTIONS
+  // inter directions per sub-PU merge type.
+  MvRefPair* m_pMvFieldSP[NUM_SUB_PU_SETS] = {};
+  uint8_t* m_phInterDirSP[NUM_SUB_PU_SETS] = {};
+
+  // ---- per-node state ----
+  // Best inter cost per MV precision (quarter, integer, four samples), reset per node.
+  double m_bestInterCost[3] = {};
+  bool m_bEncodeDQP = false;           // the QG's delta QP is still to be coded
+  bool m_bFastDeltaQP = false;
+  bool m_bEncodeChromaQpAdj = false;   // the chroma QP adjustment is still to be coded
+  int m_cuChromaQpOffsetIdxPlus1 = 0;  // chroma QP adjustment index of the CU (0 none)
+  static const int LUMA_LEVEL_TABLE_SIZE = 1024;
+  int m_lumaLevelToDeltaQPLUT[LUMA_LEVEL_TABLE_SIZE] = {};
+  int m_lumaQPOffset = 0;              // luma-level delta QP of the current QG
+
+  // ---- bound modules (owned by the encoder top) ----
+  TEncTop* m_pcEncCfg = nullptr;
+  TEncSearch* m_pcPredSearch = nullptr;
+  TComTrQuant* m_pcTrQuant = nullptr;
+  TComRdCost* m_pcRdCost = nullptr;
+  TEncEntropy* m_pcEntropyCoder = nullptr;
+  TEncBinCABAC* m_pcBinCABAC = nullptr;
+  TEncSbac**** m_ppppcRDSbacCoder = nullptr;  // [width class][height class][slot]
+  TEncSbac* m_pcRDGoOnSbacCoder = nullptr;
+  TEncRateCtrl* m_pcRateCtrl = nullptr;
+  TEncSlice* m_pcSliceEncoder = nullptr;
+
+  Counters m_counters;
+
+  // ==== private helpers of TEncCuChecks.cpp / TEncCuWrite.cpp (cucheck) ====
+  // ---- checks (TEncCuChecks.cpp) ----
+  // An intra trial with a non-zero secondary-transform index whose residual would not
+  // signal it (numNonZeroNotTs coefficients coded with a transform) and whose decoding
+  // with index 0 would differ.
+  bool xSecondaryIndexUnsignalled(const TComDataCU* cu, int numNonZeroNotTs) const;
+
+  // ---- writer (TEncCuWrite.cpp) ----
+  void xWriteLeafCu(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, uint32_t width, uint32_t height);
+  // The CTU's first quantisation group of the tree being coded: from the CTU's initial QP.
+  void xStartCtuQuantGroup(TComDataCU* ctu);
+  // A quantisation group starting at absPartIdx, predicted from the last coded QP.
+  void xStartQuantGroup(TComDataCU* ctu, uint32_t absPartIdx);
+  static void xClearCodedArea(TComPic* pic, uint32_t ctuSize);
+  // xBlockEdges for the width x height block at absPartIdx of a CTU record.
+  BlockEdges xWrittenBlockEdges(const TComDataCU* ctu, uint32_t absPartIdx, uint32_t width, uint32_t height) const;
+  // The first sample of the unit at absPartIdx of a CTU record lies inside the picture.
+  bool xWrittenPartInside(const TComDataCU* ctu, uint32_t absPartIdx) const;
+  // m_leafView onto the CU at absPartIdx of a CTU record.
+  void xBindLeafView(TComDataCU* ctu, uint32_t absPartIdx);
+  // A view without arrays of its own: the PCM samples of a leaf start at the CTU's coded
+  // area before the CU, where the view's sample pointers start when it is bound.
+  TComDataCU m_leafView;
+
+
+  // ==== private helpers of TEncCuSplit.cpp / TEncCuMerge.cpp (cusplit) ====
+
+  // ==== private helpers of TEncCu.cpp / TEncCuTree.cpp / TEncCuQp.cpp (cutree) ====
 };

@@ -276,29 +276,7 @@ void TEncEntropy::encodeInterPrediction(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
   encodeMergeFlag(pcCU, uiAbsPartIdx);
   if (pcCU->getMergeFlag(uiAbsPartIdx))
   {
-    encodeFRUCMgrMode(pcCU, uiAbsPartIdx, 0);
-    if (pcCU->getFRUCMgrMode(uiAbsPartIdx) == FRUC_MERGE_OFF)
-    {
-      if (width >= 16 || height >= 16)
-      {
-        encodeMergeComplexFlag(pcCU, uiAbsPartIdx);
-        if (pcCU->getMergeComplexFlag(uiAbsPartIdx))
-        {
-          encodeMergeComplexIndex(pcCU, uiAbsPartIdx);
-        }
-      }
-      if (!pcCU->getMergeComplexFlag(uiAbsPartIdx))
-      {
-        if (pcCU->hasAffineNeighbour(uiAbsPartIdx))
-        {
-          encodeAffineFlag(pcCU, uiAbsPartIdx);
-        }
-        if (!pcCU->isAffine(uiAbsPartIdx))
-        {
-          encodeMergeIndex(pcCU, uiAbsPartIdx);
-        }
-      }
-    }
+    encodeMergeData(pcCU, uiAbsPartIdx);
   }
   else
   {
@@ -330,6 +308,34 @@ void TEncEntropy::encodeInterPrediction(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
     }
   }
   assert(pcCU->getiMVFlag(uiAbsPartIdx) == 0);
+}
+
+void TEncEntropy::encodeMergeData(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
+{
+  encodeFRUCMgrMode(pcCU, uiAbsPartIdx, 0);
+  if (pcCU->getFRUCMgrMode(uiAbsPartIdx) != FRUC_MERGE_OFF)
+  {
+    return;
+  }
+  if (pcCU->getWidth(uiAbsPartIdx) >= 16 || pcCU->getHeight(uiAbsPartIdx) >= 16)
+  {
+    encodeMergeComplexFlag(pcCU, uiAbsPartIdx);
+    if (pcCU->getMergeComplexFlag(uiAbsPartIdx))
+    {
+      encodeMergeComplexIndex(pcCU, uiAbsPartIdx);
+    }
+  }
+  if (!pcCU->getMergeComplexFlag(uiAbsPartIdx))
+  {
+    if (pcCU->hasAffineNeighbour(uiAbsPartIdx))
+    {
+      encodeAffineFlag(pcCU, uiAbsPartIdx);
+    }
+    if (!pcCU->isAffine(uiAbsPartIdx))
+    {
+      encodeMergeIndex(pcCU, uiAbsPartIdx);
+    }
+  }
 }
 
 void TEncEntropy::encodeRefIndex(TComDataCU* pcCU, uint32_t uiAbsPartIdx, RefPicList eRefList)

@@ -63,6 +63,9 @@ public:
   void encodeCuPrediction(TComDataCU* pcCU, uint32_t uiAbsPartIdx);
   void encodeInterPrediction(TComDataCU* pcCU, uint32_t uiAbsPartIdx);
   void encodeMergeFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx);
+  // What follows the merge flag of a merge CU (and the skip flag of a skipped CU): FRUC
+  // mode, merge-complex flag and index, affine flag, merge index, each where it is coded.
+  void encodeMergeData(TComDataCU* pcCU, uint32_t uiAbsPartIdx);
   void encodeMergeIndex(TComDataCU* pcCU, uint32_t uiAbsPartIdx, bool rd = false);
   void encodeFRUCMgrMode(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t uiPUIdx);
   void encodeMergeComplexFlag(TComDataCU* pcCU, uint32_t uiAbsPartIdx);

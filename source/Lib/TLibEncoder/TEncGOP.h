@@ -5,12 +5,15 @@
 
 #include <list>
 #include <string>
+#include <sstream>
 #include <vector>
 
 #include "TLibCommon/AccessUnitList.h"
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
+#include "TLibCommon/TComAlfTemporalStore.h"
+#include "TLibCommon/TComOutputBitstream.h"
 #include "TLibCommon/TComStats.h"
 #include "SEIEncoder.h"
 #include "TEncAnalyze.h"
@@ -19,6 +22,17 @@
 class TEncTop;
 class TEncCfg;
 class TEncGOP;
+class TEncSlice;
+class TEncEntropy;
+class TEncCavlc;
+class TEncSbac;
+class TEncBinCABAC;
+class TComLoopFilter;
+class TEncCNNLoopFilter;
+class TEncSampleAdaptiveOffset;
+class TEncAdaptiveLoopFilter;
+class TEncRateCtrl;
+class TComOutputBitstream;
 
 // The POC modulo m (m > 0) in 0 .. m - 1, for negative POCs too.
 int pocLsb(int poc, int m);
@@ -59,8 +73,9 @@ public:
     m_longtermTestPictureHasBeenCoded = 0;
     m_longtermTestPictureHasBeenCoded2 = 0;
   }
-  // Binds the encoder top's modules; called once by TEncTop::init after the parameter sets.
-  void init(TEncTop* top) { m_encTop = top; }
+  // Binds the encoder top's modules, the SEI encoder and, with ALF, the temporal ALF
+  // store; called once by TEncTop::init after the parameter sets.
+  void init(TEncTop* top);
   // Codes the numPicRcvd pictures ending at POC pocLast (in input order) from the picture
   // list, appending one access unit per picture to accessUnits and each reconstruction to
   // the last buffers of recList. Virtual so that a test can count the GOPs handed over.
@@ -69,7 +84,7 @@ public:
                                   bool isField, bool isTff, InputColourSpaceConversion snrCsc, bool printFrameMSE,
                                   bool printMSSSIM, TComStats* stats);
   // Releases the stored ALF parameter records (the destroy step of the encoder top).
-  void releaseAlfParamSets() {}
+  void releaseAlfParamSets();
 
 
   // ---- SEI messages of the coded pictures (TEncGOPSei.cpp) ----
@@ -182,6 +197,79 @@ protected:
   int m_iLastIDR = 0;    // POC of the last IDR picture
   int m_pocCRA = 0;      // POC of the last CRA picture
   // ---- end of picture order ----
+
+public:
+  // ---- GOP coding loop (TEncGOPLoop.cpp, TEncGOPUnits.cpp) ----
+  // Each writes one parameter-set NAL unit (temporal id 0) at the end of accessUnit and
+  // returns its escaped size in bits.
+  uint32_t writeVpsNalUnit(AccessUnitList& accessUnit, const TComVPS* vps);
+  uint32_t writeSpsNalUnit(AccessUnitList& accessUnit, const TComSPS* sps);
+  uint32_t writePpsNalUnit(AccessUnitList& accessUnit, const TComPPS* pps);
+  // VPS, SPS and PPS of the slice, in that order; the sum of their bits.
+  uint32_t writeParameterSetNalUnits(AccessUnitList& accessUnit, const TComSlice* slice);
+  // Ends the slice header with a one bit and byte alignment, appends the coded slice
+  // data and empties sliceData; the entropy front end is left pointing at the payload.
+  void attachSliceDataToNalUnit(OutputNALUnit& nalu, TComOutputBitstream* sliceData);
+  // cabac_zero_words after the last slice of a picture whose bins exceed what its VCL
+  // bytes may carry: appended to nalUnitData when enabled, else only reported.
+  static void insertPaddingBytes(const TComSlice* slice, const TComPic* pic, uint32_t binCount, uint32_t vclBytes,
+                                 std::ostringstream& nalUnitData, bool enabled);
+  // Claims the statistics-store entry of (sliceType, sliceQp), or finds it. Returns its
+  // index when this call claimed it, else -1.
+  static int reserveStatsEntry(int sliceType, int sliceQp, TComStats* stats);
+
+  // The encoder's temporal ALF store (one encoder per process).
+  TComAlfTemporalStore& getAlfTemporalStore() { return m_alfStore; }
+
+protected:
+  // Steps of one picture of encodePictureGroup.
+  void xSetupReferenceStructure(TComSlice* slice, TComPic* pic, int gopEntry, int pocCurr, bool isField);
+  void xSetupInterTools(TComSlice* slice, TComPic* pic, int gopEntry);
+  void xDecideSlices(TComPic* pic, TComStats* stats);
+  void xRunLoopFilters(TComPic* pic, AccessUnitList& accessUnit, int gopEntry, uint32_t& totalBits,
+                       SEIMessages& leadingSeiMessages, SEIMessages& nestedSeiMessages);
+  void xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* stats, uint32_t& totalBits,
+                    uint32_t& binCount, uint32_t& vclBytes, DecodingUnitTallies& duData);
+  // The temporal switching-point NAL types of step 15.
+  NalUnitType xChooseSwitchingPointType(const TComSlice* slice, int gopEntry, NalUnitType type) const;
+  // Ends the run with a message when the configuration asks for what the loop cannot
+  // code yet.
+  void xRefuseUnavailableStructures() const;
+
+  // ---- picture-level decisions served by the post-filter module; not built yet, so
+  // they decide nothing ----
+  void updateBackgroundPicture(TComPic* /*pic*/, TComSlice* /*slice*/) {}
+  void computeDeblockingMetric(TComPic* /*pic*/, uint32_t /*numSlices*/) {}
+  void decideNoiseSuppression(TComPic* /*pic*/, TComSlice* /*slice*/) {}
+  // True when the picture signals its own clip bounds (filled into clip).
+  bool decideClipBoundSignalling(TComPic* /*pic*/, ClipParam& /*clip*/) { return false; }
+
+  TEncSlice* m_pcSliceEncoder = nullptr;
+  TComPicList* m_pcListPic = nullptr;
+  TEncEntropy* m_pcEntropyCoder = nullptr;
+  TEncCavlc* m_pcCavlcCoder = nullptr;
+  TEncSbac* m_pcSbacCoder = nullptr;
+  TEncBinCABAC* m_pcBinCABAC = nullptr;
+  TComLoopFilter* m_pcLoopFilter = nullptr;
+  TEncCNNLoopFilter* m_pcCNNLoopFilter = nullptr;
+  TEncSampleAdaptiveOffset* m_pcSAO = nullptr;
+  TEncAdaptiveLoopFilter* m_pcALF = nullptr;  // set with ALF only
+  TEncRateCtrl* m_pcRateCtrl = nullptr;
+
+  int m_iLastRecoveryPicPOC = 0;
+  bool m_bSeqFirst = true;           // parameter sets not yet written
+  bool m_bRefreshPending = false;    // CRA refresh state of applyRefreshMarking
+  NalUnitType m_associatedIRAPType = NAL_UNIT_CODED_SLICE_IDR_N_LP;
+  int m_associatedIRAPPOC = 0;
+  // NAL unit type of the last slice written; a leading picture before a trailing one
+  // resets the CABAC table choice.
+  NalUnitType m_lastSliceNalUnitType = NAL_UNIT_CODED_SLICE_IDR_N_LP;
+  TComAlfTemporalStore m_alfStore;
+  AlfPictureParams m_alfParams;      // the picture's ALF decision, allocated per call
+  bool m_alfParamsAllocated = false;
+  TComOutputBitstream* m_sliceDataWriter = nullptr;  // the redirect writer of one call
+  std::vector<TComOutputBitstream> m_substreams;     // of the picture being written
+  // ---- end of the GOP coding loop ----
 
 public:
   // ---- quality reports and summaries (TEncGOPReport.cpp) ----

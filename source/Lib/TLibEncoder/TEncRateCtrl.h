@@ -42,10 +42,15 @@ public:
   }
   void destroy() {}
 
+  // The QP the controller chose for the CTU being coded; the CU decision codes with it.
+  int getCtuQp() const { return m_ctuQp; }
+  void setCtuQp(int qp) { m_ctuQp = qp; }
+
   // The GOP being coded (not owned); null between GOPs.
   void setRCGOP(TEncRcGop* gop) { m_encRCGOP = gop; }
   TEncRcGop* getRCGOP() const { return m_encRCGOP; }
 
 private:
   TEncRcGop* m_encRCGOP = nullptr;
+  int m_ctuQp = 0;
 };

@@ -2,7 +2,9 @@
 // The slice coder: sets up slice 0 of each picture (type, QP, lambdas, reference counts,
 // deblocking and slice-mode fields), tries several slice QPs when asked, derives the
 // lambdas of trial QPs for the CU encoder and the adaptive search range, and down-samples
-// a luma plane 2:1. The CTU decision and writing passes join it with their own work.
+// a luma plane 2:1. Its two CTU passes decide every CTU of a slice through the CU encoder
+// (TEncSliceDecide.cpp, with the slice and segment CTU ranges) and write the decided
+// CTUs with their filter syntax into the slice's substreams (TEncSliceWrite.cpp).
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +25,10 @@ class TEncBinCABAC;
 class TComTrQuant;
 class TComRdCost;
 class TEncRateCtrl;
+class TComOutputBitstream;
+class TComStats;
+class TComDataCU;
+struct AlfPictureParams;
 
 class TEncSlice : public WeightPredAnalysis
 {
@@ -59,9 +65,38 @@ public:
   // ctuCosts (by raster address, sized to the picture's CTUs); returns their sum.
   int64_t estimateIntraCostForRc(TComPic* pic, std::vector<int>& ctuCosts) const;
 
-  // The decision pass over the CTUs of the current slice; it leaves the picture totals
-  // below. Virtual so that a stand-in pass can take its place.
-  virtual void decideSliceCtus(TComPic* /*pic*/, bool /*compressEntireSlice*/, bool /*fastDeltaQp*/) {}
+  // ---- the CTU passes (TEncSliceDecide.cpp, TEncSliceWrite.cpp) ----
+  // The decision pass over the CTUs of the current slice segment: each CTU is decided by
+  // the CU encoder and written once on the RD coder to count its bits; it leaves the
+  // picture totals below and the slice and segment ends (a byte-limited slice or segment
+  // ends before the CTU that overflows it, which the next one codes again). With
+  // compressEntireSlice (the slice-QP trial) the segment limits are ignored. Virtual so
+  // that a stand-in pass can take its place.
+  virtual void decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fastDeltaQp);
+  // The writing pass over the CTUs of the current slice segment, with the per-CTU filter
+  // syntax, into substreams (indexed as TComPic::getSubstreamIndex numbers them); appends
+  // the sizes of the substreams it ends before the last CTU to the slice. binCount
+  // receives the bins coded; alfParams is the picture's ALF record (read when the SPS
+  // enables ALF). Virtual like the decision pass.
+  virtual void writeSliceData(TComPic* pic, TComOutputBitstream* substreams, uint32_t& binCount,
+                              AlfPictureParams* alfParams);
+  // The bounding CTU (tile-scan address, exclusive) of a slice or segment of mode and
+  // argument (1 CTUs, 2 bytes, 3 tiles) that starts at start. reachedTile: the bound was
+  // clipped to the end of the starting tile.
+  static void ctuRangeForSliceMode(uint32_t start, uint32_t& bound, bool& reachedTile, const TComPic* pic, int mode,
+                                   uint32_t argument);
+  // Sets the slice end and segment end of the current slice from its modes at its slice
+  // and segment starts; start and bound receive the CTUs (tile scan) to code.
+  void findSliceCtuRange(uint32_t& start, uint32_t& bound, TComPic* pic) const;
+  // The per-context adaptation windows of entry storeIdx of sliceType from the bins the
+  // writing pass recorded: the window shift (4..7) that codes a context's bins in the
+  // fewest bits, flagged when it is not 4. Called by the writing pass. The bin store
+  // records nothing today, so every flag is 0 and no trial coder is made.
+  void deriveStoredContextStates(int sliceType, int storeIdx, TComStats* stats);
+  // Bits of numBins bins coded with context ctxNumber from its state at the start of
+  // slice (stored states included) with the given window shift, on a fresh coder.
+  static uint32_t countWindowTrialBits(const TComSlice* slice, uint32_t ctxNumber, uint8_t windowShift,
+                                       const uint8_t* bins, uint32_t numBins);
 
   int getNumTrialQps() const { return int(m_trialIntQp.size()); }
   double getTrialLambda(int idx) const { return m_trialLambda.at(size_t(idx)); }
@@ -85,6 +120,18 @@ protected:
   double baseLambda(SliceType sliceType, int depth, bool isField, double qp, double depthQp) const;
   double lambdaModifier(SliceType sliceType) const;
   int clipQp(double qp, const TComSlice* slice) const;
+
+  // ---- rules both CTU passes follow ----
+  // A dependent segment starting at startTs continues from the contexts at the end of the
+  // previous segment, unless it starts a tile or a one-CTU-wide tile runs wavefronts (each
+  // row starts afresh).
+  static bool continuesPreviousSegment(const TComPic* pic, const TComSlice* slice, uint32_t startTs);
+  // A wavefront row start takes the snapshot when the CTU above-right lies in the picture
+  // and in the same slice and tile.
+  static bool wavefrontSourceAvailable(const TComPic* pic, const TComDataCU* ctu);
+  // At the picture's first CTU of a P or B slice whose store slot is live, every context
+  // of coder takes the stored state of the slice's load entry as both estimates.
+  static void injectStoredStates(TEncSbac* coder, const TComSlice* slice);
 
   TComPicYuv* m_apcPicYuvPred = nullptr;
   TComPicYuv* m_apcPicYuvResi = nullptr;
@@ -122,6 +169,8 @@ protected:
   TEncSbac m_entropyCodingSyncContextState;
   SliceType m_encCABACTableIdx = I_SLICE;
   SliceType m_cabacInitType = I_SLICE;
+  // The slice of the writing pass under way, whose start state the window trials code from.
+  const TComSlice* m_writingSlice = nullptr;
 };
 
 // 2:1 down-sampling of a plane (strides in samples): output (r, c) is centred on source

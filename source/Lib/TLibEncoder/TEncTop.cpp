@@ -6,6 +6,7 @@
 
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComUtils.h"
+#include "TEncCavlc.h"
 
 TEncTop::TEncTop()
 {
@@ -13,6 +14,7 @@ TEncTop::TEncTop()
 
 TEncTop::~TEncTop()
 {
+  delete m_cavlcCoder;
 }
 
 void TEncTop::create()
@@ -53,6 +55,10 @@ void TEncTop::create()
   }
 
   createRdCoderSets();
+  if (m_cavlcCoder == nullptr)
+  {
+    m_cavlcCoder = new TEncCavlc();
+  }
   m_cSbacCoder.init(&m_cBinCoderCABAC);
   m_cRDGoOnSbacCoder.init(&m_cRDGoOnBinCoderCounter);
 
@@ -153,6 +159,8 @@ void TEncTop::destroy()
     m_cSearch.destroy();
   }
   destroyRdCoderSets();
+  delete m_cavlcCoder;
+  m_cavlcCoder = nullptr;
   if (TComPic* background = m_cSPS.getPicBg())
   {
     background->destroy();

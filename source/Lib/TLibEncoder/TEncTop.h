@@ -96,6 +96,8 @@ public:
   TEncCu* getCuEncoder() { return &m_cCuEncoder; }
   TComRdCost* getRdCost() { return &m_cRdCost; }
   TEncEntropy* getEntropyCoder() { return &m_cEntropyCoder; }
+  // The header writer (parameter sets, slice headers, entry points); made by create.
+  TEncCavlc* getCavlcCoder() { return m_cavlcCoder; }
   TEncSbac* getSbacCoder() { return &m_cSbacCoder; }
   TEncBinCABAC* getBinCABAC() { return &m_cBinCoderCABAC; }
   TEncSbac* getRDGoOnSbacCoder() { return &m_cRDGoOnSbacCoder; }
