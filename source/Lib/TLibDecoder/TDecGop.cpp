@@ -15,6 +15,7 @@
 #include "TDecEntropy.h"
 #include "TLibCommon/SEI.h"
 #include "TLibCommon/TComAdaptiveLoopFilter.h"
+#include "TLibCommon/TComCNNLoopFilter.h"
 #include "TLibCommon/TComInputBitstream.h"
 #include "TLibCommon/TComLoopFilter.h"
 #include "TLibCommon/TComNoiseSuppressor.h"
@@ -93,13 +94,6 @@ void TDecGop::decodeSliceOfPicture(TComInputBitstream* bitstream, TComPic* pic, 
   const TComSPS* sps = slice->getSPS();
   assert(m_pcEntropyDecoder != nullptr && m_pcSliceDecoder != nullptr && m_pcLoopFilter != nullptr &&
          m_pcSao != nullptr && m_pcAlf != nullptr && "init wires every decoding object");
-  // The CNN loop filter has no decoder side.
-  if (sps->getUseCNNLoopFilter())
-  {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Error: the CNN loop filter (CNNLoopFilter) is not supported yet\n");
-    std::exit(1);
-  }
   const std::clock_t start = std::clock();
 
   m_pcSbacDecoder->init(m_pcBinCabac);
@@ -156,8 +150,11 @@ void TDecGop::runPictureLoopFilters(TComPic* pic)
 
   std::printf("POC %d cnn loop filter start.\n", slice->getPOC());
   const std::clock_t t1 = std::clock();
-  // The CNN loop filter is refused when its parameter sets are activated, so no
-  // picture that reaches this point has it on.
+  if (sps->getUseCNNLoopFilter())
+  {
+    assert(m_pcCnnLoopFilter != nullptr && "init wires the CNN loop filter");
+    m_pcCnnLoopFilter->filterDecodedPicture(pic);
+  }
   std::printf("Total dec cnn done! Time: %.3f sec.\n", processSecondsSince(t1));
 
   if (sps->getUseSAO())
