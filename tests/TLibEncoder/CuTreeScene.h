@@ -14,6 +14,7 @@
 
 #include "../TLibCommon/InterTestScene.h"
 #include "TEncTopTestSupport.h"
+#include "common/ClipParamScope.h"
 #include "TLibCommon/TComBitCounter.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
 #include "TLibEncoder/TEncCu.h"
@@ -74,6 +75,7 @@ public:
   TComDataCU* bestCu(uint32_t w, uint32_t h) { return m_ppcBestCU[xSizeClass(w)][xSizeClass(h)]; }
   TComDataCU* tempCu(uint32_t w, uint32_t h) { return m_ppcTempCU[xSizeClass(w)][xSizeClass(h)]; }
   TComYuv* origYuv(uint32_t w, uint32_t h) { return m_ppcOrigYuv[xSizeClass(w)][xSizeClass(h)]; }
+  TComYuv* bestReco(uint32_t w, uint32_t h) { return m_ppcRecoYuvBest[xSizeClass(w)][xSizeClass(h)]; }
   int lumaLevelEntry(int level) const { return m_lumaLevelToDeltaQPLUT[level]; }
   double bestInterCost(int precision) const { return m_bestInterCost[precision]; }
 
@@ -198,6 +200,7 @@ class CuTreeScene
 public:
   explicit CuTreeScene(const SceneOptions& o) : options(o)
   {
+    clipScope.setBitDepthRange(o.bitDepth);
     enctoptest::configureSmallEncoder(top, 1);
     top.setSourceWidth(o.width);
     top.setSourceHeight(o.height);
@@ -231,6 +234,7 @@ public:
     top.getGOPEncoder()->chooseGopSize(0, 1, false);
     top.getSliceEncoder()->prepareSlice(pic.get(), 0, 0, 0, slice, false);
     slice->setSliceType(o.sliceType);
+    slice->setMaxBTSize(o.sliceType == I_SLICE ? 32 : 128);
     slice->deriveBoundaryHalvings();
     if (o.sliceType != I_SLICE)
     {
@@ -274,6 +278,7 @@ public:
   uint32_t numCtus() const { return pic->getNumberOfCtusInFrame(); }
 
   SceneOptions options;
+  vextest::ClipParamScope clipScope;  // reconstructions clip to the bit depth
   TEncTop top;
   CuTreeProbe cu;
   std::unique_ptr<TEncPic> pic;

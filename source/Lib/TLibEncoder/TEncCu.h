@@ -57,8 +57,8 @@ public:
   static const int FULL_RES_SAVE_STRIDE = MAX_CU_SIZE;
   static const int REDUCED_SAVE_STRIDE = MAX_CU_SIZE / 2;
 
-  // Work done since construction, for tests and the benchmark; checks are counted where
-  // the decision calls them.
+  // Work done since construction, for tests and the benchmark; each check and split trial
+  // counts its own runs.
   struct Counters
   {
     uint64_t nodes = 0;             // xSearchCuTree calls

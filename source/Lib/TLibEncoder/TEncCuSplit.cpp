@@ -590,7 +590,8 @@ void TEncCu::xFinishSplitTrial(TComDataCU*& best, TComDataCU*& temp, const Split
   params.equalDistortion = temp->getTotalDistortion() == best->getTotalDistortion();
 
   xApplySliceByteLimit(best);
-  xKeepBestCandidate(best, temp);
+  // The node's size: partition 0 of a split trial holds its first part's size.
+  xKeepBestCandidate(best, temp, w, h);
   temp->initTrialCU(node.depth, params.qp, false, w, h, int(node.splitCode));
   xMarkCodedMap(temp, w, h, 0);
   temp->getPic()->addCodedAreaInCTU(-int(w * h));

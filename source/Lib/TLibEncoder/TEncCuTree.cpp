@@ -262,7 +262,6 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
           if (m_pcEncCfg->getUseEarlySkipDetection())
           {
             temp->setICFlagSubParts(ic);
-            m_counters.interChecks[0]++;
             xTryInterAmvp(best, temp, 0);
             reinit();
           }
@@ -270,18 +269,15 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
           {
             if (sps->getUseAffine() && !wasIntra && !(saved && savedAffine == 0))
             {
-              m_counters.affineMergeChecks++;
               xTryAffineMerge(best, temp);
               reinit();
             }
-            m_counters.mergeSkipChecks++;
             xTryMergeSkip(best, temp, &earlyDetectionSkipMode);
             reinit();
           }
           if (sps->getUseFRUCMgrMode() && !wasIntra && !(saved && savedFruc == 0))
           {
             temp->setICFlagSubParts(ic);
-            m_counters.frucChecks++;
             xTryFrucMerge(best, temp);
             reinit();
           }
@@ -289,7 +285,6 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
               !(saved && ic != savedIc))
           {
             temp->setICFlagSubParts(ic);
-            m_counters.interChecks[0]++;
             xTryInterAmvp(best, temp, 0);
             reinit();
           }
@@ -310,7 +305,6 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
                 continue;
               }
               temp->setICFlagSubParts(ic);
-              m_counters.interChecks[precision]++;
               xTryInterAmvp(best, temp, precision);
               reinit();
             }
@@ -376,7 +370,6 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
               }
               if (!(best->isInter(0) && !intraSlice && temp->getInterSatd() == 0))
               {
-                m_counters.intraChecks++;
                 xTryIntra(best, temp, intraCost, numNonZero);
               }
               if (emt == 0 && !best->isIntra(0) && fastInterEmt && bestInterCost < MAX_DOUBLE &&
@@ -403,7 +396,6 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
           if (best->getTotalBits() > rawBits ||
               m_pcRdCost->computeRdCost(rawBits, 0, DIST_DEFAULT) < best->getTotalCost())
           {
-            m_counters.pcmChecks++;
             xTryPcm(best, temp);
             temp->initTrialCU(depth, t.qp, t.lossless);
           }
@@ -414,7 +406,6 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
     // 9. OBMC and KLT re-check of an inter best with residual.
     if (sps->getUseInterKLT() && best->getTotalCost() < MAX_DOUBLE && !best->isIntra(0) && xHasRootCbf(best))
     {
-      m_counters.obmcRechecks++;
       xTryObmc(best, temp, true);
       temp->initTrialCU(depth, best->getQP(0), false);
     }
@@ -582,7 +573,8 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
       xFinishSplitQuantGroup(temp, depth, width, height);
       xRdCoder(width, height, 2)->load(m_pcRDGoOnSbacCoder);
       xApplySliceByteLimit(best);
-      xKeepBestCandidate(best, temp);
+      // The node's size: partition 0 of the trial holds the first sub-block's size.
+      xKeepBestCandidate(best, temp, width, height);
       pic->setCodedMapRect(0, x4, y4, width / MIN_PU_SIZE, height / MIN_PU_SIZE);
       pic->addCodedAreaInCTU(-int(width * height));
     }

@@ -50,15 +50,6 @@ Pel* pictureReconstruction(TComDataCU* cu, ComponentID compID, int& stride)
   stride = rec->getStride(compID);
   return rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu()));
 }
-
-// Size classes of the CU in the tree being coded: in the chroma tree of an I slice the
-// CU's luma entries belong to another tree.
-void treeSizeClasses(const TComDataCU* cu, int& w, int& h)
-{
-  const ChannelType ch = cu->getSlice()->getTextType();
-  w = g_aucConvertToBit[cu->getWidth(ch, 0)];
-  h = g_aucConvertToBit[cu->getHeight(ch, 0)];
-}
 }  // namespace
 
 TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
@@ -89,27 +80,26 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
   saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
 }
 
+// The temporary buffers of the size class of the tree being coded (the chroma tree's CUs
+// have sizes of their own).
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  int w = 0;
-  int h = 0;
-  treeSizeClasses(cu, w, h);
+  const int w = g_aucConvertToBit[cu->getWidth(0)];
+  const int h = g_aucConvertToBit[cu->getHeight(0)];
   return m_residualBuffers[compID].classCoeffs[0][w][h].data();
 }
 
 TCoeff* TEncSearch::xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  int w = 0;
-  int h = 0;
-  treeSizeClasses(cu, w, h);
+  const int w = g_aucConvertToBit[cu->getWidth(0)];
+  const int h = g_aucConvertToBit[cu->getHeight(0)];
   return m_residualBuffers[compID].classCoeffs[1][w][h].data();
 }
 
 TComYuv* TEncSearch::xIntraTmpRecon(const TComDataCU* cu)
 {
-  int w = 0;
-  int h = 0;
-  treeSizeClasses(cu, w, h);
+  const int w = g_aucConvertToBit[cu->getWidth(0)];
+  const int h = g_aucConvertToBit[cu->getHeight(0)];
   return &m_pcQTTempTComYuv[w][h];
 }
 
