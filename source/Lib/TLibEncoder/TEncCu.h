@@ -326,6 +326,8 @@ protected:
   // signal it (numNonZeroNotTs coefficients coded with a transform) and whose decoding
   // with index 0 would differ.
   bool xSecondaryIndexUnsignalled(const TComDataCU* cu, int numNonZeroNotTs) const;
+  // The CU predicted with its own motion into pred, then OBMC on (flag set) applied.
+  void xPredictWithOwnMotion(TComDataCU* cu, TComYuv* pred);
 
   // ---- writer (TEncCuWrite.cpp) ----
   void xWriteLeafCu(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, uint32_t width, uint32_t height);

@@ -80,8 +80,8 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
   saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
 }
 
-// The temporary buffers of the size class of the tree being coded (the chroma tree's CUs
-// have sizes of their own).
+// The buffers of the size class of the tree being coded (the chroma tree of an I slice
+// has sizes of its own).
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
   const int w = g_aucConvertToBit[cu->getWidth(0)];
