@@ -14,6 +14,7 @@
 
 #include "../TLibCommon/InterTestScene.h"
 #include "TEncTopTestSupport.h"
+#include "common/ClipParamScope.h"
 #include "TLibCommon/TComBitCounter.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
 #include "TLibEncoder/TEncCu.h"
@@ -74,12 +75,15 @@ public:
   TComDataCU* bestCu(uint32_t w, uint32_t h) { return m_ppcBestCU[xSizeClass(w)][xSizeClass(h)]; }
   TComDataCU* tempCu(uint32_t w, uint32_t h) { return m_ppcTempCU[xSizeClass(w)][xSizeClass(h)]; }
   TComYuv* origYuv(uint32_t w, uint32_t h) { return m_ppcOrigYuv[xSizeClass(w)][xSizeClass(h)]; }
+  TComYuv* bestReco(uint32_t w, uint32_t h) { return m_ppcRecoYuvBest[xSizeClass(w)][xSizeClass(h)]; }
   int lumaLevelEntry(int level) const { return m_lumaLevelToDeltaQPLUT[level]; }
   double bestInterCost(int precision) const { return m_bestInterCost[precision]; }
 
   // With fake set, every mode check is a stand-in: it records the call and, when the
   // function gives a trial, fills the trial CU with it and keeps the cheaper CU.
   bool fake = false;
+  // With fake set, the merge and FRUC checks still run for real.
+  bool realMergeFamily = false;
   std::function<FakeTrial(const CheckCall&)> trialOf = [](const CheckCall&) { return FakeTrial(); };
   std::vector<CheckCall> calls;
 
@@ -96,7 +100,7 @@ public:
 protected:
   void xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlySkip) override
   {
-    if (!fake)
+    if (!fake || realMergeFamily)
     {
       return TEncCu::xTryMergeSkip(best, temp, earlySkip);
     }
@@ -108,7 +112,7 @@ protected:
   }
   void xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp) override
   {
-    fake ? (void)run(CheckKind::FRUC, best, temp, 0) : TEncCu::xTryFrucMerge(best, temp);
+    fake && !realMergeFamily ? (void)run(CheckKind::FRUC, best, temp, 0) : TEncCu::xTryFrucMerge(best, temp);
   }
   void xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp) override
   {
@@ -196,6 +200,7 @@ class CuTreeScene
 public:
   explicit CuTreeScene(const SceneOptions& o) : options(o)
   {
+    clipScope.setBitDepthRange(o.bitDepth);
     enctoptest::configureSmallEncoder(top, 1);
     top.setSourceWidth(o.width);
     top.setSourceHeight(o.height);
@@ -273,6 +278,7 @@ public:
   uint32_t numCtus() const { return pic->getNumberOfCtusInFrame(); }
 
   SceneOptions options;
+  vextest::ClipParamScope clipScope;  // reconstructions clip to the bit depth
   TEncTop top;
   CuTreeProbe cu;
   std::unique_ptr<TEncPic> pic;

@@ -17,9 +17,9 @@
 #include "TEncSearch.h"
 #include "TEncTop.h"
 #include "TLibCommon/TComCabacSyntax.h"
-#include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
+#include "TLibCommon/TComPrediction.h"
 #include "TLibCommon/TComRdCost.h"
 #include "TLibCommon/TComTrQuant.h"
 
@@ -358,24 +358,13 @@ bool TEncCu::xSecondaryIndexUnsignalled(const TComDataCU* cu, int numNonZeroNotT
   {
     return true;
   }
-  if (channel != CHANNEL_TYPE_LUMA || slice->getSPS()->getIntraSmoothingDisabledFlag())
+  if (channel != CHANNEL_TYPE_LUMA)
   {
     return false;
   }
-  const int dir = cu->getIntraDir(CHANNEL_TYPE_LUMA, 0);
-  if (dir == DC_IDX)
-  {
-    return false;
-  }
-  const uint32_t width = cu->getWidth(0);
-  const uint32_t height = cu->getHeight(0);
-  assert(width >= uint32_t(MIN_PU_SIZE) && height >= uint32_t(MIN_PU_SIZE) && width <= uint32_t(MAX_CU_SIZE) &&
-         height <= uint32_t(MAX_CU_SIZE) &&
-         "uiTuChWidth>=MIN_PU_SIZE && uiTuChHeight>=MIN_PU_SIZE && uiTuChWidth<=MAX_CU_SIZE && uiTuChHeight<=MAX_CU_SIZE");
-  const int sizeIndex = ((int(xSizeClass(width)) + int(xSizeClass(height))) >> 1) + 1;
-  assert(sizeIndex < MAX_INTRA_FILTER_DEPTHS && "sizeIndex < MAX_INTRA_FILTER_DEPTHS");
-  const int distance = std::min(std::abs(dir - VER_IDX), std::abs(dir - HOR_IDX));
-  return distance > int(IntraSmoothingThresholds[CHANNEL_TYPE_LUMA][sizeIndex]);
+  return TComPrediction::isReferenceSmoothingApplied(CHANNEL_TYPE_LUMA, cu->getIntraDir(CHANNEL_TYPE_LUMA, 0),
+                                                     cu->getWidth(0), cu->getHeight(0), cu->getChromaFormat(),
+                                                     slice->getSPS()->getIntraSmoothingDisabledFlag());
 }
 
 void TEncCu::xTryPcm(TComDataCU*& best, TComDataCU*& temp)

@@ -20,9 +20,6 @@
 
 namespace
 {
-// SliceMode of slices limited to a number of bytes (SliceArgument).
-const int SLICE_MODE_BYTES = 2;
-
 // The smallest POC distance between the slice and one of its reference pictures.
 int nearestReferenceDistance(const TComSlice* slice)
 {
@@ -592,29 +589,12 @@ void TEncCu::xFinishSplitTrial(TComDataCU*& best, TComDataCU*& temp, const Split
   }
   params.equalDistortion = temp->getTotalDistortion() == best->getTotalDistortion();
 
-  if (best->getTotalCost() < MAX_DOUBLE && xSliceByteLimitReached(best))
-  {
-    best->setTotalCost(MAX_DOUBLE);
-  }
-  xKeepBestCandidate(best, temp);
+  xApplySliceByteLimit(best);
+  // The node's size: partition 0 of a split trial holds its first part's size.
+  xKeepBestCandidate(best, temp, w, h);
   temp->initTrialCU(node.depth, params.qp, false, w, h, int(node.splitCode));
   xMarkCodedMap(temp, w, h, 0);
   temp->getPic()->addCodedAreaInCTU(-int(w * h));
-}
-
-bool TEncCu::xSliceByteLimitReached(const TComDataCU* best) const
-{
-  const TComSlice* slice = best->getSlice();
-  if (slice->getSliceMode() != SLICE_MODE_BYTES)
-  {
-    return false;
-  }
-  const uint32_t ctuTsAddr = best->getPic()->getPicSym()->getCtuRsToTsAddrMap(best->getCtuRsAddr());
-  if (ctuTsAddr == slice->getSliceCurStartCtuTsAddr())
-  {
-    return false;
-  }
-  return uint64_t(slice->getSliceBits()) + best->getTotalBits() > 8 * uint64_t(slice->getSliceArgument());
 }
 
 void TEncCu::xMarkCodedMap(const TComDataCU* cu, uint32_t width, uint32_t height, uint8_t fill)
