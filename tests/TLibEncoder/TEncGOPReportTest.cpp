@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TEncTopTestSupport.h"
+#include "TLibCommon/TComRdCost.h"
 #include "TLibCommon/TestPictureSet.h"
 #include "common/TestSupport.h"
 #include "TLibEncoder/TEncGOP.h"
@@ -200,6 +201,54 @@ TEST(TEncGOPReport, SourcePaddingIsLeftOutOfTheMeasuredArea)
   // Luma 8 x 12 samples measured, chroma 4 x 6.
   EXPECT_DOUBLE_EQ(f.gop.getAnalyzeAll().getMse(COMPONENT_Y), 1.0 / 96.0);
   EXPECT_DOUBLE_EQ(f.gop.getAnalyzeAll().getMse(COMPONENT_Cb), 0.0);
+}
+
+// With the luma-level delta QP on, every squared error is weighted by the level of the
+// co-located original luma sample; the line and the weighted accumulator carry WPSNR.
+TEST(TEncGOPReport, LumaWeightedPsnrUsesTheColocatedOriginalLuma)
+{
+  ReportFixture f;
+  LumaLevelToDeltaQPMapping mapping;
+  mapping.mode = LUMALVL_TO_DQP_AVG_METHOD;
+  f.top.setLumaLevelToDeltaQPMapping(mapping);
+  TComRdCost::buildLumaLevelWeightTable(true);
+  TComPic* pic = f.coded(1, P_SLICE);
+  TComPicYuv& org = *pic->getPicYuvOrg();
+  TComPicYuv* rec = pic->getPicYuvRec();
+  // Bright luma at (3, 2) and (2, 2), where the weights differ from 1 and from each other.
+  for (int x : { 2, 3 })
+  {
+    const Pel level = Pel(x == 3 ? 200 : 250);
+    org.getPlaneOrigin(COMPONENT_Y)[2 * org.getStride(COMPONENT_Y) + x] = level;
+    rec->getPlaneOrigin(COMPONENT_Y)[2 * rec->getStride(COMPONENT_Y) + x] = level;
+  }
+  // Luma (3, 2) off by 4; Cb (1, 1) off by 2, weighted by the original luma at (2, 2).
+  rec->getPlaneOrigin(COMPONENT_Y)[2 * rec->getStride(COMPONENT_Y) + 3] += 4;
+  rec->getPlaneOrigin(COMPONENT_Cb)[rec->getStride(COMPONENT_Cb) + 1] += 2;
+  const double wY = g_lumaLevelWeights[org.getPlaneOrigin(COMPONENT_Y)[2 * org.getStride(COMPONENT_Y) + 3]];
+  const double wCb = g_lumaLevelWeights[org.getPlaneOrigin(COMPONENT_Y)[2 * org.getStride(COMPONENT_Y) + 2]];
+  ASSERT_GT(wY, 0.0);
+  ASSERT_NE(wY, wCb);
+
+  const std::string line = f.report(pic);
+  const double wpsnrY = 10.0 * std::log10(255.0 * 255.0 * 256.0 / (16.0 * wY));
+  const double wpsnrU = 10.0 * std::log10(255.0 * 255.0 * 64.0 / (4.0 * wCb));
+  EXPECT_NE(line.find(format(" [WY %6.4lf dB    WU %6.4lf dB    WV %6.4lf dB] [ET", wpsnrY, wpsnrU, 999.99)),
+            std::string::npos)
+    << line;
+  EXPECT_EQ(f.gop.getAnalyzeWeighted().getNumPic(), 1u);
+  EXPECT_DOUBLE_EQ(f.gop.getAnalyzeWeighted().getPsnr(COMPONENT_Y), wpsnrY);
+  EXPECT_DOUBLE_EQ(f.gop.getAnalyzeWeighted().getMse(COMPONENT_Cb), 4.0 * wCb / 64.0);
+
+  const int depths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
+  testing::internal::CaptureStdout();
+  f.gop.printSequenceSummary(1, false, false, true, true, false, depths);
+  const std::string summary = testing::internal::GetCapturedStdout();
+  const size_t weighted = summary.find("\n\nWPSNR SUMMARY---------------------------------------------------\n");
+  ASSERT_NE(weighted, std::string::npos);
+  // Without the MS-SSIM and MSE columns, whatever the other blocks print.
+  EXPECT_EQ(summary.find("MS-SSIM", weighted), std::string::npos);
+  EXPECT_NE(summary.find("\t        1    w ", weighted), std::string::npos);
 }
 
 TEST(TEncGOPReport, AccessUnitBitsLeaveSeiOutAndCountStartCodes)
@@ -415,4 +464,23 @@ TEST(TEncGOPReportDeathTest, UnwritablePreciseLogAndSummaryFileEndWithExitCode1)
   f.top.setSummaryOutFilename(missing);
   EXPECT_EXIT(f.gop.printSequenceSummary(1, false, false, false, false, false, depths), testing::ExitedWithCode(1),
               "cannot open the summary file \".*no-such-folder/out.txt\"");
+}
+
+TEST(TEncGOPReport, ProgressLineGoesToStandardError)
+{
+  ReportFixture f;
+  f.top.setFramesToBeEncoded(5);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  f.gop.printCodingProgress(3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  int coded = 0, total = 0;
+  double seconds = -1.0;
+  char end = 0;
+  ASSERT_EQ(std::sscanf(err.c_str(), "Coded picture %d of %d (%lf sec.)%c", &coded, &total, &seconds, &end), 4) << err;
+  EXPECT_EQ(coded, 3);
+  EXPECT_EQ(total, 5);
+  EXPECT_GE(seconds, 0.0);
+  EXPECT_EQ(end, '\n');
 }

@@ -132,6 +132,20 @@ TEST(EncTopSps, ToolFlagsAndTemporalLayersFromTheConfiguration)
   EXPECT_EQ(top.getVPS()->getNumHrdParameters(), 0u);
 }
 
+// The SPS flag of the CNN loop filter is the configuration's, in both directions (the
+// encoder top also holds a filter object under a getter of the same name).
+TEST(EncTopSps, CnnLoopFilterFlagFollowsTheConfiguration)
+{
+  for (bool on : { false, true })
+  {
+    TEncTop top;
+    configureSmallEncoder(top, 1);
+    top.setCNNLoopFilter(on);
+    top.fillSps();
+    EXPECT_EQ(top.getSPS()->getUseCNNLoopFilter(), on);
+  }
+}
+
 TEST(EncTopPps, DefaultActiveReferencesAreTheMostCommonCountSmallerOnTies)
 {
   const struct

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "OptionParser/ProgramOptionsLite.h"
+#include "TLibCommon/TComConvNet.h"
 
 namespace po = px::program_options_lite;
 
@@ -157,6 +158,13 @@ bool VexDecCfg::parseConfiguration(int argc, const char* const* argv)
   }
   if (reporter.isError() && warnUnknownParameter == 0)
   {
+    return false;
+  }
+
+  if (!TComConvNet::isKnownFramework(m_dlFramework))
+  {
+    std::fprintf(stderr, "DLframework \"%s\" is not known: it must be Caffe, Opencv or Tensorflow\n",
+                 m_dlFramework.c_str());
     return false;
   }
 

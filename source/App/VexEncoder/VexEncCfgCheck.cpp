@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TLibCommon/TComConvNet.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComScalingList.h"
 #include "VexEncCfg.h"
@@ -445,7 +446,7 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
   // "Tensorflow" serves the block-adaptive resolution networks (through Caffe); the CNN
   // loop filter runs no network with it.
   const std::string framework = m_pchDLFramework != nullptr ? m_pchDLFramework : "";
-  check.errorf(framework != "Caffe" && framework != "Opencv" && framework != "Tensorflow",
+  check.errorf(!TComConvNet::isKnownFramework(framework),
                "DLframework \"%s\" is not known: it must be Caffe, Opencv or Tensorflow", framework.c_str());
 
   if (m_pcmEnabledFlag)

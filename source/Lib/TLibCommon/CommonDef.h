@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <algorithm>
 
 #include "TypeDef.h"
@@ -44,6 +45,10 @@ static const int NUM_TRANSFORM_TYPES = 5;
       vexFatal(__VA_ARGS__);   \
     }                          \
   } while (0)
+
+// Process-clock seconds since start (a std::clock() reading): the codec's only timer,
+// for the picture times and the network steps the programs print.
+inline double processSecondsSince(std::clock_t start) { return double(std::clock() - start) / CLOCKS_PER_SEC; }
 
 template <typename T> inline T Clip3(T minVal, T maxVal, T a) { return std::min<T>(std::max<T>(minVal, a), maxVal); }
 

@@ -45,7 +45,7 @@ std::string barcFramework(const std::string& spsFramework)
   {
     return "Caffe";
   }
-  VEX_CHECK(TComConvNet::isCaffe(spsFramework) || TComConvNet::isOpencv(spsFramework),
+  VEX_CHECK(TComConvNet::isKnownFramework(spsFramework),
             "Unknown network framework \"%s\" for block-adaptive resolution coding: the frameworks are \"Caffe\", "
             "\"Opencv\" and \"Tensorflow\"",
             spsFramework.c_str());

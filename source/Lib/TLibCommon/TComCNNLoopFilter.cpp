@@ -15,11 +15,6 @@ const char* const CNN_LF_OUTPUT_BLOB = "res";
 
 namespace
 {
-double secondsSince(std::clock_t start)
-{
-  return double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
 bool overlaps(const CnnBlockRect& a, const SubImg& s)
 {
   return a.x < s.x + s.width && s.x < a.x + a.width && a.y < s.y + s.height && s.y < a.y + a.height;
@@ -250,7 +245,7 @@ void TComCNNLoopFilter::applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic
     cv::Mat plane(height, width, CV_16UC1);
     std::vector<SubImg> subImg;
     splitIntoSubImages(splitImg, pic, subImg, compID, yuv, plane);
-    m_stats.copySeconds += secondsSince(start);
+    m_stats.copySeconds += processSecondsSince(start);
 
     for (size_t i = 0; i < subImg.size(); i++)
     {
@@ -269,19 +264,19 @@ void TComCNNLoopFilter::applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic
       }
       net.run(s.block);
       const std::vector<float> output = net.getOutput();
-      m_stats.forwardSeconds += secondsSince(start);
+      m_stats.forwardSeconds += processSecondsSince(start);
       m_stats.forwardPasses++;
       VEX_CHECK(output.size() == size_t(s.width) * size_t(s.height),
                 "The CNN loop filter network \"%s\" gives %zu values for a %dx%d sub-image, not one for each sample",
                 weights.c_str(), output.size(), s.width, s.height);
       start = std::clock();
       writeSubImageOutput(plane, s, output, clip.min(compID), clip.max(compID));
-      m_stats.writeBackSeconds += secondsSince(start);
+      m_stats.writeBackSeconds += processSecondsSince(start);
     }
 
     start = std::clock();
     matToPlane(pic, compID, plane, yuv);
-    m_stats.copySeconds += secondsSince(start);
+    m_stats.copySeconds += processSecondsSince(start);
   }
 }
 
@@ -293,7 +288,7 @@ void TComCNNLoopFilter::runNetworkOnWorkPicture(TComPic* pic, const uint8_t* run
          rec->getHeight(COMPONENT_Y) == m_picHeight && rec->getChromaFormat() == m_chromaFormat);
   const std::clock_t start = std::clock();
   rec->copyTo(m_pcPicYuvCnn, MAX_NUM_COMPONENT, true);
-  m_stats.copySeconds += secondsSince(start);
+  m_stats.copySeconds += processSecondsSince(start);
 
   TComSplitImg splitImg;
   if (cnnLoopFilterRunsNetwork(framework))

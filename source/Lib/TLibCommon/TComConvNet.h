@@ -38,6 +38,13 @@ public:
 
   static bool isCaffe(const std::string& framework) { return framework == "Caffe"; }
   static bool isOpencv(const std::string& framework) { return framework == "Opencv"; }
+  // The names the programs accept for the option "DLframework": "Caffe", "Opencv" and
+  // "Tensorflow" (which runs the block-adaptive resolution networks through Caffe and
+  // no loop-filter network).
+  static bool isKnownFramework(const std::string& framework)
+  {
+    return isCaffe(framework) || isOpencv(framework) || framework == "Tensorflow";
+  }
 
 private:
   TComCaffe m_caffe;

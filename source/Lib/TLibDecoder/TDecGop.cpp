@@ -15,6 +15,7 @@
 #include "TDecEntropy.h"
 #include "TLibCommon/SEI.h"
 #include "TLibCommon/TComAdaptiveLoopFilter.h"
+#include "TLibCommon/TComCNNLoopFilter.h"
 #include "TLibCommon/TComInputBitstream.h"
 #include "TLibCommon/TComLoopFilter.h"
 #include "TLibCommon/TComNoiseSuppressor.h"
@@ -26,8 +27,6 @@
 
 namespace
 {
-double processSeconds(std::clock_t since) { return double(std::clock() - since) / CLOCKS_PER_SEC; }
-
 // Registers (slice type, slice QP) in the stored-context table: the first slot in use
 // with that QP loses its new mark, or else the first free slot before it is taken and
 // marked new; then the first slot holding that QP is marked invalid for the slice.
@@ -95,13 +94,6 @@ void TDecGop::decodeSliceOfPicture(TComInputBitstream* bitstream, TComPic* pic, 
   const TComSPS* sps = slice->getSPS();
   assert(m_pcEntropyDecoder != nullptr && m_pcSliceDecoder != nullptr && m_pcLoopFilter != nullptr &&
          m_pcSao != nullptr && m_pcAlf != nullptr && "init wires every decoding object");
-  // The CNN loop filter has no decoder side.
-  if (sps->getUseCNNLoopFilter())
-  {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Error: the CNN loop filter (CNNLoopFilter) is not supported yet\n");
-    std::exit(1);
-  }
   const std::clock_t start = std::clock();
 
   m_pcSbacDecoder->init(m_pcBinCabac);
@@ -139,7 +131,7 @@ void TDecGop::decodeSliceOfPicture(TComInputBitstream* bitstream, TComPic* pic, 
   }
   registerStatsSlot(slice, stats);
 
-  m_dPictureDecodeTime += processSeconds(start);
+  m_dPictureDecodeTime += processSecondsSince(start);
 }
 
 void TDecGop::applyNoiseSuppressor(TComPic* pic, const TComSlice* slice)
@@ -158,9 +150,12 @@ void TDecGop::runPictureLoopFilters(TComPic* pic)
 
   std::printf("POC %d cnn loop filter start.\n", slice->getPOC());
   const std::clock_t t1 = std::clock();
-  // The CNN loop filter is refused when its parameter sets are activated, so no
-  // picture that reaches this point has it on.
-  std::printf("Total dec cnn done! Time: %.3f sec.\n", processSeconds(t1));
+  if (sps->getUseCNNLoopFilter())
+  {
+    assert(m_pcCnnLoopFilter != nullptr && "init wires the CNN loop filter");
+    m_pcCnnLoopFilter->filterDecodedPicture(pic);
+  }
+  std::printf("Total dec cnn done! Time: %.3f sec.\n", processSecondsSince(t1));
 
   if (sps->getUseSAO())
   {
@@ -187,7 +182,7 @@ void TDecGop::runPictureLoopFilters(TComPic* pic)
   }
   std::printf("POC %4d TId: %1d ( %c-SLICE, QP%3d ) ", slice->getPOC(), int(slice->getTLayer()), letter,
               slice->getSliceQp());
-  m_dPictureDecodeTime += processSeconds(t0);
+  m_dPictureDecodeTime += processSecondsSince(t0);
   std::printf("[DT %6.3f] ", m_dPictureDecodeTime);
   m_dPictureDecodeTime = 0;
   for (int list = 0; list < 2; list++)

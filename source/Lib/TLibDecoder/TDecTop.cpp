@@ -77,9 +77,8 @@ void TDecTop::init()
 {
   initGlobalTables();
   m_globalTablesBuilt = true;
-  // The CNN loop filter has no decoder side: the GOP decoder refuses streams that use it.
   m_gopDecoder.init(&m_entropyDecoder, &m_sbacDecoder, &m_binCabac, &m_cavlcDecoder, &m_sliceDecoder, &m_loopFilter,
-                    &m_alf, &m_sao, nullptr);
+                    &m_alf, &m_sao, &m_cnnLoopFilter);
   m_sliceDecoder.init(&m_entropyDecoder, &m_cuDecoder);
   m_entropyDecoder.setPrediction(&m_prediction);
 }
@@ -110,6 +109,15 @@ void TDecTop::createPictureFilters(const TComSPS& sps, const TComPPS& pps)
     // Keeps its working data itself when nothing changed.
     m_alf.create(geometry.width, geometry.height, geometry.chromaFormat, int(geometry.ctuSize), int(geometry.ctuSize),
                  int(geometry.maxDepth), geometry.lumaBitDepth, geometry.chromaBitDepth);
+  }
+  // Its blocks are the CTUs. Made again only for a new geometry, so that the work
+  // picture is not allocated anew for every picture.
+  if (sps.getUseCNNLoopFilter() && !(m_cnnLoopFilterCreated && geometry == m_cnnLoopFilterGeometry))
+  {
+    m_cnnLoopFilter.create(geometry.width, geometry.height, geometry.chromaFormat, int(geometry.ctuSize),
+                           int(geometry.ctuSize), geometry.maxDepth);
+    m_cnnLoopFilterGeometry = geometry;
+    m_cnnLoopFilterCreated = true;
   }
   if (m_filtersCreated && geometry == m_filterGeometry)
   {
@@ -699,6 +707,9 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
     return refusePicture("the picture buffer is full (" + std::to_string(m_pictureList.size()) + " pictures)");
   }
   m_pcPic = pic;
+  // The slice data sets the flags of the CTUs it codes; every other CTU keeps the
+  // deblocked samples.
+  m_pcPic->getPicSym()->clearCnnLoopFilterFlags();
   pilot.markPicsByRPS(m_pictureList, pilot.getRPS());
 
   assert(m_pcPic->getNumAllocatedSlice() == m_uiSliceIdx + 1);

@@ -25,6 +25,7 @@
 #include "TLibCommon/ParameterSetManager.h"
 #include "TLibCommon/SEI.h"
 #include "TLibCommon/TComAdaptiveLoopFilter.h"
+#include "TLibCommon/TComCNNLoopFilter.h"
 #include "TLibCommon/TComConvNet.h"
 #include "TLibCommon/TComLoopFilter.h"
 #include "TLibCommon/TComPic.h"
@@ -135,8 +136,9 @@ private:
   // Steps of an independent slice segment after its picture is known.
   void buildReferenceLists(TComSlice& slice);
   void setupDequantisation(const TComSlice& slice);
-  // The picture-size working data of deblocking, SAO and ALF, made again only when the
-  // geometry of the active parameter sets changes.
+  // The picture-size working data of deblocking, SAO, ALF and (when the SPS enables it)
+  // the CNN loop filter, made again only when the geometry of the active parameter sets
+  // changes.
   void createPictureFilters(const TComSPS& sps, const TComPPS& pps);
   void destroyPictureFilters();
   // Activation at the first slice of a picture, or the checks of a later slice; false
@@ -201,6 +203,8 @@ private:
   std::string m_workingMode;
   int32_t m_gpuId = 0;
   TComAdaptiveLoopFilter m_alf;
+  // Its networks stay loaded for the whole run; its work picture follows the geometry.
+  TComCNNLoopFilter m_cnnLoopFilter;
 
   // What the deblocking and SAO working data were last made for.
   struct FilterGeometry
@@ -219,6 +223,8 @@ private:
   };
   FilterGeometry m_filterGeometry;
   bool m_filtersCreated = false;
+  FilterGeometry m_cnnLoopFilterGeometry;
+  bool m_cnnLoopFilterCreated = false;
   TDecGop* m_gop = &m_gopDecoder;  // the GOP decoder in use
   int m_refusedUnitCount = 0;
   bool m_globalTablesBuilt = false;

@@ -4,6 +4,12 @@
 
 #include "TLibCommon/CommonDef.h"
 
+uint32_t startCodeBytes(NalUnitType type, bool firstInAccessUnit)
+{
+  const bool isParameterSet = type == NAL_UNIT_VPS || type == NAL_UNIT_SPS || type == NAL_UNIT_PPS;
+  return firstInAccessUnit || isParameterSet ? 4 : 3;
+}
+
 std::vector<uint32_t> writeByteStreamUnits(std::ostream& out, const AccessUnitList& au)
 {
   static const char longStartCode[] = { 0, 0, 0, 1 };
@@ -14,9 +20,7 @@ std::vector<uint32_t> writeByteStreamUnits(std::ostream& out, const AccessUnitLi
   bool first = true;
   for (const NALUnitEBSP* nalu : au)
   {
-    const bool isParameterSet = nalu->m_nalUnitType == NAL_UNIT_VPS || nalu->m_nalUnitType == NAL_UNIT_SPS ||
-                                nalu->m_nalUnitType == NAL_UNIT_PPS;
-    const uint32_t startCodeSize = first || isParameterSet ? 4 : 3;
+    const uint32_t startCodeSize = startCodeBytes(nalu->m_nalUnitType, first);
     out.write(startCodeSize == 4 ? longStartCode : shortStartCode, startCodeSize);
     const std::string bytes = nalu->m_nalUnitData.str();
     out.write(bytes.data(), std::streamsize(bytes.size()));

@@ -13,3 +13,6 @@
 // program with a message and exit code 1, so a truncated stream is never taken for a
 // good one; the caller still checks the close of the file.
 std::vector<uint32_t> writeByteStreamUnits(std::ostream& out, const AccessUnitList& au);
+// The start code before a NAL unit of the type: 4 bytes for the first unit of an access
+// unit and for every VPS, SPS and PPS, else 3.
+uint32_t startCodeBytes(NalUnitType type, bool firstInAccessUnit);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "AnnexBwrite.h"
 #include "TEncGOP.h"
 #include "TEncTop.h"
 #include "TLibCommon/TComRdCost.h"
@@ -88,11 +89,25 @@ const double MS_SSIM_WEIGHTS[5][5] = { { 1.0 },
                                         { 0.0448, 0.2856, 0.3001, 0.2363, 0.1333 } };
 const int SSIM_WINDOW = 11;
 
-// Rows of the NAL types that never count in the reported bits.
+// The NAL types that never count in the reported bits.
 bool isSeiNalUnit(NalUnitType type) { return type == NAL_UNIT_PREFIX_SEI || type == NAL_UNIT_SUFFIX_SEI; }
-bool isParameterSetNalUnit(NalUnitType type)
+
+// The PSNR block of a report line and, when asked for, its MS-SSIM and MSE blocks.
+void printQualityBlocks(const double psnr[MAX_NUM_COMPONENT], const double msssim[MAX_NUM_COMPONENT],
+                        const double mse[MAX_NUM_COMPONENT], bool printMSSSIM, bool printFrameMSE)
 {
-  return type == NAL_UNIT_VPS || type == NAL_UNIT_SPS || type == NAL_UNIT_PPS;
+  std::printf(" [Y %6.4lf dB    U %6.4lf dB    V %6.4lf dB]", psnr[COMPONENT_Y], psnr[COMPONENT_Cb],
+              psnr[COMPONENT_Cr]);
+  if (printMSSSIM)
+  {
+    std::printf(" [MS-SSIM Y %1.6lf    U %1.6lf    V %1.6lf]", msssim[COMPONENT_Y], msssim[COMPONENT_Cb],
+                msssim[COMPONENT_Cr]);
+  }
+  if (printFrameMSE)
+  {
+    std::printf(" [Y MSE %6.4lf  U MSE %6.4lf  V MSE %6.4lf]", mse[COMPONENT_Y], mse[COMPONENT_Cb],
+                mse[COMPONENT_Cr]);
+  }
 }
 }  // namespace
 
@@ -217,7 +232,7 @@ unsigned TEncGOP::accessUnitBits(const AccessUnitList& accessUnit, unsigned verb
     }
     if (!isSeiNalUnit(nalu->m_nalUnitType))
     {
-      numBytes += naluBytes + ((first || isParameterSetNalUnit(nalu->m_nalUnitType)) ? 4 : 3);
+      numBytes += naluBytes + startCodeBytes(nalu->m_nalUnitType, first);
     }
     first = false;
   }
@@ -306,18 +321,7 @@ void TEncGOP::reportPictureQuality(TComPic* pic, const TComPicYuv* rec, const Ac
 
   std::printf("POC %4d TId: %1d ( %c-SLICE, nQP %d QP %d ) %10d bits", slice->getPOC(), int(slice->getTLayer()),
               typeLetter, slice->getSliceQpBase(), slice->getSliceQp(), int(bits));
-  std::printf(" [Y %6.4lf dB    U %6.4lf dB    V %6.4lf dB]", psnr[COMPONENT_Y], psnr[COMPONENT_Cb],
-              psnr[COMPONENT_Cr]);
-  if (printMSSSIM)
-  {
-    std::printf(" [MS-SSIM Y %1.6lf    U %1.6lf    V %1.6lf]", msssim[COMPONENT_Y], msssim[COMPONENT_Cb],
-                msssim[COMPONENT_Cr]);
-  }
-  if (printFrameMSE)
-  {
-    std::printf(" [Y MSE %6.4lf  U MSE %6.4lf  V MSE %6.4lf]", mse[COMPONENT_Y], mse[COMPONENT_Cb],
-                mse[COMPONENT_Cr]);
-  }
+  printQualityBlocks(psnr, msssim, mse, printMSSSIM, printFrameMSE);
   if (weighted)
   {
     std::printf(" [WY %6.4lf dB    WU %6.4lf dB    WV %6.4lf dB]", wpsnr[COMPONENT_Y], wpsnr[COMPONENT_Cb],
@@ -385,18 +389,8 @@ void TEncGOP::reportInterlacedFrameQuality(TComPic* firstField, TComPic* secondF
   }
   m_gcAnalyzeAllField.accumulatePicture(psnr, 0.0, mse, msssim);
 
-  std::printf("\n                                      Interlaced frame %d: [Y %6.4lf dB    U %6.4lf dB    V %6.4lf dB]",
-              secondField->getPOC() / 2, psnr[COMPONENT_Y], psnr[COMPONENT_Cb], psnr[COMPONENT_Cr]);
-  if (printMSSSIM)
-  {
-    std::printf(" [MS-SSIM Y %1.6lf    U %1.6lf    V %1.6lf]", msssim[COMPONENT_Y], msssim[COMPONENT_Cb],
-                msssim[COMPONENT_Cr]);
-  }
-  if (printFrameMSE)
-  {
-    std::printf(" [Y MSE %6.4lf  U MSE %6.4lf  V MSE %6.4lf]", mse[COMPONENT_Y], mse[COMPONENT_Cb],
-                mse[COMPONENT_Cr]);
-  }
+  std::printf("\n                                      Interlaced frame %d:", secondField->getPOC() / 2);
+  printQualityBlocks(psnr, msssim, mse, printMSSSIM, printFrameMSE);
 }
 
 void TEncGOP::reportGopQuality(bool isField, bool isTff, int gopIndex, TComPic* pic,
@@ -522,18 +516,23 @@ void TEncGOP::printSequenceSummary(int numCoded, bool isField, bool mseBasedSequ
     m_gcAnalyzeWPSNR.setFrameRate(pictureRate);
   }
 
-  std::printf("\n\nSUMMARY --------------------------------------------------------\n");
-  m_gcAnalyzeAll.printAverages('a', format, mseBasedSequencePSNR, printSequenceMSE, printMSSSIM, trueBitdepthPSNR,
-                               bitDepths);
-  std::printf("\n\nI Slices--------------------------------------------------------\n");
-  m_gcAnalyzeI.printAverages('i', format, mseBasedSequencePSNR, printSequenceMSE, printMSSSIM, trueBitdepthPSNR,
-                             bitDepths);
-  std::printf("\n\nP Slices--------------------------------------------------------\n");
-  m_gcAnalyzeP.printAverages('p', format, mseBasedSequencePSNR, printSequenceMSE, printMSSSIM, trueBitdepthPSNR,
-                             bitDepths);
-  std::printf("\n\nB Slices--------------------------------------------------------\n");
-  m_gcAnalyzeB.printAverages('b', format, mseBasedSequencePSNR, printSequenceMSE, printMSSSIM, trueBitdepthPSNR,
-                             bitDepths);
+  const struct
+  {
+    const char* heading;
+    const TEncAnalyze& analyze;
+    char type;
+  } blocks[] = {
+    { "\n\nSUMMARY --------------------------------------------------------\n", m_gcAnalyzeAll, 'a' },
+    { "\n\nI Slices--------------------------------------------------------\n", m_gcAnalyzeI, 'i' },
+    { "\n\nP Slices--------------------------------------------------------\n", m_gcAnalyzeP, 'p' },
+    { "\n\nB Slices--------------------------------------------------------\n", m_gcAnalyzeB, 'b' },
+  };
+  for (const auto& block : blocks)
+  {
+    std::printf("%s", block.heading);
+    block.analyze.printAverages(block.type, format, mseBasedSequencePSNR, printSequenceMSE, printMSSSIM,
+                                trueBitdepthPSNR, bitDepths);
+  }
   if (weighted)
   {
     std::printf("\n\nWPSNR SUMMARY---------------------------------------------------\n");

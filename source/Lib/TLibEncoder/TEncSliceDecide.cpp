@@ -134,11 +134,6 @@ void TEncSlice::injectStoredStates(TEncSbac* coder, const TComSlice* slice)
                                  slice->getFirstFreeStatsEntryIdx());
 }
 
-namespace
-{
-double processSecondsSince(std::clock_t start) { return double(std::clock() - start) / CLOCKS_PER_SEC; }
-}  // namespace
-
 void TEncSlice::decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fastDeltaQp)
 {
   TComSlice* slice = pic->getSlice(pic->getCurrSliceIdx());

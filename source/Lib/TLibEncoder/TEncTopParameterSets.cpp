@@ -76,7 +76,8 @@ void TEncTop::fillSps()
   m_cSPS.setCaffeModelPrefix(getCNNModelPrefix());
   m_cSPS.setWorkingMode(getWorkingMode());
   m_cSPS.setGpuId(getGPUId());
-  m_cSPS.setUseCNNLoopFilter(TEncCfg::getCNNLoopFilter());  // the option, not the module of that name
+  // TEncTop::getCNNLoopFilter is the filter object; the setting is the configuration's.
+  m_cSPS.setUseCNNLoopFilter(TEncCfg::getCNNLoopFilter());
 
   // Refused by the application's parameter checks.
   assert(getMaxTempLayer() <= MAX_TLAYER);

@@ -475,7 +475,7 @@ bool TVideoIOYuv::writePicture(const TComPicYuv* pic, InputColourSpaceConversion
   }
   convertedCopy.destroy();
   scaledCopy.destroy();
-  return ok;
+  return ok && flushPicture();
 }
 
 bool TVideoIOYuv::writeFieldPairPicture(const TComPicYuv* top, const TComPicYuv* bottom,
@@ -514,5 +514,11 @@ bool TVideoIOYuv::writeFieldPairPicture(const TComPicYuv* top, const TComPicYuv*
   scaledTop.destroy();
   convertedBottom.destroy();
   scaledBottom.destroy();
-  return ok;
+  return ok && flushPicture();
+}
+
+bool TVideoIOYuv::flushPicture()
+{
+  m_fileStream.flush();
+  return !m_fileStream.fail();
 }

@@ -72,6 +72,10 @@ private:
   const TComPicYuv* prepareForWriting(const TComPicYuv* pic, InputColourSpaceConversion ipCSC, bool clipToRec709,
                                       TComPicYuv& convertedCopy, TComPicYuv& scaledCopy) const;
 
+  // Hands the written picture to the file at once: a fatal stop later in the run ends the
+  // program without flushing its streams, and the pictures written before it must stay.
+  bool flushPicture();
+
   std::fstream m_fileStream;
   int m_fileBitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
   int m_msbExtendedBitDepths[MAX_NUM_CHANNEL_TYPE] = { 8, 8 };
