@@ -32,9 +32,14 @@ public:
   ~ProbeTop() override { deleteReconstructionBuffers(); }
 
   const TEncTop& encoder() const { return m_encTop; }
+  TEncTop& encoderTop() { return m_encTop; }
+  TComStats* statistics() { return m_statistics; }
 
   using VexEncTop::accountNalUnitBytes;
   using VexEncTop::configureEncoder;
+  using VexEncTop::createCodingResources;
+  using VexEncTop::initEncoder;
+  using VexEncTop::releaseCodingResources;
   using VexEncTop::m_bytesWritten;
   using VexEncTop::m_framesReceived;
   using VexEncTop::m_lfCrossSliceBoundaryFlag;

@@ -249,7 +249,7 @@ uint32_t TEncSlice::countWindowTrialBits(const TComSlice* slice, uint32_t ctxNum
 
 void TEncSlice::deriveStoredContextStates(int sliceType, int storeIdx, TComStats* stats)
 {
-  assert(stats != nullptr && m_writingSlice != nullptr);
+  assert(stats != nullptr);
   static const uint8_t FIRST_WINDOW = ContextModel::INIT_WINDOW_SHIFT;
   static const int NUM_WINDOWS = 4;
   uint8_t* flags = stats->getWindowSignalFlags(sliceType, storeIdx);
@@ -262,6 +262,7 @@ void TEncSlice::deriveStoredContextStates(int sliceType, int storeIdx, TComStats
     int winner = 0;
     if (numBins > 0)
     {
+      assert(m_writingSlice != nullptr);
       uint32_t bestBits = 0;
       for (int k = 0; k < NUM_WINDOWS; k++)
       {
