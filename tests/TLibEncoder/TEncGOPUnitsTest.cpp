@@ -67,7 +67,7 @@ TEST(TEncGOPUnits, ParameterSetsAreVpsSpsPpsWithTheirEscapedBits)
             uint32_t((*std::next(au.begin()))->m_nalUnitData.str().size()) * 8);
 }
 
-TEST(TEncGOPUnits, SliceDataFollowsTheAlignedHeaderAndIsEmptiedAfterwards)
+TEST(TEncGOPUnits, SliceDataFollowsTheHeaderTrailingBitsAndIsEmptiedAfterwards)
 {
   GopUnitsFixture f;
   f.top.getEntropyCoder()->setEntropyCoder(f.top.getCavlcCoder());
@@ -76,6 +76,7 @@ TEST(TEncGOPUnits, SliceDataFollowsTheAlignedHeaderAndIsEmptiedAfterwards)
     SCOPED_TRACE(withData);
     OutputNALUnit nalu(NAL_UNIT_CODED_SLICE_TRAIL_R);
     nalu.m_Bitstream.write(0x5, 3);  // header bits 101
+    nalu.m_Bitstream.writeOneThenAlign();  // the trailing bits after the stored-context table
     TComOutputBitstream data;
     if (withData)
     {
@@ -85,7 +86,7 @@ TEST(TEncGOPUnits, SliceDataFollowsTheAlignedHeaderAndIsEmptiedAfterwards)
     f.top.getGOPEncoder()->attachSliceDataToNalUnit(nalu, &data);
     const std::vector<uint8_t>& bytes = nalu.m_Bitstream.getByteVector();
     ASSERT_EQ(bytes.size(), withData ? 2u : 1u);
-    EXPECT_EQ(bytes[0], 0xB0);  // 101, the one bit, then zeros to the byte boundary
+    EXPECT_EQ(bytes[0], 0xB0);  // no second stop bit
     if (withData)
     {
       EXPECT_EQ(bytes[1], 0xAB);

@@ -207,8 +207,9 @@ public:
   uint32_t writePpsNalUnit(AccessUnitList& accessUnit, const TComPPS* pps);
   // VPS, SPS and PPS of the slice, in that order; the sum of their bits.
   uint32_t writeParameterSetNalUnits(AccessUnitList& accessUnit, const TComSlice* slice);
-  // Ends the slice header with a one bit and byte alignment, appends the coded slice
-  // data and empties sliceData; the entropy front end is left pointing at the payload.
+  // Appends the coded slice data to the slice header, which the stored-context table
+  // ends with the trailing bits, and empties sliceData; the entropy front end is left
+  // pointing at the payload.
   void attachSliceDataToNalUnit(OutputNALUnit& nalu, TComOutputBitstream* sliceData);
   // cabac_zero_words after the last slice of a picture whose bins exceed what its VCL
   // bytes may carry: appended to nalUnitData when enabled, else only reported.

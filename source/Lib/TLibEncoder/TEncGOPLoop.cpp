@@ -47,6 +47,13 @@ void TEncGOP::xRefuseUnavailableStructures() const
   {
     unavailable = "rate control (RateControl)";
   }
+  // The parser reads the entry points before the stored-context table, which the writer
+  // puts right after the header; until both agree, no picture has several substreams.
+  const TComPPS& pps = *m_encTop->getPPS();
+  if (pps.getTilesEnabledFlag() || pps.getEntropyCodingSyncEnabledFlag())
+  {
+    unavailable = "coding with tiles or wavefront substreams (entry points)";
+  }
   if (unavailable != nullptr)
   {
     std::fflush(stdout);

@@ -100,7 +100,9 @@ uint32_t TEncGOP::writeParameterSetNalUnits(AccessUnitList& accessUnit, const TC
 
 void TEncGOP::attachSliceDataToNalUnit(OutputNALUnit& nalu, TComOutputBitstream* sliceData)
 {
-  nalu.m_Bitstream.writeOneThenAlign();
+  // The stored-context table that closes the header already wrote the trailing bits the
+  // parser reads before the slice data; a second stop bit would shift the data by a byte.
+  assert(nalu.m_Bitstream.getNumBitsUntilByteAligned() == 0 && "the slice header ends byte-aligned");
   if (sliceData->getWrittenBitCount() > 0)
   {
     nalu.m_Bitstream.appendBitstream(sliceData);

@@ -50,15 +50,6 @@ Pel* pictureReconstruction(TComDataCU* cu, ComponentID compID, int& stride)
   stride = rec->getStride(compID);
   return rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu()));
 }
-
-// Size classes of the CU in the tree being coded: in the chroma tree of an I slice the
-// CU's luma entries belong to another tree.
-void treeSizeClasses(const TComDataCU* cu, int& w, int& h)
-{
-  const ChannelType ch = cu->getSlice()->getTextType();
-  w = g_aucConvertToBit[cu->getWidth(ch, 0)];
-  h = g_aucConvertToBit[cu->getHeight(ch, 0)];
-}
 }  // namespace
 
 TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
