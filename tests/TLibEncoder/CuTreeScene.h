@@ -249,12 +249,39 @@ public:
   }
   ~CuTreeScene()
   {
+    if (reference)
+    {
+      reference->destroy();
+    }
     cu.destroy();
     pic->destroy();
     top.destroy();
   }
   CuTreeScene(const CuTreeScene&) = delete;
   CuTreeScene& operator=(const CuTreeScene&) = delete;
+
+  // The P or B slice refers to one picture (POC 0, the slice POC 1): the scene's texture
+  // moved by (dx, dy) samples, without motion of its own.
+  void addShiftedReference(int dx, int dy)
+  {
+    reference = std::make_unique<TComPic>();
+    reference->create(*top.getSPS(), *top.getPPS(), nullptr, nullptr);
+    reference->getSlice(0)->setPOC(0);
+    const vextest::SampleGen texture = sceneTexture(options.bitDepth, options.seed);
+    vextest::fillPicture(reference->getPicYuvRec(),
+                         [&](ComponentID c, int x, int y) { return texture(c, x + dx, y + dy); });
+    for (uint32_t addr = 0; addr < reference->getNumberOfCtusInFrame(); addr++)
+    {
+      reference->getCtu(addr)->startCtu(reference.get(), addr);
+    }
+    slice->setPOC(1);
+    slice->setNumRefIdx(REF_PIC_LIST_0, 1);
+    slice->setRefPic(reference.get(), REF_PIC_LIST_0, 0);
+    slice->setRefPOC(0, REF_PIC_LIST_0, 0);
+    slice->setEnableTMVPFlag(false);
+    slice->setMaxNumMergeCand(5);
+    top.getSliceEncoder()->setupSearchRange(slice);
+  }
 
   TEncSbac* ctuRdCoder()
   {
@@ -282,6 +309,7 @@ public:
   TEncTop top;
   CuTreeProbe cu;
   std::unique_ptr<TEncPic> pic;
+  std::unique_ptr<TComPic> reference;
   TComSlice* slice = nullptr;
   TComBitCounter bitCounter;
 };

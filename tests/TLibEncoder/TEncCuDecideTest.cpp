@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "AllocationCounter.h"
 #include "CuTreeScene.h"
 
 using namespace cutreetest;
@@ -59,7 +60,9 @@ struct DecideRun
   double psnr = 0;
 };
 
-DecideRun runIntraPicture(const DecideCase& c)
+// sliceType P: one reference, the texture moved by (3, 1).
+DecideRun runPicture(const DecideCase& c, SliceType sliceType = I_SLICE,
+                     const std::function<void(TEncTop&)>& configure = {})
 {
   SceneOptions o;
   o.width = c.width;
@@ -67,7 +70,13 @@ DecideRun runIntraPicture(const DecideCase& c)
   o.format = c.format;
   o.bitDepth = c.bitDepth;
   o.qp = 27;
+  o.sliceType = sliceType;
+  o.configure = configure;
   CuTreeScene scene(o);
+  if (sliceType != I_SLICE)
+  {
+    scene.addShiftedReference(3, 1);
+  }
   DecideRun run;
   for (uint32_t addr = 0; addr < scene.numCtus(); addr++)
   {
@@ -75,7 +84,7 @@ DecideRun runIntraPicture(const DecideCase& c)
     run.estimated.push_back(ctu->getTotalBits());
     run.costs.push_back(ctu->getTotalCost());
     run.written.push_back(writtenBits(scene, ctu));
-    // Every visible 4x4 unit of both trees holds a decided intra CU.
+    // Every visible 4x4 unit holds a decided CU (intra only in I slices).
     const uint32_t units = scene.options.ctuSize / 4;
     for (uint32_t y = 0; y < units; y++)
     {
@@ -86,7 +95,8 @@ DecideRun runIntraPicture(const DecideCase& c)
           continue;
         }
         const uint32_t part = g_auiRasterToZscan[y * units + x];  // the unit maps of the CTU size
-        EXPECT_TRUE(ctu->isIntra(part)) << c.name << " CTU " << addr << " unit " << x << "," << y;
+        EXPECT_TRUE(ctu->isIntra(part) || (sliceType != I_SLICE && ctu->isInter(part)))
+            << c.name << " CTU " << addr << " unit " << x << "," << y;
       }
     }
   }
@@ -106,7 +116,7 @@ TEST(TEncCuDecide, IntraPictureIsDecidedAndItsBitsAgreeWithTheSyntax)
   };
   for (const DecideCase& c : cases)
   {
-    const DecideRun run = runIntraPicture(c);
+    const DecideRun run = runPicture(c);
     uint64_t estimated = 0;
     uint64_t written = 0;
     for (size_t i = 0; i < run.estimated.size(); i++)
@@ -123,9 +133,73 @@ TEST(TEncCuDecide, IntraPictureIsDecidedAndItsBitsAgreeWithTheSyntax)
 TEST(TEncCuDecide, RepeatedRunsDecideTheSame)
 {
   const DecideCase c{ 72, 40, CHROMA_420, 8, "72x40" };
-  const DecideRun a = runIntraPicture(c);
-  const DecideRun b = runIntraPicture(c);
+  const DecideRun a = runPicture(c);
+  const DecideRun b = runPicture(c);
   EXPECT_EQ(a.estimated, b.estimated);
   EXPECT_EQ(a.written, b.written);
   EXPECT_EQ(a.costs, b.costs);
+}
+
+TEST(TEncCuDecide, InterPictureWithEachFastSwitchAlone)
+{
+  struct Switch
+  {
+    const char* name;
+    std::function<void(TEncTop&)> set;
+  } switches[] = {
+    { "none", [](TEncTop&) {} },
+    { "ECU", [](TEncTop& t) { t.setUseEarlyCU(true); } },
+    { "ESD", [](TEncTop& t) { t.setUseEarlySkipDetection(true); } },
+    { "FDM", [](TEncTop& t) { t.setUseFastDecisionForMerge(true); } },
+    { "LCTUFast", [](TEncTop& t) { t.setLCTUFast(1); } },
+    { "IMV", [](TEncTop& t) { t.setIMV(true); } },
+  };
+  const DecideCase c{ 72, 40, CHROMA_420, 8, "72x40 P" };
+  for (const Switch& sw : switches)
+  {
+    SCOPED_TRACE(sw.name);
+    const DecideRun run = runPicture(c, P_SLICE, [&](TEncTop& t) {
+      t.setUseEarlyCU(false);
+      t.setUseEarlySkipDetection(false);
+      t.setUseFastDecisionForMerge(false);
+      t.setLCTUFast(0);
+      t.setIMV(false);
+      sw.set(t);
+    });
+    uint64_t estimated = 0;
+    uint64_t written = 0;
+    for (size_t i = 0; i < run.estimated.size(); i++)
+    {
+      estimated += run.estimated[i];
+      written += run.written[i];
+      EXPECT_LT(run.costs[i], MAX_DOUBLE) << "CTU " << i;
+    }
+    EXPECT_NEAR(double(estimated), double(written), 0.03 * double(written));
+    EXPECT_GT(run.psnr, 30.0);
+  }
+}
+
+TEST(TEncCuDecide, NothingIsAllocatedAfterTheFirstCtu)
+{
+  for (SliceType type : { I_SLICE, P_SLICE })
+  {
+    SceneOptions o;
+    o.width = 136;
+    o.height = 72;
+    o.sliceType = type;
+    CuTreeScene scene(o);
+    if (type != I_SLICE)
+    {
+      scene.addShiftedReference(3, 1);
+    }
+    scene.cu.writeCtu(scene.decide(0));  // first use of process-wide caches
+    vextest::g_allocations = 0;
+    vextest::g_counting = true;
+    for (uint32_t addr = 1; addr < scene.numCtus(); addr++)
+    {
+      scene.cu.writeCtu(scene.decide(addr));
+    }
+    vextest::g_counting = false;
+    EXPECT_EQ(vextest::g_allocations.load(), 0) << type;
+  }
 }

@@ -284,3 +284,46 @@ TEST(TEncCuTree, PcmIsTriedWhenTheBestNeedsMoreBitsThanRawSamples)
     EXPECT_EQ(pcmAt64, 0u);
   }
 }
+
+TEST(TEncCuTree, IntraCtuAddsTheChromaTreeToTheLumaTree)
+{
+  CuTreeScene scene(sceneOf(
+      64, 64, I_SLICE,
+      [](TEncTop& top) {
+        top.setMinQTLumaISlice(64);
+        top.setMinQTChromaISlice(64);
+      },
+      true));
+  scene.cu.fake = true;
+  scene.cu.trialOf = [&](const CheckCall& c) {
+    FakeTrial t = costByArea(c, MODE_INTRA);
+    t.distortion = scene.slice->getTextType() == CHANNEL_TYPE_LUMA ? 1000 : 500;
+    return t;
+  };
+  const TComDataCU* ctu = scene.decide(0);
+  EXPECT_EQ(ctu->getTotalDistortion(), 1500u);
+  EXPECT_GE(ctu->getTotalBits(), 200u);
+  EXPECT_EQ(scene.slice->getTextType(), CHANNEL_TYPE_LUMA);
+}
+
+TEST(TEncCuTree, DecisionHistoryStartsClearInEveryInterCtu)
+{
+  // Both CTUs' root blocks are skip; the second must not see the first's marks.
+  CuTreeScene scene(sceneOf(128, 64, P_SLICE, [](TEncTop& top) { top.setMinQTNonISlice(64); }, true));
+  scene.cu.fake = true;
+  std::vector<bool> marked;
+  scene.cu.trialOf = [&](const CheckCall& c) {
+    if (c.kind == CheckKind::MERGE_SKIP && c.width == 64)
+    {
+      marked.push_back(scene.pic->getBlockDecision(TComPic::BLOCK_DECIDED_SKIP, 0, 64, 64));
+    }
+    FakeTrial t = costByArea(c, MODE_INTER);
+    t.skip = true;
+    t.residual = false;
+    return t;
+  };
+  scene.decide(0);
+  EXPECT_TRUE(scene.pic->getBlockDecision(TComPic::BLOCK_DECIDED_SKIP, 0, 64, 64));
+  scene.decide(1);
+  EXPECT_EQ(marked, std::vector<bool>({ false, false }));
+}

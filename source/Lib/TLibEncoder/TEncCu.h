@@ -57,8 +57,9 @@ public:
   static const int FULL_RES_SAVE_STRIDE = MAX_CU_SIZE;
   static const int REDUCED_SAVE_STRIDE = MAX_CU_SIZE / 2;
 
-  // Work done since construction, for tests and the benchmark; each check and split trial
-  // counts its own runs.
+  // Work done since construction, for tests and the benchmark. The merge and FRUC checks
+  // and the split trials count their own runs; the decision counts the other checks
+  // where it calls them.
   struct Counters
   {
     uint64_t nodes = 0;             // xSearchCuTree calls

@@ -262,6 +262,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
           if (m_pcEncCfg->getUseEarlySkipDetection())
           {
             temp->setICFlagSubParts(ic);
+            m_counters.interChecks[0]++;
             xTryInterAmvp(best, temp, 0);
             reinit();
           }
@@ -269,6 +270,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
           {
             if (sps->getUseAffine() && !wasIntra && !(saved && savedAffine == 0))
             {
+              m_counters.affineMergeChecks++;
               xTryAffineMerge(best, temp);
               reinit();
             }
@@ -285,6 +287,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
               !(saved && ic != savedIc))
           {
             temp->setICFlagSubParts(ic);
+            m_counters.interChecks[0]++;
             xTryInterAmvp(best, temp, 0);
             reinit();
           }
@@ -305,6 +308,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
                 continue;
               }
               temp->setICFlagSubParts(ic);
+              m_counters.interChecks[precision]++;
               xTryInterAmvp(best, temp, precision);
               reinit();
             }
@@ -370,6 +374,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
               }
               if (!(best->isInter(0) && !intraSlice && temp->getInterSatd() == 0))
               {
+                m_counters.intraChecks++;
                 xTryIntra(best, temp, intraCost, numNonZero);
               }
               if (emt == 0 && !best->isIntra(0) && fastInterEmt && bestInterCost < MAX_DOUBLE &&
@@ -396,6 +401,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
           if (best->getTotalBits() > rawBits ||
               m_pcRdCost->computeRdCost(rawBits, 0, DIST_DEFAULT) < best->getTotalCost())
           {
+            m_counters.pcmChecks++;
             xTryPcm(best, temp);
             temp->initTrialCU(depth, t.qp, t.lossless);
           }
@@ -406,6 +412,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
     // 9. OBMC and KLT re-check of an inter best with residual.
     if (sps->getUseInterKLT() && best->getTotalCost() < MAX_DOUBLE && !best->isIntra(0) && xHasRootCbf(best))
     {
+      m_counters.obmcRechecks++;
       xTryObmc(best, temp, true);
       temp->initTrialCU(depth, best->getQP(0), false);
     }
