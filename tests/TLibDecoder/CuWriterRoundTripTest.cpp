@@ -20,6 +20,7 @@
 #include "TLibDecoder/TDecCu.h"
 #include "TLibDecoder/TDecEntropy.h"
 #include "TLibDecoder/TDecSbac.h"
+#include "TLibEncoder/AdaptiveMaxBtSize.h"
 #include "TLibEncoder/TEncCu.h"
 #include "TLibEncoder/TEncEntropy.h"
 #include "TLibEncoder/TEncSbac.h"
@@ -497,15 +498,19 @@ INSTANTIATE_TEST_SUITE_P(Ctus, TEncCuWriteResolution,
                          });
 
 // P slices code no resolution bin; the terminating bin 0 ends every CTU but the last of
-// its slice segment, whose end slice coding writes.
+// its slice segment, whose end slice coding writes. Every CU written in a P slice counts
+// into the block-size statistics of the slice's hierarchy depth.
 TEST(TEncCuWrite, TerminatingBinOnlyBeforeTheSegmentEnd)
 {
   SceneOptions o = sized(128, 64, P_SLICE);
   std::unique_ptr<CuNeighbourhood> enc = makePicture(o);
+  enc->slice()->setHierarchyDepth(2);
+  AdaptiveMaxBtSize& stats = AdaptiveMaxBtSize::instance();
+  stats.reset();
   for (uint32_t addr = 0; addr < 2; addr++)
   {
     TComDataCU* ctu = enc->ctu(addr);
-    TreeBuilder(ctu).build("S", 0, 64);
+    TreeBuilder(ctu).build(addr == 0 ? "S" : "Q(SSSS)", 0, 64);
     WriterSide w(*enc);
     w.cu.writeCtu(ctu);
     const std::vector<RecordedBin>& bins = w.bins.bins;
@@ -519,6 +524,10 @@ TEST(TEncCuWrite, TerminatingBinOnlyBeforeTheSegmentEnd)
       EXPECT_EQ(bins.back().value, 0u);
     }
   }
+  EXPECT_EQ(stats.getCuCount(2), 5);
+  EXPECT_EQ(stats.getAreaSum(2), 2u * 64 * 64);
+  EXPECT_EQ(stats.getCuCount(0), 0);
+  stats.reset();
 }
 
 // ---- CTUs decided on real content ----

@@ -80,8 +80,6 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
   saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
 }
 
-// The buffers of the size class of the tree being coded (the chroma tree of an I slice
-// has sizes of its own).
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
   int w = 0;
