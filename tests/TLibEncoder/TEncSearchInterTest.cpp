@@ -184,6 +184,7 @@ TEST(InterResidual, ReconstructionAndBitsMatchTheCodedCu)
     { "EMT", CHROMA_420, 8, false, 1, false, false, false },
     { "bilateral", CHROMA_420, 8, false, 0, true, false, false },
     { "4:0:0 10 bit", CHROMA_400, 10, false, 0, false, false, false },
+    { "4:2:2 10 bit", CHROMA_422, 10, false, 0, false, false, false },
     { "4:4:4 cross-component", CHROMA_444, 8, false, 0, false, false, true },
     { "lossless", CHROMA_420, 8, false, 0, false, true, false },
   };
@@ -278,5 +279,95 @@ TEST(InterSearch, PredictionCostOfTheCuMotion)
   EXPECT_EQ(0u, dist);
   InterTestScene::setMotion(cu, MvRefPair(mvOfSamples(0, 0), 0), MvRefPair());
   EXPECT_GT(s.search.xPredictionCost(cu, &s.org, dist), 0u);
+}
+}  // namespace
+
+namespace
+{
+using namespace vextest;
+
+// Both references offset so that only their average matches the original.
+void addAveragingReferences(InterSearchScene& s)
+{
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  s.addShiftedReference(REF_PIC_LIST_1, 12, -4, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 6, 1);
+  perturbReference(s.scene.reference(REF_PIC_LIST_1, 0), 6, -1);
+}
+
+TEST(InterSearch, SavedRouteWithoutBiSkipsTheBiSearch)
+{
+  for (int storedDir : { 3, 1 })
+  {
+    SCOPED_TRACE(storedDir);
+    InterSearchScene s(interSceneOptions(B_SLICE));
+    addAveragingReferences(s);
+    TComDataCU* cu = s.cu();
+    const uint32_t classW = g_aucConvertToBit[16];
+    s.search.setRouteField(TEncSearch::ROUTE_STATE, cu->getRouteIdx(), cu->getZorderIdxInCtu(), classW, classW, 2);
+    s.search.setRouteField(TEncSearch::ROUTE_INTER_DIR, cu->getRouteIdx(), cu->getZorderIdxInCtu(), classW, classW,
+                           uint8_t(storedDir));
+    s.searchInter();
+    EXPECT_EQ(storedDir == 3, cu->getInterDir(0) == 3);
+  }
+}
+
+TEST(InterSearch, MvPrecisionCuCodesWholeSampleDifferences)
+{
+  for (int imv : { 1, 2 })
+  {
+    SCOPED_TRACE(imv);
+    InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, [](TComSPS& sps, TComPPS&) { sps.setIMV(true); }));
+    s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -4);
+    TComDataCU* cu = s.cu();
+    cu->setiMVFlagSubParts(uint8_t(imv));
+    s.searchInter();
+    const int step = imv == 2 ? 64 : 16;
+    CuMotionField* field = cu->getCUMvField(REF_PIC_LIST_0);
+    const MotionVector mv = field->getMv(0);
+    const MotionVector mvd = field->getMvd(0);
+    EXPECT_EQ(0, mvd.getHor() % step);
+    EXPECT_EQ(0, mvd.getVer() % step);
+    const int mvpIdx = cu->getMVPIdx(REF_PIC_LIST_0, 0);
+    ASSERT_GE(mvpIdx, 0);
+    EXPECT_EQ(mv - field->getMvpCandidateList()->m_acMvCand[mvpIdx], mvd);
+    // Four whole samples are reachable at either precision.
+    EXPECT_EQ(mvOfSamples(-4, -4), mv);
+  }
+}
+}  // namespace
+
+namespace
+{
+using namespace vextest;
+
+// The KLT trial of a best inter CU with a coded residual: whether the KLT wins or its
+// basis cannot be trained, the CU reconstructs as the decoder rebuilds it.
+TEST(InterResidual, KltTrialReconstructsAsTheDecoder)
+{
+  auto configure = [](TComSPS& sps, TComPPS&) {
+    sps.setUseKLT(1);
+    sps.setUseInterKLT(1);
+  };
+  InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, configure));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 7, 1);
+  s.trQuant.configure(MAX_CU_SIZE, 2);
+  s.search.destroy();
+  s.search.init(&s.cfg, &s.trQuant, 16, 4, 1, 16, 16, 2, &s.entropy, &s.rd, s.coders, &s.goOn);
+  s.search.buildSubSampleReferencePictures(s.slice()->getRefPic(REF_PIC_LIST_0, 0));
+  s.searchInter();
+  TEncSearch::setInterKltTrial(true);
+  s.codeResidual(false);
+  TEncSearch::setInterKltTrial(false);
+  EXPECT_GT(s.search.getInterSearchCounters().residualAlternatives[COMPONENT_Y], 1u);
+  EXPECT_EQ(1u, s.search.getInterSearchCounters().kltDerivations);
+
+  TComYuv expected;
+  expected.create(16, 16, CHROMA_420);
+  decoderReconstruction(s, expected);
+  EXPECT_TRUE(sameBlock(s.recon, expected, 16, 16));
+  EXPECT_EQ(s.cu()->getTotalBits(), freshCuBits(s));
+  expected.destroy();
 }
 }  // namespace

@@ -639,8 +639,6 @@ protected:
                           double weight);
   // Bits of the MVD mv - pred at the CU's MV precision.
   uint32_t xMvdBits(const TComDataCU* cu, const MotionVector& mv, const MotionVector& pred) const;
-  // The CU's route in the route cache (ROUTE_NOT_REUSABLE while none is recorded).
-  uint32_t xInterRouteIndex(const TComDataCU* cu) const;
 
   // Adds cost, bits and distortion of the residual coding of every component, and (when
   // given) the distortion of coding every component with zero coefficients.

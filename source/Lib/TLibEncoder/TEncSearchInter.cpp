@@ -51,12 +51,6 @@ uint32_t TEncSearch::xMvdBits(const TComDataCU* cu, const MotionVector& mv, cons
   return mvComponentBitCost(cu, 0, mv.getHor() - pred.getHor()) + mvComponentBitCost(cu, 0, mv.getVer() - pred.getVer());
 }
 
-uint32_t TEncSearch::xInterRouteIndex(const TComDataCU*) const
-{
-  // The CU record carries no route index yet: every block reads as decided afresh.
-  return ROUTE_NOT_REUSABLE;
-}
-
 Distortion TEncSearch::xMvCandidateDistortion(TComDataCU* cu, uint32_t partIdx, TComYuv* org,
                                               const MotionVector& candidate, int candidateIdx, RefPicList list,
                                               int refIdx, uint32_t width, uint32_t height)
@@ -157,8 +151,8 @@ void TEncSearch::xRefineAmvpWithImv(TComDataCU* cu, uint32_t partIdx, RefPicList
   const int shift = imvFlag == 2 ? 6 : 4;
   const int rounding = step / 2;
 
-  const bool hadamard = m_pcEncCfg->getUseHADME() && cu->getCUTransquantBypass(partIdx) == 0;
-  m_pcRdCost->setSubPelDistParams(pattern, refBlock, refStride, 1, m_cDistParam, hadamard, m_cDistParam.pWeights);
+  m_pcRdCost->setSubPelDistParams(pattern, refBlock, refStride, 1, m_cDistParam, m_pcEncCfg->getUseHADME(),
+                                  m_cDistParam.pWeights);
   m_pcRdCost->setSearchPrecisionShift(0);
   const TComSPS* sps = cu->getSlice()->getSPS();
   const TComDataCU::MvClipBounds bounds = TComDataCU::getMvClipBounds(
@@ -243,7 +237,7 @@ int TEncSearch::searchInterPrediction(TComDataCU* cu, TComDataCU* bestCu, TComYu
   const uint32_t zIdx = cu->getZorderIdxInCtu();
   const uint32_t widthClass = g_aucConvertToBit[width];
   const uint32_t heightClass = g_aucConvertToBit[height];
-  const uint32_t route = xInterRouteIndex(cu);
+  const uint32_t route = cu->getRouteIdx();
   const bool routeStored = getRouteField(ROUTE_STATE, route, zIdx, widthClass, heightClass) == 2;
   const bool skipBi = routeStored && getRouteField(ROUTE_INTER_DIR, route, zIdx, widthClass, heightClass) != 3;
   const bool skipAffineByRoute =
