@@ -57,7 +57,14 @@ TEST(AffineInterSearch, TranslatedContentKeepsTheHevcDecision)
       {
         s->addShiftedReference(REF_PIC_LIST_1, 16, -6, 2);
       }
-      s->searchInter();
+    }
+    const uint64_t before = withAffine.search.getAffineSearchCounters().gradientSearches;
+    withAffine.searchInter();
+    without.searchInter();
+    if (type == P_SLICE)
+    {
+      // The four-parameter result lost clearly: no six-parameter search.
+      EXPECT_EQ(withAffine.search.getAffineSearchCounters().gradientSearches - before, 1u);
     }
     EXPECT_FALSE(withAffine.cu()->isAffine(0));
     EXPECT_TRUE(sameDecision(withAffine.cu(), without.cu()));
@@ -72,10 +79,18 @@ TEST(AffineInterSearch, WarpedContentMakesTheCuAffineOfTheModelsType)
     const char* name;
     bool sixParameter;
     MotionVector cp[3];
+    // The best CU so far is affine, so the six-parameter search runs even when the
+    // four-parameter one lost to the HEVC decision.
+    bool bestIsAffine;
+    bool affine;        // expected outcome
+    uint64_t searches;  // gradient searches: one per affine type tried
   };
   const Case cases[] = {
-    { "rotation and zoom", false, { MotionVector(8, -4), MotionVector(24, 8), MotionVector() } },
-    { "shear", true, { MotionVector(8, -4), MotionVector(8, 12), MotionVector(28, -4) } },
+    { "rotation and zoom", false, { MotionVector(8, -4), MotionVector(24, 8), MotionVector() }, false, true, 2 },
+    { "shear, best CU affine", true, { MotionVector(8, -4), MotionVector(8, 12), MotionVector(28, -4) }, true, true, 2 },
+    // A shear that the four-parameter model cannot follow loses clearly: the HEVC
+    // decision stays and the six-parameter search is not tried.
+    { "shear", true, { MotionVector(8, -4), MotionVector(8, 12), MotionVector(28, -4) }, false, false, 1 },
   };
   for (const Case& c : cases)
   {
@@ -89,17 +104,27 @@ TEST(AffineInterSearch, WarpedContentMakesTheCuAffineOfTheModelsType)
     }
     s.search.predictAffineLuma(s.cu(), s.scene.reference(REF_PIC_LIST_0, ref), 0, model, CU_SIZE, CU_SIZE, &s.org,
                                false, 8, c.sixParameter);
-    s.searchInter();
+    // Another CTU's record stands for the best CU so far.
+    TComDataCU* best = s.scene.cur.ctu(2);
+    best->fillPartRectByte(c.bestIsAffine ? 1 : 0, best->getAffineFlag(), 0, CU_SIZE, CU_SIZE);
+    const uint64_t before = s.search.getAffineSearchCounters().gradientSearches;
+    s.startCu();
+    s.search.searchInterPrediction(s.cu(), best, &s.org, &s.pred, &s.resi, &s.predBeforeObmc, &s.obmcScratch);
+    EXPECT_EQ(s.search.getAffineSearchCounters().gradientSearches - before, c.searches);
     TComDataCU* cu = s.cu();
-    ASSERT_TRUE(cu->isAffine(0));
-    EXPECT_EQ(cu->getAffineParamFlag(0), c.sixParameter ? 1 : 0);
+    ASSERT_EQ(cu->isAffine(0), c.affine);
     EXPECT_EQ(cu->getInterDir(0), 1);
     EXPECT_EQ(cu->getMergeFlag(0), 0);
     EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_0)->getRefIdx(0), ref);
     EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_1)->getRefIdx(0), -1);
-    // The corner MVDs are the coded control points minus the predictor of the MVP index.
-    const MotionVector mvdTopRight = cu->getCUMvField(REF_PIC_LIST_0)->getMvd(cu->getPartitionLayout().partOfRaster(7));
-    EXPECT_EQ(mvdTopRight.getHor() & 3, 0);
+    if (c.affine)
+    {
+      EXPECT_EQ(cu->getAffineParamFlag(0), c.sixParameter ? 1 : 0);
+      // MVDs are quarter-sample differences at the corner units.
+      const MotionVector mvdTopRight =
+        cu->getCUMvField(REF_PIC_LIST_0)->getMvd(cu->getPartitionLayout().partOfRaster(7));
+      EXPECT_EQ(mvdTopRight.getHor() & 3, 0);
+    }
   }
 }
 }  // namespace

@@ -501,6 +501,8 @@ int TEncSearch::xChooseAffineOverHevc(TComDataCU* cu, const TComDataCU* bestCu, 
   const uint8_t savedMergeIndex = cu->getMergeIndex(partIdx);
   const uint8_t savedInterDir = cu->getInterDir(partIdx);
 
+  // Read before the search writes the CU, which may be the best CU itself.
+  const bool bestUsesAffine = bestCu != nullptr && (bestCu->getMergeComplexFlag(0) != 0 || bestCu->isAffine(0));
   AffineSearchResult affine;
   AffineFourParameterResults fourParameter;
   AffineSearchOptions options;
@@ -509,7 +511,6 @@ int TEncSearch::xChooseAffineOverHevc(TComDataCU* cu, const TComDataCU* bestCu, 
   xAffineMotionSearch(cu, org, partIdx, affine, fourParameter, options);
   // The six-parameter search runs unless the four-parameter result clearly lost: worse
   // than the HEVC decision while the best CU so far uses no affine motion.
-  const bool bestUsesAffine = bestCu != nullptr && (bestCu->getMergeComplexFlag(0) != 0 || bestCu->isAffine(0));
   if (bestUsesAffine || !(hevcCost < Distortion(affine.cost)))
   {
     options.affineType = 1;

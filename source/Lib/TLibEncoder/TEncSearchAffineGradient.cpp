@@ -16,9 +16,14 @@
 
 namespace
 {
+// Within the bounds and within what a MotionVector holds on the quarter-sample grid
+// (the bounds of pictures wider or taller than about 2000 samples pass 16 bits).
+const int MV_QUARTER_GRID_MAX = INT16_MAX & ~3;
+
 MotionVector clipToBounds(const TComDataCU::MvClipBounds& b, int hor, int ver)
 {
-  return MotionVector(Clip3(INT16_MIN, int(INT16_MAX), b.clipHor(hor)), Clip3(INT16_MIN, int(INT16_MAX), b.clipVer(ver)));
+  return MotionVector(Clip3(int(INT16_MIN), MV_QUARTER_GRID_MAX, b.clipHor(hor)),
+                      Clip3(int(INT16_MIN), MV_QUARTER_GRID_MAX, b.clipVer(ver)));
 }
 
 // Whether the four-parameter model of a W x H CU codes CP2 rather than CP1.
