@@ -453,6 +453,10 @@ protected:
   // The constructed affine merge candidate of the merge check: the choice of the search,
   // then its residual pass and (after a coded residual) its skip pass.
   void xTryMergeComplex(TComDataCU*& best, TComDataCU*& temp, int numPasses);
+  // One trial of the CU with its merge motion as it stands: prediction with OBMC, the
+  // residual coding (none when noResidual), the skip flag, the closing protocol. True
+  // when no residual was coded.
+  bool xCodeMergeTrial(TComDataCU*& best, TComDataCU*& temp, bool noResidual);
   // The trial CU into the spare CU of its size, and back.
   void xSaveTrialToSpare(TComDataCU* temp);
   void xRestoreTrialFromSpare(TComDataCU* temp);

@@ -274,15 +274,7 @@ void TEncCu::xTryMergeComplex(TComDataCU*& best, TComDataCU*& temp, int numPasse
     temp->fillPartRectRecord(record, temp->getMergeComplexCandidates(), 0, width, height);
     temp->applyComplexMergeCandidate(uint8_t(interDir), int(index));
     temp->setInterDirSubParts(uint8_t(interDir), 0);
-    TComYuv* pred = m_ppcPredYuvTemp[w][h];
-    xPredictInterWithObmc(temp, pred);
-    m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], pred, m_ppcResiYuvTemp[w][h],
-                                        m_ppcResiYuvBest[w][h], m_ppcRecoYuvTemp[w][h], noResidual,
-                                        best->getTotalCost());
-    const bool codedNoResidual = !xHasRootCbf(temp);
-    temp->setSkipFlagSubParts(codedNoResidual ? 1 : 0);
-    xCloseTrial(best, temp);
-    if (codedNoResidual)
+    if (xCodeMergeTrial(best, temp, noResidual))
     {
       // Without a residual in the residual pass the candidate's skip trial is the same.
       break;
@@ -342,20 +334,26 @@ void TEncCu::xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp)
       {
         xRestoreTrialFromSpare(temp);
       }
-      TComYuv* pred = m_ppcPredYuvTemp[w][h];
-      xPredictInterWithObmc(temp, pred);
-      m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], pred, m_ppcResiYuvTemp[w][h],
-                                          m_ppcResiYuvBest[w][h], m_ppcRecoYuvTemp[w][h], noResidual,
-                                          best->getTotalCost());
-      const bool codedNoResidual = !xHasRootCbf(temp);
-      temp->setSkipFlagSubParts(codedNoResidual ? 1 : 0);
-      xCloseTrial(best, temp);
-      if (!noResidual && codedNoResidual)
+      if (xCodeMergeTrial(best, temp, noResidual) && !noResidual)
       {
         break;
       }
     }
   }
+}
+
+bool TEncCu::xCodeMergeTrial(TComDataCU*& best, TComDataCU*& temp, bool noResidual)
+{
+  const uint32_t w = xSizeClass(temp->getWidth(0));
+  const uint32_t h = xSizeClass(temp->getHeight(0));
+  TComYuv* pred = m_ppcPredYuvTemp[w][h];
+  xPredictInterWithObmc(temp, pred);
+  m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], pred, m_ppcResiYuvTemp[w][h], m_ppcResiYuvBest[w][h],
+                                      m_ppcRecoYuvTemp[w][h], noResidual, best->getTotalCost());
+  const bool codedNoResidual = !xHasRootCbf(temp);
+  temp->setSkipFlagSubParts(codedNoResidual ? 1 : 0);
+  xCloseTrial(best, temp);
+  return codedNoResidual;
 }
 
 // ---- spare CU ----
