@@ -15,6 +15,7 @@
 #include "TLibCommon/TComOutputBitstream.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPrediction.h"
+#include "TLibCommon/TComStats.h"
 #include "TLibCommon/TComTrQuant.h"
 #include "TLibDecoder/TDecBinCoderCABAC.h"
 #include "TLibDecoder/TDecCu.h"
@@ -179,6 +180,20 @@ TEST(SliceDataRoundTrip, WavefrontSlicesWithFilterSyntax)
     }
   }
 
+  // The first slice records its bins for entry 2 (the store keeps none, so no window
+  // is flagged) and retires the live entry of its QP.
+  TComStats stats;
+  const int recordIdx = 2;
+  std::fill_n(stats.getWindowSignalFlags(I_SLICE, recordIdx), MAX_NUM_CTX_MOD, uint8_t(1));
+  std::fill_n(stats.getWindowSizes(I_SLICE, recordIdx), MAX_NUM_CTX_MOD, uint8_t(6));
+  stats.setNumSignalledContexts(I_SLICE, recordIdx, 17);
+  TComStatsSlot& live = stats.getSlot(I_SLICE, 5);
+  live.inUse = 1;
+  live.qp = 32;
+  live.state = 3;
+  pic.getSlice(0)->setStats(&stats);
+  pic.getSlice(0)->setStatsRecordIdx(recordIdx);
+
   // Each slice's substreams, from the substream of its first CTU (one per CTU row).
   std::vector<std::vector<std::vector<uint8_t>>> written(2);
   TEncSlice* coder = top.getSliceEncoder();
@@ -202,6 +217,14 @@ TEST(SliceDataRoundTrip, WavefrontSlicesWithFilterSyntax)
                 substreams[first + i].getByteCount() + substreams[first + i].countEmulationPatterns());
     }
   }
+  EXPECT_EQ(stats.getNumSignalledContexts(I_SLICE, recordIdx), 0);
+  for (int ctx = 0; ctx < top.getSbacCoder()->getNumContextModels(); ctx++)
+  {
+    ASSERT_EQ(stats.getWindowSignalFlags(I_SLICE, recordIdx)[ctx], 0) << ctx;
+  }
+  EXPECT_EQ(int(stats.getWindowSizes(I_SLICE, recordIdx)[0]), int(ContextModel::INIT_WINDOW_SHIFT));
+  EXPECT_EQ(live.state, -1);
+
   // Slice 0 ends row 0 and holds the first CTU of row 1; slice 1 stays in row 1.
   ASSERT_EQ(written[0].size(), 2u);
   ASSERT_EQ(written[1].size(), 1u);
