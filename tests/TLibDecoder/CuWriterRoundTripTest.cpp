@@ -3,7 +3,8 @@
 // all and rebuild the same coding tree, modes, QPs and PCM samples. Each case also
 // checks what its syntax must (or must not) contain: implied splits at picture edges,
 // the split restrictions, triple splits, quantisation-group starts, the CTU-level
-// resolution bins and the terminating bin.
+// resolution bins and the terminating bin. Then the same on CTUs the CU decision made
+// of real content, whose written bits must match what the decision counted.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../TLibEncoder/CuTreeScene.h"
 #include "TLibCommon/CuNeighbourhood.h"
 #include "common/RecordingBinCoder.h"
 #include "TLibCommon/TComCabacSyntax.h"
@@ -525,4 +527,160 @@ TEST(TEncCuWrite, TerminatingBinOnlyBeforeTheSegmentEnd)
     }
   }
 }
+
+// ---- CTUs decided on real content ----
+
+struct DecidedCase
+{
+  const char* name;
+  int width, height;
+  ChromaFormat format;
+  int bitDepth;
+  bool pcm;
+  SliceType sliceType = I_SLICE;
+  double bitTolerance = 0.03;  // of the decided bits
+};
+
+class TEncCuWriteDecided : public ::testing::TestWithParam<DecidedCase>
+{
+};
+
+// Decides every CTU of a picture, writes it as the slice's decision pass does (right
+// after its decision, one coder for the slice) and parses the whole slice back. A P
+// picture refers to a picture holding its original moved by (3, 1) samples.
+TEST_P(TEncCuWriteDecided, ParserRebuildsEveryDecidedCtu)
+{
+  const DecidedCase& c = GetParam();
+  cutreetest::SceneOptions o;
+  o.width = c.width;
+  o.height = c.height;
+  o.format = c.format;
+  o.bitDepth = c.bitDepth;
+  o.sliceType = c.sliceType;
+  o.configure = [&c](TEncTop& top) {
+    top.setUsePCM(c.pcm);
+    top.setPCMLog2MinSize(3);
+    top.setPCMLog2MaxSize(5);
+    top.setPCMBitDepth(CHANNEL_TYPE_LUMA, c.bitDepth);
+    top.setPCMBitDepth(CHANNEL_TYPE_CHROMA, c.bitDepth);
+  };
+  cutreetest::CuTreeScene scene(o);
+  TComSlice* slice = scene.slice;
+  slice->setSliceSegmentCurEndCtuTsAddr(scene.numCtus());
+  TComPic ref;
+  const bool inter = c.sliceType != I_SLICE;
+  if (inter)
+  {
+    ref.create(*scene.top.getSPS(), *scene.top.getPPS(), nullptr, nullptr);
+    ref.getSlice(0)->setPOC(0);
+    const SampleGen texture = cutreetest::sceneTexture(c.bitDepth, o.seed);
+    fillPicture(ref.getPicYuvRec(), [&](ComponentID comp, int x, int y) { return texture(comp, x + 3, y + 1); });
+    for (uint32_t addr = 0; addr < ref.getNumberOfCtusInFrame(); addr++)
+    {
+      ref.getCtu(addr)->startCtu(&ref, addr);
+    }
+    slice->setPOC(1);
+    slice->setNumRefIdx(REF_PIC_LIST_0, 1);
+    slice->setRefPic(&ref, REF_PIC_LIST_0, 0);
+    slice->setRefPOC(0, REF_PIC_LIST_0, 0);
+    slice->setEnableTMVPFlag(false);
+    slice->setMaxNumMergeCand(5);
+    scene.top.getSliceEncoder()->setupSearchRange(slice);
+  }
+
+  RecordingBinEncoder recorder;
+  TEncSbac writer;
+  writer.init(&recorder);
+  writer.initSliceContexts(slice);
+  uint64_t decidedBits = 0;
+  uint64_t writtenBits = 0;
+  std::vector<size_t> ctuEnds;
+  for (uint32_t addr = 0; addr < scene.numCtus(); addr++)
+  {
+    TComDataCU* ctu = scene.decide(addr);
+    decidedBits += ctu->getTotalBits();
+    // The CTU's bits on the CTU's RD coder, which holds the state the CTU started from.
+    TEncSbac* counter = scene.ctuRdCoder();
+    scene.top.getEntropyCoder()->setEntropyCoder(counter);
+    counter->resetBitCount();
+    scene.cu.writeCtu(ctu);
+    writtenBits += counter->getWrittenBitCount();
+    scene.top.getEntropyCoder()->setEntropyCoder(&writer);
+    scene.cu.writeCtu(ctu);
+    ctuEnds.push_back(recorder.bins.size());
+    // The next CTU starts from the state after this one.
+    counter->loadContexts(&writer);
+  }
+  // The writer's count differs from the decision's by the bins the decision leaves out
+  // (CTU flags, terminating bins) and by the decision rounding every coded part (a CU, a
+  // split) up to whole bits: on these small pictures with many CUs that is 2 to 4 %.
+  EXPECT_NEAR(double(writtenBits), double(decidedBits), c.bitTolerance * double(decidedBits));
+
+  // The parser, fed the bins and the segment's final terminating 1.
+  TComPic dec;
+  dec.create(*scene.top.getSPS(), *scene.top.getPPS(), nullptr, nullptr);
+  TComSlice* decSlice = dec.getSlice(0);
+  decSlice->setSliceType(c.sliceType);
+  if (inter)
+  {
+    decSlice->setPOC(1);
+    decSlice->setNumRefIdx(REF_PIC_LIST_0, 1);
+    decSlice->setRefPic(&ref, REF_PIC_LIST_0, 0);
+    decSlice->setRefPOC(0, REF_PIC_LIST_0, 0);
+    decSlice->setEnableTMVPFlag(false);
+    decSlice->setMaxNumMergeCand(5);
+  }
+  decSlice->setSliceQp(slice->getSliceQp());
+  decSlice->setMaxBTSize(slice->getMaxBTSize());
+  decSlice->setSliceSegmentCurEndCtuTsAddr(scene.numCtus());
+  decSlice->deriveBoundaryHalvings();
+  std::vector<RecordedBin> script = recorder.bins;
+  script.push_back({ 'T', 1, -1 });
+  ScriptedBinDecoder bins(script);
+  TDecSbac parser;
+  parser.init(&bins);
+  TComInputBitstream empty;
+  parser.setInputBitstream(&empty);
+  parser.initSliceContexts(decSlice);
+  TDecEntropy entropy;
+  entropy.setEntropyDecoder(&parser);
+  TDecCu cu;
+  cu.init(&entropy, nullptr, nullptr);
+  cu.create(uint8_t(log2Of(o.ctuSize) - 2), o.ctuSize, o.ctuSize, o.format);
+  for (uint32_t addr = 0; addr < scene.numCtus(); addr++)
+  {
+    SCOPED_TRACE("CTU " + std::to_string(addr));
+    TComDataCU* ctu = dec.getCtu(addr);
+    ctu->startCtu(&dec, addr);
+    bool last = false;
+    cu.parseCtuSyntax(ctu, last);
+    EXPECT_EQ(last, addr + 1 == scene.numCtus());
+    EXPECT_FALSE(entropy.hasDecodingError());
+    expectSameTree(scene.pic->getCtu(addr), ctu, CHANNEL_TYPE_LUMA, true);
+    if (!inter)
+    {
+      expectSameTree(scene.pic->getCtu(addr), ctu, CHANNEL_TYPE_CHROMA, true);
+    }
+  }
+  EXPECT_TRUE(bins.allConsumed());
+  EXPECT_FALSE(bins.overrun);
+  script.pop_back();
+  EXPECT_EQ(describe(bins.requests), describe(script) + " T:1");
+  dec.destroy();
+  if (inter)
+  {
+    ref.destroy();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, TEncCuWriteDecided,
+                         ::testing::Values(DecidedCase{ "Crop72x40", 72, 40, CHROMA_420, 8, false },
+                                           DecidedCase{ "Gray64x64", 64, 64, CHROMA_400, 8, false },
+                                           DecidedCase{ "TenBit444", 64, 64, CHROMA_444, 10, false },
+                                           DecidedCase{ "WithPcm", 64, 64, CHROMA_420, 8, true },
+                                           DecidedCase{ "PPicture", 64, 64, CHROMA_420, 8, false, P_SLICE, 0.05 },
+                                           DecidedCase{ "PCrop72x40", 72, 40, CHROMA_420, 8, false, P_SLICE, 0.05 }),
+                         [](const ::testing::TestParamInfo<DecidedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "../TLibCommon/InterTestScene.h"
 #include "TEncTopTestSupport.h"
+#include "common/ClipParamScope.h"
 #include "TLibCommon/TComBitCounter.h"
 #include "TLibEncoder/TEncBinCoderCABAC.h"
 #include "TLibEncoder/TEncCu.h"
@@ -53,6 +54,7 @@ struct FakeTrial
   bool skip = false;
   bool residual = true;
   uint32_t bits = 100;
+  uint32_t distortion = 0;
   double cost = MAX_DOUBLE;
   bool earlySkip = false;   // merge check: report early skip detection
   int numNonZero = 1;       // intra check
@@ -73,6 +75,7 @@ public:
   TComDataCU* bestCu(uint32_t w, uint32_t h) { return m_ppcBestCU[xSizeClass(w)][xSizeClass(h)]; }
   TComDataCU* tempCu(uint32_t w, uint32_t h) { return m_ppcTempCU[xSizeClass(w)][xSizeClass(h)]; }
   TComYuv* origYuv(uint32_t w, uint32_t h) { return m_ppcOrigYuv[xSizeClass(w)][xSizeClass(h)]; }
+  TComYuv* bestReco(uint32_t w, uint32_t h) { return m_ppcRecoYuvBest[xSizeClass(w)][xSizeClass(h)]; }
   int lumaLevelEntry(int level) const { return m_lumaLevelToDeltaQPLUT[level]; }
   double bestInterCost(int precision) const { return m_bestInterCost[precision]; }
 
@@ -156,7 +159,7 @@ private:
     temp->setSkipFlagSubParts(t.skip ? 1 : 0);
     temp->setCbfSubParts(t.residual ? 1 : 0, COMPONENT_Y, 0);
     temp->setTotalBits(t.bits);
-    temp->setTotalDistortion(0);
+    temp->setTotalDistortion(t.distortion);
     temp->setTotalCost(t.cost);
     if (temp->getTotalCost() < best->getTotalCost())
     {
@@ -195,6 +198,7 @@ class CuTreeScene
 public:
   explicit CuTreeScene(const SceneOptions& o) : options(o)
   {
+    clipScope.setBitDepthRange(o.bitDepth);
     enctoptest::configureSmallEncoder(top, 1);
     top.setSourceWidth(o.width);
     top.setSourceHeight(o.height);
@@ -228,6 +232,7 @@ public:
     top.getGOPEncoder()->chooseGopSize(0, 1, false);
     top.getSliceEncoder()->prepareSlice(pic.get(), 0, 0, 0, slice, false);
     slice->setSliceType(o.sliceType);
+    slice->setMaxBTSize(o.sliceType == I_SLICE ? 32 : 128);
     slice->deriveBoundaryHalvings();
     if (o.sliceType != I_SLICE)
     {
@@ -242,12 +247,39 @@ public:
   }
   ~CuTreeScene()
   {
+    if (reference)
+    {
+      reference->destroy();
+    }
     cu.destroy();
     pic->destroy();
     top.destroy();
   }
   CuTreeScene(const CuTreeScene&) = delete;
   CuTreeScene& operator=(const CuTreeScene&) = delete;
+
+  // The P or B slice refers to one picture (POC 0, the slice POC 1): the scene's texture
+  // moved by (dx, dy) samples, without motion of its own.
+  void addShiftedReference(int dx, int dy)
+  {
+    reference = std::make_unique<TComPic>();
+    reference->create(*top.getSPS(), *top.getPPS(), nullptr, nullptr);
+    reference->getSlice(0)->setPOC(0);
+    const vextest::SampleGen texture = sceneTexture(options.bitDepth, options.seed);
+    vextest::fillPicture(reference->getPicYuvRec(),
+                         [&](ComponentID c, int x, int y) { return texture(c, x + dx, y + dy); });
+    for (uint32_t addr = 0; addr < reference->getNumberOfCtusInFrame(); addr++)
+    {
+      reference->getCtu(addr)->startCtu(reference.get(), addr);
+    }
+    slice->setPOC(1);
+    slice->setNumRefIdx(REF_PIC_LIST_0, 1);
+    slice->setRefPic(reference.get(), REF_PIC_LIST_0, 0);
+    slice->setRefPOC(0, REF_PIC_LIST_0, 0);
+    slice->setEnableTMVPFlag(false);
+    slice->setMaxNumMergeCand(5);
+    top.getSliceEncoder()->setupSearchRange(slice);
+  }
 
   TEncSbac* ctuRdCoder()
   {
@@ -271,9 +303,11 @@ public:
   uint32_t numCtus() const { return pic->getNumberOfCtusInFrame(); }
 
   SceneOptions options;
+  vextest::ClipParamScope clipScope;  // reconstructions clip to the bit depth
   TEncTop top;
   CuTreeProbe cu;
   std::unique_ptr<TEncPic> pic;
+  std::unique_ptr<TComPic> reference;
   TComSlice* slice = nullptr;
   TComBitCounter bitCounter;
 };

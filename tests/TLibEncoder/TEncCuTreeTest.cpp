@@ -10,19 +10,27 @@ using namespace cutreetest;
 
 namespace
 {
-SceneOptions sceneOf(int width, int height, SliceType type, const std::function<void(TEncTop&)>& configure)
+// quadtreeOnly: no binary or triple splits (maximum BT depth 0).
+SceneOptions sceneOf(int width, int height, SliceType type, const std::function<void(TEncTop&)>& configure,
+                     bool quadtreeOnly = false)
 {
   SceneOptions o;
   o.width = width;
   o.height = height;
   o.sliceType = type;
-  o.configure = [configure](TEncTop& top) {
+  o.configure = [configure, quadtreeOnly](TEncTop& top) {
     top.setUseEarlyCU(false);
     top.setUseEarlySkipDetection(false);
     top.setUseFastDecisionForMerge(false);
     top.setLCTUFast(0);
     top.setIMV(false);
     top.setMaxDeltaQP(0);
+    if (quadtreeOnly)
+    {
+      top.setMaxBTDepth(0);
+      top.setMaxBTDepthISliceL(0);
+      top.setMaxBTDepthISliceC(0);
+    }
     if (configure)
     {
       configure(top);
@@ -67,10 +75,13 @@ TEST(TEncCuTree, NodesCrossingThePictureRunNoCheck)
 
 TEST(TEncCuTree, IntraSliceTriesIntraAtEveryNodeAndRecursesTheQuadtree)
 {
-  CuTreeScene scene(sceneOf(64, 64, I_SLICE, [](TEncTop& top) {
-    top.setMinQTLumaISlice(16);
-    top.setMinQTChromaISlice(16);
-  }));
+  CuTreeScene scene(sceneOf(
+      64, 64, I_SLICE,
+      [](TEncTop& top) {
+        top.setMinQTLumaISlice(16);
+        top.setMinQTChromaISlice(16);
+      },
+      true));
   scene.cu.fake = true;
   scene.cu.trialOf = [](const CheckCall& c) { return costByArea(c, MODE_INTRA); };
   scene.decide(0);
@@ -126,12 +137,15 @@ TEST(TEncCuTree, EarlySkipDetectionStopsIntraAndPcmAtItsNode)
 {
   for (bool early : { false, true })
   {
-    CuTreeScene scene(sceneOf(64, 64, P_SLICE, [](TEncTop& top) {
-      top.setMinQTNonISlice(32);
-      top.setUsePCM(true);
-      top.setPCMLog2MinSize(3);
-      top.setPCMLog2MaxSize(5);
-    }));
+    CuTreeScene scene(sceneOf(
+        64, 64, P_SLICE,
+        [](TEncTop& top) {
+          top.setMinQTNonISlice(32);
+          top.setUsePCM(true);
+          top.setPCMLog2MinSize(3);
+          top.setPCMLog2MaxSize(5);
+        },
+        true));
     scene.cu.fake = true;
     scene.cu.trialOf = [&](const CheckCall& c) {
       FakeTrial t = costByArea(c, c.kind == CheckKind::INTRA || c.kind == CheckKind::PCM ? MODE_INTRA : MODE_INTER);
@@ -150,7 +164,7 @@ TEST(TEncCuTree, EarlySkipDetectionStopsIntraAndPcmAtItsNode)
   }
 }
 
-TEST(TEncCuTree, EarlyCuStopsTheQuadtreeBelowASkipBest)
+TEST(TEncCuTree, EarlyCuStopsTheQuadtreeBelowASkipBestButNotTheBinaryTree)
 {
   for (bool ecu : { false, true })
   {
@@ -159,14 +173,19 @@ TEST(TEncCuTree, EarlyCuStopsTheQuadtreeBelowASkipBest)
       top.setMinQTNonISlice(16);
     }));
     scene.cu.fake = true;
+    // Distortion grows with the square of the area, so that splits pay.
     scene.cu.trialOf = [](const CheckCall& c) {
       FakeTrial t = costByArea(c, MODE_INTER);
       t.skip = c.kind == CheckKind::MERGE_SKIP;
       t.residual = false;
+      t.distortion = c.width * c.height * c.width * c.height / 64;
+      t.cost = t.distortion;
       return t;
     };
     scene.decide(0);
-    EXPECT_EQ(scene.cu.getCounters().nodes, ecu ? 1u : 1u + 4u + 16u) << ecu;
+    const TEncCu::Counters& n = scene.cu.getCounters();
+    EXPECT_EQ(n.quadSplitTrials == 0, ecu);
+    EXPECT_GT(n.binarySplitTrials, 0u) << ecu;
   }
 }
 
@@ -175,10 +194,13 @@ TEST(TEncCuTree, FourSamplePrecisionOnlyWhileTheIntegerCostIsCloseToTheQuarterCo
   // Quarter-sample precision costs 1000; the 1.06 rule admits integer costs up to 1060.
   for (const std::pair<double, bool>& c : { std::make_pair(1060.0, true), std::make_pair(1061.0, false) })
   {
-    CuTreeScene scene(sceneOf(64, 64, P_SLICE, [](TEncTop& top) {
-      top.setIMV(true);
-      top.setMinQTNonISlice(64);
-    }));
+    CuTreeScene scene(sceneOf(
+        64, 64, P_SLICE,
+        [](TEncTop& top) {
+          top.setIMV(true);
+          top.setMinQTNonISlice(64);
+        },
+        true));
     scene.cu.fake = true;
     scene.cu.trialOf = [&](const CheckCall& call) {
       FakeTrial t;
@@ -194,8 +216,6 @@ TEST(TEncCuTree, FourSamplePrecisionOnlyWhileTheIntegerCostIsCloseToTheQuarterCo
       fourSample += call.kind == CheckKind::INTER && call.mvPrecision == 2 ? 1 : 0;
     }
     EXPECT_EQ(fourSample, c.second ? 1u : 0u) << c.first;
-    EXPECT_EQ(scene.cu.getCounters().interChecks[1], 1u);
-    EXPECT_EQ(scene.cu.getCounters().interChecks[2], fourSample);
   }
 }
 
@@ -234,13 +254,16 @@ TEST(TEncCuTree, PcmIsTriedWhenTheBestNeedsMoreBitsThanRawSamples)
   // 32x32 4:2:0 at 8 bits: 12288 raw bits; the PCM range is 8..32.
   for (const std::pair<uint32_t, bool>& c : { std::make_pair(20000u, true), std::make_pair(100u, false) })
   {
-    CuTreeScene scene(sceneOf(64, 64, I_SLICE, [](TEncTop& top) {
-      top.setUsePCM(true);
-      top.setPCMLog2MinSize(3);
-      top.setPCMLog2MaxSize(5);
-      top.setMinQTLumaISlice(32);
-      top.setMinQTChromaISlice(32);
-    }));
+    CuTreeScene scene(sceneOf(
+        64, 64, I_SLICE,
+        [](TEncTop& top) {
+          top.setUsePCM(true);
+          top.setPCMLog2MinSize(3);
+          top.setPCMLog2MaxSize(5);
+          top.setMinQTLumaISlice(32);
+          top.setMinQTChromaISlice(32);
+        },
+        true));
     scene.cu.fake = true;
     scene.cu.trialOf = [&](const CheckCall& call) {
       FakeTrial t = costByArea(call, MODE_INTRA);

@@ -1,5 +1,5 @@
 // The intra and inter searches allocate nothing: every buffer belongs to the search object. The
-// global allocation functions of this test program count while a search runs.
+// global allocation functions of this test program count while a search runs (AllocationCounter.h).
 
 #include <atomic>
 #include <cstdlib>
@@ -9,31 +9,7 @@
 
 #include "InterSearchScene.h"
 
-// The replacements below pair malloc with free, which the compiler cannot see.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace
-{
-std::atomic<bool> g_counting{ false };
-std::atomic<long> g_allocations{ 0 };
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-  if (g_counting.load(std::memory_order_relaxed))
-  {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-  }
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-  {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace
 {

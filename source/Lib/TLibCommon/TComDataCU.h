@@ -581,6 +581,13 @@ public:
   // CP1 + CP2 - CP0 at the top-left, top-right, bottom-left and bottom-right units.
   // unused is ignored.
   void setAffineCornerMvs(uint32_t partIdx, int unused, const MotionVector* cp, RefPicList list);
+  // The same layout in the list's MVD array, from the control-point MVDs: where the
+  // encoder's MVD syntax reads them.
+  void setAffineCornerMvds(uint32_t partIdx, const MotionVector* cpMvd, RefPicList list);
+  // The point of a W x H four-parameter model that is not coded, from the two that are:
+  // CP2 from CP0 and CP1, or, for CUs at least twice as tall as wide, CP1 from CP0 and
+  // CP2. Divisions truncate toward zero.
+  static void completeFourParameterModel(MotionVector* cp, int W, int H);
   // The CU has at least 64 samples and one of its left, above, above-right, below-left
   // and above-left neighbours is affine.
   bool hasAffineNeighbour(uint32_t partIdx) const;
@@ -769,6 +776,8 @@ private:
   void fillOverCu(uint8_t* entries, uint8_t value);
   // The partition (index space of this record) dx, dy samples right of and below partIdx.
   uint32_t offsetPart(uint32_t partIdx, uint32_t dx, uint32_t dy) const;
+  // Mean of CP1 and CP2 over the CU, then the corner values, into a per-partition array.
+  void xSetAffineCorners(MotionVector* target, uint32_t partIdx, const MotionVector* cp);
 
   // Picture, slice and CTU position of the CTU at ctuRsAddr; z-order index 0.
   void placeAtCtu(TComPic* pic, TComSlice* slice, uint32_t ctuRsAddr);

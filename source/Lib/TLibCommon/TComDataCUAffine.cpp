@@ -26,9 +26,9 @@ uint32_t affineSubblockSide(const MotionVector& delta, uint32_t side)
 
 int scaleUp(int v, int shift) { return v * (1 << shift); }
 
-// The four-parameter model of a W x H CU: CP2 from CP0 and CP1, or for CUs at least
-// twice as tall as wide CP1 from CP0 and CP2. Divisions truncate toward zero.
-void completeFourParameterModel(MotionVector* cp, int W, int H)
+}  // namespace
+
+void TComDataCU::completeFourParameterModel(MotionVector* cp, int W, int H)
 {
   if (H / W < 2)
   {
@@ -41,6 +41,9 @@ void completeFourParameterModel(MotionVector* cp, int W, int H)
                          cp[0].getVer() - (cp[2].getHor() - cp[0].getHor()) * W / H);
   }
 }
+
+namespace
+{
 
 // An affine predictor rounded to quarter sample; a four-parameter one keeps its model by
 // deriving the dependent control point from the two rounded ones.
@@ -63,7 +66,7 @@ void normaliseAffinePredictor(MotionVector* cp, int W, int H, bool sixParam)
   {
     cp[2] = cp[2].roundToQuarterPel();
   }
-  completeFourParameterModel(cp, W, H);
+  TComDataCU::completeFourParameterModel(cp, W, H);
 }
 
 void appendAffinePredictor(AffineMvpCandidateList& out, const MotionVector* cp)
@@ -148,17 +151,25 @@ void TComDataCU::setAffineMotionField(uint32_t partIdx, const MvRefPair* cp, Ref
 void TComDataCU::setAffineCornerMvs(uint32_t partIdx, int unused, const MotionVector* cp, RefPicList list)
 {
   (void)unused;
+  xSetAffineCorners(getCUMvField(list)->getMvArray(), partIdx, cp);
+}
+
+void TComDataCU::setAffineCornerMvds(uint32_t partIdx, const MotionVector* cpMvd, RefPicList list)
+{
+  xSetAffineCorners(getCUMvField(list)->getMvdArray(), partIdx, cpMvd);
+}
+
+void TComDataCU::xSetAffineCorners(MotionVector* target, uint32_t partIdx, const MotionVector* cp)
+{
   const uint32_t W = getWidth(partIdx);
   const uint32_t H = getHeight(partIdx);
   const uint32_t mW = m_pcPic->getMinCUWidth();
   const uint32_t mH = m_pcPic->getMinCUHeight();
-  CuMotionField* field = getCUMvField(list);
-  const CuPartitionLayout layout = getPartitionLayout();
-  field->fillMv((cp[1] + cp[2]) >> 1, layout, partIdx, W, H);
-  field->setMv(partIdx, cp[0]);
-  field->setMv(offsetPart(partIdx, W - mW, 0), cp[1]);
-  field->setMv(offsetPart(partIdx, 0, H - mH), cp[2]);
-  field->setMv(offsetPart(partIdx, W - mW, H - mH), cp[1] + cp[2] - cp[0]);
+  fillPartRect((cp[1] + cp[2]) >> 1, target, partIdx, W, H);
+  target[partIdx] = cp[0];
+  target[offsetPart(partIdx, W - mW, 0)] = cp[1];
+  target[offsetPart(partIdx, 0, H - mH)] = cp[2];
+  target[offsetPart(partIdx, W - mW, H - mH)] = cp[1] + cp[2] - cp[0];
 }
 
 bool TComDataCU::hasAffineNeighbour(uint32_t partIdx) const

@@ -274,14 +274,12 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
               xTryAffineMerge(best, temp);
               reinit();
             }
-            m_counters.mergeSkipChecks++;
             xTryMergeSkip(best, temp, &earlyDetectionSkipMode);
             reinit();
           }
           if (sps->getUseFRUCMgrMode() && !wasIntra && !(saved && savedFruc == 0))
           {
             temp->setICFlagSubParts(ic);
-            m_counters.frucChecks++;
             xTryFrucMerge(best, temp);
             reinit();
           }
@@ -582,7 +580,8 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
       xFinishSplitQuantGroup(temp, depth, width, height);
       xRdCoder(width, height, 2)->load(m_pcRDGoOnSbacCoder);
       xApplySliceByteLimit(best);
-      xKeepBestCandidate(best, temp);
+      // The node's size: partition 0 of the trial holds the first sub-block's size.
+      xKeepBestCandidate(best, temp, width, height);
       pic->setCodedMapRect(0, x4, y4, width / MIN_PU_SIZE, height / MIN_PU_SIZE);
       pic->addCodedAreaInCTU(-int(width * height));
     }

@@ -422,6 +422,161 @@ protected:
   bool m_intraModeTested[NUM_INTRA_MODE] = {};
   // ==== end of intra search ====
 
+  // ==== affine motion search (TEncSearchAffine.cpp, TEncSearchAffineGradient.cpp) and
+  // merge-complex choice (TEncSearchMergeComplex.cpp) ====
+  // Control points are CP0 (top-left), CP1 (top-right) and CP2 (bottom-left), in 1/16
+  // sample and always quarter-sample multiples; type 0 is the four-parameter model (two
+  // coded points, the third derived), type 1 the six-parameter model. Costs are
+  // search-internal: distortion + (uint32)(int64)(bits x sqrt(lambda) x 2^-15), bits in
+  // 1/32768 bit.
+public:
+  static const int AFFINE_MAX_REFS = MAX_IDX_ADAPT_SR;
+  static const int AFFINE_MAX_PARAMS = 6;
+  static const int AFFINE_MATRIX_SIDE = AFFINE_MAX_PARAMS + 1;  // row 0 is the solver's swap row
+  typedef MotionVector AffineTriple[3];
+  // The per-(list, reference) results of the four-parameter search of a CU, which the
+  // six-parameter search starts from.
+  struct AffineFourParameterResults
+  {
+    MotionVector mv[2][AFFINE_MAX_REFS][3];
+  };
+  // What the affine search returns when it beats the incoming cost.
+  struct AffineSearchResult
+  {
+    uint32_t cost = UINT32_MAX;  // in: the cost to beat; out: the affine cost
+    bool found = false;          // the outputs below were written
+    int lastMode = -1;           // 0 list 0, 1 list 1, 2 bi
+    int affineType = 0;
+    MotionVector mv[2][3];
+    MotionVector mvd[2][3];
+    int refIdx[2] = { -1, -1 };
+    uint8_t interDir = 0;
+    int mvpIdx[2] = { -1, -1 };
+    int mvpNum[2] = { -1, -1 };
+  };
+  struct AffineSearchOptions
+  {
+    int affineType = 0;
+    // The block's saved route holds a result that was not bi-predicted.
+    bool skipBiSearch = false;
+  };
+  // Profiling counts since construction.
+  struct AffineSearchCounters
+  {
+    uint64_t gradientIterations = 0;
+    uint64_t gradientSearches = 0;
+  };
+  const AffineSearchCounters& getAffineSearchCounters() const { return m_affineCounters; }
+
+  // The affine search of the CU at partIdx for options.affineType. fourParameter is
+  // written by a type-0 search and read by a type-1 search of the same CU. Writes the
+  // result and the CU (affine sub-block motion, corner MVDs, reference indices, inter
+  // direction, MVP indices and counts) only when its best cost is strictly below
+  // result.cost; otherwise the CU's lists are left cleared.
+  void xAffineMotionSearch(TComDataCU* cu, TComYuv* org, uint32_t partIdx, AffineSearchResult& result,
+                           AffineFourParameterResults& fourParameter, const AffineSearchOptions& options);
+  // The affine branch of the inter search, after the HEVC decision of cost hevcCost is
+  // on the CU: the four-parameter search, the six-parameter one unless the first clearly
+  // lost, and the affine-flag cost comparison. Returns the affine type of the better
+  // affine result (0 when none was found); the CU holds that result when it wins, else
+  // the HEVC decision restored field for field with the affine flag 0.
+  int xChooseAffineOverHevc(TComDataCU* cu, const TComDataCU* bestCu, TComYuv* org, uint32_t partIdx,
+                            Distortion hevcCost, bool skipBiSearch);
+  // The corner motions and constructed candidates of a CU, as
+  // TComDataCU::buildComplexMergeCandidates gives them (fill with
+  // cu->buildComplexMergeCandidates(s.cornerInterDir, s.cornerMotion, s.cornerCount,
+  // s.distinct, s.candidates, s.numCandidates) after zeroing cornerInterDir and distinct).
+  static const int MERGE_COMPLEX_MAX_CANDS = 8;  // TComDataCU::MAX_COMPLEX_MERGE_CANDS
+  struct MergeComplexCandidateSet
+  {
+    uint8_t cornerInterDir[NUM_COMPLEX_MERGE_CORNERS] = {};
+    MvRefPair cornerMotion[2 * NUM_COMPLEX_MERGE_CORNERS];
+    int cornerCount[2] = {};
+    int distinct[NUM_COMPLEX_MERGE_TYPES][2] = {};
+    int candidates[MERGE_COMPLEX_MAX_CANDS] = {};
+    int numCandidates = 0;
+  };
+  // Tries every candidate of the set on the CU (merge-complex flag set meanwhile) and
+  // returns the one whose prediction has the lowest luma distortion, the lower index on
+  // ties: its inter direction, record and index, and the distortion (UINT32_MAX when
+  // the set is empty). The CU keeps the motion, record and index of the last candidate
+  // tried and its merge-complex flag is cleared.
+  void evaluateMergeComplexCandidates(TComDataCU* cu, TComYuv* org, const MergeComplexCandidateSet& set,
+                                      int& interDir, MergeComplexCandidateRecord& record, uint32_t& bestIndex,
+                                      uint32_t& bestDistortion);
+  // Writes a found result over the CU at partIdx: affine and type flags, merge flag 0,
+  // per used list the sub-block motion, reference index, corner MVDs, MVP index and
+  // count, the other list cleared, and the inter direction.
+  static void installAffineResult(TComDataCU* cu, uint32_t partIdx, const AffineSearchResult& result);
+  // Builds the CU's affine AMVP list of (list, refIdx) and picks the cheapest predictor
+  // (the first on ties); sets the CU's MVP index and count of the list.
+  bool xAffineAmvpCandidates(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list, int refIdx,
+                             AffineTriple predictor, uint32_t& cost, int affineType);
+  // Luma SAD of the original against the prediction with triple + the cost of the MVP
+  // index mvpIdx of a two-candidate list.
+  uint32_t xAffinePrediction(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list, int refIdx,
+                             const AffineTriple triple, int mvpIdx, int affineType);
+  // The iterative estimation of one reference from triple (in/out); bits holds what is
+  // owed besides the control-point MVDs and gains those of the best triple. With bi the
+  // target is 2 x original - m_listPrediction[1 - list] at half weight.
+  void xAffineGradientSearch(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list,
+                             const AffineTriple predictor, int refIdx, AffineTriple triple, uint32_t& bits,
+                             uint32_t& cost, int affineType, bool bi);
+  // Re-checks the predictor of the found triple against the other candidates of the CU's
+  // affine AMVP list of (list, type); a strictly cheaper one replaces it.
+  void xAffineMvdBits(TComDataCU* cu, uint32_t partIdx, RefPicList list, const AffineTriple triple,
+                      AffineTriple predictor, int& mvpIdx, uint32_t& bits, uint32_t& cost, int affineType);
+  // MVD bits of the coded control points of triple against predictor.
+  uint32_t xAffineControlPointBits(const TComDataCU* cu, uint32_t partIdx, const AffineTriple triple,
+                                   const AffineTriple predictor, int affineType) const;
+  static void copyAffineAmvpInfo(const AffineMvpCandidateList& src, AffineMvpCandidateList& dst);
+
+  // Sobel gradients of a width x height prediction (stride in samples) into blocks of
+  // stride gradientStride, border rows and columns copied from their neighbours; height
+  // even, width a multiple of 4.
+  static void xHorizontalGradients(const Pel* pred, int predStride, int32_t* gradient, int gradientStride, int width,
+                                   int height);
+  static void xVerticalGradients(const Pel* pred, int predStride, int32_t* gradient, int gradientStride, int width,
+                                 int height);
+  // Clears rows 0..n of matrix and accumulates the normal equations of the block
+  // (n = 4 for type 0, 6 for type 1): rows 1..n, coefficient columns 0..n-1, right-hand
+  // side in column n.
+  static void xAffineEquations(const Pel* error, const int32_t* gradientX, const int32_t* gradientY, int stride,
+                               int64_t matrix[AFFINE_MATRIX_SIDE][AFFINE_MATRIX_SIDE], int width, int height,
+                               int affineType);
+  // Gaussian elimination with partial pivoting (first largest pivot on ties) of rows
+  // 1..n; row 0 is swap space. False, with all parameters 0, when a pivot is zero or a
+  // parameter is not finite.
+  static bool xSolveLinearSystem(double matrix[AFFINE_MATRIX_SIDE][AFFINE_MATRIX_SIDE], int n, double* params);
+  // A control point's change in samples to 1/16 sample: 4 v rounded to the nearest
+  // integer (halves away from zero), times 4. A change beyond every control-point bound
+  // is clamped first, so that the conversion is defined for any finite value.
+  static int affineDeltaToSixteenths(double samples);
+
+protected:
+  // The list's affine motion of triple (copied) and refIdx over the CU.
+  static void xSetAffineListMotion(TComDataCU* cu, uint32_t partIdx, RefPicList list, const AffineTriple triple,
+                            int refIdx, int affineType);
+  void xPredictAffine(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx, const AffineTriple triple,
+                      TComYuv* dst, int affineType);
+
+  // Work blocks of the gradient search at the largest CU (stride = CU width).
+  struct AffineWorkBuffers
+  {
+    AffineWorkBuffers();
+    ~AffineWorkBuffers();
+    TComYuv prediction;  // luma only
+    std::vector<Pel> error = std::vector<Pel>(size_t(MAX_CU_SIZE) * MAX_CU_SIZE);
+    std::vector<int32_t> gradientX = std::vector<int32_t>(size_t(MAX_CU_SIZE) * MAX_CU_SIZE);
+    std::vector<int32_t> gradientY = std::vector<int32_t>(size_t(MAX_CU_SIZE) * MAX_CU_SIZE);
+  };
+  AffineWorkBuffers m_affineBuffers;
+  AffineSearchCounters m_affineCounters;
+  // The references the last four-parameter search chose for list 0 and list 1 (-1:
+  // none); a six-parameter search of a list with several references tries only these.
+  static int s_affineFourParameterRefIdx[2];
+  // ==== end of affine motion search ====
+
   // ==== inter search (TEncSearchInter.cpp, TEncSearchInterResidual.cpp) ====
   // AMVP motion of one CU and the residual coding and RD cost of an inter CU. One TU per
   // CU; bits in 1/32768 bit for motion, whole bits for the CU rate.

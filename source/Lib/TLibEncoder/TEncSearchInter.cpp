@@ -475,7 +475,6 @@ int TEncSearch::searchInterPrediction(TComDataCU* cu, TComDataCU* bestCu, TComYu
     cu->setInterDirSubParts(uint8_t(l + 1), partIdx);
     hevcCost = s.bestCost;
   }
-  (void)hevcCost;
 
   // Affine motion: CUs wider and taller than 8 with the SPS tool, quarter-sample MVs and
   // no illumination compensation, unless the saved route rules it out.
@@ -484,10 +483,7 @@ int TEncSearch::searchInterPrediction(TComDataCU* cu, TComDataCU* bestCu, TComYu
                              !skipAffineByRoute;
   if (affineAllowed)
   {
-    // AFFINE HOOK: the affine search (xAffineMotionSearch, type 0 then type 1 unless
-    // clearly lost against hevcCost), the installation of its result and the affine-flag
-    // cost comparison that restores the HEVC decision above when affine loses join here;
-    // affineType then takes the type the search returned.
+    affineType = uint8_t(xChooseAffineOverHevc(cu, bestCu, org, partIdx, hevcCost, skipBi));
   }
   cu->fillPartRectByte(affineType, cu->getAffineParamFlag(), partIdx, width, height);
 

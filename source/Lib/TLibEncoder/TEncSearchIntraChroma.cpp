@@ -335,8 +335,9 @@ void TEncSearch::xCodePcmSamples(TComDataCU* cu, const Pel* org, Pel* pcm, Pel* 
 
 void TEncSearch::evaluatePcmMode(TComDataCU* cu, TComYuv* org, TComYuv* pred, TComYuv* resi, TComYuv* recon)
 {
-  const uint32_t width = cu->getWidth(CHANNEL_TYPE_LUMA, 0);
-  const uint32_t height = cu->getHeight(CHANNEL_TYPE_LUMA, 0);
+  // The CU of the tree being coded, as the PCM syntax writes it.
+  const uint32_t width = cu->getWidth(0);
+  const uint32_t height = cu->getHeight(0);
   const int numComps = getNumberValidComponents(cu->getChromaFormat());
   for (int c = 0; c < numComps; c++)
   {

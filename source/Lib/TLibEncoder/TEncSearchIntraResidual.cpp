@@ -80,24 +80,26 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
   saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
 }
 
+// The buffers of the size class of the tree being coded (the chroma tree of an I slice
+// has sizes of its own).
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  const int w = g_aucConvertToBit[cu->getWidth(0)];
+  const int h = g_aucConvertToBit[cu->getHeight(0)];
   return m_residualBuffers[compID].classCoeffs[0][w][h].data();
 }
 
 TCoeff* TEncSearch::xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  const int w = g_aucConvertToBit[cu->getWidth(0)];
+  const int h = g_aucConvertToBit[cu->getHeight(0)];
   return m_residualBuffers[compID].classCoeffs[1][w][h].data();
 }
 
 TComYuv* TEncSearch::xIntraTmpRecon(const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  const int w = g_aucConvertToBit[cu->getWidth(0)];
+  const int h = g_aucConvertToBit[cu->getHeight(0)];
   return &m_pcQTTempTComYuv[w][h];
 }
 
