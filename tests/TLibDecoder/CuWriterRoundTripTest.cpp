@@ -213,6 +213,23 @@ private:
   uint32_t m_codedArea = 0;
 };
 
+// The luma (or joint) tree and, in I slices, the chroma tree of CTU ctu from their
+// descriptions; the luma tree of a reduced-resolution CTU starts at depth 1.
+void buildTrees(TComDataCU* ctu, const std::string& luma, const std::string& chroma, std::vector<int> qps = {})
+{
+  TComSlice* slice = ctu->getSlice();
+  const uint32_t size = slice->getSPS()->getCTUSize();
+  const bool reduced = ctu->isReducedResolution(CHANNEL_TYPE_LUMA);
+  slice->setTextType(CHANNEL_TYPE_LUMA);
+  TreeBuilder(ctu, std::move(qps)).build(luma, reduced ? 1 : 0, reduced ? size / 2 : size);
+  if (slice->isIntra())
+  {
+    slice->setTextType(CHANNEL_TYPE_CHROMA);
+    TreeBuilder(ctu).build(chroma, 0, size);
+    slice->setTextType(CHANNEL_TYPE_LUMA);
+  }
+}
+
 // The writer side: a CU encoder whose entropy front end codes onto a recording bin coder.
 struct WriterSide
 {
@@ -334,14 +351,7 @@ TEST_P(TEncCuWriteTree, ParserRebuildsTheWrittenTree)
   std::unique_ptr<CuNeighbourhood> enc = makePicture(c.options);
   TComDataCU* ctu = enc->ctu(0);
   TComSlice* slice = enc->slice();
-  slice->setTextType(CHANNEL_TYPE_LUMA);
-  TreeBuilder(ctu).build(c.luma, 0, c.options.ctuSize);
-  if (slice->isIntra())
-  {
-    slice->setTextType(CHANNEL_TYPE_CHROMA);
-    TreeBuilder(ctu).build(c.chroma, 0, c.options.ctuSize);
-    slice->setTextType(CHANNEL_TYPE_LUMA);
-  }
+  buildTrees(ctu, c.luma, c.chroma);
   WriterSide w(*enc);
   w.cu.writeCtu(ctu);
 
@@ -409,11 +419,7 @@ TEST(TEncCuWrite, PcmSamplesComeFromTheAreaCodedBeforeTheCu)
   o.pcm = true;
   std::unique_ptr<CuNeighbourhood> enc = makePicture(o);
   TComDataCU* ctu = enc->ctu(0);
-  enc->slice()->setTextType(CHANNEL_TYPE_LUMA);
-  TreeBuilder(ctu).build("V(IP)", 0, 64);
-  enc->slice()->setTextType(CHANNEL_TYPE_CHROMA);
-  TreeBuilder(ctu).build("I", 0, 64);
-  enc->slice()->setTextType(CHANNEL_TYPE_LUMA);
+  buildTrees(ctu, "V(IP)", "I");
   WriterSide w(*enc);
   w.cu.writeCtu(ctu);
 
@@ -432,11 +438,7 @@ TEST(TEncCuWrite, EachQuantisationGroupCodesItsDeltaQpOnce)
   o.deltaQp = true;
   std::unique_ptr<CuNeighbourhood> enc = makePicture(o);
   TComDataCU* ctu = enc->ctu(0);
-  enc->slice()->setTextType(CHANNEL_TYPE_LUMA);
-  TreeBuilder(ctu, { 34, 27, 31, 36 }).build("Q(RQ(RIII)H(RI)R)", 0, 64);
-  enc->slice()->setTextType(CHANNEL_TYPE_CHROMA);
-  TreeBuilder(ctu).build("I", 0, 64);
-  enc->slice()->setTextType(CHANNEL_TYPE_LUMA);
+  buildTrees(ctu, "Q(RQ(RIII)H(RI)R)", "I", { 34, 27, 31, 36 });
   WriterSide w(*enc);
   w.cu.writeCtu(ctu);
 
@@ -465,21 +467,12 @@ TEST_P(TEncCuWriteResolution, CodesTheResolutionBinsTheParserReads)
   o.barcIntraLuma = c.barcIntraLuma;
   std::unique_ptr<CuNeighbourhood> enc = makePicture(o);
   TComDataCU* ctu = enc->ctu(0);
-  TComSlice* slice = enc->slice();
-  slice->setTextType(CHANNEL_TYPE_LUMA);
   if (c.reduced)
   {
     ctu->setupReducedResolutionCtu(&enc->pic);
     ctu->setReducedResolution(CHANNEL_TYPE_LUMA, true);
-    TreeBuilder(ctu).build("Q(IIII)", 1, 32);
   }
-  else
-  {
-    TreeBuilder(ctu).build("Q(IIII)", 0, 64);
-  }
-  slice->setTextType(CHANNEL_TYPE_CHROMA);
-  TreeBuilder(ctu).build("I", 0, 64);
-  slice->setTextType(CHANNEL_TYPE_LUMA);
+  buildTrees(ctu, "Q(IIII)", "I");
   WriterSide w(*enc);
   w.cu.writeCtu(ctu);
 

@@ -82,6 +82,8 @@ public:
   // With fake set, every mode check is a stand-in: it records the call and, when the
   // function gives a trial, fills the trial CU with it and keeps the cheaper CU.
   bool fake = false;
+  // With fake set, the merge and FRUC checks still run for real.
+  bool realMergeFamily = false;
   std::function<FakeTrial(const CheckCall&)> trialOf = [](const CheckCall&) { return FakeTrial(); };
   std::vector<CheckCall> calls;
 
@@ -98,7 +100,7 @@ public:
 protected:
   void xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlySkip) override
   {
-    if (!fake)
+    if (!fake || realMergeFamily)
     {
       return TEncCu::xTryMergeSkip(best, temp, earlySkip);
     }
@@ -110,7 +112,7 @@ protected:
   }
   void xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp) override
   {
-    fake ? (void)run(CheckKind::FRUC, best, temp, 0) : TEncCu::xTryFrucMerge(best, temp);
+    fake && !realMergeFamily ? (void)run(CheckKind::FRUC, best, temp, 0) : TEncCu::xTryFrucMerge(best, temp);
   }
   void xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp) override
   {

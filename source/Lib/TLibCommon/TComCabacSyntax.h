@@ -150,6 +150,20 @@ inline uint32_t getSplitParts(uint32_t mode, uint32_t w, uint32_t h, SplitPart p
   return 0;
 }
 
+// The split restriction of the second half of a binary split (mode) whose first half
+// took split-code nibble firstHalf at the next level: 1 no horizontal binary split, 2 no
+// vertical binary split, 0 none. The second half may not repeat a split that the
+// quadtree or the other direction already expresses; quadtreeCapable: a P or B slice and
+// a split block that is a quadtree node above the minimum quadtree size.
+inline int getSecondHalfRestriction(uint32_t mode, uint32_t firstHalf, bool intraSlice, bool quadtreeCapable)
+{
+  if (mode == SPLIT_CODE_HOR_BT)
+  {
+    return firstHalf == SPLIT_CODE_HOR_BT ? 1 : (firstHalf == SPLIT_CODE_VER_BT && !intraSlice ? 2 : 0);
+  }
+  return firstHalf == SPLIT_CODE_VER_BT ? 2 : (firstHalf == SPLIT_CODE_HOR_BT && quadtreeCapable ? 1 : 0);
+}
+
 // ---- context increments of the block alone ----
 // Inter direction: larger blocks take lower contexts, 0..3.
 inline uint32_t interDirContext(uint32_t width, uint32_t height)

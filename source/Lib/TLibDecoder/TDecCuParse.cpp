@@ -433,17 +433,9 @@ void TDecCu::xDecodeCuTree(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
     }
     if (p == 0 && numParts == 2)
     {
-      const uint32_t firstMode = pCtu->getBTSplitModeAt(partIdx, uiBTDepth + 1);
-      if (mode == SPLIT_CODE_HOR_BT)
-      {
-        constraint = firstMode == SPLIT_CODE_HOR_BT ? 1 : (firstMode == SPLIT_CODE_VER_BT && !slice->isIntra() ? 2 : 0);
-      }
-      else
-      {
-        constraint = firstMode == SPLIT_CODE_HOR_BT && !slice->isIntra() && passedQuadtreeStage && qtSize > minQTSize
-                         ? 1
-                         : (firstMode == SPLIT_CODE_VER_BT ? 2 : 0);
-      }
+      constraint = CabacSyntax::getSecondHalfRestriction(mode, pCtu->getBTSplitModeAt(partIdx, uiBTDepth + 1),
+                                                         slice->isIntra(),
+                                                         !slice->isIntra() && passedQuadtreeStage && qtSize > minQTSize);
     }
   }
   if (startsGroup)

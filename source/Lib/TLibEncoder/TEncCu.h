@@ -66,6 +66,7 @@ public:
     uint64_t modeSearchNodes = 0;   // nodes that ran the mode search (steps 6 to 10)
     uint64_t savedRouteHits = 0;    // nodes entered with a stored decision (route state 2)
     uint64_t mergeSkipChecks = 0;
+    uint64_t mergeRdTrials[2] = {};  // merge candidates coded with a residual allowed, and without
     uint64_t frucChecks = 0;
     uint64_t affineMergeChecks = 0;
     uint64_t interChecks[3] = {};   // AMVP checks per MV precision
@@ -449,6 +450,9 @@ protected:
   void xPredictInterWithObmc(TComDataCU* cu, TComYuv* pred);
   // Bi-predicted vectors that the prediction refined in the CU, back into candidate c.
   void xKeepRefinedMergeMotion(const TComDataCU* cu, MergeCandidates& cands, int c);
+  // The constructed affine merge candidate of the merge check: the choice of the search,
+  // then its residual pass and (after a coded residual) its skip pass.
+  void xTryMergeComplex(TComDataCU*& best, TComDataCU*& temp, int numPasses);
   // The trial CU into the spare CU of its size, and back.
   void xSaveTrialToSpare(TComDataCU* temp);
   void xRestoreTrialFromSpare(TComDataCU* temp);

@@ -188,6 +188,7 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
       {
         continue;
       }
+      m_counters.mergeRdTrials[pass]++;
       xApplyMergeCandidate(temp, cands, c);
       TComYuv* pred = m_ppcPredYuvTemp[w][h];
       if (preselected)
@@ -230,6 +231,61 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
       {
         *earlyDetectionSkipMode = true;
       }
+    }
+  }
+
+  if (sps->getUseMRGComplex() && (width >= 16 || height >= 16))
+  {
+    xTryMergeComplex(best, temp, numPasses);
+  }
+}
+
+void TEncCu::xTryMergeComplex(TComDataCU*& best, TComDataCU*& temp, int numPasses)
+{
+  const uint32_t width = temp->getWidth(0);
+  const uint32_t height = temp->getHeight(0);
+  const uint32_t w = xSizeClass(width);
+  const uint32_t h = xSizeClass(height);
+  TEncSearch::MergeComplexCandidateSet set;
+  temp->buildComplexMergeCandidates(set.cornerInterDir, set.cornerMotion, set.cornerCount, set.distinct,
+                                    set.candidates, set.numCandidates);
+  if (set.numCandidates == 0)
+  {
+    return;
+  }
+  int interDir = 0;
+  MergeComplexCandidateRecord record;
+  uint32_t index = 0;
+  uint32_t distortion = 0;
+  m_pcPredSearch->evaluateMergeComplexCandidates(temp, m_ppcOrigYuv[w][h], set, interDir, record, index, distortion);
+
+  for (int pass = 0; pass < numPasses; pass++)
+  {
+    const bool noResidual = pass == 1;
+    temp->setPredModeSubParts(MODE_INTER);
+    temp->setChromaQpAdjSubParts(temp->getCUTransquantBypass(0) ? 0 : uint8_t(m_cuChromaQpOffsetIdxPlus1));
+    temp->setMergeFlagSubParts(1, 0);
+    temp->setOBMCFlagSubParts(1);
+    temp->fillPartRectByte(0, temp->getAffineFlag(), 0, width, height);
+    temp->fillPartRectByte(1, temp->getMergeComplexFlag(), 0, width, height);
+    temp->setICFlagSubParts(0);
+    temp->setMergeTypeSubParts(MRG_TYPE_REGULAR);
+    temp->fillPartRectByte(uint8_t(index), temp->getMergeComplexIndex(), 0, width, height);
+    temp->fillPartRectRecord(record, temp->getMergeComplexCandidates(), 0, width, height);
+    temp->applyComplexMergeCandidate(uint8_t(interDir), int(index));
+    temp->setInterDirSubParts(uint8_t(interDir), 0);
+    TComYuv* pred = m_ppcPredYuvTemp[w][h];
+    xPredictInterWithObmc(temp, pred);
+    m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], pred, m_ppcResiYuvTemp[w][h],
+                                        m_ppcResiYuvBest[w][h], m_ppcRecoYuvTemp[w][h], noResidual,
+                                        best->getTotalCost());
+    const bool codedNoResidual = !xHasRootCbf(temp);
+    temp->setSkipFlagSubParts(codedNoResidual ? 1 : 0);
+    xCloseTrial(best, temp);
+    if (codedNoResidual)
+    {
+      // Without a residual in the residual pass the candidate's skip trial is the same.
+      break;
     }
   }
 }

@@ -189,17 +189,8 @@ void TEncCu::xWriteCuTree(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, 
     }
     if (i == 0 && numParts == 2)
     {
-      // The second half may not repeat the split that, together with the first half's,
-      // the quadtree or the other direction already expresses.
-      const uint32_t first = ctu->getBTSplitModeAt(part, btDepth + 1);
-      if (mode == SPLIT_CODE_HOR_BT)
-      {
-        secondRestriction = first == SPLIT_CODE_HOR_BT ? 1 : (first == SPLIT_CODE_VER_BT && !slice->isIntra() ? 2 : 0);
-      }
-      else
-      {
-        secondRestriction = first == SPLIT_CODE_VER_BT ? 2 : (first == SPLIT_CODE_HOR_BT && quadtreeCapable ? 1 : 0);
-      }
+      secondRestriction = getSecondHalfRestriction(mode, ctu->getBTSplitModeAt(part, btDepth + 1), slice->isIntra(),
+                                                   quadtreeCapable);
     }
   }
 }

@@ -83,11 +83,11 @@ bool TEncSearch::insertCandidateByCost(uint32_t mode, double cost, uint32_t capa
 
 TEncSbac* TEncSearch::xRdCoder(const TComDataCU* cu, int slot) const
 {
-  // The size of the tree being coded: the separate chroma tree of an I slice has sizes
-  // of its own.
-  const int w = g_aucConvertToBit[cu->getWidth(0)];
-  const int h = g_aucConvertToBit[cu->getHeight(0)];
-  assert(w >= 0 && h >= 0);
+  // The size of the tree being coded: in the chroma tree of an I slice the CU's luma
+  // entries belong to another tree.
+  const ChannelType ch = cu->getSlice()->getTextType();
+  const int w = g_aucConvertToBit[cu->getWidth(ch, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(ch, 0)];
   return m_ppppcRDSbacCoder[w][h][slot];
 }
 

@@ -50,6 +50,15 @@ Pel* pictureReconstruction(TComDataCU* cu, ComponentID compID, int& stride)
   stride = rec->getStride(compID);
   return rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu()));
 }
+
+// Size classes of the CU in the tree being coded: in the chroma tree of an I slice the
+// CU's luma entries belong to another tree.
+void treeSizeClasses(const TComDataCU* cu, int& w, int& h)
+{
+  const ChannelType ch = cu->getSlice()->getTextType();
+  w = g_aucConvertToBit[cu->getWidth(ch, 0)];
+  h = g_aucConvertToBit[cu->getHeight(ch, 0)];
+}
 }  // namespace
 
 TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
@@ -80,26 +89,27 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
   saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
 }
 
-// The buffers of the size class of the tree being coded (the chroma tree of an I slice
-// has sizes of its own).
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(0)];
-  const int h = g_aucConvertToBit[cu->getHeight(0)];
+  int w = 0;
+  int h = 0;
+  treeSizeClasses(cu, w, h);
   return m_residualBuffers[compID].classCoeffs[0][w][h].data();
 }
 
 TCoeff* TEncSearch::xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(0)];
-  const int h = g_aucConvertToBit[cu->getHeight(0)];
+  int w = 0;
+  int h = 0;
+  treeSizeClasses(cu, w, h);
   return m_residualBuffers[compID].classCoeffs[1][w][h].data();
 }
 
 TComYuv* TEncSearch::xIntraTmpRecon(const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(0)];
-  const int h = g_aucConvertToBit[cu->getHeight(0)];
+  int w = 0;
+  int h = 0;
+  treeSizeClasses(cu, w, h);
   return &m_pcQTTempTComYuv[w][h];
 }
 
