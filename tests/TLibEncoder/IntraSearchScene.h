@@ -31,6 +31,9 @@ public:
   using TEncSearch::xEstimateCrossComponentWeight;
   using TEncSearch::xIntraCuBits;
   using TEncSearch::xRdCoder;
+  // The inter search's steps.
+  using TEncSearch::xInterCuBits;
+  using TEncSearch::xMvCandidateDistortion;
 };
 
 // A seeded texture of the bit depth: smooth ramps plus noise, per component.

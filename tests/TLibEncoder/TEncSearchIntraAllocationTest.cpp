@@ -1,4 +1,4 @@
-// The intra searches allocate nothing: every buffer belongs to the search object. The
+// The intra and inter searches allocate nothing: every buffer belongs to the search object. The
 // global allocation functions of this test program count while a search runs.
 
 #include <atomic>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "IntraSearchScene.h"
+#include "InterSearchScene.h"
 
 // The replacements below pair malloc with free, which the compiler cannot see.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -64,5 +64,26 @@ TEST(IntraSearchAllocation, SearchCallsAllocateNothing)
     g_counting = false;
     EXPECT_EQ(0, g_allocations.load());
   }
+}
+
+TEST(InterSearchAllocation, SearchAndResidualCallsAllocateNothing)
+{
+  auto configure = [](TComSPS& sps, TComPPS& pps) {
+    sps.setUseInterEMT(1);
+    sps.setUseBilateralFilter(true);
+    pps.setUseTransformSkip(true);
+  };
+  InterSearchScene s(interSceneOptions(B_SLICE, 16, CHROMA_420, 8, configure));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  s.addShiftedReference(REF_PIC_LIST_1, 12, -4, -2);
+  s.searchInter();  // first use of process-wide singletons
+  s.codeResidual(false);
+  g_allocations = 0;
+  g_counting = true;
+  s.searchInter();
+  s.codeResidual(false);
+  s.codeResidual(true);
+  g_counting = false;
+  EXPECT_EQ(0, g_allocations.load());
 }
 }  // namespace

@@ -157,7 +157,8 @@ TEST(EncTopPps, DefaultActiveReferencesAreTheMostCommonCountSmallerOnTies)
     { { 2, 2, 3, 3 }, false, 2 },
     { { 1, 3, 3, 4 }, false, 3 },
     { { 4 }, false, 4 },
-    { { 0, 0, 16 }, false, 0 },
+    // A count of 0 cannot be coded (the PPS holds the count minus 1): 1 instead.
+    { { 0, 0, 16 }, false, 1 },
     // The background picture adds one reference to every entry.
     { { 1, 1, 2 }, true, 2 },
   };

@@ -40,6 +40,7 @@ class TEncBinCABAC;
 class TEncSbac;
 class TEncRateCtrl;
 class TEncSlice;
+struct ModeBitCosts;
 
 class TEncCu
 {
@@ -56,7 +57,8 @@ public:
   static const int FULL_RES_SAVE_STRIDE = MAX_CU_SIZE;
   static const int REDUCED_SAVE_STRIDE = MAX_CU_SIZE / 2;
 
-  // Work done since construction, for tests and the benchmark.
+  // Work done since construction, for tests and the benchmark; each check and split trial
+  // counts its own runs.
   struct Counters
   {
     uint64_t nodes = 0;             // xSearchCuTree calls
@@ -153,6 +155,10 @@ protected:
   static bool xHasRootCbf(const TComDataCU* cu);
   // The RD coder of a size class and slot.
   TEncSbac* xRdCoder(uint32_t width, uint32_t height, int slot) const;
+  // Under a slice (segment) limited to a number of bytes: when the best CU's bits would
+  // pass the limit and the CTU does not start the slice (segment), the best cost becomes
+  // MAX_DOUBLE so that a split must win.
+  void xApplySliceByteLimit(TComDataCU* best) const;
   // Bins the RD go-on coder has counted since its last bit-count reset.
   uint32_t xGoOnBins() const;
   // The default RD cost of a CU from its total bits and distortion.
@@ -216,10 +222,11 @@ protected:
                                  uint32_t height, uint32_t splitCode, bool mustSplit, int splitMinQp, int splitMaxQp,
                                  int codedQp, double unsplitCost, bool& quadSplitAllowed);
 
+  // The mode checks are virtual so that tests can stand in for them.
   // ==== TEncCuMerge.cpp (merge, skip and FRUC checks) ====
   // Sets *earlyDetectionSkipMode when the early skip rule fires; never clears it.
-  void xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDetectionSkipMode);
-  void xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp);
+  virtual void xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDetectionSkipMode);
+  virtual void xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp);
 
   // ==== TEncCuChecks.cpp (checks, best keeping, services) ====
   void xAddDeltaQpCost(TComDataCU* cu);
@@ -229,14 +236,14 @@ protected:
   // delta-QP bits, best keeping, re-initialisation of the trial CU.
   void xCloseTrial(TComDataCU*& best, TComDataCU*& temp);
   // mvPrecision: 0 quarter sample, 1 integer, 2 four samples.
-  void xTryInterAmvp(TComDataCU*& best, TComDataCU*& temp, int mvPrecision);
+  virtual void xTryInterAmvp(TComDataCU*& best, TComDataCU*& temp, int mvPrecision);
   // Re-check of the best inter CU with OBMC on; interKltTrial is handed to the inter
   // residual search (set only by the node's OBMC and KLT re-check).
-  void xTryObmc(TComDataCU*& best, TComDataCU*& temp, bool interKltTrial);
-  void xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp);
+  virtual void xTryObmc(TComDataCU*& best, TComDataCU*& temp, bool interKltTrial);
+  virtual void xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp);
   // cost receives the trial's RD cost, numNonZero its non-zero coefficients.
-  void xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& numNonZero);
-  void xTryPcm(TComDataCU*& best, TComDataCU*& temp);
+  virtual void xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& numNonZero);
+  virtual void xTryPcm(TComDataCU*& best, TComDataCU*& temp);
   void xCopyBestToPicture(TComPic* pic, uint32_t ctuRsAddr, uint32_t absPartIdx, uint32_t depth, uint32_t cuDepth,
                           uint32_t width, uint32_t height, bool halfRes);
   // kind: 0 quadtree quarter, 1 / 2 horizontal / vertical binary half, 3 / 4 centre of a
@@ -318,6 +325,8 @@ protected:
   // signal it (numNonZeroNotTs coefficients coded with a transform) and whose decoding
   // with index 0 would differ.
   bool xSecondaryIndexUnsignalled(const TComDataCU* cu, int numNonZeroNotTs) const;
+  // The CU predicted with its own motion into pred, then OBMC on (flag set) applied.
+  void xPredictWithOwnMotion(TComDataCU* cu, TComYuv* pred);
 
   // ---- writer (TEncCuWrite.cpp) ----
   void xWriteLeafCu(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, uint32_t width, uint32_t height);
@@ -338,6 +347,120 @@ protected:
 
 
   // ==== private helpers of TEncCuSplit.cpp / TEncCuMerge.cpp (cusplit) ====
+  // The binary and triple splits a node may still try.
+  struct SplitCandidates
+  {
+    bool hor = false;        // horizontal binary: two width x height/2 halves
+    bool ver = false;        // vertical binary
+    bool horTriple = false;  // horizontal triple: quarter, half, quarter of the height
+    bool verTriple = false;
+    bool any() const { return hor || ver || horTriple || verTriple; }
+    void clear() { hor = ver = horTriple = verTriple = false; }
+  };
+  // What the split rules know of a node.
+  struct SplitNode
+  {
+    uint32_t depth = 0;          // quadtree depth
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t splitCode = 0;      // packed split code of the node
+    uint32_t btDepth = 0;        // non-zero nibbles of splitCode
+    bool mustSplit = false;
+    bool nonISlice = false;
+    uint32_t maxBTSize = 0;      // of the tree being coded
+    uint32_t maxBTDepth = 0;     // with the raise at a single picture edge
+    uint32_t maxBTSizeDepth = 0; // quadtree depth of the maximum BT size
+    BlockEdges edges;
+    bool edgeAtHalf = false;     // the crossed edge lies at the block's half (isBoundaryAlignedBlock)
+  };
+  SplitNode xSplitNode(const TComDataCU* best, uint32_t depth, uint32_t width, uint32_t height, uint32_t splitCode,
+                       bool mustSplit) const;
+  // The candidates before any split is tried: shape, area and BT limits, the parent's
+  // triple split, the split history of triple parts, the skip rule (which also drops the
+  // quadtree split), the node's restriction and the aligned boundary splits. Clears the
+  // split history of both CUs at a quadtree node.
+  SplitCandidates xSplitCandidates(const SplitNode& node, TComDataCU* best, TComDataCU* temp,
+                                   bool& quadSplitAllowed) const;
+  // Split history: per direction the split codes of a binary trial at a quadtree node at
+  // four probe units of the block (SPLIT_PROBE_*).
+  enum SplitProbe
+  {
+    SPLIT_PROBE_FIRST = 0,          // first unit
+    SPLIT_PROBE_LAST = 1,           // last (bottom-right) unit
+    SPLIT_PROBE_SECOND_QUARTER = 2, // first unit of the second quarter along the split direction
+    SPLIT_PROBE_THIRD_QUARTER = 3,  // last unit of the third quarter along the split direction
+    NUM_SPLIT_PROBES = 4
+  };
+  static uint32_t xSplitProbePart(const TComDataCU* cu, int probe, int direction, uint32_t width, uint32_t height);
+  static void xRecordSplitHistory(const TComDataCU* source, int direction, uint32_t width, uint32_t height,
+                                  TComDataCU* a, TComDataCU* b);
+  static void xClearSplitHistory(TComDataCU* cu);
+  // The history rule of a part of a triple split at BT depth 1 in P and B slices.
+  static void xApplySplitHistory(const TComDataCU* best, uint32_t parentNibble, SplitCandidates& cand);
+  // Runs one direction of a stage for every QP of the split range; false when it was not
+  // tried. cost, distortion and bits are those of the last QP.
+  struct SplitDirectionResult
+  {
+    bool tried = false;
+    double cost = MAX_DOUBLE;
+    double distortion = MAX_DOUBLE;
+    int64_t bits = INT32_MAX;
+    bool equalDistortion = false;
+  };
+  SplitDirectionResult xRunSplitDirection(TComDataCU*& best, TComDataCU*& temp, const SplitNode& node, bool triple,
+                                          int direction, int minQp, int maxQp, int codedQp, bool qtCapable);
+  // Codes part partIdx (BinarySubCuMode subCuMode, kind of xCopySubCuResultToTemp) of a
+  // split trial at QP qp: initialises the part's CUs, loads its start coder from loadFrom,
+  // recurses and adds the result into temp; a part outside the picture is stored as it
+  // is. codedQp is the coded QP the part predicts from, updated to the one it leaves.
+  void xCodeSplitPart(TComDataCU*& subBest, TComDataCU*& subTemp, TComDataCU* temp, const SplitNode& node, int qp,
+                      uint32_t partIdx, uint32_t partWidth, uint32_t partHeight, uint32_t subCuMode, int kind,
+                      int restriction, const TEncSbac* loadFrom, int& codedQp);
+  // The common tail of both trials: split bits, delta QP, slot 2, best keeping and the
+  // re-initialisation of temp (xTryBinarySplit steps 5 to 9 without the history).
+  void xFinishSplitTrial(TComDataCU*& best, TComDataCU*& temp, const SplitNode& node, uint32_t lastPartWidth,
+                         uint32_t lastPartHeight, SplitTrialParams& params, SplitTrialResult& result,
+                         bool recordHistory);
+  // Byte-limited slices: the best result would overrun the slice and is not the first CTU.
+  bool xSliceByteLimitReached(const TComDataCU* best) const;
+  // Marks the block's units of the CTU's coded map (fill 1 coded, 0 not coded).
+  static void xMarkCodedMap(const TComDataCU* cu, uint32_t width, uint32_t height, uint8_t fill);
+
+  // ---- merge family (TEncCuMerge.cpp) ----
+  // Candidates kept after the Hadamard pre-selection.
+  static constexpr int MERGE_PRESELECTION_SIZE = 4;
+  // The merge list of a CU: candidate c has motion[2c] (list 0) and motion[2c + 1].
+  struct MergeCandidates
+  {
+    MvRefPair motion[2 * MRG_MAX_NUM_CANDS];
+    uint8_t interDirs[MRG_MAX_NUM_CANDS] = {};
+    bool icFlags[MRG_MAX_NUM_CANDS] = {};
+    uint8_t mergeTypes[MRG_MAX_NUM_CANDS] = {};
+    int count = 0;
+  };
+  // Bits (1/32768 bit) of merge index `index` among numCandidates from the context
+  // bit-cost record.
+  static uint32_t xMergeIndexBits(const ModeBitCosts& costs, int index, int numCandidates);
+  // Candidates that reach the RD passes: up to the first pre-selected cost above 1.25 x
+  // the lowest (costs ascending, MERGE_PRESELECTION_SIZE entries).
+  static int xNumPreselectedMergeCandidates(const double* sortedCosts);
+  // The fields and motion of merge candidate c over the CU.
+  void xApplyMergeCandidate(TComDataCU* cu, const MergeCandidates& cands, int c) const;
+  // Motion compensation of the CU with its motion (refinement allowed), then OBMC.
+  void xPredictInterWithObmc(TComDataCU* cu, TComYuv* pred);
+  // Bi-predicted vectors that the prediction refined in the CU, back into candidate c.
+  void xKeepRefinedMergeMotion(const TComDataCU* cu, MergeCandidates& cands, int c);
+  // The trial CU into the spare CU of its size, and back.
+  void xSaveTrialToSpare(TComDataCU* temp);
+  void xRestoreTrialFromSpare(TComDataCU* temp);
 
   // ==== private helpers of TEncCu.cpp / TEncCuTree.cpp / TEncCuQp.cpp (cutree) ====
+  // The three keys a node looks its route up with: which neighbours are decided (key 0)
+  // and how far the decided area reaches above-right and below-left (keys 1 and 2, with
+  // the split restriction and the part index in their low two bits).
+  void xRouteKeys(const TComDataCU* cu, uint32_t width, uint32_t height, int splitRestriction,
+                  uint32_t keys[3]) const;
+  // The trial CU's inter SATD: all ones, or for an inter best CU of a P/B slice the
+  // Hadamard (SAD when lossless) luma cost of the best CU's motion-compensated prediction.
+  void xMeasureInterSatd(TComDataCU* best, TComDataCU* temp, uint32_t width, uint32_t height);
 };

@@ -94,6 +94,170 @@ void TEncCu::xCloseTrial(TComDataCU*& best, TComDataCU*& temp)
   temp->initTrialCU(depth, qp, bypass);
 }
 
+// ---- inter checks ----
+
+void TEncCu::xTryInterAmvp(TComDataCU*& best, TComDataCU*& temp, int mvPrecision)
+{
+  const uint32_t width = temp->getWidth(0);
+  const uint32_t height = temp->getHeight(0);
+  if (m_bFastDeltaQP && width > xFastDeltaQpMaxSize(temp))
+  {
+    return;
+  }
+  const uint32_t w = xSizeClass(width);
+  const uint32_t h = xSizeClass(height);
+  const uint32_t depth = temp->getDepth(0);
+  TComYuv* org = m_ppcOrigYuv[w][h];
+  TComYuv* preObmc = m_ppcPreObmcYuv[w][h];
+
+  temp->setPredModeSubParts(MODE_INTER);
+  temp->setChromaQpAdjSubParts(temp->getCUTransquantBypass(0) ? 0 : uint8_t(m_cuChromaQpOffsetIdxPlus1));
+  temp->setOBMCFlagSubParts(1);
+  temp->setiMVFlagSubParts(uint8_t(mvPrecision));
+  const uint8_t icFlag = temp->getICFlag(0);
+  m_pcPredSearch->searchInterPrediction(temp, best, org, m_ppcPredYuvTemp[w][h], m_ppcResiYuvTemp[w][h], preObmc,
+                                        m_ppcObmcYuv[w][h]);
+  // At integer or four-sample precision a CU without an MVD is the quarter-sample CU.
+  if (mvPrecision != 0 && !temp->hasNonZeroMvd())
+  {
+    return;
+  }
+
+  TComDataCU* spare = xSpareCU(width, height);
+  spare->initTrialCU(depth, temp->getQP(0), temp->getCUTransquantBypass(0) != 0);
+  spare->copyFromQuadSubCU(temp, 0, depth, width, height, false);
+
+  bool withObmc = true;
+  bool withoutObmc = true;
+  if (!temp->getSlice()->getSPS()->getUseOBMC())
+  {
+    withObmc = false;
+  }
+  else if (temp->isIntra(0) || temp->getMergeFlag(0) || width * height > 256)
+  {
+    withoutObmc = false;
+  }
+  else
+  {
+    const int sadWith = org->sumAbsDiffLuma(m_ppcPredYuvTemp[w][h]);
+    const int sadWithout = org->sumAbsDiffLuma(preObmc);
+    withoutObmc = sadWith > sadWithout;
+    withObmc = !(sadWith > sadWithout && sadWithout == 0);
+  }
+  for (int obmc = 1; obmc >= 0; obmc--)
+  {
+    if (!(obmc ? withObmc : withoutObmc))
+    {
+      continue;
+    }
+    temp->copyFromQuadSubCU(spare, 0, depth, width, height, false);
+    if (!obmc)
+    {
+      preObmc->copyIntoPart(m_ppcPredYuvTemp[w][h], 0);
+    }
+    temp->setOBMCFlagSubParts(uint8_t(obmc));
+    temp->setICFlagSubParts(icFlag);
+    m_pcPredSearch->codeInterResidualRd(temp, org, m_ppcPredYuvTemp[w][h], m_ppcResiYuvTemp[w][h],
+                                        m_ppcResiYuvBest[w][h], m_ppcRecoYuvTemp[w][h], false,
+                                        best->getTotalCost());
+    xSetDefaultRdCost(temp);
+    m_bestInterCost[mvPrecision] = std::min(m_bestInterCost[mvPrecision], temp->getTotalCost());
+    xCloseTrial(best, temp);
+  }
+}
+
+void TEncCu::xPredictWithOwnMotion(TComDataCU* cu, TComYuv* pred)
+{
+  const uint32_t w = xSizeClass(cu->getWidth(0));
+  const uint32_t h = xSizeClass(cu->getHeight(0));
+  m_pcPredSearch->predictInterPartition(cu, pred, false);
+  cu->setOBMCFlagSubParts(1);
+  m_pcPredSearch->applyOverlappedBlockMC(cu, pred, m_ppcObmcYuv[w][h], false, false);
+}
+
+void TEncCu::xTryObmc(TComDataCU*& best, TComDataCU*& temp, bool interKltTrial)
+{
+  const uint32_t width = best->getWidth(0);
+  const uint32_t height = best->getHeight(0);
+  if (width != height || (m_bFastDeltaQP && width > xFastDeltaQpMaxSize(best)))
+  {
+    return;
+  }
+  const uint32_t w = xSizeClass(width);
+  const uint32_t h = xSizeClass(height);
+  temp->copyAllFrom(best, 0, best->getDepth(0));
+  xPredictWithOwnMotion(temp, m_ppcPredYuvTemp[w][h]);
+  TEncSearch::setInterKltTrial(interKltTrial);
+  m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], m_ppcPredYuvTemp[w][h], m_ppcResiYuvTemp[w][h],
+                                      m_ppcResiYuvBest[w][h], m_ppcRecoYuvTemp[w][h], false, best->getTotalCost());
+  TEncSearch::setInterKltTrial(false);
+  if (best->getSkipFlag(0))
+  {
+    temp->setSkipFlagSubParts(xHasRootCbf(temp) ? 0 : 1);
+  }
+  xAddDeltaQpCost(temp);
+  xKeepBestCandidate(best, temp);
+}
+
+void TEncCu::xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp)
+{
+  assert(temp->getSlice()->getSliceType() != I_SLICE && "rpcTempCU->getSlice()->getSliceType() != I_SLICE");
+  const uint32_t width = temp->getWidth(0);
+  const uint32_t height = temp->getHeight(0);
+  if (m_bFastDeltaQP || width * height < 64)
+  {
+    return;
+  }
+  // Control points: list 0 in entries 0..2, list 1 in 3..5.
+  MvRefPair controlPoints[2 * 3];
+  uint8_t interDir = 0;
+  int numCandidates = 0;
+  int neighbourAffineParam = 0;
+  temp->deriveAffineMergeCandidate(controlPoints, interDir, numCandidates, neighbourAffineParam);
+  assert((neighbourAffineParam == 0 || neighbourAffineParam == 1) &&
+         "neighborAffineParam == 0 || neighborAffineParam == 1");
+  if (numCandidates == -1)
+  {
+    return;
+  }
+  const uint32_t w = xSizeClass(width);
+  const uint32_t h = xSizeClass(height);
+  const bool bypass = temp->getCUTransquantBypass(0) != 0;
+  const int passes = temp->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && bypass ? 1 : 2;
+  bool noResidualInPass0[1] = { false };
+  for (int pass = 0; pass < passes; pass++)
+  {
+    for (int cand = 0; cand < numCandidates; cand++)
+    {
+      if (pass == 1 && noResidualInPass0[cand])
+      {
+        continue;
+      }
+      temp->setPredModeSubParts(MODE_INTER);
+      temp->setChromaQpAdjSubParts(bypass ? 0 : uint8_t(m_cuChromaQpOffsetIdxPlus1));
+      temp->fillPartRectByte(1, temp->getAffineFlag(), 0, width, height);
+      temp->fillPartRectByte(neighbourAffineParam != 0 ? 1 : 0, temp->getAffineParamFlag(), 0, width, height);
+      temp->setMergeFlagSubParts(1, 0);
+      temp->setMergeIndexSubParts(uint8_t(cand), 0);
+      temp->setInterDirSubParts(interDir, 0);
+      for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+      {
+        temp->setAffineMotionField(0, controlPoints + 3 * l, RefPicList(l), neighbourAffineParam != 0);
+      }
+      xPredictWithOwnMotion(temp, m_ppcPredYuvTemp[w][h]);
+      m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], m_ppcPredYuvTemp[w][h], m_ppcResiYuvTemp[w][h],
+                                          m_ppcResiYuvBest[w][h], m_ppcRecoYuvTemp[w][h], pass == 1,
+                                          best->getTotalCost());
+      if (pass == 0)
+      {
+        noResidualInPass0[cand] = !xHasRootCbf(temp);
+      }
+      temp->setSkipFlagSubParts(xHasRootCbf(temp) ? 0 : 1);
+      xCloseTrial(best, temp);
+    }
+  }
+}
+
 // ---- intra and PCM checks ----
 
 void TEncCu::xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& numNonZero)
@@ -108,7 +272,6 @@ void TEncCu::xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& 
   {
     return;
   }
-  m_counters.intraChecks++;
   TComSlice* slice = temp->getSlice();
   const ChannelType channel = slice->getTextType();
   const uint32_t w = xSizeClass(width);
@@ -227,7 +390,6 @@ void TEncCu::xTryPcm(TComDataCU*& best, TComDataCU*& temp)
   {
     return;
   }
-  m_counters.pcmChecks++;
   const uint32_t w = xSizeClass(width);
   const uint32_t h = xSizeClass(height);
 

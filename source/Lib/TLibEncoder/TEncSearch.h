@@ -201,11 +201,6 @@ protected:
   void xStarRefinement(const TComPattern& pattern, IntTZSearchStruct& s);
   // Raw distortion of every (1 << shift)-th row from row offsetRows of the candidate.
   Distortion xRowDistortion(const Pel* cand, int offsetRows, int shift);
-  // The MV predictor refinement of MV-precision CUs (inter search): sets MV, predictor,
-  // MVP index, bits and cost. Until it joins, the integer MV is kept with the bits and
-  // cost of the current predictor.
-  void xRefineAmvpWithImv(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx, MotionVector& mv,
-                          uint32_t& bits, Distortion& cost, Distortion distortion, double weight);
 
   // ---- fractional refinement (TEncSearchFractionalMe.cpp) ----
   // ref: the reference block at the integer MV; stride in samples.
@@ -426,6 +421,91 @@ protected:
   IntraSearchCounters m_intraCounters;
   bool m_intraModeTested[NUM_INTRA_MODE] = {};
   // ==== end of intra search ====
+
+  // ==== inter search (TEncSearchInter.cpp, TEncSearchInterResidual.cpp) ====
+  // AMVP motion of one CU and the residual coding and RD cost of an inter CU. One TU per
+  // CU; bits in 1/32768 bit for motion, whole bits for the CU rate.
+public:
+  // Decides the CU's AMVP motion (list 0, list 1 or bi) and writes it into the CU; pred
+  // receives the final prediction (with OBMC), predBeforeObmc the same before OBMC, resi
+  // is cleared and org, used as OBMC's motion-estimation target meanwhile, is reloaded
+  // from the original picture. obmcScratch is 4 samples wider and higher than the CU.
+  // Returns the number of colour components (1 for 4:0:0, else 3).
+  int searchInterPrediction(TComDataCU* cu, TComDataCU* bestCu, TComYuv* org, TComYuv* pred, TComYuv* resi,
+                            TComYuv* predBeforeObmc, TComYuv* obmcScratch);
+  // Codes the inter CU whose prediction is pred: as a skip CU when skipResidual, else
+  // with the cheapest residual coding (EMT CU flag trials against a zero root cbf).
+  // Sets the CU's residual data, flags, total bits, distortion and cost; recon receives
+  // the reconstruction and bestResi its residual; resi is work space. bestCost is the
+  // cost of the best mode of the CU so far. Returns the distortion. The RD go-on coder
+  // is left in the state after the chosen coding (also in RD coder slot 2).
+  Distortion codeInterResidualRd(TComDataCU* cu, TComYuv* org, TComYuv* pred, TComYuv* resi, TComYuv* bestResi,
+                                 TComYuv* recon, bool skipResidual, double bestCost);
+  // Luma distortion of the CU's prediction with its current motion (both lists) against
+  // org: Hadamard with HadamardME (not for transquant-bypass CUs), else SAD. Also written
+  // to distortion.
+  Distortion xPredictionCost(TComDataCU* cu, const TComYuv* org, Distortion& distortion);
+
+  // The process-wide inter-KLT trial flag: the CU decision sets it for the re-check of a
+  // best inter CU with a coded residual and clears it at every node; the inter residual
+  // search tries the KLT only while it is set.
+  static void setInterKltTrial(bool on) { s_interKltTrial = on; }
+  static bool getInterKltTrial() { return s_interKltTrial; }
+
+  // Work counters since construction (profiling only).
+  struct InterSearchCounters
+  {
+    uint64_t searches = 0;
+    uint64_t motionEstimations = 0;
+    uint64_t residualSearches = 0;
+    uint64_t residualAlternatives[MAX_NUM_COMPONENT] = {};
+    uint64_t kltDerivations = 0;
+  };
+  const InterSearchCounters& getInterSearchCounters() const { return m_interCounters; }
+
+protected:
+  // The AMVP list of (list, refIdx) into the CU with the lowest-template-cost predictor:
+  // sets the CU's MVP index and count; biPDistortion receives that template cost.
+  void xChooseAmvpPredictor(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list, int refIdx,
+                            MotionVector& predictor, Distortion& biPDistortion);
+  // Template cost of one AMVP candidate: luma SAD of its prediction plus its MVP-index cost.
+  Distortion xMvCandidateDistortion(TComDataCU* cu, uint32_t partIdx, TComYuv* org, const MotionVector& candidate,
+                                    int candidateIdx, RefPicList list, int refIdx, uint32_t width, uint32_t height);
+  // Re-picks the predictor of mv from the CU's AMVP list of `list` by MVD and index bits,
+  // correcting bits and cost; nothing for MV-precision CUs.
+  void xCheckBestMvp(TComDataCU* cu, RefPicList list, const MotionVector& mv, MotionVector& mvPred, int& mvpIdx,
+                     uint32_t& bits, Distortion& cost);
+  // The predictor refinement of MV-precision CUs, called by the integer motion search
+  // with the pattern and the reference at MV (0, 0): tests the rounded MVD of each AMVP
+  // candidate and its eight neighbours at the precision's step; sets mv, the CU's MVP
+  // index, adds the MVD and index bits to bits and sets cost. weight is the bi weight.
+  void xRefineAmvpWithImv(TComDataCU* cu, uint32_t partIdx, RefPicList list, const TComPattern& pattern,
+                          const Pel* refBlock, int refStride, MotionVector& mv, uint32_t& bits, Distortion& cost,
+                          double weight);
+  // Bits of the MVD mv - pred at the CU's MV precision.
+  uint32_t xMvdBits(const TComDataCU* cu, const MotionVector& mv, const MotionVector& pred) const;
+  // The CU's route in the route cache (ROUTE_NOT_REUSABLE while none is recorded).
+  uint32_t xInterRouteIndex(const TComDataCU* cu) const;
+
+  // Adds cost, bits and distortion of the residual coding of every component, and (when
+  // given) the distortion of coding every component with zero coefficients.
+  void xEncodeInterResidualTree(TComYuv* resi, double& cost, uint32_t& bits, Distortion& distortion,
+                                Distortion* zeroDistortion, TComTU& tu, const TComYuv* pred);
+  // spatial: every non-empty component's reconstructed residual from the temporary block
+  // into resi; else the temporary coefficients into the CU.
+  void xSetResidualTree(TComTU& tu, bool spatial, TComYuv* resi);
+  // Codes the whole CU syntax from the go-on coder's state; returns the bits (also added
+  // to bits).
+  uint32_t xInterCuBits(TComDataCU* cu, uint32_t& bits);
+  // The syntax of a skip CU from the transquant-bypass flag to the merge index.
+  void xCodeSkipCuSyntax(TComDataCU* cu);
+  // The per-partition residual flags and coefficients of the CU to (save) or from the
+  // temporary arrays of the EMT CU flag trials.
+  void xTransferInterResidualState(TComDataCU* cu, bool save);
+
+  InterSearchCounters m_interCounters;
+  static bool s_interKltTrial;
+  // ==== end of inter search ====
 
 private:
   void releaseInitBuffers();

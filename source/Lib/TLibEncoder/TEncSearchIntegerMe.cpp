@@ -427,20 +427,6 @@ void TEncSearch::xFullSearch(const TComPattern& pattern, IntTZSearchStruct& s, M
   bestSad = s.uiBestSad;
 }
 
-void TEncSearch::xRefineAmvpWithImv(TComDataCU* cu, uint32_t partIdx, RefPicList list, int /*refIdx*/,
-                                    MotionVector& mv, uint32_t& bits, Distortion& cost, Distortion distortion,
-                                    double weight)
-{
-  // The predictor refinement joins with the inter search; until then the MV is costed
-  // against the current predictor at the CU's MV precision.
-  const int mvpIdx = std::max(0, int(cu->getMVPIdx(list, partIdx)));
-  const MotionVector& pred = m_pcRdCost->getMotionPredictor();
-  bits += mvpIdxBitCost(std::min(mvpIdx, 1));
-  bits += mvComponentBitCost(cu, partIdx, mv.getHor() - pred.getHor())
-          + mvComponentBitCost(cu, partIdx, mv.getVer() - pred.getVer());
-  cost = Distortion(std::floor(double(distortion) * weight)) + m_pcRdCost->getMotionCost(bits);
-}
-
 void TEncSearch::xEstimateMotionForRef(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list,
                                        const MotionVector* mvPred, int refIdx, MotionVector& mv, uint32_t& bits,
                                        Distortion& cost, bool bi)
@@ -555,7 +541,7 @@ void TEncSearch::xEstimateMotionForRef(TComDataCU* cu, TComYuv* org, uint32_t pa
     mv = integerMv << MV_SHIFT;
     m_pcRdCost->setSearchPrecisionShift(0);
     bits -= mvpIdxBitCost(std::min(std::max(0, int(cu->getMVPIdx(list, partIdx))), 1));
-    xRefineAmvpWithImv(cu, partIdx, list, refIdx, mv, bits, cost, integerSad, weight);
+    xRefineAmvpWithImv(cu, partIdx, list, pattern, s.piRefY, s.iYStride, mv, bits, cost, weight);
     return;
   }
 

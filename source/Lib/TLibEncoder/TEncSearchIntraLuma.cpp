@@ -83,8 +83,12 @@ bool TEncSearch::insertCandidateByCost(uint32_t mode, double cost, uint32_t capa
 
 TEncSbac* TEncSearch::xRdCoder(const TComDataCU* cu, int slot) const
 {
-  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  // The size of the tree being coded: a CU of the separate chroma tree of an I slice
+  // carries its size (in luma samples) in the chroma entries only.
+  const ChannelType tree = cu->getSlice()->getTextType();
+  const int w = g_aucConvertToBit[cu->getWidth(tree, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(tree, 0)];
+  assert(w >= 0 && h >= 0 && "the CU has a size in the tree being coded");
   return m_ppppcRDSbacCoder[w][h][slot];
 }
 

@@ -82,22 +82,25 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
 
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  const ChannelType tree = cu->getSlice()->getTextType();  // chroma-tree CUs size their chroma entries only
+  const int w = g_aucConvertToBit[cu->getWidth(tree, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(tree, 0)];
   return m_residualBuffers[compID].classCoeffs[0][w][h].data();
 }
 
 TCoeff* TEncSearch::xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  const ChannelType tree = cu->getSlice()->getTextType();  // chroma-tree CUs size their chroma entries only
+  const int w = g_aucConvertToBit[cu->getWidth(tree, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(tree, 0)];
   return m_residualBuffers[compID].classCoeffs[1][w][h].data();
 }
 
 TComYuv* TEncSearch::xIntraTmpRecon(const TComDataCU* cu)
 {
-  const int w = g_aucConvertToBit[cu->getWidth(CHANNEL_TYPE_LUMA, 0)];
-  const int h = g_aucConvertToBit[cu->getHeight(CHANNEL_TYPE_LUMA, 0)];
+  const ChannelType tree = cu->getSlice()->getTextType();  // chroma-tree CUs size their chroma entries only
+  const int w = g_aucConvertToBit[cu->getWidth(tree, 0)];
+  const int h = g_aucConvertToBit[cu->getHeight(tree, 0)];
   return &m_pcQTTempTComYuv[w][h];
 }
 

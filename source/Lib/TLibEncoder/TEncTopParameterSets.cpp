@@ -76,8 +76,7 @@ void TEncTop::fillSps()
   m_cSPS.setCaffeModelPrefix(getCNNModelPrefix());
   m_cSPS.setWorkingMode(getWorkingMode());
   m_cSPS.setGpuId(getGPUId());
-  // TEncTop::getCNNLoopFilter is the filter object; the setting is the configuration's.
-  m_cSPS.setUseCNNLoopFilter(TEncCfg::getCNNLoopFilter());
+  m_cSPS.setUseCNNLoopFilter(TEncCfg::getCNNLoopFilter());  // the option, not the module of that name
 
   // Refused by the application's parameter checks.
   assert(getMaxTempLayer() <= MAX_TLAYER);
@@ -387,6 +386,9 @@ void TEncTop::fillPps()
     }
   }
   assert(bestPos <= 15);
+  // The PPS codes the count minus 1, so a GOP of intra entries (count 0) takes 1: a
+  // count of 0 would be written as 2^32 - 1 and break the parameter set.
+  bestPos = std::max(bestPos, 1);
   m_cPPS.setNumRefIdxL0DefaultActive(uint32_t(bestPos));
   m_cPPS.setNumRefIdxL1DefaultActive(uint32_t(bestPos));
 

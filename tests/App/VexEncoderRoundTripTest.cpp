@@ -1,0 +1,275 @@
+// The encode/decode round trip of the shipped configurations on the shipped clip: the
+// real VexEncoder codes a few frames, the real VexDecoder decodes them, and the decoded
+// video must equal the encoder's reconstruction with every picture hash "(OK)". The same
+// runs check the NAL unit order, the report lines against the files, and that both
+// kernel sets give the same stream.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TLibCommon/TComMD5.h"
+#include "VexDecRun.h"
+#include "common/TestSupport.h"
+
+namespace
+{
+const char* const CLIP = VEX_PROJECT_DIR "/testdata/tree_320x240_8bit_420_5f.yuv";
+const int FRAME_BYTES = 320 * 240 * 3 / 2;
+
+struct EncoderRun
+{
+  dectest::ProgramOutcome encoder;
+  std::string stream;
+  std::string recon;
+};
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// VexEncoder with cfg (a file of cfg/) and the options after it; isa sets VEX_KERNEL_ISA.
+EncoderRun encode(const std::string& name, const std::string& cfg, int frames, const std::vector<std::string>& options,
+           const std::string& isa = "")
+{
+  EncoderRun run;
+  const std::string stream = vextest::tempPath(name + ".bin");
+  const std::string recon = vextest::tempPath(name + "-rec.yuv");
+  const std::string outPath = vextest::tempPath(name + "-enc-stdout.txt");
+  const std::string errPath = vextest::tempPath(name + "-enc-stderr.txt");
+  std::string command = isa.empty() ? std::string() : "VEX_KERNEL_ISA=" + isa + " ";
+  command += quoted(VEX_ENCODER_PROGRAM) + " -c " + quoted(std::string(VEX_PROJECT_DIR "/cfg/") + cfg) + " -i " +
+             quoted(CLIP) + " -b " + quoted(stream) + " -o " + quoted(recon) + " -f " + std::to_string(frames);
+  for (const std::string& option : options)
+  {
+    command += " " + quoted(option);
+  }
+  command += " >" + quoted(outPath) + " 2>" + quoted(errPath);
+  const int status = std::system(command.c_str());
+  if (status != -1 && WIFEXITED(status))
+  {
+    run.encoder.exitCode = WEXITSTATUS(status);
+  }
+  run.encoder.out = dectest::readWholeFile(outPath);
+  run.encoder.err = dectest::readWholeFile(errPath);
+  run.stream = dectest::readWholeFile(stream);
+  run.recon = dectest::readWholeFile(recon);
+  return run;
+}
+
+bool encodingUnavailable(const EncoderRun& run)
+{
+  return run.encoder.err.find("encoding is not available yet") != std::string::npos;
+}
+
+// NAL unit types of an Annex-B stream, grouped by access unit (a new one at every
+// parameter set after a slice and at every slice whose first_slice_segment flag is set),
+// with the byte count of each unit's start code and payload.
+struct NalUnit
+{
+  int type;
+  size_t startCodeBytes;
+  size_t payloadBytes;
+};
+
+std::vector<NalUnit> splitAnnexB(const std::string& s)
+{
+  std::vector<NalUnit> units;
+  std::vector<size_t> starts;  // index of the first payload byte
+  std::vector<size_t> codes;
+  for (size_t i = 0; i + 2 < s.size(); i++)
+  {
+    if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1)
+    {
+      const bool four = i > 0 && s[i - 1] == 0;
+      starts.push_back(i + 3);
+      codes.push_back(four ? 4 : 3);
+      i += 2;
+    }
+  }
+  for (size_t k = 0; k < starts.size(); k++)
+  {
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] - codes[k + 1] : s.size();
+    units.push_back({ (uint8_t(s[starts[k]]) >> 1) & 0x3f, codes[k], end - starts[k] });
+  }
+  return units;
+}
+
+std::vector<std::vector<int>> accessUnitTypes(const std::string& stream)
+{
+  // A picture's units end with its slice and suffix SEI units; the next parameter set,
+  // prefix SEI or slice starts the next access unit.
+  std::vector<std::vector<int>> aus;
+  bool pictureEnded = true;
+  for (const NalUnit& u : splitAnnexB(stream))
+  {
+    const bool vcl = u.type < 32;
+    if (pictureEnded && (vcl || (u.type >= 32 && u.type <= 34) || u.type == 39))
+    {
+      aus.emplace_back();
+    }
+    aus.back().push_back(u.type);
+    pictureEnded = vcl || u.type == 40;
+  }
+  return aus;
+}
+
+struct ReportLine
+{
+  int poc;
+  unsigned bits;
+  double psnr[3];
+  std::string md5;  // three digests, comma-separated
+};
+
+std::vector<ReportLine> reportLines(const std::string& out)
+{
+  std::vector<ReportLine> lines;
+  const std::regex line(R"(POC +(\d+) TId: \d \( .-SLICE, nQP +\d+ QP +\d+ \) +(\d+) bits \[Y ([-0-9.]+) dB +U ([-0-9.]+) dB +V ([-0-9.]+) dB\])");
+  const std::regex md5(R"(\[MD5:([0-9a-f,]+)\])");
+  std::istringstream text(out);
+  std::string l;
+  while (std::getline(text, l))
+  {
+    std::smatch m;
+    if (std::regex_search(l, m, line))
+    {
+      ReportLine r{ std::stoi(m[1]), unsigned(std::stoul(m[2])), { std::stod(m[3]), std::stod(m[4]), std::stod(m[5]) },
+                    "" };
+      std::smatch d;
+      if (std::regex_search(l, d, md5))
+      {
+        r.md5 = d[1];
+      }
+      lines.push_back(r);
+    }
+  }
+  return lines;
+}
+
+std::string md5Hex(const std::string& bytes)
+{
+  Md5Context md5;
+  md5.reset();
+  md5.update(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  uint8_t digest[MD5_DIGEST_SIZE];
+  md5.finalize(digest);
+  char hex[2 * MD5_DIGEST_SIZE + 1];
+  for (int i = 0; i < MD5_DIGEST_SIZE; i++)
+  {
+    std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  }
+  return hex;
+}
+
+// The three planes' MD5 digests of output-order frame n of an 8-bit 320x240 4:2:0 file.
+std::string frameMd5s(const std::string& yuv, int n)
+{
+  const size_t base = size_t(n) * FRAME_BYTES;
+  const size_t y = 320 * 240;
+  const size_t c = y / 4;
+  return md5Hex(yuv.substr(base, y)) + "," + md5Hex(yuv.substr(base + y, c)) + "," + md5Hex(yuv.substr(base + y + c, c));
+}
+
+struct Row
+{
+  const char* name;
+  const char* cfg;
+  int frames;
+  std::vector<int> codingOrder;
+};
+
+// Options that keep the CI runs short: 64x64 CTUs and one binary-tree level.
+const std::vector<std::string> FAST = { "--CTUSize=64", "--MaxBTDepth=1", "--MaxBTDepthISliceL=1",
+                                        "--MaxBTDepthISliceC=1" };
+
+class VexEncoderRoundTrip : public ::testing::TestWithParam<Row>
+{
+};
+
+TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
+{
+  const Row& row = GetParam();
+  const EncoderRun run = encode(row.name, row.cfg, row.frames, FAST);
+  if (encodingUnavailable(run))
+  {
+    GTEST_SKIP() << "VexEncoder does not code pictures yet";
+  }
+  ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.err;
+  ASSERT_EQ(run.recon.size(), size_t(row.frames) * FRAME_BYTES);
+
+  const std::string decoded = vextest::tempPath(std::string(row.name) + "-dec.yuv");
+  const dectest::ProgramOutcome dec =
+    dectest::runDecoderProgram({ "-b", vextest::tempPath(std::string(row.name) + ".bin"), "-o", decoded });
+  EXPECT_EQ(dec.exitCode, 0) << dec.out << dec.err;
+  EXPECT_TRUE(dectest::readWholeFile(decoded) == run.recon) << "decoded output differs from the reconstruction";
+  size_t okCount = 0;
+  for (size_t pos = dec.out.find("(OK)"); pos != std::string::npos; pos = dec.out.find("(OK)", pos + 1))
+  {
+    okCount++;
+  }
+  EXPECT_EQ(okCount, size_t(row.frames)) << dec.out;
+  EXPECT_EQ(dec.out.find("ERROR"), std::string::npos) << dec.out;
+
+  // One report line per picture in coding order; its digests are those of the picture in
+  // the reconstruction file, and its bits add up to the stream without the hash SEI units.
+  const std::vector<ReportLine> lines = reportLines(run.encoder.out);
+  std::vector<int> pocs;
+  unsigned reportedBits = 0;
+  for (const ReportLine& l : lines)
+  {
+    pocs.push_back(l.poc);
+    reportedBits += l.bits;
+    EXPECT_EQ(l.md5, frameMd5s(run.recon, l.poc)) << "POC " << l.poc;
+  }
+  EXPECT_EQ(pocs, row.codingOrder);
+  size_t hashSeiBytes = 0;
+  for (const NalUnit& u : splitAnnexB(run.stream))
+  {
+    if (u.type == 40)
+    {
+      hashSeiBytes += u.startCodeBytes + u.payloadBytes;
+    }
+  }
+  EXPECT_EQ(size_t(reportedBits), 8 * (run.stream.size() - hashSeiBytes));
+
+  // The first access unit: VPS, SPS, PPS, the IDR slice, the picture hash; no later
+  // parameter sets except before intra random-access pictures.
+  const std::vector<std::vector<int>> aus = accessUnitTypes(run.stream);
+  ASSERT_EQ(aus.size(), size_t(row.frames));
+  EXPECT_EQ(aus[0], (std::vector<int>{ 32, 33, 34, 19, 40 }));
+  for (size_t i = 1; i < aus.size(); i++)
+  {
+    bool irap = false;
+    for (int type : aus[i])
+    {
+      irap = irap || (type >= 16 && type <= 21);
+    }
+    EXPECT_EQ(aus[i].front() == 32, irap) << "access unit " << i;
+  }
+}
+
+TEST_P(VexEncoderRoundTrip, PlainAndVectorKernelsGiveTheSameStream)
+{
+  const Row& row = GetParam();
+  const EncoderRun plain = encode(std::string(row.name) + "-plain", row.cfg, 2, FAST, "plain");
+  if (encodingUnavailable(plain))
+  {
+    GTEST_SKIP() << "VexEncoder does not code pictures yet";
+  }
+  const EncoderRun vector = encode(std::string(row.name) + "-sse41", row.cfg, 2, FAST, "sse41");
+  ASSERT_EQ(plain.encoder.exitCode, 0) << plain.encoder.err;
+  ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
+  EXPECT_TRUE(plain.stream == vector.stream);
+  EXPECT_TRUE(plain.recon == vector.recon);
+}
+
+// The CI round-trip matrix: one row per shipped configuration.
+INSTANTIATE_TEST_SUITE_P(ShippedConfigurations, VexEncoderRoundTrip,
+                         ::testing::Values(Row{ "intra", "encoder_intra.cfg", 2, { 0, 1 } },
+                                           Row{ "randomaccess", "encoder_randomaccess.cfg", 5, { 0, 4, 2, 1, 3 } },
+                                           Row{ "lowdelay", "encoder_lowdelay.cfg", 5, { 0, 1, 2, 3, 4 } }),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+}  // namespace

@@ -1,0 +1,282 @@
+// The AMVP inter search and the inter residual coding on the inter-search scene: known
+// shifts are found, the direction rules hold, the final prediction is the motion
+// compensation of the chosen motion, and every coded CU reconstructs as the decoder
+// rebuilds it, with its bits those of its syntax counted afresh from the CU's start state.
+
+#include <gtest/gtest.h>
+
+#include "InterSearchScene.h"
+#include "TLibCommon/TComTU.h"
+
+namespace
+{
+using namespace vextest;
+
+const MotionVector mvOfSamples(int x, int y)
+{
+  return MotionVector(16 * x, 16 * y);
+}
+
+// Adds sign x d to every sample of a reference, an offset that no sub-sample position
+// removes; references offset by +d and -d average to the original.
+void perturbReference(TComPicYuv* pic, int d, int sign)
+{
+  for (int comp = 0; comp < pic->getNumberValidComponents(); comp++)
+  {
+    const ComponentID c = ComponentID(comp);
+    Pel* plane = pic->getPlaneOrigin(c);
+    for (int y = 0; y < pic->getHeight(c); y++)
+    {
+      for (int x = 0; x < pic->getWidth(c); x++)
+      {
+        plane[y * pic->getStride(c) + x] = Pel(plane[y * pic->getStride(c) + x] + d * sign);
+      }
+    }
+  }
+  pic->setBorderExtension(false);
+  pic->padBorders();
+}
+
+// The reconstruction the decoder forms from the CU's coded data and the prediction.
+void decoderReconstruction(InterSearchScene& s, TComYuv& out)
+{
+  TComDataCU* cu = s.cu();
+  TComYuv residual;
+  residual.create(s.options.cuSize, s.options.cuSize, s.options.format);
+  residual.clear();
+  TComTU tu(cu);
+  for (int c = 0; c < s.pred.getNumberValidComponents(); c++)
+  {
+    s.trQuant.invTransformInterTu(tu, ComponentID(c), &residual, &s.pred);
+  }
+  out.addAndClip(&s.pred, &residual, s.options.cuSize, s.options.cuSize);
+  residual.destroy();
+}
+
+// The bits of the CU's whole syntax from the CU's start state (RD coder slot 0).
+uint32_t freshCuBits(InterSearchScene& s)
+{
+  s.goOn.load(s.search.xRdCoder(s.cu(), 0));
+  uint32_t bits = 0;
+  return s.search.xInterCuBits(s.cu(), bits);
+}
+
+TEST(InterSearch, PSliceFindsTheShiftAsListZeroMotion)
+{
+  InterSearchScene s(interSceneOptions(P_SLICE));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -2);
+  TComYuv original;
+  original.create(16, 16, CHROMA_420);
+  s.org.copyPartBlockTo(&original, 0, 16, 16);
+
+  EXPECT_EQ(3, s.searchInter());
+  TComDataCU* cu = s.cu();
+  EXPECT_EQ(1, cu->getInterDir(0));
+  EXPECT_EQ(MvRefPair(mvOfSamples(-4, -2), 0), s.motion(REF_PIC_LIST_0));
+  EXPECT_EQ(-1, s.motion(REF_PIC_LIST_1).getRefIdx());
+  const int mvpIdx = cu->getMVPIdx(REF_PIC_LIST_0, 0);
+  ASSERT_GE(mvpIdx, 0);
+  const MotionVector predictor = cu->getCUMvField(REF_PIC_LIST_0)->getMvpCandidateList()->m_acMvCand[mvpIdx];
+  EXPECT_EQ(mvOfSamples(-4, -2) - predictor, cu->getCUMvField(REF_PIC_LIST_0)->getMvd(0));
+  // An exact shift predicts the original itself; without OBMC both predictions agree,
+  // and the original is what it was.
+  EXPECT_TRUE(sameBlock(s.pred, original, 16, 16));
+  EXPECT_TRUE(sameBlock(s.predBeforeObmc, s.pred, 16, 16));
+  EXPECT_TRUE(sameBlock(s.org, original, 16, 16));
+  original.destroy();
+}
+
+TEST(InterSearch, BSliceDirectionRules)
+{
+  struct Case
+  {
+    const char* name;
+    bool duplicateList1;  // list 1 holds the list-0 picture again (low-delay B)
+    bool averaged;        // the two references average to the original
+    int expectedDir;
+  };
+  const Case cases[] = {
+    { "list 1 matches exactly", false, false, 2 },
+    { "the average matches", false, true, 3 },
+    { "a duplicate list 1 never wins alone", true, false, 1 },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    InterSearchScene s(interSceneOptions(B_SLICE));
+    s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+    if (c.duplicateList1)
+    {
+      s.addShiftedReference(REF_PIC_LIST_1, 4, -2, -2);
+    }
+    else
+    {
+      s.addShiftedReference(REF_PIC_LIST_1, 12, -4, -2);
+      perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 6, 1);
+      if (c.averaged)
+      {
+        perturbReference(s.scene.reference(REF_PIC_LIST_1, 0), 6, -1);
+      }
+    }
+    s.searchInter();
+    TComDataCU* cu = s.cu();
+    EXPECT_EQ(c.expectedDir, cu->getInterDir(0));
+    // The bi refinement may trade quarter samples between the lists of a smooth
+    // texture; its prediction is checked below.
+    if (c.expectedDir == 1)
+    {
+      EXPECT_EQ(MvRefPair(mvOfSamples(-2, -2), 0), s.motion(REF_PIC_LIST_0));
+    }
+    if (c.expectedDir == 2)
+    {
+      EXPECT_EQ(MvRefPair(mvOfSamples(-4, -2), 0), s.motion(REF_PIC_LIST_1));
+    }
+    if (!(c.expectedDir & 2))
+    {
+      EXPECT_EQ(-1, s.motion(REF_PIC_LIST_1).getRefIdx());
+    }
+    if (c.averaged || c.expectedDir == 2)
+    {
+      TComYuv original;
+      original.create(16, 16, CHROMA_420);
+      s.org.copyPartBlockTo(&original, 0, 16, 16);
+      EXPECT_TRUE(sameBlock(s.pred, original, 16, 16));
+      original.destroy();
+    }
+  }
+}
+
+TEST(InterSearch, MvdL1ZeroKeepsListOneOnItsPredictor)
+{
+  InterSearchScene s(interSceneOptions(B_SLICE));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  s.addShiftedReference(REF_PIC_LIST_1, 12, -4, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 6, 1);
+  perturbReference(s.scene.reference(REF_PIC_LIST_1, 0), 6, -1);
+  s.slice()->setMvdL1ZeroFlag(true);
+  s.searchInter();
+  TComDataCU* cu = s.cu();
+  ASSERT_EQ(3, cu->getInterDir(0));
+  const int mvpIdx = cu->getMVPIdx(REF_PIC_LIST_1, 0);
+  ASSERT_GE(mvpIdx, 0);
+  EXPECT_EQ(cu->getCUMvField(REF_PIC_LIST_1)->getMvpCandidateList()->m_acMvCand[mvpIdx],
+            cu->getCUMvField(REF_PIC_LIST_1)->getMv(0));
+  EXPECT_EQ(MotionVector(), cu->getCUMvField(REF_PIC_LIST_1)->getMvd(0));
+}
+
+struct ResidualCase
+{
+  const char* name;
+  ChromaFormat format;
+  int bitDepth;
+  bool transformSkip;
+  int interEmt;
+  bool bilateral;
+  bool lossless;
+  bool crossComponent;
+};
+
+TEST(InterResidual, ReconstructionAndBitsMatchTheCodedCu)
+{
+  const ResidualCase cases[] = {
+    { "plain 4:2:0", CHROMA_420, 8, false, 0, false, false, false },
+    { "transform skip", CHROMA_420, 8, true, 0, false, false, false },
+    { "EMT", CHROMA_420, 8, false, 1, false, false, false },
+    { "bilateral", CHROMA_420, 8, false, 0, true, false, false },
+    { "4:0:0 10 bit", CHROMA_400, 10, false, 0, false, false, false },
+    { "4:4:4 cross-component", CHROMA_444, 8, false, 0, false, false, true },
+    { "lossless", CHROMA_420, 8, false, 0, false, true, false },
+  };
+  for (const ResidualCase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto configure = [c](TComSPS& sps, TComPPS& pps) {
+      pps.setUseTransformSkip(c.transformSkip);
+      sps.setUseInterEMT(c.interEmt);
+      sps.setUseBilateralFilter(c.bilateral);
+      pps.setTransquantBypassEnabledFlag(c.lossless);
+      pps.setCrossComponentPredictionEnabledFlag(c.crossComponent);
+    };
+    InterSearchScene s(interSceneOptions(P_SLICE, 16, c.format, c.bitDepth, configure));
+    s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+    perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 5 << (c.bitDepth - 8), 1);
+    if (c.lossless)
+    {
+      s.cu()->setCUTransquantBypassSubParts(1, 0, 0);
+    }
+    s.searchInter();
+    const Distortion dist = s.codeResidual(false);
+    TComDataCU* cu = s.cu();
+    EXPECT_TRUE(cu->hasAnyCbf(0));
+    EXPECT_EQ(dist, cu->getTotalDistortion());
+
+    TComYuv expected;
+    expected.create(16, 16, c.format);
+    decoderReconstruction(s, expected);
+    EXPECT_TRUE(sameBlock(s.recon, expected, 16, 16));
+    if (c.lossless)
+    {
+      EXPECT_TRUE(sameBlock(s.recon, s.org, 16, 16));
+      EXPECT_EQ(0u, dist);
+    }
+    EXPECT_EQ(cu->getTotalBits(), freshCuBits(s));
+    expected.destroy();
+  }
+}
+
+TEST(InterResidual, SkipRequestAndResidualFreeMergeCuAreSkips)
+{
+  for (bool request : { true, false })
+  {
+    SCOPED_TRACE(request ? "skip request" : "merge CU without residual");
+    InterSearchScene s(interSceneOptions(P_SLICE));
+    s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -2);
+    s.searchInter();
+    TComDataCU* cu = s.cu();
+    cu->setMergeFlagSubParts(1, 0);
+    cu->setMergeIndexSubParts(0, 0);
+    s.codeResidual(request);
+    EXPECT_EQ(1, cu->getSkipFlag(0));
+    EXPECT_FALSE(cu->hasAnyCbf(0));
+    EXPECT_TRUE(sameBlock(s.recon, s.pred, 16, 16));
+    EXPECT_EQ(0u, cu->getTotalDistortion());
+    EXPECT_EQ(cu->getTotalBits(), freshCuBits(s));
+  }
+}
+}  // namespace
+
+namespace
+{
+using namespace vextest;
+
+TEST(InterResidual, FastInterEmtWithoutObmcKeepsTheEmtFlagOff)
+{
+  auto configure = [](TComSPS& sps, TComPPS&) {
+    sps.setUseInterEMT(1);
+    sps.setUseOBMC(true);
+  };
+  InterSearchScene s(interSceneOptions(P_SLICE, 16, CHROMA_420, 8, configure));
+  s.cfg.setInterEMT(true);
+  s.cfg.setFastInterEMT(true);
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  perturbReference(s.scene.reference(REF_PIC_LIST_0, 0), 9, 1);
+  s.searchInter();
+  s.codeResidual(false);
+  EXPECT_TRUE(s.cu()->hasAnyCbf(0));
+  EXPECT_EQ(0, s.cu()->getEmtCuFlag(0));
+  EXPECT_EQ(s.cu()->getTotalBits(), freshCuBits(s));
+}
+
+TEST(InterSearch, PredictionCostOfTheCuMotion)
+{
+  InterSearchScene s(interSceneOptions(P_SLICE));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -2);
+  TComDataCU* cu = s.cu();
+  InterTestScene::setMotion(cu, MvRefPair(mvOfSamples(-4, -2), 0), MvRefPair());
+  Distortion dist = 1;
+  EXPECT_EQ(0u, s.search.xPredictionCost(cu, &s.org, dist));
+  EXPECT_EQ(0u, dist);
+  InterTestScene::setMotion(cu, MvRefPair(mvOfSamples(0, 0), 0), MvRefPair());
+  EXPECT_GT(s.search.xPredictionCost(cu, &s.org, dist), 0u);
+}
+}  // namespace
