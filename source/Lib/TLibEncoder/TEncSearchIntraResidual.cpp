@@ -50,6 +50,15 @@ Pel* pictureReconstruction(TComDataCU* cu, ComponentID compID, int& stride)
   stride = rec->getStride(compID);
   return rec->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu()));
 }
+
+// The size classes of the CU in the tree being coded: a CU of the separate chroma tree of
+// an I slice carries its size in the chroma entries only.
+void treeSizeClasses(const TComDataCU* cu, int& w, int& h)
+{
+  const ChannelType ch = cu->getSlice()->getTextType();
+  w = g_aucConvertToBit[cu->getWidth(ch, 0)];
+  h = g_aucConvertToBit[cu->getHeight(ch, 0)];
+}
 }  // namespace
 
 TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
