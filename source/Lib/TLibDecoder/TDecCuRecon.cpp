@@ -479,21 +479,14 @@ void TDecCu::xDeriveAffineAmvpMotion(TComDataCU* pCu, RefPicList list)
       add(cp[k], mvd[k]);
     }
   }
-  else if (w / h >= 2)
-  {
-    // Wide CUs carry the bottom-left point; the top-right one follows from it. The
-    // divisions truncate toward zero.
-    add(cp[0], mvd[0]);
-    add(cp[2], mvd[2]);
-    cp[1] = MotionVector(cp[0].getHor() + ((cp[2].getVer() - cp[0].getVer()) * w) / h,
-                         cp[0].getVer() - ((cp[2].getHor() - cp[0].getHor()) * w) / h);
-  }
   else
   {
+    // Four parameters: tall CUs carry the bottom-left point and derive the top-right
+    // one, all others the reverse, as the writer and the parser decide.
+    const bool tall = h / w >= 2;
     add(cp[0], mvd[0]);
-    add(cp[1], mvd[1]);
-    cp[2] = MotionVector(cp[0].getHor() - ((cp[1].getVer() - cp[0].getVer()) * h) / w,
-                         cp[0].getVer() + ((cp[1].getHor() - cp[0].getHor()) * h) / w);
+    add(cp[tall ? 2 : 1], mvd[tall ? 2 : 1]);
+    TComDataCU::completeFourParameterModel(cp, w, h);
   }
   pCu->deriveAffineSubblockMvs(0, cp, list, affineType != 0);
 }
