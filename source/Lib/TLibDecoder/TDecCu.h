@@ -20,7 +20,6 @@ class TComDataCU;
 class TComPrediction;
 class TComTrQuant;
 class TComTU;
-class TComReconBilateralFilter;
 class TDecEntropy;
 
 class TDecCu
@@ -123,5 +122,4 @@ protected:
   uint8_t* m_phInterDirSP[NUM_SUB_PU_SETS] = {};
   std::vector<uint8_t> m_workBuffer;
   const char* m_streamError = nullptr;
-  TComReconBilateralFilter* m_bilateralFilter = nullptr;  // made on the first filtered block
 };

@@ -46,7 +46,6 @@ TDecCu::~TDecCu()
     delete[] m_pMvFieldSP[i];
     delete[] m_phInterDirSP[i];
   }
-  delete m_bilateralFilter;
 }
 
 void TDecCu::init(TDecEntropy* entropyDecoder, TComTrQuant* trQuant, TComPrediction* prediction)

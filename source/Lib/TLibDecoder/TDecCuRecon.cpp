@@ -286,12 +286,14 @@ void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID co
   {
     m_pcPrediction->predictIntraBlock(compID, mode, nullptr, 0, pred, stride, rTu, smooth,
                                       TComPrediction::usesLosslessDpcm(rTu, mode));
-  }
-  if (compID == COMPONENT_Cr && sps->getUseLMChroma())
-  {
-    m_pcPrediction->predictCrFromCbResidual(rTu, compID, pred, stride, w, h,
-                                            resi->getSampleAddrXY(COMPONENT_Cb, int(rect.x0), int(rect.y0)),
-                                            int(resi->getWidth(COMPONENT_Cb)));
+    // An ordinary Cr prediction is corrected from the Cb residual of the TU, as the
+    // encoder predicts it; the linear-model modes are not.
+    if (compID == COMPONENT_Cr && sps->getUseLMChroma())
+    {
+      m_pcPrediction->predictCrFromCbResidual(rTu, compID, pred, stride, w, h,
+                                              resi->getSampleAddrXY(COMPONENT_Cb, int(rect.x0), int(rect.y0)),
+                                              int(resi->getWidth(COMPONENT_Cb)));
+    }
   }
 
   if (cu->getCbf(0, compID, rTu.GetTransformDepthRel(compID)))
@@ -323,14 +325,11 @@ void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID co
       pred[y * stride + x] = std::min(hi, std::max(lo, Pel(pred[y * stride + x] + res[y * resStride + x])));
     }
   }
+  // The process-wide filter: its weight tables are built at start-up.
   if (compID == COMPONENT_Y && sps->getUseBilateralFilter() && cu->getCbf(0, COMPONENT_Y) != 0 &&
-      cu->getQP(COMPONENT_Y == compID ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA, 0) >= 18)
+      cu->getQP(CHANNEL_TYPE_LUMA, 0) >= BILATERAL_MIN_QP)
   {
-    if (m_bilateralFilter == nullptr)
-    {
-      m_bilateralFilter = new TComReconBilateralFilter;
-    }
-    m_bilateralFilter->filterIntraBlock(w, h, pred, stride, cu->getQP(CHANNEL_TYPE_LUMA, 0));
+    TComReconBilateralFilter::instance().filterIntraBlock(w, h, pred, stride, cu->getQP(CHANNEL_TYPE_LUMA, 0));
   }
   reco->storeComponentToPicture(compID, cu->getPic()->getPicYuvRec(), int(cu->getCtuRsAddr()),
                                 cu->getZorderIdxInCtu());
