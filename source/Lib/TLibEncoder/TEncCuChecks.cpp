@@ -508,8 +508,12 @@ void TEncCu::xCollectLevelStatistics(TComDataCU* ctu)
 void TEncCu::xAccumulateLevelStatistics(const TCoeff* levels, const TCoeff* companion, int count, double* sums,
                                         uint32_t* counts)
 {
+  // Only coefficients with a level count.
   for (int i = 0; i < count; i++)
   {
-    TComTrQuant::accumulateLevelStatistic(levels[i], companion[i], sums, counts);
+    if (levels[i] != 0)
+    {
+      TComTrQuant::accumulateLevelStatistic(levels[i], companion[i], sums, counts);
+    }
   }
 }
