@@ -455,7 +455,6 @@ void TEncCu::xTryBinarySplit(TComDataCU*& best, TComDataCU*& temp, uint32_t dept
   const bool horizontal = params.direction == 0;
   const SplitPartGeometry part = binaryPart(params.direction, width, height);
   const uint32_t nibble = horizontal ? SPLIT_CODE_HOR_BT : SPLIT_CODE_VER_BT;
-  const uint32_t perpendicular = horizontal ? SPLIT_CODE_VER_BT : SPLIT_CODE_HOR_BT;
 
   temp->initTrialCU(depth, params.qp, false, width, height, int(splitCode));
   temp->storeBTSplitMode(nibble, width, height, node.btDepth);
@@ -471,17 +470,9 @@ void TEncCu::xTryBinarySplit(TComDataCU*& best, TComDataCU*& temp, uint32_t dept
                    restriction, start, codedQp);
     if (p == 0)
     {
-      // What the first half chose restricts the second: no split that repeats a
-      // quadtree split or the split of the whole block.
-      const uint32_t k = subBest->getBTSplitModeAt(0, node.btDepth + 1);
-      if (k == perpendicular && (horizontal ? params.nonISlice : params.qtCapable))
-      {
-        restriction = horizontal ? 2 : 1;
-      }
-      else if (k == nibble)
-      {
-        restriction = horizontal ? 1 : 2;
-      }
+      // What the first half chose restricts the second, as the syntax has it.
+      restriction = CabacSyntax::getSecondHalfRestriction(nibble, subBest->getBTSplitModeAt(0, node.btDepth + 1),
+                                                          !params.nonISlice, params.qtCapable);
     }
   }
   xFinishSplitTrial(best, temp, node, part.width, part.height, params, result, node.btDepth == 0);
