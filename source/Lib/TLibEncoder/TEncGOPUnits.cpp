@@ -56,9 +56,14 @@ void TEncGOP::releaseAlfParamSets()
 
 namespace
 {
-// Converts nalu into its escaped form at the end of accessUnit; its size in bits.
-uint32_t appendNalUnit(AccessUnitList& accessUnit, const OutputNALUnit& nalu)
+// One parameter-set NAL unit (temporal id 0) written by write through the front end,
+// escaped at the end of accessUnit; its size in bits.
+template <class Write>
+uint32_t writeParameterSetUnit(TEncEntropy* entropyCoder, AccessUnitList& accessUnit, NalUnitType type, Write write)
 {
+  OutputNALUnit nalu(type);
+  entropyCoder->setBitstream(&nalu.m_Bitstream);
+  write();
   NALUnitEBSP* ebsp = new NALUnitEBSP(nalu);
   accessUnit.push_back(ebsp);
   return uint32_t(ebsp->m_nalUnitData.str().size()) * 8;
@@ -67,26 +72,20 @@ uint32_t appendNalUnit(AccessUnitList& accessUnit, const OutputNALUnit& nalu)
 
 uint32_t TEncGOP::writeVpsNalUnit(AccessUnitList& accessUnit, const TComVPS* vps)
 {
-  OutputNALUnit nalu(NAL_UNIT_VPS);
-  m_pcEntropyCoder->setBitstream(&nalu.m_Bitstream);
-  m_pcEntropyCoder->encodeVpsSyntax(vps);
-  return appendNalUnit(accessUnit, nalu);
+  return writeParameterSetUnit(m_pcEntropyCoder, accessUnit, NAL_UNIT_VPS,
+                               [&] { m_pcEntropyCoder->encodeVpsSyntax(vps); });
 }
 
 uint32_t TEncGOP::writeSpsNalUnit(AccessUnitList& accessUnit, const TComSPS* sps)
 {
-  OutputNALUnit nalu(NAL_UNIT_SPS);
-  m_pcEntropyCoder->setBitstream(&nalu.m_Bitstream);
-  m_pcEntropyCoder->encodeSpsSyntax(sps);
-  return appendNalUnit(accessUnit, nalu);
+  return writeParameterSetUnit(m_pcEntropyCoder, accessUnit, NAL_UNIT_SPS,
+                               [&] { m_pcEntropyCoder->encodeSpsSyntax(sps); });
 }
 
 uint32_t TEncGOP::writePpsNalUnit(AccessUnitList& accessUnit, const TComPPS* pps)
 {
-  OutputNALUnit nalu(NAL_UNIT_PPS);
-  m_pcEntropyCoder->setBitstream(&nalu.m_Bitstream);
-  m_pcEntropyCoder->encodePpsSyntax(pps);
-  return appendNalUnit(accessUnit, nalu);
+  return writeParameterSetUnit(m_pcEntropyCoder, accessUnit, NAL_UNIT_PPS,
+                               [&] { m_pcEntropyCoder->encodePpsSyntax(pps); });
 }
 
 uint32_t TEncGOP::writeParameterSetNalUnits(AccessUnitList& accessUnit, const TComSlice* slice)
