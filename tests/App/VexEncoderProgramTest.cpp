@@ -151,14 +151,25 @@ std::string standInModelPrefix()
   return folder + "/";
 }
 
-TEST(VexEncoderProgram, StopsAfterSetUpWithoutABitstream)
+// A small grey picture keeps the coding runs short; the reduced-resolution networks
+// (from the working folder) stay off.
+const std::vector<std::string> SMALL_RUN = { "-f", "1", "-wdt", "64", "-hgt", "64", "--BarcIntraLuma=0" };
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
 {
-  const std::string bitstream = vextest::tempPath("set-up-only.bin");
-  const ProgramOutcome outcome =
-    runEncoder(baseArgs(writeInputClip(), bitstream, { "--CaffeModelPrefix=" + standInModelPrefix() }));
-  EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_NE(outcome.err.find("encoding is not available yet\n"), std::string::npos) << outcome.err;
-  EXPECT_FALSE(fileExists(bitstream));
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(VexEncoderProgram, CodesThePicturesAndWritesTheBitstream)
+{
+  const std::string bitstream = vextest::tempPath("coded.bin");
+  const ProgramOutcome outcome = runEncoder(
+    baseArgs(writeInputClip(), bitstream, joined({ "--CaffeModelPrefix=" + standInModelPrefix() }, SMALL_RUN)));
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  std::ifstream file(bitstream, std::ios::binary | std::ios::ate);
+  ASSERT_TRUE(file.good());
+  EXPECT_GT(file.tellg(), 0);
 }
 // With the CNN loop filter on, every model file is checked while the encoder is set up;
 // a missing one ends the run before anything is coded. Without a network to run
@@ -187,13 +198,15 @@ TEST(VexEncoderProgram, MissingCnnModelFilesEndTheStartUp)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const ProgramOutcome outcome = runEncoder(baseArgs(input, bitstream, c.args));
-    EXPECT_EQ(outcome.exitCode, 1);
-    const std::string expected = c.message.empty() ? "encoding is not available yet\n" : c.message;
-    EXPECT_NE(outcome.err.find(expected), std::string::npos) << outcome.err;
-    if (!c.message.empty())
+    const ProgramOutcome outcome = runEncoder(baseArgs(input, bitstream, joined(c.args, SMALL_RUN)));
+    if (c.message.empty())
     {
-      EXPECT_EQ(outcome.err.find("encoding is not available yet"), std::string::npos);
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    }
+    else
+    {
+      EXPECT_EQ(outcome.exitCode, 1);
+      EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     }
   }
 }

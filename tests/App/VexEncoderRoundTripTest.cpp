@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -18,8 +19,43 @@
 
 namespace
 {
-const char* const CLIP = VEX_PROJECT_DIR "/testdata/tree_320x240_8bit_420_5f.yuv";
-const int FRAME_BYTES = 320 * 240 * 3 / 2;
+const char* const SHIPPED_CLIP = VEX_PROJECT_DIR "/testdata/tree_320x240_8bit_420_5f.yuv";
+// The runs code a 136 x 72 window of the shipped clip (two CTUs of 64 across, the second
+// and the lower row cut by the picture edges), so that CI stays short.
+const int CLIP_WIDTH = 136;
+const int CLIP_HEIGHT = 72;
+const int FRAME_BYTES = CLIP_WIDTH * CLIP_HEIGHT * 3 / 2;
+
+// The window at (32, 32) of every frame of the shipped 320 x 240 clip, as a file.
+std::string croppedClip()
+{
+  static std::string path;
+  if (path.empty())
+  {
+    const std::string full = dectest::readWholeFile(SHIPPED_CLIP);
+    const int fullWidth = 320;
+    const int fullHeight = 240;
+    const size_t fullFrame = size_t(fullWidth) * fullHeight * 3 / 2;
+    std::string cropped;
+    for (size_t f = 0; (f + 1) * fullFrame <= full.size(); f++)
+    {
+      const char* frame = full.data() + f * fullFrame;
+      const char* planes[3] = { frame, frame + fullWidth * fullHeight, frame + fullWidth * fullHeight * 5 / 4 };
+      for (int c = 0; c < 3; c++)
+      {
+        const int scale = c == 0 ? 1 : 2;
+        const int stride = fullWidth / scale;
+        for (int y = 0; y < CLIP_HEIGHT / scale; y++)
+        {
+          cropped.append(planes[c] + size_t(32 / scale + y) * stride + 32 / scale, size_t(CLIP_WIDTH / scale));
+        }
+      }
+    }
+    path = vextest::tempPath("roundtrip-clip-136x72.yuv");
+    std::ofstream(path, std::ios::binary) << cropped;
+  }
+  return path;
+}
 
 struct EncoderRun
 {
@@ -41,7 +77,8 @@ EncoderRun encode(const std::string& name, const std::string& cfg, int frames, c
   const std::string errPath = vextest::tempPath(name + "-enc-stderr.txt");
   std::string command = isa.empty() ? std::string() : "VEX_KERNEL_ISA=" + isa + " ";
   command += quoted(VEX_ENCODER_PROGRAM) + " -c " + quoted(std::string(VEX_PROJECT_DIR "/cfg/") + cfg) + " -i " +
-             quoted(CLIP) + " -b " + quoted(stream) + " -o " + quoted(recon) + " -f " + std::to_string(frames);
+             quoted(croppedClip()) + " -wdt " + std::to_string(CLIP_WIDTH) + " -hgt " +
+             std::to_string(CLIP_HEIGHT) + " -b " + quoted(stream) + " -o " + quoted(recon) + " -f " + std::to_string(frames);
   for (const std::string& option : options)
   {
     command += " " + quoted(option);
@@ -57,11 +94,6 @@ EncoderRun encode(const std::string& name, const std::string& cfg, int frames, c
   run.stream = dectest::readWholeFile(stream);
   run.recon = dectest::readWholeFile(recon);
   return run;
-}
-
-bool encodingUnavailable(const EncoderRun& run)
-{
-  return run.encoder.err.find("encoding is not available yet") != std::string::npos;
 }
 
 // NAL unit types of an Annex-B stream, grouped by access unit (a new one at every
@@ -164,11 +196,11 @@ std::string md5Hex(const std::string& bytes)
   return hex;
 }
 
-// The three planes' MD5 digests of output-order frame n of an 8-bit 320x240 4:2:0 file.
+// The three planes' MD5 digests of output-order frame n of an 8-bit 4:2:0 file of the clip's size.
 std::string frameMd5s(const std::string& yuv, int n)
 {
   const size_t base = size_t(n) * FRAME_BYTES;
-  const size_t y = 320 * 240;
+  const size_t y = size_t(CLIP_WIDTH) * CLIP_HEIGHT;
   const size_t c = y / 4;
   return md5Hex(yuv.substr(base, y)) + "," + md5Hex(yuv.substr(base + y, c)) + "," + md5Hex(yuv.substr(base + y + c, c));
 }
@@ -193,10 +225,6 @@ TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
 {
   const Row& row = GetParam();
   const EncoderRun run = encode(row.name, row.cfg, row.frames, FAST);
-  if (encodingUnavailable(run))
-  {
-    GTEST_SKIP() << "VexEncoder does not code pictures yet";
-  }
   ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.err;
   ASSERT_EQ(run.recon.size(), size_t(row.frames) * FRAME_BYTES);
 
@@ -255,10 +283,6 @@ TEST_P(VexEncoderRoundTrip, PlainAndVectorKernelsGiveTheSameStream)
 {
   const Row& row = GetParam();
   const EncoderRun plain = encode(std::string(row.name) + "-plain", row.cfg, 2, FAST, "plain");
-  if (encodingUnavailable(plain))
-  {
-    GTEST_SKIP() << "VexEncoder does not code pictures yet";
-  }
   const EncoderRun vector = encode(std::string(row.name) + "-sse41", row.cfg, 2, FAST, "sse41");
   ASSERT_EQ(plain.encoder.exitCode, 0) << plain.encoder.err;
   ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;

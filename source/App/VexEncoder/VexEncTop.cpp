@@ -12,9 +12,6 @@
 
 namespace
 {
-// The GOP coder does not code pictures yet: the run stops once the encoder is set up.
-const bool ENCODING_AVAILABLE = false;
-
 const char* chromaFormatName(ChromaFormat format)
 {
   switch (format)
@@ -59,17 +56,6 @@ void VexEncTop::runEncoding()
   configureEncoder();
   createCodingResources();
   initEncoder(m_fieldCoding);
-
-  if (!ENCODING_AVAILABLE)
-  {
-    delete orgPicture;
-    releaseCodingResources();
-    bitstreamFile.close();
-    std::remove(m_pchBitstreamFile);
-    std::fflush(stdout);
-    std::fprintf(stderr, "encoding is not available yet\n");
-    std::exit(1);
-  }
 
   printChromaFormats();
 
