@@ -510,6 +510,10 @@ void TEncCu::xAccumulateLevelStatistics(const TCoeff* levels, const TCoeff* comp
 {
   for (int i = 0; i < count; i++)
   {
-    TComTrQuant::accumulateLevelStatistic(levels[i], companion[i], sums, counts);
+    // Zero levels carry no statistics.
+    if (levels[i] != 0)
+    {
+      TComTrQuant::accumulateLevelStatistic(levels[i], companion[i], sums, counts);
+    }
   }
 }
