@@ -33,6 +33,12 @@ inline void configureSmallEncoder(TEncCfg& cfg, int gopSize)
   cfg.setIntraPeriod(-1);
   cfg.setGOPSize(gopSize);
   cfg.setMaxTempLayer(1);
+  // One temporal layer, nested, as the application sets up the VPS.
+  TComVPS vps;
+  vps.setMaxTLayers(1);
+  vps.setTemporalNestingFlag(true);
+  vps.setMaxLayers(1);
+  cfg.setVPS(&vps);
   for (int t = 0; t < MAX_TLAYER; t++)
   {
     cfg.setMaxDecPicBuffering(2, t);
