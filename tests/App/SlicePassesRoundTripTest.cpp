@@ -163,9 +163,10 @@ CodedPicture encode(const std::vector<std::string>& options)
 
 TEST(SlicePassesRoundTrip, SliceStructuresDecodeToTheReconstruction)
 {
-  // Remove once the branch holds the GOP coding loop (TEncGOP::encodePictureGroup codes
-  // slices) and the intra search codes the chroma tree of a 4:2:0 I picture.
-  GTEST_SKIP() << "waits for the GOP coding loop and the chroma tree of the intra search";
+  // Its tile row ends the test program in the tile-layout check, and the rest take about
+  // 90 s of release time at today's encoder speed: it joins CI with the stream structures
+  // work.
+  GTEST_SKIP() << "waits for the tile and wavefront structures and a faster CU decision";
   struct Case
   {
     const char* name;
