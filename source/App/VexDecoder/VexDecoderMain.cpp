@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "OptionParser/ParseFailure.h"
+#include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComBuildInfo.h"
 #include "VexDecTop.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char* argv[])
     std::printf("\n\n***ERROR*** %d slices stopped at a fault in their data\n", decoder.getSliceErrorCount());
     exitCode = 1;
   }
-  const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+  const double seconds = processSecondsSince(start);
   std::printf("\n Total Time: %12.3f sec.\n", seconds);
   return exitCode;
 }

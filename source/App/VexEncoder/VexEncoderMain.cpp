@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "OptionParser/ParseFailure.h"
+#include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComBuildInfo.h"
 #include "VexEncStartupSettings.h"
 #include "VexEncTop.h"
@@ -46,7 +47,6 @@ int main(int argc, char* argv[])
 
   const std::clock_t start = std::clock();
   encoder->runEncoding();
-  const std::clock_t end = std::clock();
-  std::printf("\n Total Time: %12.3f sec.\n", double(end - start) / CLOCKS_PER_SEC);
+  std::printf("\n Total Time: %12.3f sec.\n", processSecondsSince(start));
   return 0;
 }

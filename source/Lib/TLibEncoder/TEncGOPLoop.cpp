@@ -18,8 +18,6 @@
 
 namespace
 {
-double secondsSince(std::clock_t start) { return double(std::clock() - start) / CLOCKS_PER_SEC; }
-
 bool isLeading(NalUnitType type) { return type >= NAL_UNIT_CODED_SLICE_RADL_N && type <= NAL_UNIT_CODED_SLICE_RASL_R; }
 
 bool isTrailingOrSwitching(NalUnitType type)
@@ -368,7 +366,7 @@ void TEncGOP::xRunLoopFilters(TComPic* pic, AccessUnitList& accessUnit, int gopE
   {
     m_pcCNNLoopFilter->applyToPicture(pic);
   }
-  std::printf("POC %d enc cnn done! Time: %.3f sec.\n", slice0->getPOC(), secondsSince(cnnStart));
+  std::printf("POC %d enc cnn done! Time: %.3f sec.\n", slice0->getPOC(), processSecondsSince(cnnStart));
 
   if (sps.getUseSAO())
   {
@@ -671,7 +669,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
     {
       pic->compressMotionField();
     }
-    const double encodeSeconds = secondsSince(pictureStart);
+    const double encodeSeconds = processSecondsSince(pictureStart);
     std::string digest;
     writeDecodedPictureHashSei(pic, accessUnit, int(slice0->getTLayer()), sps, digest);
     m_encTop->getGOPEntry(gopEntry).m_isEncoded = true;
