@@ -14,17 +14,19 @@ inline int texture(int x, int y)
   return (x * 7 + y * 13 + ((x * y) >> 3)) % 200 + 20;
 }
 
-// A B picture at POC 4 of 256 x 64 samples in 16 x 16 CTUs, between a list-0 reference
-// at POC 0 and a list-1 reference at POC 8; the current reconstruction is the texture,
-// the list-0 reference shows it kTrue earlier and the list-1 reference kTrue later.
+// A B picture at POC 4 (by default 256 x 64 samples in 16 x 16 CTUs, FRUC sub-blocks of
+// the nominal size), between a list-0 reference at POC 0 and a list-1 reference at POC 8;
+// the current reconstruction is the texture, the list-0 reference shows it kTrue earlier
+// and the list-1 reference kTrue later.
 struct FrucScene
 {
-  explicit FrucScene(int frucSwitch = 1, SliceType type = B_SLICE)
-    : s(256, 64, 16, CHROMA_420, type, 4, [frucSwitch](TComSPS& sps, TComPPS&) {
+  explicit FrucScene(int frucSwitch = 1, SliceType type = B_SLICE, int width = 256, int height = 64,
+                     uint32_t ctuSize = 16, int refineDepth = 0)
+    : s(width, height, ctuSize, CHROMA_420, type, 4, [frucSwitch, refineDepth](TComSPS& sps, TComPPS&) {
         sps.setUseFRUCMgrMode(frucSwitch);
         sps.setFRUCRefineFilter(0);
         sps.setFRUCRefineRange(8 * 16);
-        sps.setFRUCSmallBlkRefineDepth(0);
+        sps.setFRUCSmallBlkRefineDepth(refineDepth);
       })
   {
     TComPrediction::resetFrucStoredTemplateResult();
@@ -40,14 +42,20 @@ struct FrucScene
     }
     vextest::fillPicture(s.cur.pic.getPicYuvRec(), gen(0, 0));
   }
+  // The true motion in list 0 and its mirror in list 1 (when the slice has one).
+  MvRefPair trueMotion(RefPicList l) const
+  {
+    return l == REF_PIC_LIST_0 ? MvRefPair(kTrue, ref0)
+           : ref1 >= 0         ? MvRefPair(MotionVector(-kTrue.getHor(), -kTrue.getVer()), ref1)
+                               : MvRefPair();
+  }
   // A FRUC merge CU at CTU addr; its left neighbour (CTU addr - 1) carries the true
   // motion as a candidate.
   TComDataCU* cu(uint32_t addr, int mode, bool neighbourMotion = true)
   {
     if (neighbourMotion && addr % 16 != 0)
     {
-      s.interCtu(addr - 1, MvRefPair(kTrue, ref0),
-                 ref1 >= 0 ? MvRefPair(MotionVector(-kTrue.getHor(), -kTrue.getVer()), ref1) : MvRefPair());
+      s.interCtu(addr - 1, trueMotion(REF_PIC_LIST_0), trueMotion(REF_PIC_LIST_1));
     }
     TComDataCU* c = s.interCtu(addr, MvRefPair(MotionVector(5, 5), ref0));
     c->setMergeFlagSubParts(1, 0);

@@ -213,3 +213,151 @@ TEST(TComPredictionFruc, SubBlockTemplateStageMovesAnOffCuResultOntoTheMatch)
   }
 }
 }  // namespace
+
+namespace
+{
+using vextest::PredictionBuffer;
+using vextest::TrialCU;
+
+// The partition of the CU's luma sample (x, y), in the CU's own index space.
+uint32_t partAt(const TComDataCU* cu, uint32_t x, uint32_t y)
+{
+  const CuPartitionLayout layout = cu->getPartitionLayout();
+  return layout.partOfRaster(layout.rasterOfPart(0) + (y / 4) * layout.unitsPerCtuRow + x / 4);
+}
+
+struct TripleCentre
+{
+  const char* name;
+  uint32_t splitCode;
+  uint32_t subCuMode;
+  uint32_t width, height;
+};
+const TripleCentre kTripleCentres[] = {
+  { "vertical centre", SPLIT_CODE_VER_TT, TT_SUBCU_VER_CENTRE, 32, 64 },
+  { "horizontal centre", SPLIT_CODE_HOR_TT, TT_SUBCU_HOR_CENTRE, 64, 32 },
+};
+
+// The centre part of a triple split of CTU 4 (at (64, 64) in 64 x 64 CTUs, away from the
+// picture edges) as the encoder's trial CU and as the decoder's view of the CTU record.
+// The centre lies off the grid of its own size: its partition indices are not offsets
+// to add to its z-order index in the CTU. The CTU records above, to the left and of CTU 4
+// itself (the parts coded before the CU) carry the true motion.
+struct TripleCentreScene
+{
+  TripleCentreScene(const TripleCentre& c, int refineDepth)
+    : f(1, B_SLICE, 192, 192, 64, refineDepth), root(f.s.cur.pic), trial(f.s.cur.pic)
+  {
+    for (uint32_t addr : { 1u, 3u, 4u })
+    {
+      f.s.interCtu(addr, f.trueMotion(REF_PIC_LIST_0), f.trueMotion(REF_PIC_LIST_1));
+    }
+    root->startCtu(&f.s.cur.pic, 4);
+    root->storeBTSplitMode(c.splitCode, 64, 64, 0);
+    trial->initBinarySubCU(root.get(), 1, 0, c.width, c.height, c.subCuMode, 30);
+    TComDataCU* ctu = f.s.cur.ctu(4);
+    ctu->setSizeSubParts(c.width, c.height, trial->getZorderIdxInCtu());
+    view.initSubCUView(ctu, trial->getZorderIdxInCtu());
+    EXPECT_EQ(view.getCUPelX(), trial->getCUPelX());
+    EXPECT_EQ(view.getCUPelY(), trial->getCUPelY());
+    for (TComDataCU* cu : { trial.get(), &view })
+    {
+      cu->setPredModeSubParts(MODE_INTER);
+      cu->setMergeFlagSubParts(1, 0);
+    }
+  }
+  ~TripleCentreScene() { view.destroy(); }
+
+  // Both records hold the same motion and inter direction at every 4 x 4 unit.
+  void expectSameMotion(const TripleCentre& c)
+  {
+    for (uint32_t y = 0; y < c.height; y += 4)
+    {
+      for (uint32_t x = 0; x < c.width; x += 4)
+      {
+        const uint32_t t = partAt(trial.get(), x, y);
+        const uint32_t v = partAt(&view, x, y);
+        for (RefPicList l : { REF_PIC_LIST_0, REF_PIC_LIST_1 })
+        {
+          ASSERT_TRUE(sameMotion(FrucScene::motion(trial.get(), l, t), FrucScene::motion(&view, l, v)))
+            << "unit at " << x << ", " << y << " list " << l;
+        }
+        ASSERT_EQ(trial->getInterDir(t), view.getInterDir(v)) << x << ", " << y;
+      }
+    }
+  }
+
+  FrucScene f;
+  TrialCU root;
+  TrialCU trial;
+  TComDataCU view;
+};
+
+// The encoder derives FRUC motion on the trial CU, the decoder on the view: both reach
+// the same motion in every 8 x 8 sub-block, and both predictions show the reference at
+// that motion in the right place.
+TEST(TComPredictionFruc, TripleSplitCentreGivesTheSameMotionAndPredictionToTrialCuAndView)
+{
+  for (const TripleCentre& c : kTripleCentres)
+  {
+    for (uint8_t mode = 1; mode <= 3; mode++)
+    {
+      SCOPED_TRACE(testing::Message() << c.name << ", FRUC mode " << int(mode));
+      TripleCentreScene t(c, 3);
+      PredictionBuffer trialPrediction(t.f.s.cur.pic);
+      PredictionBuffer viewPrediction(t.f.s.cur.pic);
+      const std::pair<TComDataCU*, TComYuv*> runs[] = { { t.trial.get(), trialPrediction.get() },
+                                                        { &t.view, viewPrediction.get() } };
+      for (const auto& run : runs)
+      {
+        TComDataCU* cu = run.first;
+        cu->setFRUCMgrModeSubParts(mode);
+        TComPrediction::resetFrucStoredTemplateResult();
+        ASSERT_TRUE(t.f.s.pred.deriveFrucMergeMotion(cu, 0, false));
+        EXPECT_TRUE(t.f.s.pred.searchFrucSubBlockMotion(cu, mode != 1));
+        t.f.s.pred.predictInterPartition(cu, run.second, true);
+      }
+      t.expectSameMotion(c);
+      // Every motion of the scene finds the texture itself.
+      for (uint32_t y = 0; y < c.height; y++)
+      {
+        for (uint32_t x = 0; x < c.width; x++)
+        {
+          const int expected = vextest::texture(int(t.trial->getCUPelX() + x), int(t.trial->getCUPelY() + y));
+          ASSERT_EQ(trialPrediction.at(COMPONENT_Y, int(x), int(y)), expected) << "trial CU at " << x << ", " << y;
+          ASSERT_EQ(viewPrediction.at(COMPONENT_Y, int(x), int(y)), expected) << "view at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+// A CU-level bilateral result one sample off: the sub-block stage moves every 32 x 32
+// sub-block onto the true motion. The vertical centre's sub-blocks lie off the 32 x 32
+// grid of the CTU, so in the view they are not runs of consecutive partitions.
+TEST(TComPredictionFruc, TripleSplitCentreSubBlocksAreRefinedInPlace)
+{
+  for (const TripleCentre& c : kTripleCentres)
+  {
+    SCOPED_TRACE(c.name);
+    TripleCentreScene t(c, 0);
+    const MvRefPair off0(MotionVector(kTrue.getHor() + 16, kTrue.getVer()), t.f.ref0);
+    const MvRefPair off1(MotionVector(-kTrue.getHor() - 16, -kTrue.getVer()), t.f.ref1);
+    for (TComDataCU* cu : { t.trial.get(), &t.view })
+    {
+      cu->setFRUCMgrModeSubParts(1);
+      InterTestScene::setMotion(cu, off0, off1);
+      EXPECT_TRUE(t.f.s.pred.searchFrucSubBlockMotion(cu, false));
+    }
+    t.expectSameMotion(c);
+    for (uint32_t y = 0; y < c.height; y += 4)
+    {
+      for (uint32_t x = 0; x < c.width; x += 4)
+      {
+        ASSERT_EQ(FrucScene::motion(&t.view, REF_PIC_LIST_0, partAt(&t.view, x, y)).getMv(), kTrue)
+          << x << ", " << y;
+      }
+    }
+  }
+}
+}  // namespace

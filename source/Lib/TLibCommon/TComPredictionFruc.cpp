@@ -34,10 +34,13 @@ uint32_t cuPartAt(const TComDataCU* cu, uint32_t partIdx, uint32_t x, uint32_t y
   return layout.partOfRaster(layout.rasterOfPart(partIdx) + (y / MIN_UNIT) * layout.unitsPerCtuRow + x / MIN_UNIT);
 }
 
-// z-order index in the CTU of a CU-relative partition.
+// z-order index in the CTU of a partition of the CU. A trial CU numbers its partitions as
+// if it sat at the CTU origin, so its index is added by raster position: the plain sum of
+// z-order indices is wrong for a CU off the grid of its own size (the centre part of a
+// triple split) and can point past the CTU.
 uint32_t absolutePart(const TComDataCU* cu, uint32_t partIdx)
 {
-  return cu->getUseAbsoluteZIdxToCtu() ? partIdx : cu->getZorderIdxInCtu() + partIdx;
+  return cu->addZorderIdx(cu->getZorderIdxInCtu(), partIdx);
 }
 
 // A neighbour record that lies in an earlier CU: an earlier CTU, or an earlier z-order
@@ -652,17 +655,15 @@ bool TComPrediction::searchFrucSubBlockMotion(TComDataCU* cu, bool templateMatch
       }
       if (!sameMotion(a[0], b[0]) || !sameMotion(a[1], b[1]))
       {
-        // The sub-block's partitions are consecutive in z-order.
-        for (int i = 0; i < area; i++)
+        // Written as a rectangle: in a decoder view of a CU off its own size's grid the
+        // sub-block's partitions are not one z-order run.
+        const CuPartitionLayout layout = cu->getPartitionLayout();
+        for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
         {
-          for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
-          {
-            cu->getCUMvField(RefPicList(l))->setMv(p + uint32_t(i), b[l].getMv());
-            cu->getCUMvField(RefPicList(l))->setRefIdx(p + uint32_t(i), b[l].getRefIdx());
-          }
-          cu->getInterDir()[p + uint32_t(i)] =
-            uint8_t((b[0].getRefIdx() >= 0 ? 1 : 0) + (b[1].getRefIdx() >= 0 ? 2 : 0));
+          cu->getCUMvField(RefPicList(l))->fillMvRefPair(b[l], layout, p, s, s);
         }
+        cu->fillPartRectByte(uint8_t((b[0].getRefIdx() >= 0 ? 1 : 0) + (b[1].getRefIdx() >= 0 ? 2 : 0)),
+                             cu->getInterDir(), p, s, s);
       }
       term += area;
     }
