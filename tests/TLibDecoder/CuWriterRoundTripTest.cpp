@@ -43,7 +43,11 @@ struct SceneOptions
   bool pcm = false;
   bool barcIntraLuma = false;
   uint32_t maxBTSize = 0;  // 0: the CTU size
+  bool backgroundReference = false;  // SPS BBR; the slice's background QP is BACKGROUND_QP
+  int chromaQpAdjDepth = -1;         // with 0 or more: CU chroma QP adjustment, two list entries
 };
+
+const int BACKGROUND_QP = 24;
 
 CuNeighbourhood::Configure configureFor(const SceneOptions& o)
 {
@@ -65,6 +69,13 @@ CuNeighbourhood::Configure configureFor(const SceneOptions& o)
       pps.setUseDQP(true);
       pps.setMaxCuDQPDepth(1);
     }
+    sps.setUseBBR(o.backgroundReference);
+    if (o.chromaQpAdjDepth >= 0)
+    {
+      pps.setDiffCuChromaQpOffsetDepth(uint32_t(o.chromaQpAdjDepth));
+      pps.setChromaQpOffsetListEntry(1, -2, 1);
+      pps.setChromaQpOffsetListEntry(2, 3, -3);
+    }
   };
 }
 
@@ -77,6 +88,8 @@ std::unique_ptr<CuNeighbourhood> makePicture(const SceneOptions& o)
   slice->setMaxNumMergeCand(5);
   slice->deriveBoundaryHalvings();
   slice->setSliceSegmentCurEndCtuTsAddr(nb->pic.getNumberOfCtusInFrame());
+  slice->setSliceBgQp(BACKGROUND_QP);
+  slice->setUseChromaQpAdj(o.chromaQpAdjDepth >= 0);
   nb->startAll();
   return nb;
 }
@@ -85,12 +98,17 @@ std::unique_ptr<CuNeighbourhood> makePicture(const SceneOptions& o)
 // description in coding order: Q (four quadtree parts), H / V (horizontal / vertical
 // binary halves), T / U (horizontal / vertical triple split), leaves I (intra, no
 // residual), R (intra with one luma coefficient, taking the next QP of the list), S
-// (skip, merge candidate 0), P (PCM) and X (a part outside the picture). Leaves other
-// than R take the QP of the last R (the slice QP before any).
+// (skip, merge candidate 0), P (PCM), C (intra with one Cb coefficient, taking the next
+// chroma QP adjustment index of its list) and X (a part outside the picture). Leaves
+// other than R take the QP of the last R (the slice QP before any), leaves other than C
+// the chroma QP adjustment index 0.
 class TreeBuilder
 {
 public:
-  TreeBuilder(TComDataCU* ctu, std::vector<int> qps = {}) : m_ctu(ctu), m_qps(std::move(qps)), m_qp(SLICE_QP) {}
+  TreeBuilder(TComDataCU* ctu, std::vector<int> qps = {}, std::vector<int> chromaQpAdj = {})
+    : m_ctu(ctu), m_qps(std::move(qps)), m_qp(SLICE_QP), m_chromaQpAdjs(std::move(chromaQpAdj))
+  {
+  }
 
   void build(const std::string& description, uint32_t depth, uint32_t size)
   {
@@ -165,6 +183,14 @@ private:
       m_qps.erase(m_qps.begin());
     }
     fill(uint8_t(int8_t(m_qp)), reinterpret_cast<uint8_t*>(cu->getQP()));
+    int chromaQpAdj = 0;
+    if (kind == 'C')
+    {
+      EXPECT_FALSE(m_chromaQpAdjs.empty());
+      chromaQpAdj = m_chromaQpAdjs.front();
+      m_chromaQpAdjs.erase(m_chromaQpAdjs.begin());
+    }
+    fill(uint8_t(chromaQpAdj), cu->getChromaQpAdj());
     if (ch == CHANNEL_TYPE_CHROMA)
     {
       setChromaDirection(part, width, height);
@@ -186,6 +212,12 @@ private:
     {
       fill(1, cu->getCbf(COMPONENT_Y));
       cu->getCoeff(COMPONENT_Y)[m_codedArea] = 1;
+    }
+    if (kind == 'C')
+    {
+      fill(1, cu->getCbf(COMPONENT_Cb));
+      cu->getCoeff(COMPONENT_Cb)[m_codedArea >> (getComponentScaleX(COMPONENT_Cb, cu->getChromaFormat()) +
+                                                 getComponentScaleY(COMPONENT_Cb, cu->getChromaFormat()))] = 1;
     }
     if (kind == 'P')
     {
@@ -209,6 +241,7 @@ private:
   TComDataCU* m_ctu;
   std::vector<int> m_qps;
   int m_qp;
+  std::vector<int> m_chromaQpAdjs;
   std::string m_text;
   size_t m_pos = 0;
   uint32_t m_codedArea = 0;
@@ -447,6 +480,77 @@ TEST(TEncCuWrite, EachQuantisationGroupCodesItsDeltaQpOnce)
   EXPECT_EQ(countBins(w.bins.bins, w, CTX_DELTA_QP, 1), 4) << w.bins.text();
   std::unique_ptr<CuNeighbourhood> dec = parseBack(o, w.bins.bins);
   expectSameTree(ctu, dec->ctu(0), CHANNEL_TYPE_LUMA, true);
+}
+
+// With the background reference, every CTU of a P slice starts with its background
+// flag, and a quantisation group codes no delta QP: the parser takes the slice's
+// background QP for a flagged CTU and the slice QP otherwise.
+TEST(TEncCuWrite, BackgroundFlagOpensTheCtuAndReplacesTheDeltaQp)
+{
+  for (uint8_t flag : { 0, 1 })
+  {
+    SCOPED_TRACE(int(flag));
+    SceneOptions o = sized(64, 64, P_SLICE, CHROMA_420);
+    o.deltaQp = true;
+    o.backgroundReference = true;
+    std::unique_ptr<CuNeighbourhood> enc = makePicture(o);
+    TComDataCU* ctu = enc->ctu(0);
+    ctu->setInterSliceFlag(flag);
+    const int qp = flag ? BACKGROUND_QP : SLICE_QP;
+    buildTrees(ctu, "Q(RRV(RR)R)", "", { qp, qp, qp, qp, qp });
+    WriterSide w(*enc);
+    w.cu.writeCtu(ctu);
+
+    ASSERT_FALSE(w.bins.bins.empty());
+    EXPECT_EQ(w.bins.bins.front().kind, 'C');
+    EXPECT_EQ(w.bins.bins.front().context, w.context(CTX_INTER_SLICE_FLAG, 0));
+    EXPECT_EQ(w.bins.bins.front().value, flag);
+    EXPECT_EQ(countBins(w.bins.bins, w, CTX_INTER_SLICE_FLAG, 1), 1);
+    EXPECT_EQ(countBins(w.bins.bins, w, CTX_DELTA_QP, 1), 0) << w.bins.text();
+    std::unique_ptr<CuNeighbourhood> dec = parseBack(o, w.bins.bins);
+    EXPECT_EQ(dec->ctu(0)->getInterSliceFlag(), flag);
+    expectSameTree(ctu, dec->ctu(0), CHANNEL_TYPE_LUMA, true);
+  }
+}
+
+// CU chroma QP adjustment: a group starts at the CTU, at every quadtree node of the PPS
+// depth and at every CU of that depth or above (so each binary or triple part of a node
+// at the depth); its first CU with a chroma residual codes the index (a flag, then the
+// rest of the index for a list of two), the later CUs of the group take it, and CUs
+// before it keep index 0. The parser rebuilds every CU's index.
+TEST(TEncCuWrite, ChromaQpAdjustmentIsCodedOncePerGroup)
+{
+  struct Case
+  {
+    const char* name;
+    int depth;
+    const char* tree;
+    std::vector<int> indices;  // of the C leaves, in coding order
+    int flagBins;
+  };
+  const Case cases[] = {
+    { "a group per 32 x 32 quadrant", 1, "Q(CCCC)", { 1, 0, 2, 1 }, 4 },
+    { "one group for the CTU", 0, "Q(ICV(CC)C)", { 2, 2, 2, 2 }, 1 },
+    { "binary parts at the group depth", 1, "Q(V(IC)H(CC)CI)", { 2, 1, 0, 1 }, 4 },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    SceneOptions o = sized(64, 64, P_SLICE, CHROMA_420);
+    o.chromaQpAdjDepth = c.depth;
+    std::unique_ptr<CuNeighbourhood> enc = makePicture(o);
+    TComDataCU* ctu = enc->ctu(0);
+    TreeBuilder(ctu, {}, c.indices).build(c.tree, 0, 64);
+    WriterSide w(*enc);
+    w.cu.writeCtu(ctu);
+
+    EXPECT_EQ(countBins(w.bins.bins, w, CTX_CHROMA_QP_ADJ_FLAG, 1), c.flagBins) << w.bins.text();
+    std::unique_ptr<CuNeighbourhood> dec = parseBack(o, w.bins.bins);
+    expectSameTree(ctu, dec->ctu(0), CHANNEL_TYPE_LUMA, false);
+    walkCodingTreeLeaves(ctu, 0, 0, 64, 64, [&](uint32_t z, uint32_t, uint32_t) {
+      EXPECT_EQ(dec->ctu(0)->getChromaQpAdj(z), ctu->getChromaQpAdj(z)) << "leaf at " << z;
+    });
+  }
 }
 
 // The CTU-level bins of an I slice: the reduced-resolution flag always; the CNN

@@ -241,6 +241,51 @@ TEST(TDecCuRoundTrip, InterAmvpCusAreMotionCompensated)
   prediction.releaseWorkBuffers();
 }
 
+// A stream can signal a FRUC merge CU whose derivation finds nothing: a template-matching
+// skip CU at the top-left of a P picture has neither template. Reconstruction stops with
+// a message (the slice loop then stops the slice) instead of predicting from no motion.
+TEST(TDecCuRoundTrip, FrucMergeCuWithoutCandidatesStopsWithAMessage)
+{
+  const CuNeighbourhood::Configure withFruc = [](TComSPS& sps, TComPPS& pps) {
+    configure(sps, pps);
+    sps.setUseFRUCMgrMode(1);
+    sps.setFRUCRefineRange(8 * 16);
+  };
+  CuNeighbourhood ref(CTU, CTU, CTU, P_SLICE, 4, CHROMA_420, withFruc);
+  CuNeighbourhood enc(CTU, CTU, CTU, P_SLICE, 8, CHROMA_420, withFruc);
+  DecoderScene::referTo(enc, ref);
+  TComDataCU* e = enc.ctu(0);
+  e->fillPartRectByte(0, e->getDepth(), 0, CTU, CTU);
+  e->fillPartRectByte(uint8_t(CTU), e->getWidth(), 0, CTU, CTU);
+  e->fillPartRectByte(uint8_t(CTU), e->getHeight(), 0, CTU, CTU);
+  e->fillPartRectByte(MODE_INTER, e->getPredictionMode(), 0, CTU, CTU);
+  e->setSkipFlagSubParts(1);
+  e->setMergeFlagSubParts(1, 0);
+  e->setFRUCMgrModeSubParts(FRUC_MERGE_TEMPLATE);
+
+  WriterScene w(enc.slice());
+  w.writer.codeQtSplitFlag(e, 0, 0);
+  TComDataCU view;
+  bindView(view, e, 0);
+  w.writer.codeBTSplitMode(&view, 0, CTU, CTU);
+  w.front.encodeCuSkipFlag(&view, 0);
+  w.front.encodeMergeData(&view, 0);
+  w.front.encodeIllumCompFlag(&view, 0);
+  view.destroy();
+
+  DecoderScene dec(w.finish(), &ref, withFruc);
+  TComDataCU* d = dec.pic.ctu(0);
+  d->startCtu(&dec.pic.pic, 0);
+  bool last = false;
+  dec.cu.parseCtuSyntax(d, last);
+  EXPECT_TRUE(last);
+  ASSERT_FALSE(dec.entropy.hasDecodingError());
+  EXPECT_EQ(d->getFRUCMgrMode(0), FRUC_MERGE_TEMPLATE);
+  dec.cu.reconstructCtuSamples(d);
+  ASSERT_TRUE(dec.cu.hasStreamError());
+  EXPECT_STREQ(dec.cu.getStreamError(), "a FRUC merge CU without any motion candidate");
+}
+
 // The slice loop over a one-CTU picture: the CTU's end-of-slice-segment flag ends the
 // segment; without it the segment would run past the last CTU, which stops the slice
 // with a message instead of reading beyond the picture.
