@@ -199,8 +199,9 @@ void TComPrediction::applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint
     scaleGradients(gy1, w * h, poc - poc1);
   }
 
-  const Pel* p0 = pred0->getPartSampleAddr(COMPONENT_Y, partIdx);
-  const Pel* p1 = pred1->getPartSampleAddr(COMPONENT_Y, partIdx);
+  const uint32_t bufferPart = cu->getBufferPartIdx(partIdx);
+  const Pel* p0 = pred0->getPartSampleAddr(COMPONENT_Y, bufferPart);
+  const Pel* p1 = pred1->getPartSampleAddr(COMPONENT_Y, bufferPart);
   const int stride0 = int(pred0->getWidth(COMPONENT_Y));
   const int stride1 = int(pred1->getWidth(COMPONENT_Y));
   int64_t* products[NUM_PRODUCTS];
@@ -235,7 +236,7 @@ void TComPrediction::applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint
   const int headroom = TComInterpolationFilter::getIntermediateHeadroom(bitDepth);
   const int outputShift = headroom + 1;
   const int outputOffset = (1 << headroom) + 2 * INTERP_INTERMEDIATE_OFFSET;
-  Pel* out = dst->getPartSampleAddr(COMPONENT_Y, partIdx);
+  Pel* out = dst->getPartSampleAddr(COMPONENT_Y, bufferPart);
   const int outStride = int(dst->getWidth(COMPONENT_Y));
 
   for (int y0 = 0; y0 < h; y0 += BIO_BLOCK)

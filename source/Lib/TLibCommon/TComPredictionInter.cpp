@@ -243,7 +243,8 @@ void TComPrediction::predictBiDirectional(TComDataCU* cu, uint32_t partIdx, uint
         WeightedPredictionParams* wp0 = nullptr;
         WeightedPredictionParams* wp1 = nullptr;
         getWeightParams(cu, iRefIdx0, -1, wp0, wp1);
-        applyUniWeight(&m_listPrediction[0], bitDepths, part, blockWidth, blockHeight, wp0, dst);
+        applyUniWeight(&m_listPrediction[0], bitDepths, cu->getBufferPartIdx(part), blockWidth, blockHeight, wp0,
+                       dst);
       }
       else
       {
@@ -265,7 +266,7 @@ void TComPrediction::combineBiPredictionWithBio(TComDataCU* cu, TComYuv* pred0, 
   }
   if (refIdx0 < 0 || refIdx1 < 0)
   {
-    (refIdx0 >= 0 ? pred0 : pred1)->copyPartClippedTo(dst, partIdx, width, height);
+    (refIdx0 >= 0 ? pred0 : pred1)->copyPartClippedTo(dst, cu->getBufferPartIdx(partIdx), width, height);
     return;
   }
   if (neighbourMotion)
@@ -282,7 +283,7 @@ void TComPrediction::combineBiPredictionWithBio(TComDataCU* cu, TComYuv* pred0, 
   {
     applyBioToLuma(cu, partIdx, width, height, pred0, pred1, dst, bitDepths[CHANNEL_TYPE_LUMA]);
   }
-  dst->averageTwoPredictions(pred0, pred1, partIdx, width, height, bitDepths, bioApplied);
+  dst->averageTwoPredictions(pred0, pred1, cu->getBufferPartIdx(partIdx), width, height, bitDepths, bioApplied);
 }
 
 void TComPrediction::interpolateComponentBlock(ComponentID compID, const TComDataCU* cu, const TComPicYuv* refPic,
@@ -299,7 +300,7 @@ void TComPrediction::interpolateComponentBlock(ComponentID compID, const TComDat
   const int fracY = mv.getVer() & ((1 << (MV_FRACTION_BITS + csy)) - 1);
   const int refStride = refPic->getStride(compID);
   const Pel* src = referenceSamples(refPic, compID, cu, partIdx, mv);
-  Pel* dstPtr = dst->getPartSampleAddr(compID, frucMode != 0 ? 0 : partIdx);
+  Pel* dstPtr = dst->getPartSampleAddr(compID, frucMode != 0 ? 0 : cu->getBufferPartIdx(partIdx));
   const int dstStride = int(dst->getWidth(compID));
   const int blockWidth = int(width) >> csx;
   const int blockHeight = int(height) >> csy;
@@ -345,7 +346,7 @@ const Pel* TComPrediction::referenceSamples(const TComPicYuv* refPic, ComponentI
 {
   const int shiftHor = MV_FRACTION_BITS + getComponentScaleX(compID, refPic->getChromaFormat());
   const int shiftVer = MV_FRACTION_BITS + getComponentScaleY(compID, refPic->getChromaFormat());
-  return refPic->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->getZorderIdxInCtu() + partIdx))
+  return refPic->getSampleAddr(compID, int(cu->getCtuRsAddr()), int(cu->addZorderIdx(cu->getZorderIdxInCtu(), partIdx)))
          + (mv.getVer() >> shiftVer) * refPic->getStride(compID) + (mv.getHor() >> shiftHor);
 }
 
