@@ -402,3 +402,99 @@ TEST(TComPredictionObmc, NeighboursFromTheCuDataBlendOnlyWhereUsable)
   }
 }
 }  // namespace
+
+namespace
+{
+// The centre of a vertical triple split lies off the grid of its own size: the 16 x 32 CU
+// at (40, 32) of CTU 1 (picture (104, 32)), whose partitions' z-order indices in the CTU
+// are not those of a CU at the CTU origin. Its left neighbour (the split's left quarter)
+// and the CU above it carry other motion. The decoder reconstructs the CU through a view
+// of the CTU record, the encoder through a trial CU of its own: both must blend the same
+// samples at the same places, with sub-blocks predicted from their own picture positions,
+// into a buffer of exactly the CU's size.
+TEST(TComPredictionObmc, OffGridCuOfATripleSplitBlendsAtItsOwnPositions)
+{
+  const uint32_t cuX = 104;
+  const uint32_t cuY = 32;
+  const uint32_t width = 16;
+  const uint32_t height = 32;
+  const MotionVector above(4 * kSample, 0);
+  const MotionVector left(0, 2 * kSample);
+  for (bool decoderView : { true, false })
+  {
+    SCOPED_TRACE(decoderView ? "decoder view of the CTU record" : "encoder trial CU");
+    InterTestScene s(128, 64, 64, CHROMA_420, P_SLICE, 1, [](TComSPS& sps, TComPPS&) {
+      sps.setUseOBMC(true);
+      sps.setOBMCBlkSize(4);
+    });
+    const int ref = s.addReference(REF_PIC_LIST_0, 0, vextest::texturedSample);
+    TComDataCU* ctu = s.interCtu(1, MvRefPair(left, ref));
+    const CuPartitionLayout ctuLayout = ctu->getPartitionLayout();
+    auto ctuPart = [](uint32_t x, uint32_t y) { return g_auiRasterToZscan[(y / 4) * 16 + x / 4]; };
+    const uint32_t centre = ctuPart(cuX - 64, cuY);
+    ctu->getCUMvField(REF_PIC_LIST_0)->fillMvRefPair(MvRefPair(above, ref), ctuLayout, ctuPart(cuX - 64, 0), width, 32);
+    ctu->getCUMvField(REF_PIC_LIST_0)->fillMvRefPair(MvRefPair(MotionVector(), ref), ctuLayout, centre, width, height);
+    ctu->setSizeSubParts(width, height, centre);
+
+    TComDataCU view;
+    vextest::TrialCU leaf(s.cur.pic);
+    vextest::TrialCU part(s.cur.pic);
+    TComDataCU* cu = nullptr;
+    if (decoderView)
+    {
+      view.initSubCUView(ctu, centre);
+      cu = &view;
+    }
+    else
+    {
+      leaf->initQuadSubCU(ctu, 3, 1, 30);
+      leaf->storeBTSplitMode(SPLIT_CODE_VER_TT, 32, 32, 0);
+      part->initBinarySubCU(leaf.get(), 1, 1, width, height, TT_SUBCU_VER_CENTRE, 30);
+      InterTestScene::setMotion(part.get(), MvRefPair(MotionVector(), ref), MvRefPair());
+      cu = part.get();
+    }
+    ASSERT_EQ(cu->getCUPelX(), cuX);
+    ASSERT_EQ(cu->getCUPelY(), cuY);
+    cu->setOBMCFlagSubParts(1);
+
+    TComYuv block;
+    TComYuv tmp;
+    block.create(width, height, CHROMA_420);
+    tmp.create(width, height, CHROMA_420);
+    s.pred.predictInterPartition(cu, &block, true);
+    s.pred.applyOverlappedBlockMC(cu, &block, &tmp, true, false);
+
+    TComPicYuv* refPic = s.reference(REF_PIC_LIST_0, ref);
+    for (ComponentID c : { COMPONENT_Y, COMPONENT_Cb, COMPONENT_Cr })
+    {
+      SCOPED_TRACE(c);
+      const int shift = c == COMPONENT_Y ? 0 : 1;
+      const int sub = 4 >> shift;    // sub-block side in the component
+      const int lines = 4 >> shift;  // blended lines of a CU of 512 samples
+      auto refAt = [&](int x, int y, const MotionVector& mv) {
+        const int px = int(cuX >> shift) + x + (mv.getHor() >> (4 + shift));
+        const int py = int(cuY >> shift) + y + (mv.getVer() >> (4 + shift));
+        return int(refPic->getPlaneOrigin(c)[py * refPic->getStride(c) + px]);
+      };
+      for (int y = 0; y < int(height) >> shift; y++)
+      {
+        for (int x = 0; x < int(width) >> shift; x++)
+        {
+          int expected = refAt(x, y, MotionVector());
+          if (y < lines && y < sub)
+          {
+            expected = blended(expected, refAt(x, y, above), y);
+          }
+          if (x < lines && x < sub)
+          {
+            expected = blended(expected, refAt(x, y, left), x);
+          }
+          ASSERT_EQ(block.getSampleAddrXY(c, x, y)[0], expected) << "(" << x << ", " << y << ")";
+        }
+      }
+    }
+    block.destroy();
+    tmp.destroy();
+  }
+}
+}  // namespace

@@ -125,14 +125,12 @@ public:
   uint32_t getRelZorderIdx(uint32_t uiCUZIdxInCTU, uint32_t uiPartZIdxInCTU) const;
   // The same ignoring absolute indices (positions inside CU-sized sample buffers).
   uint32_t getRelZorderIdxRaster(uint32_t uiCUZIdxInCTU, uint32_t uiPartZIdxInCTU) const;
-  // Index of the CU's partition partIdx in a CU-sized sample buffer (TComYuv), whose units
-  // are numbered in z-order from the CU's top-left unit. A trial CU numbers its partitions
-  // the same way; a view's indices are z-order offsets in the CTU, which differ for a CU off
-  // the grid of its own size (the centre part of a triple split).
-  uint32_t getBufferPartIdx(uint32_t partIdx) const
-  {
-    return m_useAbsoluteZIdxToCtu ? getRelZorderIdxRaster(m_absZIdxInCtu, m_absZIdxInCtu + partIdx) : partIdx;
-  }
+  // Index of partition partIdx in a CU-sized sample buffer (TComYuv), whose units are
+  // numbered from the CU's top-left corner: partIdx itself without absolute indices. With
+  // them the two differ for a CU off the grid of its own size (the centre part of a
+  // triple split, or a block below or beside one), so the index is taken from the unit's
+  // offset to the CU origin.
+  uint32_t getBufferPartIdx(uint32_t partIdx) const;
   // Absolute z-order indices of the corners of the block at partIdx (its size at partIdx).
   void getTopRightPart(uint32_t partIdx, uint32_t& topLeft, uint32_t& topRight) const;
   void getBottomLeftPart(uint32_t partIdx, uint32_t& bottomLeft) const;

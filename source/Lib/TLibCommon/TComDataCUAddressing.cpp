@@ -87,6 +87,11 @@ uint32_t TComDataCU::getRelZorderIdxRaster(uint32_t uiCUZIdxInCTU, uint32_t uiPa
   return g_auiRasterToZscan[ZscanToRasterTable[uiPartZIdxInCTU] - ZscanToRasterTable[uiCUZIdxInCTU]];
 }
 
+uint32_t TComDataCU::getBufferPartIdx(uint32_t partIdx) const
+{
+  return m_useAbsoluteZIdxToCtu ? getRelZorderIdxRaster(m_absZIdxInCtu, m_absZIdxInCtu + partIdx) : partIdx;
+}
+
 void TComDataCU::getTopRightPart(uint32_t partIdx, uint32_t& topLeft, uint32_t& topRight) const
 {
   topLeft = addZorderIdx(m_absZIdxInCtu, partIdx);

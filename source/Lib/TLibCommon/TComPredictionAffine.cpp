@@ -65,7 +65,7 @@ void TComPrediction::predictAffineLuma(const TComDataCU* cu, const TComPicYuv* r
   const int d = sixParameter ? gradient(cp2.getVer(), cp0.getVer(), h) : a;
 
   const int refStride = refPic->getStride(COMPONENT_Y);
-  Pel* dstOrigin = dst->getPartSampleAddr(COMPONENT_Y, partIdx);
+  Pel* dstOrigin = dst->getPartSampleAddr(COMPONENT_Y, cu->getBufferPartIdx(partIdx));
   const int dstStride = int(dst->getWidth(COMPONENT_Y));
   const ChromaFormat fmt = cu->getPic()->getChromaFormat();
   for (int y = 0; y < h; y += subHeight)

@@ -233,8 +233,8 @@ void TComPrediction::predictBiDirectional(TComDataCU* cu, uint32_t partIdx, uint
 
       if (slice->getPPS()->getWPBiPred() && slice->isInterB() && !ic)
       {
-        predictWeightedBi(cu, &m_listPrediction[0], &m_listPrediction[1], iRefIdx[0], iRefIdx[1],
-                          cu->getBufferPartIdx(part), blockWidth, blockHeight, dst);
+        predictWeightedBi(cu, &m_listPrediction[0], &m_listPrediction[1], iRefIdx[0], iRefIdx[1], part,
+                          blockWidth, blockHeight, dst);
       }
       else if (slice->getPPS()->getUseWP() && slice->isInterP() && !ic)
       {

@@ -178,15 +178,15 @@ void TComPrediction::blendObmcNeighbour(ComponentID compID, const TComDataCU* cu
                                         const TComYuv* neighbourPrediction, uint32_t width, uint32_t height,
                                         int direction, bool narrow)
 {
-  (void)cu;
   if (width == 0 || height == 0)
   {
     return;
   }
   const int lines = (isLuma(compID) ? OBMC_LUMA_LINES : OBMC_CHROMA_LINES) >> (narrow ? 1 : 0);
+  const uint32_t bufferPart = cu->getBufferPartIdx(partIdx);
   // Line j: ((2^(j+2) - 1) P + N + 2^(j+1)) >> (j + 2), without clipping.
-  forEachObmcLine(block->getPartSampleAddr(compID, partIdx), int(block->getWidth(compID)),
-                  neighbourPrediction->getPartSampleAddr(compID, partIdx), int(neighbourPrediction->getWidth(compID)),
+  forEachObmcLine(block->getPartSampleAddr(compID, bufferPart), int(block->getWidth(compID)),
+                  neighbourPrediction->getPartSampleAddr(compID, bufferPart), int(neighbourPrediction->getWidth(compID)),
                   int(width), int(height), direction, lines, [](Pel& p, Pel n, int j) {
                     const int shift = j + 2;
                     p = Pel((((1 << shift) - 1) * p + n + (1 << (shift - 1))) >> shift);
@@ -197,11 +197,11 @@ void TComPrediction::removeObmcNeighbour(const TComDataCU* cu, uint32_t partIdx,
                                          const TComYuv* neighbourPrediction, uint32_t width, uint32_t height,
                                          int direction, bool narrow)
 {
-  (void)cu;
   const int lines = OBMC_LUMA_LINES >> (narrow ? 1 : 0);
+  const uint32_t bufferPart = cu->getBufferPartIdx(partIdx);
   // Line j: T + ((T - N + 2^(j+1)) >> (j + 2)), the inverse of the blend's weighting.
-  forEachObmcLine(target->getPartSampleAddr(COMPONENT_Y, partIdx), int(target->getWidth(COMPONENT_Y)),
-                  neighbourPrediction->getPartSampleAddr(COMPONENT_Y, partIdx),
+  forEachObmcLine(target->getPartSampleAddr(COMPONENT_Y, bufferPart), int(target->getWidth(COMPONENT_Y)),
+                  neighbourPrediction->getPartSampleAddr(COMPONENT_Y, bufferPart),
                   int(neighbourPrediction->getWidth(COMPONENT_Y)), int(width), int(height), direction, lines,
                   [](Pel& t, Pel n, int j) {
                     const int shift = j + 2;

@@ -131,17 +131,18 @@ void TComWeightPrediction::predictWeightedBi(const TComDataCU* cu, const TComYuv
   WeightedPredictionParams* wp1 = nullptr;
   getWeightParams(cu, iRefIdx0, iRefIdx1, wp0, wp1);
   const ChannelBitDepths bitDepths(cu->getSlice()->getSPS());
+  const uint32_t bufferPart = cu->getBufferPartIdx(partIdx);
   if (iRefIdx0 >= 0 && iRefIdx1 >= 0)
   {
-    applyBiWeight(src0, src1, bitDepths, partIdx, width, height, wp0, wp1, dst);
+    applyBiWeight(src0, src1, bitDepths, bufferPart, width, height, wp0, wp1, dst);
   }
   else if (iRefIdx0 >= 0)
   {
-    applyUniWeight(src0, bitDepths, partIdx, width, height, wp0, dst);
+    applyUniWeight(src0, bitDepths, bufferPart, width, height, wp0, dst);
   }
   else
   {
-    applyUniWeight(src1, bitDepths, partIdx, width, height, wp1, dst);
+    applyUniWeight(src1, bitDepths, bufferPart, width, height, wp1, dst);
   }
 }
 
@@ -165,7 +166,8 @@ void TComWeightPrediction::predictWeightedUni(const TComDataCU* cu, const TComYu
     getWeightParams(cu, -1, iRefIdx, wp0, wp1);
   }
   const ChannelBitDepths bitDepths(cu->getSlice()->getSPS());
-  applyUniWeight(src, bitDepths, partIdx, width, height, list == REF_PIC_LIST_0 ? wp0 : wp1, dst);
+  applyUniWeight(src, bitDepths, cu->getBufferPartIdx(partIdx), width, height, list == REF_PIC_LIST_0 ? wp0 : wp1,
+                 dst);
 }
 
 ChannelBitDepths::ChannelBitDepths(const TComSPS* sps)
