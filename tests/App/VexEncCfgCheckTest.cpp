@@ -62,11 +62,11 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
       "Error: SubPULog2Size must be 6 or smaller.\nError: SubPULog2Size must be log2(maxCUSize) or smaller.\n", "" },
     { { "--MaxNumMergeCand=0" }, "Error: MaxNumMergeCand must be 1 or greater.\n", "" },
     { { "--SEIDecodedPictureHash=4" }, "Error: this hash type is not correct!\n\n", "" },
-    { { "--InternalBitDepth=7", "--InternalBitDepthC=8", "--ALF=0" }, "Error: InternalBitDepth must be at least 8\n", "" },
+    { { "--InternalBitDepth=7", "--InternalBitDepthC=8", "--ALF=0", "--RRCNS=0" }, "Error: InternalBitDepth must be at least 8\n", "" },
     { { "--InternalBitDepthC=6", "--ALF=0" }, "Error: InternalBitDepthC must be at least 8\n", "" },
-    { { "--Profile=main10", "--InternalBitDepth=12" },
+    { { "--Profile=main10", "--InternalBitDepth=12", "--RRCNS=0" },
       "Error: The internalBitDepth must not be greater than the bitDepthConstraint value\n", "" },
-    { { "--InputChromaFormat=444" },
+    { { "--InputChromaFormat=444", "--RRCNS=0" },
       "LMChroma must be off for non-420 chroma format input\n"
       "Error: ChromaFormatConstraint must be 420 for non main-RExt profiles.\n",
       "" },
@@ -128,6 +128,7 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
     { { "--IntraPeriod=-1", frameOption(1, "P 1 0 0 0 1 0 0 7 17 1 -1 0") },
       "Error: The last frame in each GOP must have temporal ID = 0 \n"
       "Error: Temporal ID of Frame1 must be in the range of 0 to 6\n"
+      "Error: ALF keeps parameters for temporal IDs 0 to 4 only, and Frame1 has temporal ID 7: set ALF to 0\n"
       "Error: Number of active reference pictures of Frame1 must be in the range of 0 to 16\n",
       "" },
   };
@@ -163,7 +164,7 @@ TEST(ParameterChecks, BoundaryValuesThatPass)
     { "--SEIToneMappingInfo", "--SEIToneMapTargetBitDepth=16" },
     { "--CTUSize=64" },
     { "--Profile=main10", "--InternalBitDepth=10", "--QP=-12" },
-    { "--Profile=main_444_still_picture", "--InputChromaFormat=444", "-f", "1" },
+    { "--Profile=main_444_still_picture", "--InputChromaFormat=444", "-f", "1", "--RRCNS=0" },
     { "--BBR=1", "-f", "50" },
     { "-dl", "Opencv" },
     { "--DLframework=Tensorflow" },
@@ -219,7 +220,7 @@ TEST(ParameterChecks, WarningsAndNoticesCorrectTheirSettings)
             0u);
 
   // LMChroma is switched off for other chroma formats than 4:2:0.
-  cfg = configure({ "--Profile=main_444", "--InputChromaFormat=444" }, &out);
+  cfg = configure({ "--Profile=main_444", "--InputChromaFormat=444", "--RRCNS=0" }, &out);
   EXPECT_FALSE(cfg->m_lmChroma);
   EXPECT_EQ(out.find("LMChroma must be off for non-420 chroma format input\n"), 0u);
   EXPECT_TRUE(configure({})->m_lmChroma);

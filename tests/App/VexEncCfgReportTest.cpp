@@ -159,7 +159,7 @@ TEST(ConfigurationReport, OptionalLines)
   EXPECT_EQ(lineOf(reportOf({ "--CostMode=lossless" }), "Cost function"),
             "Cost function:                         : Lossless coding with fixed QP of 0");
   EXPECT_EQ(lineOf(reportOf({ "--CrossComponentPrediction", "--ReconBasedCrossCPredictionEstimate",
-                              "--Profile=main_444", "--InputChromaFormat=444" }),
+                              "--Profile=main_444", "--InputChromaFormat=444", "--RRCNS=0" }),
                    "cross_component"),
             "cross_component_prediction_enabled_flag: Enabled (reconstructed-residual-based estimate)");
 }
@@ -171,10 +171,10 @@ TEST(ConfigurationReport, RangeExtensionProfileNames)
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-    { { "--Profile=main_444_16", "--InputChromaFormat=444" }, "main-RExt (main_444_16 [NON STANDARD])" },
-    { { "--Profile=main_444_still_picture", "--InputChromaFormat=444", "-f", "1" },
+    { { "--Profile=main_444_16", "--InputChromaFormat=444", "--RRCNS=0" }, "main-RExt (main_444_16 [NON STANDARD])" },
+    { { "--Profile=main_444_still_picture", "--InputChromaFormat=444", "-f", "1", "--RRCNS=0" },
       "main-RExt (main_444_still_picture)" },
-    { { "--Profile=main_422_10", "--InputChromaFormat=422" }, "main-RExt (main_422_10)" },
+    { { "--Profile=main_422_10", "--InputChromaFormat=422", "--RRCNS=0" }, "main-RExt (main_422_10)" },
     { { "--Profile=main10" }, "main10" },
   };
   for (const auto& c : cases)

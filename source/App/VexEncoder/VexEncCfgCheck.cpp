@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "TLibCommon/TComAlfTemporalStore.h"
 #include "TLibCommon/TComConvNet.h"
+#include "TLibCommon/TComNoiseSuppressor.h"
+#include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComScalingList.h"
 #include "VexEncCfg.h"
@@ -496,6 +499,16 @@ void VexEncCfg::checkCodingTools(ParameterCheck& check)
                                     "**          due to required refresh type or short encoded frames         **" });
     m_bbr = false;
   }
+  // Both tools map chroma blocks to luma grid positions as 4:2:0 lays them out, and the
+  // background picture is refreshed in CTUs of 128 (the decoder refuses other streams).
+  check.error(m_rrcns && validFormat && m_chromaFormatIDC != CHROMA_420,
+              "RRCNS (the noise suppressor) needs 4:2:0 video: set RRCNS to 0 for other chroma formats");
+  check.error(m_rrcns && (m_internalBitDepth[L] < 8 || m_internalBitDepth[L] > NS_MAX_BIT_DEPTH),
+              "RRCNS (the noise suppressor) needs an InternalBitDepth of 8 to 10: set RRCNS to 0");
+  check.error(m_bbr && validFormat && m_chromaFormatIDC != CHROMA_420,
+              "BBR (the background reference picture) needs 4:2:0 video: set BBR to 0 for other chroma formats");
+  check.error(m_bbr && m_ctuSize != unsigned(TComPic::BACKGROUND_BLOCK_SIZE),
+              "BBR (the background reference picture) needs a CTUSize of 128: set BBR to 0");
 
   check.error(m_defaultDisplayWindowFlag && !m_vuiParametersPresent,
               "VUI needs to be enabled for default display window");
@@ -829,6 +842,9 @@ void VexEncCfg::checkGopStructure(ParameterCheck& check)
     // MAX_REF_PICS pictures.
     check.errorf(entry.m_temporalId < 0 || entry.m_temporalId >= MAX_TLAYER,
                  "Temporal ID of Frame%d must be in the range of 0 to %d", i + 1, MAX_TLAYER - 1);
+    check.errorf(m_alf && entry.m_temporalId >= ALF_STORE_LAYERS,
+                 "ALF keeps parameters for temporal IDs 0 to %d only, and Frame%d has temporal ID %d: set ALF to 0",
+                 ALF_STORE_LAYERS - 1, i + 1, entry.m_temporalId);
     check.errorf(entry.m_numRefPics < 0, "Number of reference pictures of Frame%d must not be negative", i + 1);
     check.errorf(entry.m_numRefPicsActive < 0 || entry.m_numRefPicsActive > GOPEntry::MAX_REF_PICS,
                  "Number of active reference pictures of Frame%d must be in the range of 0 to %d", i + 1,

@@ -555,84 +555,111 @@ void TComNoiseSuppressor::checkSupport(ChromaFormat format, int lumaBitDepth)
             "Error: the noise suppressor serves bit depths 8 to %d, not %d", NS_MAX_BIT_DEPTH, lumaBitDepth);
 }
 
-void TComNoiseSuppressor::applyToPicture(TComPic* pic, const TComSlice* slice)
+namespace
 {
-  TComPicSym* sym = pic->getPicSym();
-  const bool blockMap = sym->getNsEnabledFlag() != 0;
-  if (!blockMap && sym->getNsSecondFlag() == 0)
-  {
-    return;
-  }
-  const TComSPS& sps = sym->getSPS();
-  const int bitDepth = sps.getBitDepth(CHANNEL_TYPE_LUMA);
-  checkSupport(sps.getChromaFormatIdc(), bitDepth);
-  TComPicYuv* rec = pic->getPicYuvRec();
-  const int w = rec->getWidth(COMPONENT_Y), h = rec->getHeight(COMPONENT_Y);
-  const int cw = rec->getWidth(COMPONENT_Cb), ch = rec->getHeight(COMPONENT_Cb);
-  const int stride = rec->getStride(COMPONENT_Y), chromaStride = rec->getStride(COMPONENT_Cb);
-  YuvPlaneBuffers buffers(w, h, cw, ch);
-  // (plane in the buffers, component, width, height, stride)
-  struct PlaneMap
-  {
-    std::vector<Pel>* plane;
-    ComponentID comp;
-    int width, height, stride;
-  };
-  const PlaneMap planes[3] = { { &buffers.luma, COMPONENT_Y, w, h, stride },
-                               { &buffers.chroma1, COMPONENT_Cr, cw, ch, chromaStride },
-                               { &buffers.chroma2, COMPONENT_Cb, cw, ch, chromaStride } };
-  for (const PlaneMap& m : planes)
-  {
-    const Pel* src = rec->getPlaneOrigin(m.comp);
-    for (int y = 0; y < m.height; y++)
-    {
-      std::memcpy(m.plane->data() + size_t(y) * m.width, src + y * m.stride, size_t(m.width) * sizeof(Pel));
-    }
-  }
-  const float sigma = sigmaForSlice(slice->getSliceQp(), slice->getSliceType() == I_SLICE, bitDepth);
-  runNoiseSuppressor(sigma, buffers, buffers, bitDepth);
+// The buffers hold luma, then Cr as the first chroma plane and Cb as the second.
+const ComponentID BUFFER_COMPONENTS[3] = { COMPONENT_Y, COMPONENT_Cr, COMPONENT_Cb };
 
-  // Copies the block [x0, x1) x [y0, y1) of a plane back into the reconstruction.
-  const auto writeBack = [&](const PlaneMap& m, int x0, int y0, int x1, int y1) {
-    Pel* dst = rec->getPlaneOrigin(m.comp);
-    for (int y = y0; y < y1; y++)
-    {
-      std::memcpy(dst + y * m.stride + x0, m.plane->data() + size_t(y) * m.width + x0,
-                  size_t(x1 - x0) * sizeof(Pel));
-    }
-  };
-  if (!blockMap)
-  {
-    for (const PlaneMap& m : planes)
-    {
-      writeBack(m, 0, 0, m.width, m.height);
-    }
-    return;
-  }
-  const int shift = sym->getNsCandidateIdx();
-  const int ctuSize = int(sps.getCTUSize());
-  VEX_CHECK(shift >= 0 && shift <= 3 && (ctuSize >> (shift + 1)) > 0,
-            "Bitstream error: noise-suppressor block-size shift %d in the picture of POC %d", shift, pic->getPOC());
-  const int32_t* flags = sym->getNsBlockDecisions(0);
-  const size_t capacity = size_t(pic->getNumberOfCtusInFrame()) * NS_BLOCK_DECISIONS_PER_CTU;
+template <typename Buffers>
+auto& bufferPlane(Buffers& buffers, int c)
+{
+  return c == 0 ? buffers.luma : (c == 1 ? buffers.chroma1 : buffers.chroma2);
+}
+}  // namespace
+
+YuvPlaneBuffers TComNoiseSuppressor::copyPicturePlanes(const TComPicYuv& pic)
+{
+  YuvPlaneBuffers buffers(pic.getWidth(COMPONENT_Y), pic.getHeight(COMPONENT_Y), pic.getWidth(COMPONENT_Cb),
+                          pic.getHeight(COMPONENT_Cb));
   for (int c = 0; c < 3; c++)
   {
-    const PlaneMap& m = planes[c];
-    const int block = c == 0 ? ctuSize >> shift : ctuSize >> (shift + 1);
-    const int perRow = (m.width + block - 1) / block;
-    const int rows = (m.height + block - 1) / block;
-    VEX_CHECK(size_t(perRow) * rows <= capacity,
-              "Bitstream error: %d noise-suppressor blocks exceed the picture's flags (POC %d)", perRow * rows,
-              pic->getPOC());
+    const ComponentID comp = BUFFER_COMPONENTS[c];
+    const int width = pic.getWidth(comp);
+    const Pel* src = pic.getPlaneOrigin(comp);
+    for (int y = 0; y < pic.getHeight(comp); y++)
+    {
+      std::memcpy(bufferPlane(buffers, c).data() + size_t(y) * width, src + y * pic.getStride(comp),
+                  size_t(width) * sizeof(Pel));
+    }
+  }
+  return buffers;
+}
+
+void TComNoiseSuppressor::replacePictureBlocks(const YuvPlaneBuffers& planes, TComPicYuv& pic, const int32_t* flags,
+                                               int lumaBlock)
+{
+  for (int c = 0; c < 3; c++)
+  {
+    const ComponentID comp = BUFFER_COMPONENTS[c];
+    const int width = pic.getWidth(comp);
+    const int height = pic.getHeight(comp);
+    const Pel* src = bufferPlane(planes, c).data();
+    Pel* dst = pic.getPlaneOrigin(comp);
+    const int stride = pic.getStride(comp);
+    // Copies the block [x0, x1) x [y0, y1) of the plane back into the picture.
+    const auto writeBack = [&](int x0, int y0, int x1, int y1) {
+      for (int y = y0; y < y1; y++)
+      {
+        std::memcpy(dst + y * stride + x0, src + size_t(y) * width + x0, size_t(x1 - x0) * sizeof(Pel));
+      }
+    };
+    if (flags == nullptr)
+    {
+      writeBack(0, 0, width, height);
+      continue;
+    }
+    const int block = c == 0 ? lumaBlock : lumaBlock >> 1;
+    const int perRow = (width + block - 1) / block;
+    const int rows = (height + block - 1) / block;
     for (int by = 0; by < rows; by++)
     {
       for (int bx = 0; bx < perRow; bx++)
       {
         if (flags[by * perRow + bx] != 0)
         {
-          writeBack(m, bx * block, by * block, std::min(m.width, (bx + 1) * block), std::min(m.height, (by + 1) * block));
+          writeBack(bx * block, by * block, std::min(width, (bx + 1) * block), std::min(height, (by + 1) * block));
         }
       }
     }
   }
+}
+
+void TComNoiseSuppressor::applyToPicture(TComPic* pic, const TComSlice* slice)
+{
+  const TComPicSym* sym = pic->getPicSym();
+  if (sym->getNsEnabledFlag() == 0 && sym->getNsSecondFlag() == 0)
+  {
+    return;
+  }
+  const TComSPS& sps = sym->getSPS();
+  const int bitDepth = sps.getBitDepth(CHANNEL_TYPE_LUMA);
+  checkSupport(sps.getChromaFormatIdc(), bitDepth);
+  YuvPlaneBuffers buffers = copyPicturePlanes(*pic->getPicYuvRec());
+  const float sigma = sigmaForSlice(slice->getSliceQp(), slice->getSliceType() == I_SLICE, bitDepth);
+  runNoiseSuppressor(sigma, buffers, buffers, bitDepth);
+  applyDecision(buffers, pic);
+}
+
+void TComNoiseSuppressor::applyDecision(const YuvPlaneBuffers& filtered, TComPic* pic)
+{
+  TComPicSym* sym = pic->getPicSym();
+  TComPicYuv* rec = pic->getPicYuvRec();
+  if (sym->getNsEnabledFlag() == 0)
+  {
+    if (sym->getNsSecondFlag() != 0)
+    {
+      replacePictureBlocks(filtered, *rec, nullptr, 0);
+    }
+    return;
+  }
+  const int shift = sym->getNsCandidateIdx();
+  const int ctuSize = int(sym->getSPS().getCTUSize());
+  VEX_CHECK(shift >= 0 && shift <= 3 && (ctuSize >> (shift + 1)) > 0,
+            "Bitstream error: noise-suppressor block-size shift %d in the picture of POC %d", shift, pic->getPOC());
+  const int block = ctuSize >> shift;
+  const int numBlocks = ((filtered.lumaWidth + block - 1) / block) * ((filtered.lumaHeight + block - 1) / block);
+  VEX_CHECK(size_t(numBlocks) <= size_t(pic->getNumberOfCtusInFrame()) * NS_BLOCK_DECISIONS_PER_CTU,
+            "Bitstream error: %d noise-suppressor blocks exceed the picture's flags (POC %d)", numBlocks,
+            pic->getPOC());
+  replacePictureBlocks(filtered, *rec, sym->getNsBlockDecisions(0), block);
 }

@@ -17,6 +17,7 @@
 #include "YuvPlaneBuffers.h"
 
 class TComPic;
+class TComPicYuv;
 class TComSlice;
 
 static const int NS_SEARCH_RANGE = 18;     // also the luma padding margin
@@ -123,6 +124,18 @@ public:
   // block flags select, the partial edge blocks included. Chroma formats other than 4:2:0
   // and bit depths above 10 end the program with a message.
   static void applyToPicture(TComPic* pic, const TComSlice* slice);
+  // The picture's planes without margins (4:2:0): luma, then Cr as the first chroma plane
+  // and Cb as the second, as both programs hand them to the suppressor.
+  static YuvPlaneBuffers copyPicturePlanes(const TComPicYuv& pic);
+  // Writes the planes back into pic: whole planes when flags is null, else the blocks of
+  // lumaBlock luma samples whose flag (raster order) is set, with the chroma blocks of
+  // half that size at the same grid position; blocks at the right and bottom edges are
+  // cut by the picture.
+  static void replacePictureBlocks(const YuvPlaneBuffers& planes, TComPicYuv& pic, const int32_t* flags,
+                                   int lumaBlock);
+  // Replaces the parts of the picture's reconstruction that its TComPicSym fields select
+  // by the filtered planes (the step both programs share once the choice is known).
+  static void applyDecision(const YuvPlaneBuffers& filtered, TComPic* pic);
   // The sigma both programs derive from the slice QP, slice type and luma bit depth.
   static float sigmaForSlice(int sliceQp, bool intraSlice, int lumaBitDepth);
   // Ends the program unless the noise suppressor serves the format and bit depth.

@@ -218,6 +218,15 @@ public:
     assert(m_spliceIdx != nullptr && ctuRsAddr < getNumberOfCtusInFrame());
     m_spliceIdx[ctuRsAddr] = value;
   }
+  // Side of a refresh block of the background picture in luma samples (the CTU size
+  // the tool works with; chroma 4:2:0).
+  static const int BACKGROUND_BLOCK_SIZE = 128;
+  // This background picture starts as first's reconstruction (first's borders extended
+  // beforehand, margins copied), its CTUs re-initialised as intra without motion.
+  void startBackgroundFrom(TComPic& first);
+  // Copies into this background picture's reconstruction every refresh block whose
+  // splice index is spliceValue, from previous's reconstruction; then extends the borders.
+  void refreshBackgroundBlocks(const TComPic& previous, int spliceValue);
 
 private:
   bool usesBarcNetworks() const;

@@ -504,11 +504,10 @@ void TDecCu::xReconstructInter(TComDataCU* pCu)
   {
     m_pcTrQuant->invTransformInterTu(tu, ComponentID(c), resi, pred);
   }
-  const bool hasChroma = numComponents == 3;
-  if (pCu->getCbf(0, COMPONENT_Y) || (hasChroma && (pCu->getCbf(0, COMPONENT_Cb) || pCu->getCbf(0, COMPONENT_Cr))))
-  {
-    pred->addAndClip(pred, resi, width, height);
-  }
+  // Clipped to the picture's bounds with or without a coded residual, as the encoder
+  // reconstructs: under adaptive clipping a prediction from a reference picture of wider
+  // bounds may lie outside them (the residual is zero without coded block flags).
+  pred->addAndClip(pred, resi, width, height);
   for (int c = 0; c < numComponents; c++)
   {
     pred->storeComponentToPicture(ComponentID(c), pCu->getPic()->getPicYuvRec(), int(pCu->getCtuRsAddr()),

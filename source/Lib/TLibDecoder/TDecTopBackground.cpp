@@ -7,9 +7,6 @@
 
 namespace
 {
-// Side of a refresh block in luma samples; also the CTU size that the tool requires.
-const int BACKGROUND_BLOCK_SIZE = 128;
-
 TComPic* findPictureByPoc(TComPicList& pictures, int poc)
 {
   for (TComPic* pic : pictures)
@@ -20,17 +17,6 @@ TComPic* findPictureByPoc(TComPicList& pictures, int poc)
     }
   }
   return nullptr;
-}
-
-void copyPlaneBlock(const TComPicYuv& src, TComPicYuv& dst, ComponentID comp, int x, int y, int width, int height)
-{
-  const int stride = src.getStride(comp);
-  const Pel* from = src.getPlaneOrigin(comp) + y * stride + x;
-  Pel* to = dst.getPlaneOrigin(comp) + y * dst.getStride(comp) + x;
-  for (int row = 0; row < height; row++)
-  {
-    std::memcpy(to + row * dst.getStride(comp), from + row * stride, sizeof(Pel) * size_t(width));
-  }
 }
 }  // namespace
 
@@ -70,19 +56,7 @@ void TDecTop::createBackgroundPicture(TComSPS& sps, const TComPPS& pps)
     std::printf("Warning: no picture with POC 0 to start the background picture from\n");
     return;
   }
-  TComPicYuv* firstRec = first->getPicYuvRec();
-  firstRec->padBorders();
-  firstRec->setBorderExtension(true);
-  firstRec->copyTo(m_backgroundPic->getPicYuvRec(), MAX_NUM_COMPONENT, true);
-
-  for (uint32_t ctu = 0; ctu < m_backgroundPic->getNumberOfCtusInFrame(); ctu++)
-  {
-    TComDataCU* record = m_backgroundPic->getCtu(ctu);
-    record->startCtu(m_backgroundPic, ctu);
-    record->getCUMvField(REF_PIC_LIST_0)->resetAll();
-    record->getCUMvField(REF_PIC_LIST_1)->resetAll();
-    std::memset(record->getPredictionMode(), MODE_INTRA, record->getTotalNumPart());
-  }
+  m_backgroundPic->startBackgroundFrom(*first);
 }
 
 void TDecTop::refreshBackgroundPicture(int poc)
@@ -102,29 +76,5 @@ void TDecTop::refreshBackgroundPicture(int poc)
                 poc - 1);
     return;
   }
-  const int width = dst.getWidth(COMPONENT_Y);
-  const int height = dst.getHeight(COMPONENT_Y);
-  const uint32_t blocksPerRow = m_backgroundPic->getFrameWidthInCtus();
-  for (int y = 0; y < height; y += BACKGROUND_BLOCK_SIZE)
-  {
-    for (int x = 0; x < width; x += BACKGROUND_BLOCK_SIZE)
-    {
-      const uint32_t blockAddr = uint32_t(x / BACKGROUND_BLOCK_SIZE) + uint32_t(y / BACKGROUND_BLOCK_SIZE) * blocksPerRow;
-      if (m_backgroundPic->getSpliceIdx(blockAddr) != poc - 1)
-      {
-        continue;
-      }
-      const int w = std::min(BACKGROUND_BLOCK_SIZE, width - x);
-      const int h = std::min(BACKGROUND_BLOCK_SIZE, height - y);
-      copyPlaneBlock(src, dst, COMPONENT_Y, x, y, w, h);
-      if (dst.getChromaFormat() == CHROMA_420)
-      {
-        copyPlaneBlock(src, dst, COMPONENT_Cb, x / 2, y / 2, w / 2, h / 2);
-        copyPlaneBlock(src, dst, COMPONENT_Cr, x / 2, y / 2, w / 2, h / 2);
-      }
-    }
-  }
-  dst.setBorderExtension(false);
-  dst.padBorders();
-  dst.setBorderExtension(true);
+  m_backgroundPic->refreshBackgroundBlocks(*previous, poc - 1);
 }

@@ -3,6 +3,7 @@
 // access units. This holds the operations the encoder top drives; the coding loop
 // itself joins them with its own work.
 
+#include <array>
 #include <list>
 #include <string>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "TLibCommon/TComAlfTemporalStore.h"
 #include "TLibCommon/TComOutputBitstream.h"
 #include "TLibCommon/TComStats.h"
+#include "TLibCommon/YuvPlaneBuffers.h"
 #include "SEIEncoder.h"
 #include "TEncAnalyze.h"
 #include "SEIwrite.h"
@@ -33,6 +35,11 @@ class TEncSampleAdaptiveOffset;
 class TEncAdaptiveLoopFilter;
 class TEncRateCtrl;
 class TComOutputBitstream;
+
+// A clip pair {min, max} quantised as the slice header codes it: each bound shifted down
+// by ClipParam::cquantiz, capped at 2^(codedBits - cquantiz) - 1, shifted back and
+// clipped to [0, 2^bitDepth - 1].
+std::array<int32_t, 2> quantizeClipPair(const std::array<int32_t, 2>& pair, int codedBits, int bitDepth);
 
 // The POC modulo m (m > 0) in 0 .. m - 1, for negative POCs too.
 int pocLsb(int poc, int m);
@@ -227,8 +234,6 @@ protected:
   void xSetupReferenceStructure(TComSlice* slice, TComPic* pic, int gopEntry, int pocCurr, bool isField);
   void xSetupInterTools(TComSlice* slice, TComPic* pic, int gopEntry);
   void xDecideSlices(TComPic* pic, TComStats* stats);
-  void xRunLoopFilters(TComPic* pic, AccessUnitList& accessUnit, int gopEntry, uint32_t& totalBits,
-                       SEIMessages& leadingSeiMessages, SEIMessages& nestedSeiMessages);
   void xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* stats, uint32_t& totalBits,
                     uint32_t& binCount, uint32_t& vclBytes, DecodingUnitTallies& duData);
   // The temporal switching-point NAL types of step 15.
@@ -237,14 +242,63 @@ protected:
   // code yet.
   void xRefuseUnavailableStructures() const;
 
-  // ---- picture-level decisions served by the post-filter module; not built yet, so
-  // they decide nothing ----
-  void updateBackgroundPicture(TComPic* /*pic*/, TComSlice* /*slice*/) {}
-  void computeDeblockingMetric(TComPic* /*pic*/, uint32_t /*numSlices*/) {}
-  void decideNoiseSuppression(TComPic* /*pic*/, TComSlice* /*slice*/) {}
-  // True when the picture signals its own clip bounds (filled into clip).
-  bool decideClipBoundSignalling(TComPic* /*pic*/, ClipParam& /*clip*/) { return false; }
+  // The filter sequence on the reconstruction of a decided picture (slice 0's SPS decides
+  // each filter), the parameter sets and picture SEI messages packed on the way.
+  void xRunLoopFilters(TComPic* pic, AccessUnitList& accessUnit, int gopEntry, uint32_t& totalBits,
+                       SEIMessages& leadingSeiMessages, SEIMessages& nestedSeiMessages);
+  // The picture's clip record and g_ClipParam before its first slice is decided.
+  void xDecideClipBounds(TComPic* pic, const TComSlice* slice);
 
+public:
+  // ---- picture-level filter decisions (TEncGOPNoiseSuppression.cpp, TEncGOPBackground.cpp,
+  // TEncGOPDeblockingMetric.cpp, TEncGOPClip.cpp) ----
+
+  // Noise suppression after SAO: filters a copy of the reconstruction, chooses among the
+  // six candidates and replaces the chosen parts of the reconstruction.
+  void decideNoiseSuppression(TComPic* pic, TComSlice* slice);
+  // The choice of decideNoiseSuppression for the picture's reconstruction and its filtered
+  // planes: candidate 0 (nothing), 1 (whole picture) or 2..5 (blocks of CTU size >> (c - 2)),
+  // each priced with the slice writer's bins on rdCoder from slice's contexts and its luma
+  // SSD against the original (in 8-bit units). The first lowest cost wins. Fills the
+  // picture's TComPicSym fields and returns the candidate; the reconstruction is not touched.
+  static int chooseNoiseSuppression(TComPic* pic, TComSlice* slice, const YuvPlaneBuffers& filtered,
+                                    TEncEntropy* entropy, TEncSbac* rdCoder);
+  // Luma SSDs between org and each of rec and filtered, per block of blockSize in raster
+  // order (ceil divisions), each shifted right by 2 (bitDepth - 8).
+  static void measureBlockDistortions(const Pel* org, int orgStride, const Pel* rec, int recStride, const Pel* filtered,
+                                      int width, int height, int blockWidth, int blockHeight, int bitDepth,
+                                      std::vector<uint64_t>& recSsd, std::vector<uint64_t>& filteredSsd);
+
+  // Block-based background reference for the non-I picture pic (step of the reference
+  // set-up): prepares the background picture at POC 1, refreshes it with the blocks chosen
+  // at the previous picture and chooses the blocks of pic that refresh it next.
+  void updateBackgroundPicture(TComPic* pic, TComSlice* slice);
+  // QP of the refreshing CTUs: the configured qp lowered by up to 15 as more frames follow.
+  static int backgroundQp(int qp, int framesToBeEncoded, int poc);
+  // True when the 32x32 block at (x, y) of cur's original is textured and still against past's.
+  static bool isStaticTexturedBlock(const TComPicYuv& cur, const TComPicYuv& past, int x, int y);
+  // False when a refreshed neighbour of the 128x128 block at (x, y) of the background
+  // reconstruction meets cur's original at a visible seam where the background itself is flat.
+  static bool passesSeamTest(const TComPic& background, const TComPicYuv& curOrg, int x, int y);
+
+  // Deblocking offsets of every slice from the blockiness of the luma reconstruction.
+  void computeDeblockingMetric(TComPic* pic, uint32_t numSlices);
+  // The blockiness average at the edges of transform blocks of trSize; false (no value)
+  // when the picture holds fewer than two of them across or down.
+  static bool measureBlockiness(const Pel* luma, int stride, int width, int height, int trSize, int bitDepth, int qp,
+                                uint64_t& average);
+  // A slice's deblocking settings from a measured average, or the PPS values.
+  static void applyDeblockingMetric(TComSlice* slice, const TComPPS& pps, bool measured, uint64_t average);
+
+  // Adaptive clipping: bounds quantised with ClipParam::cquantiz as the slice header codes
+  // them, and the choice whether signalling them pays.
+  static void quantizeClipBounds(ClipParam& out, const ClipParam& in);
+  // The record to use: its enabled flag is clear when signalling does not pay.
+  static ClipParam decideClipBoundSignalling(const ClipParam& orgRange, int nearY, int nearC, double lambdaY,
+                                             double lambdaCb);
+  // ---- end of the picture-level filter decisions ----
+
+protected:
   TEncSlice* m_pcSliceEncoder = nullptr;
   TComPicList* m_pcListPic = nullptr;
   TEncEntropy* m_pcEntropyCoder = nullptr;

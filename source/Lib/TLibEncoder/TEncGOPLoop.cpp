@@ -24,18 +24,6 @@ bool isTrailingOrSwitching(NalUnitType type)
 {
   return type >= NAL_UNIT_CODED_SLICE_TRAIL_N && type <= NAL_UNIT_CODED_SLICE_STSA_R;
 }
-
-// The default clipping record: nothing signalled, the full range of each bit depth.
-ClipParam defaultClipParam(const TComSPS& sps)
-{
-  ClipParam clip;
-  const int maxY = (1 << sps.getBitDepth(CHANNEL_TYPE_LUMA)) - 1;
-  const int maxC = (1 << sps.getBitDepth(CHANNEL_TYPE_CHROMA)) - 1;
-  clip.setRange(COMPONENT_Y, 0, maxY);
-  clip.setRange(COMPONENT_Cb, 0, maxC);
-  clip.setRange(COMPONENT_Cr, 0, maxC);
-  return clip;
-}
 }  // namespace
 
 void TEncGOP::xRefuseUnavailableStructures() const
@@ -643,13 +631,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
       pic->getPicSym()->projectRefMotionFields();
     }
 
-    ClipParam clip = defaultClipParam(*slice->getSPS());
-    if (m_encTop->getClipParam().isActive && !decideClipBoundSignalling(pic, clip))
-    {
-      clip = defaultClipParam(*slice->getSPS());
-    }
-    pic->getClipParam() = clip;
-    g_ClipParam = clip;
+    xDecideClipBounds(pic, slice);
 
     xDecideSlices(pic, stats);
     duData.clear();

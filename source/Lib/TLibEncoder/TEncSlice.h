@@ -85,6 +85,11 @@ public:
   // clipped to the end of the starting tile.
   static void ctuRangeForSliceMode(uint32_t start, uint32_t& bound, bool& reachedTile, const TComPic* pic, int mode,
                                    uint32_t argument);
+  // The picture's noise-suppressor flags from its TComPicSym fields, as the first CTU of
+  // the picture carries them: the block-wise flag, then the block-size shift and one flag
+  // per block in raster order, or the picture-wide flag. The GOP coder's decision prices
+  // its candidates with the same call.
+  static void writeNoiseSuppressorFlags(TEncEntropy* entropy, TComPic* pic);
   // Sets the slice end and segment end of the current slice from its modes at its slice
   // and segment starts; start and bound receive the CTUs (tile scan) to code.
   void findSliceCtuRange(uint32_t& start, uint32_t& bound, TComPic* pic) const;

@@ -19,12 +19,7 @@
 #include "TEncCu.h"
 #include "TEncEntropy.h"
 
-namespace
-{
-// The picture's noise-suppressor flags, before the CU data of its first CTU: the
-// block-wise flag, then the block-size shift and one flag per block of the picture in
-// raster order, or the picture-wide flag.
-void writeNoiseSuppressorFlags(TEncEntropy* entropy, TComPic* pic)
+void TEncSlice::writeNoiseSuppressorFlags(TEncEntropy* entropy, TComPic* pic)
 {
   TComPicSym* picSym = pic->getPicSym();
   const TComSPS& sps = picSym->getSPS();
@@ -47,7 +42,6 @@ void writeNoiseSuppressorFlags(TEncEntropy* entropy, TComPic* pic)
     entropy->encodeContextFlag(flags[i] != 0 ? 1 : 0);
   }
 }
-}  // namespace
 
 void TEncSlice::writeSliceData(TComPic* pic, TComOutputBitstream* substreams, uint32_t& binCount,
                                AlfPictureParams* alfParams)
