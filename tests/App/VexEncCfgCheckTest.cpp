@@ -102,8 +102,17 @@ TEST(ParameterChecks, RefusedConfigurationsPrintEveryMessageAndExitWithOne)
       "****************************************************************************\n" },
     { { "--DecodingRefreshType=3" },
       "Error: When using RecoveryPointSEI messages as RA points, recoveryPointSEI must be enabled\n", "" },
-    { { "--RateControl", "--DeltaQpRD=1" },
+    { { "--RateControl", "--TargetBitrate=100000", "--DeltaQpRD=1" },
       "Error: Rate control cannot be used together with slice level multiple-QP optimization!\n\n", "" },
+    { { "--RateControl" }, "Error: TargetBitrate must be greater than 0 with RateControl\n", "" },
+    { { "--RateControl", "--TargetBitrate=100000", "--KeepHierarchicalBit=3" },
+      "Error: KeepHierarchicalBit must be 0, 1 or 2 with RateControl\n", "" },
+    { { "--RateControl", "--TargetBitrate=100000", "--KeepHierarchicalBit=-1" },
+      "Error: KeepHierarchicalBit must be 0, 1 or 2 with RateControl\n", "" },
+    { { "--RateControl", "--TargetBitrate=100000", "--SEIPictureTiming", "--FieldCoding" },
+      "Error: Rate control is not supported with field coding\n", "" },
+    { { "--RateControl", "--TargetBitrate=100000", "--TemporalSubsampleRatio=100" },
+      "Error: Rate control needs FrameRate / TemporalSubsampleRatio of at least 1 (rounded)\n", "" },
     { { "--SliceMode=2", "--SliceArgument=1500", "--DeltaQpRD=1" },
       "Error: Slice level multiple-QP optimization cannot be used with slices of a fixed number of bytes "
       "(SliceMode 2)!\n\n",
@@ -168,6 +177,7 @@ TEST(ParameterChecks, BoundaryValuesThatPass)
     { "--BBR=1", "-f", "50" },
     { "-dl", "Opencv" },
     { "--DLframework=Tensorflow" },
+    { "--RateControl", "--TargetBitrate=1", "--KeepHierarchicalBit=2", "--FrameRate=3", "--TemporalSubsampleRatio=2" },
   };
   for (const auto& args : cases)
   {
@@ -204,7 +214,7 @@ TEST(ParameterChecks, WarningsAndNoticesCorrectTheirSettings)
   EXPECT_FALSE(configure({ "--BBR=1", "-f", "50", "--DecodingRefreshType=1" })->m_bbr);
 
   cfg = configure({ "--TransquantBypassEnableFlag", "--CUTransquantBypassFlagForce", "--CrossComponentPrediction",
-                    "--Profile=main-RExt", "--RateControl", "--RCForceIntraQP", "--SEITempMotionConstrainedTileSets" },
+                    "--Profile=main-RExt", "--RateControl", "--TargetBitrate=100000", "--RCForceIntraQP", "--SEITempMotionConstrainedTileSets" },
                   &out, &err);
   EXPECT_FALSE(cfg->m_hadamardME);
   EXPECT_FALSE(cfg->m_crossComponentPrediction);

@@ -211,8 +211,28 @@ TEST(TEncCuQp, PcmRawBitsOfAnEightByEightCu)
   EXPECT_EQ(TEncCu::pcmRawBits(16, 8, CHROMA_420, 10, 8), (128u * (20 + 8)) >> 1);
 }
 
-TEST(TEncCuQp, RateControlIsRefused)
+TEST(TEncCuQp, RateControlSetsBothRangesToTheControllersCtuQp)
 {
-  EXPECT_EXIT(QpFixture([](TEncTop& top) { top.setRateControl(true); }), testing::ExitedWithCode(1),
-              "");
+  QpFixture f([](TEncTop& top) {
+    top.setRateControl(true);
+    top.setTargetBitrate(100000);
+    top.setFrameRate(30);
+    top.setFramesToBeEncoded(2);
+    top.setMaxDeltaQP(2);
+    top.setMaxCuDQPDepth(1);
+  });
+  const int base = f.sliceQp();
+  f.scene.top.getRateCtrl()->setCtuQp(base + 2);
+  f.temp->initTrialCU(0, base, false);
+  const CuTreeProbe::NodeQpRange r = f.scene.cu.xUnsplitQpRange(f.best, f.temp, 0, 64, 64, base);
+  EXPECT_EQ(r.minQp, base + 2);
+  EXPECT_EQ(r.maxQp, base + 2);
+  // Inside a quantisation group too, and for the split trial.
+  const CuTreeProbe::NodeQpRange inner = f.scene.cu.xUnsplitQpRange(f.best, f.temp, 1, 32, 16, base);
+  EXPECT_EQ(inner.minQp, base + 2);
+  int minQp = 0;
+  int maxQp = 0;
+  f.scene.cu.xSplitQpRange(f.temp, 0, 64, 64, base, minQp, maxQp);
+  EXPECT_EQ(minQp, base + 2);
+  EXPECT_EQ(maxQp, base + 2);
 }

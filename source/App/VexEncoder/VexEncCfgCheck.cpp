@@ -19,6 +19,7 @@
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComScalingList.h"
+#include "TLibEncoder/TEncRateCtrl.h"
 #include "VexEncCfg.h"
 
 namespace
@@ -908,6 +909,16 @@ void VexEncCfg::checkSeiAndRateControl(ParameterCheck& check)
   {
     std::printf("\nInitial QP for rate control is not specified. Reset not to use force intra QP!");
     m_rcForceIntraQP = false;
+  }
+  if (m_rateControl)
+  {
+    check.error(m_targetBitrate <= 0, "TargetBitrate must be greater than 0 with RateControl");
+    check.error(m_keepHierarchicalBit < 0 || m_keepHierarchicalBit > 2,
+                "KeepHierarchicalBit must be 0, 1 or 2 with RateControl");
+    check.error(m_fieldCoding, "Rate control is not supported with field coding");
+    // Rate control divides by this rate.
+    check.error(m_temporalSubsampleRatio > 0 && rateControlFrameRate(m_frameRate, m_temporalSubsampleRatio) < 1,
+                "Rate control needs FrameRate / TemporalSubsampleRatio of at least 1 (rounded)");
   }
   check.error(m_rateControl && m_deltaQpRD > 0,
               "Rate control cannot be used together with slice level multiple-QP optimization!\n");

@@ -161,14 +161,6 @@ void TEncCu::destroy()
 
 void TEncCu::init(TEncTop* top)
 {
-  // The CU decision would code every CTU at the rate controller's QP, which has no model
-  // behind it yet.
-  if (top->getRateControl())
-  {
-    std::printf("Error: RateControl is not supported yet\n");
-    std::fflush(stdout);
-    std::exit(1);
-  }
   m_pcEncCfg = top;
   m_pcPredSearch = top->getPredSearch();
   m_pcTrQuant = top->getTrQuant();

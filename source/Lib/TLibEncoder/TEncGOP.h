@@ -234,8 +234,15 @@ protected:
   void xSetupReferenceStructure(TComSlice* slice, TComPic* pic, int gopEntry, int pocCurr, bool isField);
   void xSetupInterTools(TComSlice* slice, TComPic* pic, int gopEntry);
   void xDecideSlices(TComPic* pic, TComStats* stats);
+  // headerBits receives the bits of the slice headers with their stored-context tables.
   void xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* stats, uint32_t& totalBits,
-                    uint32_t& binCount, uint32_t& vclBytes, DecodingUnitTallies& duData);
+                    uint32_t& binCount, uint32_t& vclBytes, DecodingUnitTallies& duData, uint32_t& headerBits);
+  // Rate control of a picture (TEncGOPRateCtrl.cpp): the picture's rate state, QP and
+  // lambdas before its slices are decided; returns the bits first estimated for it.
+  int xRateControlStartPicture(TComPic* pic, int gopEntry);
+  // The model and budget updates once the picture is written; totalBits counts its
+  // parameter sets and slice NAL units.
+  void xRateControlFinishPicture(TComPic* pic, int estimatedBits, uint32_t headerBits, uint32_t totalBits);
   // The temporal switching-point NAL types of step 15.
   NalUnitType xChooseSwitchingPointType(const TComSlice* slice, int gopEntry, NalUnitType type) const;
   // Ends the run with a message when the configuration asks for what the loop cannot

@@ -29,10 +29,6 @@ bool isTrailingOrSwitching(NalUnitType type)
 void TEncGOP::xRefuseUnavailableStructures() const
 {
   const char* unavailable = nullptr;
-  if (m_encTop->getRateControl())
-  {
-    unavailable = "rate control (RateControl)";
-  }
   // The parser reads the entry points before the stored-context table, which the writer
   // puts right after the header; until both agree, no picture has several substreams.
   const TComPPS& pps = *m_encTop->getPPS();
@@ -414,7 +410,7 @@ void TEncGOP::xRunLoopFilters(TComPic* pic, AccessUnitList& accessUnit, int gopE
 }
 
 void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* stats, uint32_t& totalBits,
-                           uint32_t& binCount, uint32_t& vclBytes, DecodingUnitTallies& duData)
+                           uint32_t& binCount, uint32_t& vclBytes, DecodingUnitTallies& duData, uint32_t& headerBits)
 {
   TComSlice* slice0 = pic->getSlice(0);
   const TComSPS& sps = *slice0->getSPS();
@@ -431,6 +427,7 @@ void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* 
 
   binCount = 0;
   vclBytes = 0;
+  headerBits = 0;
   for (uint32_t s = 0;; s++)
   {
     TComSlice* slice = pic->getSlice(s);
@@ -459,6 +456,7 @@ void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* 
 
     m_pcEntropyCoder->encodeSliceHeaderSyntax(slice);
     m_pcEntropyCoder->encodeStoredContextTable(slice, stats);
+    headerBits += nalu.m_Bitstream.getWrittenBitCount();
     slice->setStatsRecordIdx(reserveStatsEntry(int(slice->getSliceType()), slice->getSliceQp(), stats));
 
     slice->clearSubstreamSizes();
@@ -619,6 +617,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
 
     xSetupReferenceStructure(slice, pic, gopEntry, pocCurr, isField);
     xSetupInterTools(slice, pic, gopEntry);
+    const int rcEstimatedBits = m_encTop->getRateControl() ? xRateControlStartPicture(pic, gopEntry) : 0;
 
     // One substream per CTU row of each tile column with wavefronts, else per tile.
     const TComPicSym& picSym = *pic->getPicSym();
@@ -641,7 +640,8 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
 
     uint32_t binCount = 0;
     uint32_t vclBytes = 0;
-    xWriteSlices(pic, accessUnit, stats, totalBits, binCount, vclBytes, duData);
+    uint32_t headerBits = 0;
+    xWriteSlices(pic, accessUnit, stats, totalBits, binCount, vclBytes, duData, headerBits);
     insertPaddingBytes(pic->getSlice(0), pic, binCount, vclBytes, accessUnit.back()->m_nalUnitData,
                        m_encTop->getCabacZeroWordPaddingEnabled());
 
@@ -662,6 +662,10 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
     {
       static const char* const hashNames[] = { "", "MD5", "CRC", "Checksum" };
       std::printf(" [%s:%s]", hashNames[m_encTop->getDecodedPictureHashSEIEnabled()], digest.c_str());
+    }
+    if (m_encTop->getRateControl())
+    {
+      xRateControlFinishPicture(pic, rcEstimatedBits, headerBits, totalBits);
     }
 
     createPictureTimingSeiMessages(m_encTop->getEfficientFieldIRAPEnabled() ? gopEntry : 0, leadingSeiMessages,

@@ -433,8 +433,14 @@ int64_t TEncSlice::estimateIntraCostForRc(TComPic* pic, std::vector<int>& ctuCos
   const int shift = std::max(0, bitDepth - 8);
   const int64_t rounding = bitDepth > 8 ? int64_t(1) << (bitDepth - 9) : 0;
   ctuCosts.assign(picSym->getNumberOfCtusInFrame(), 0);
+  // Rate control asks before the decision pass has set the slice's end: the range follows
+  // from the slice mode, as the decision pass will find it.
+  const uint32_t startTs = slice->getSliceCurStartCtuTsAddr();
+  uint32_t endTs = 0;
+  bool reachedTile = false;
+  ctuRangeForSliceMode(startTs, endTs, reachedTile, pic, slice->getSliceMode(), slice->getSliceArgument());
   int64_t total = 0;
-  for (uint32_t ts = slice->getSliceCurStartCtuTsAddr(); ts < slice->getSliceCurEndCtuTsAddr(); ts++)
+  for (uint32_t ts = startTs; ts < endTs; ts++)
   {
     const uint32_t rs = picSym->getCtuTsToRsAddrMap(ts);
     const int x = int(rs % picSym->getFrameWidthInCtus()) * ctuSize;

@@ -137,6 +137,11 @@ protected:
   // At the picture's first CTU of a P or B slice whose store slot is live, every context
   // of coder takes the stored state of the slice's load entry as both estimates.
   static void injectStoredStates(TEncSbac* coder, const TComSlice* slice);
+  // Rate control of one CTU: its lambda to the RD cost and the quantiser and its QP to
+  // the controller; returns the lambda the RD cost had before.
+  double xRateControlCtuStart(const TComPic* pic, const TComSlice* slice);
+  // The CTU's bits, QP and lambda to the controller; the RD cost gets sliceLambda back.
+  void xRateControlCtuFinish(const TComSlice* slice, const TComDataCU* ctu, uint32_t bits, double sliceLambda);
 
   TComPicYuv* m_apcPicYuvPred = nullptr;
   TComPicYuv* m_apcPicYuvResi = nullptr;

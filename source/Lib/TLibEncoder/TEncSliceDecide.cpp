@@ -13,6 +13,7 @@
 #include "TLibCommon/TComBitCounter.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComRdCost.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComStats.h"
 #include "TLibCommon/TComTrQuant.h"
@@ -20,6 +21,7 @@
 #include "TEncCfg.h"
 #include "TEncCu.h"
 #include "TEncEntropy.h"
+#include "TEncRateCtrl.h"
 
 void TEncSlice::ctuRangeForSliceMode(uint32_t start, uint32_t& bound, bool& reachedTile, const TComPic* pic, int mode,
                                      uint32_t argument)
@@ -229,6 +231,7 @@ void TEncSlice::decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fas
     ctuCoder->loadContexts(&m_lastSliceSegmentEndContextState);
   }
 
+  const bool rateControl = m_pcCfg->getRateControl();
   const int* qpMap = slice->getCtuQpMap();
   const TComPic* backgroundPic = sps->getPicBg();
   TEncBinCABAC* goOnBins = m_pcRDGoOnSbacCoder->getEncBinIf()->getCabacCoder();
@@ -264,6 +267,7 @@ void TEncSlice::decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fas
     m_pcRDGoOnSbacCoder->load(ctuCoder);
     goOnBins->setBinCountingEnabled(true);
 
+    const double sliceLambda = rateControl ? xRateControlCtuStart(pic, slice) : 0.0;
     if (background && qpMap != nullptr)
     {
       const int delta = rs == 0 ? slice->getSliceQp() - qpMap[0] : qpMap[rs - 1] - qpMap[rs];
@@ -319,6 +323,10 @@ void TEncSlice::decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fas
     {
       m_entropyCodingSyncContextState.loadContexts(ctuCoder);
     }
+    if (rateControl)
+    {
+      xRateControlCtuFinish(slice, ctu, ctuBits, sliceLambda);
+    }
     m_uiPicTotalBits += ctuBits;
     m_dPicRdCost += ctu->getTotalCost();
     m_uiPicDist += ctu->getTotalDistortion();
@@ -347,4 +355,54 @@ void TEncSlice::decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fas
   }
   ctuCoder->setOutputBitstream(nullptr);
   m_pcRDGoOnSbacCoder->setOutputBitstream(nullptr);
+}
+
+double TEncSlice::xRateControlCtuStart(const TComPic* pic, const TComSlice* slice)
+{
+  TEncRcPicture& rcPic = *m_pcRateCtrl->getRCPic();
+  const double sliceLambda = m_pcRdCost->getLambda();
+  int qp = slice->getSliceQp();
+  if ((!pic->getSlice(0)->isIntra() || !m_pcCfg->getForceIntraQP()) && m_pcCfg->getLCULevelRC())
+  {
+    const double bpp = rcPic.lcuTargetBpp(slice->getSliceType());
+    double lambda = 0.0;
+    if (slice->isIntra())
+    {
+      lambda = rcPic.clipLcuLambda(bpp, slice->getSliceQp(), qp);
+    }
+    else
+    {
+      lambda = rcPic.lcuLambdaFromBpp(bpp);
+      qp = rcPic.lcuQpFromLambda(lambda, slice->getSliceQp());
+    }
+    qp = Clip3(-slice->getSPS()->getQpBDOffset(CHANNEL_TYPE_LUMA), MAX_QP, qp);
+    TEncRateCtrl::requireFiniteLambda(lambda, "CTU");
+    m_pcRdCost->setLambdaAndMotionCost(lambda);
+    const double chromaLambda = lambda / m_pcRdCost->getChromaDistortionWeight();
+    m_pcTrQuant->setComponentLambda(COMPONENT_Y, lambda);
+    m_pcTrQuant->setComponentLambda(COMPONENT_Cb, chromaLambda);
+    m_pcTrQuant->setComponentLambda(COMPONENT_Cr, chromaLambda);
+    m_pcTrQuant->setLambda(lambda);
+  }
+  m_pcRateCtrl->setCtuQp(qp);
+  return sliceLambda;
+}
+
+void TEncSlice::xRateControlCtuFinish(const TComSlice* slice, const TComDataCU* ctu, uint32_t bits, double sliceLambda)
+{
+  // A CTU of skipped CUs only says nothing about the QP.
+  int actualQp = TEncRateCtrl::RC_INVALID_QP;
+  for (uint32_t idx = 0; idx < ctu->getPic()->getNumPartitionsInCtu(); idx++)
+  {
+    if (ctu->getPredictionMode(idx) != MODE_NONE && ctu->getSkipFlag(idx) == 0)
+    {
+      actualQp = ctu->getQP(CHANNEL_TYPE_LUMA, 0);
+      break;
+    }
+  }
+  const double ctuLambda = m_pcRdCost->getLambda();
+  m_pcRdCost->setLambdaAndMotionCost(sliceLambda);
+  TEncRcPicture& rcPic = *m_pcRateCtrl->getRCPic();
+  rcPic.updateAfterLcu(rcPic.getLCUCoded(), int(bits), actualQp, ctuLambda,
+                       !slice->isIntra() && m_pcCfg->getLCULevelRC());
 }

@@ -53,7 +53,7 @@ void TEncTop::create()
   if (getRateControl())
   {
     m_cRateCtrl.init(getFramesToBeEncoded(), getTargetBitrate(),
-                     int(double(getFrameRate()) / double(getTemporalSubsampleRatio()) + 0.5), getGOPSize(),
+                     rateControlFrameRate(getFrameRate(), getTemporalSubsampleRatio()), getGOPSize(),
                      getSourceWidth(), getSourceHeight(), int(ctuSize), int(getMaxCUHeight()),
                      getKeepHierarchicalBit(), getUseLCUSeparateModel(), &m_GOPList[0]);
   }
