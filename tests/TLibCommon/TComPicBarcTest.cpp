@@ -7,6 +7,7 @@
 #include "NetTestSupport.h"
 #include "StandInModels.h"
 #include "common/ClipParamScope.h"
+#include "common/StandInModelFolder.h"
 #include "TLibCommon/TComBarcNetworks.h"
 #include "TLibCommon/TComBlockUpsample.h"
 #include "TLibCommon/TComDataCU.h"
@@ -103,15 +104,9 @@ namespace
 class TComPicBarcTest : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_clip.setBitDepthRange(10);
-    m_savedCwd = std::filesystem::current_path();
-    m_runDir = tempPath("barc_run");
-    std::filesystem::create_directories(m_runDir + "/CaffeModel");
-    ASSERT_TRUE(vexmodel::writeStandInModels(m_runDir + "/CaffeModel"));
-    std::filesystem::current_path(m_runDir);
-  }
+  // First member: the pictures and networks go before the folder does.
+  StandInModelFolder m_models{ "barc_run" };
+  void SetUp() override { m_clip.setBitDepthRange(10); }
   void TearDown() override
   {
     if (m_pic != nullptr)
@@ -119,7 +114,6 @@ protected:
       m_pic->destroy();
       delete m_pic;
     }
-    std::filesystem::current_path(m_savedCwd);
   }
 
   TComPic& makePicture(int width, int height, const std::string& framework, int qp, bool barc = true)
@@ -159,8 +153,6 @@ protected:
   TComConvNet m_downscaler;
   TComPic* m_pic = nullptr;
   ClipParamScope m_clip;
-  std::filesystem::path m_savedCwd;
-  std::string m_runDir;
 };
 
 const Pel UNTOUCHED = -7;
@@ -179,15 +171,28 @@ TEST_F(TComPicBarcTest, DownScalesTheOriginalInTiles)
     std::mt19937 rng(seed);
     TComPic& pic = makePicture(531, 70, framework, 37);
     fillOriginal(rng);
-    TComPicYuv* half = pic.getPicYuv(TComPic::PIC_YUV_HALF_ORG);
+    TComPicYuv* half = pic.getPicYuvCnnHalfOrg();
+    ASSERT_NE(half, nullptr);
     const int halfStride = half->getStride(COMPONENT_Y);
     Pel* halfOrigin = half->getPlaneOrigin(COMPONENT_Y);
+    // The fixed-filter half-resolution original is a picture of its own, which the
+    // network leaves as it is.
+    TComPicYuv* fixedHalf = pic.getPicYuvHalfOrg();
+    ASSERT_NE(fixedHalf, half);
     for (int y = 0; y < 36; y++)
     {
       std::fill(halfOrigin + y * halfStride, halfOrigin + y * halfStride + 300, UNTOUCHED);
+      Pel* fixedRow = fixedHalf->getPlaneOrigin(COMPONENT_Y) + y * fixedHalf->getStride(COMPONENT_Y);
+      std::fill(fixedRow, fixedRow + 300, UNTOUCHED);
     }
     pic.initBarcNetworks();
     pic.downScaleOrgCRCNN();
+    EXPECT_EQ(fixedHalf->getPlaneOrigin(COMPONENT_Y)[17 * fixedHalf->getStride(COMPONENT_Y) + 100], UNTOUCHED);
+    // Reduced blocks are decided against the fixed-filter one unless the trial says so.
+    EXPECT_EQ(pic.getPicYuvReducedOrg(), fixedHalf);
+    pic.useCnnReducedOrg(true);
+    EXPECT_EQ(pic.getPicYuvReducedOrg(), half);
+    pic.useCnnReducedOrg(false);
 
     const TComPicYuv* org = pic.getPicYuv(TComPic::PIC_YUV_ORG);
     const int stride = org->getStride(COMPONENT_Y);

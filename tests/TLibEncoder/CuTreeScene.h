@@ -44,6 +44,7 @@ struct CheckCall
   int qp;            // the trial CU's QP
   bool lossless;     // the trial CU's transquant-bypass flag
   int mvPrecision;   // inter checks
+  bool reduced = false;  // the trial CU is a block of a reduced-resolution CTU
 };
 
 // What a stand-in check makes of the trial: prediction mode, skip, residual and cost
@@ -69,6 +70,7 @@ public:
   using TEncCu::xComputeAdaptiveQp;
   using TEncCu::xLumaLevelDeltaQp;
   using TEncCu::xSearchCuTree;
+  using TEncCu::xSetReducedResolutionLambda;
   using TEncCu::xSplitQpRange;
   using TEncCu::xUnsplitQpRange;
 
@@ -150,7 +152,8 @@ private:
   FakeTrial run(CheckKind kind, TComDataCU*& best, TComDataCU*& temp, int precision)
   {
     const CheckCall call{ kind,          temp->getCUPelX(),       temp->getCUPelY(), temp->getWidth(0),
-                          temp->getHeight(0), temp->getQP(0), temp->getCUTransquantBypass(0) != 0, precision };
+                          temp->getHeight(0), temp->getQP(0), temp->getCUTransquantBypass(0) != 0, precision,
+                          temp->isReducedResolution(CHANNEL_TYPE_LUMA) };
     calls.push_back(call);
     const FakeTrial t = trialOf(call);
     if (t.cost >= MAX_DOUBLE)
@@ -229,7 +232,8 @@ public:
     cu.init(&top);
 
     pic = std::make_unique<TEncPic>();
-    pic->create(*top.getSPS(), *top.getPPS(), top.getPPS()->getMaxCuDQPDepth() + 1);
+    pic->create(*top.getSPS(), *top.getPPS(), top.getPPS()->getMaxCuDQPDepth() + 1, top.getUpsamplingNet(),
+                top.getDownscalingNet());
     vextest::fillPicture(pic->getPicYuvOrg(), sceneTexture(o.bitDepth, o.seed));
     top.getGOPEncoder()->chooseGopSize(0, 1, false);
     top.getSliceEncoder()->prepareSlice(pic.get(), 0, 0, 0, slice, false);
@@ -303,6 +307,15 @@ public:
     return ctu;
   }
   uint32_t numCtus() const { return pic->getNumberOfCtusInFrame(); }
+  // The half-resolution originals of an I picture with reduced-resolution CTUs, as the
+  // slice coder makes them: the fixed-filter one, then the networks loaded (from
+  // ./CaffeModel/) and the network's one.
+  void prepareReducedResolution()
+  {
+    downsampleLumaPicture2to1(pic->getPicYuvOrg(), pic->getPicYuvHalfOrg());
+    pic->initBarcNetworks();
+    pic->downScaleOrgCRCNN();
+  }
 
   SceneOptions options;
   vextest::ClipParamScope clipScope;  // reconstructions clip to the bit depth

@@ -199,7 +199,9 @@ TEST_F(EncTopIntake, AdaptiveQpPicturesCarryOneLayerMoreThanTheDeltaQpDepth)
   const TEncPic* pic = dynamic_cast<const TEncPic*>(top.getListPic()->front());
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(pic->getNumAqLayers(), 2u);
-  EXPECT_EQ(pic->getUpsamplingNet(), nullptr);
+  // They run the reduced-resolution networks like every other picture of the encoder.
+  EXPECT_EQ(pic->getUpsamplingNet(), top.getUpsamplingNet());
+  EXPECT_EQ(pic->getDownscalingNet(), top.getDownscalingNet());
   // Analysed on arrival: a black picture has activity 1 everywhere (0 before).
   EXPECT_EQ(pic->getAqLayer(1)->getNumAQPartInWidth(), 2u);
   EXPECT_DOUBLE_EQ(pic->getAqLayer(0)->getAvgActivity(), 1.0);

@@ -3,6 +3,7 @@
 // block-adaptive resolution coding (the TComPic operations that run them are in
 // TComPicBarc.cpp).
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ std::vector<BarcTile> barcTiles(int width, int height, int tileSize, int minRema
 // A network output value (sample / 1023) as a luma sample: trunc(1023 v + 0.5), clipped
 // to the luma bounds of g_ClipParam (also for values out of any range).
 Pel barcNetworkValueToLuma(double v);
+
+// The luma QP of a CU in a CTU coded at reduced resolution: 7 below qp, and not below
+// -qpBdOffset, the lowest QP the quantiser tables serve. The encoder decides with it and
+// the decoder derives it, so both use this one rule.
+static const int BARC_REDUCED_QP_OFFSET = 7;
+inline int reducedResolutionQp(int qp, int qpBdOffset) { return std::max(qp - BARC_REDUCED_QP_OFFSET, -qpBdOffset); }
 
 // How a CTU's luma reaches full resolution after an I picture is coded.
 enum BarcCtuUpsampling : uint8_t

@@ -82,6 +82,15 @@ void TComPic::create(const TComSPS& sps, const TComPPS& pps, TComConvNet* upsamp
   {
     buffer = createPicture(buffer, sps);
   }
+  if (sps.getUseBarcIntraLuma())
+  {
+    m_cnnHalfOrg = createPicture(m_cnnHalfOrg, sps);
+  }
+  else
+  {
+    releasePicture(m_cnnHalfOrg);
+  }
+  m_useCnnReducedOrg = false;
   for (int phase = 1; phase < NUM_QUARTER_PHASES * NUM_QUARTER_PHASES; phase++)
   {
     if (sps.getUseInterKLT() != 0)
@@ -105,6 +114,8 @@ void TComPic::destroy()
   {
     releasePicture(buffer);
   }
+  releasePicture(m_cnnHalfOrg);
+  m_useCnnReducedOrg = false;
   for (TComPicYuv*& phase : m_phasePictures)
   {
     releasePicture(phase);

@@ -30,7 +30,7 @@ public:
     PIC_YUV_TRUE_ORG = 2,      // the input frame as read; quality figures are measured against it
     PIC_YUV_WORK = 3,          // work picture of the encoder's CU decision
     PIC_YUV_REDUCED_REC = 4,   // reduced-resolution reconstruction (half-size picture in its top-left quarter)
-    PIC_YUV_HALF_ORG = 5,      // half-resolution original (top-left quarter)
+    PIC_YUV_HALF_ORG = 5,      // half-resolution original by the fixed 2:1 filter (top-left quarter)
     NUM_PIC_YUV = 6
   };
 
@@ -130,6 +130,18 @@ public:
   TComPicYuv* getPicYuvWork() const { return m_apcPicYuv[PIC_YUV_WORK]; }
   TComPicYuv* getPicYuvReducedRec() const { return m_apcPicYuv[PIC_YUV_REDUCED_REC]; }
   TComPicYuv* getPicYuvHalfOrg() const { return m_apcPicYuv[PIC_YUV_HALF_ORG]; }
+  // The half-resolution original of the down-scaling network (top-left quarter), kept
+  // apart from the fixed-filter one so that neither overwrites the other. Allocated
+  // only when the SPS enables block-adaptive resolution for intra luma, else null.
+  TComPicYuv* getPicYuvCnnHalfOrg() const { return m_cnnHalfOrg; }
+  // The half-resolution original that reduced-resolution blocks are decided against:
+  // the fixed-filter one, or the network one while the encoder's reduced-resolution
+  // trial codes its network candidate (useCnnReducedOrg).
+  TComPicYuv* getPicYuvReducedOrg() const
+  {
+    return m_useCnnReducedOrg ? m_cnnHalfOrg : m_apcPicYuv[PIC_YUV_HALF_ORG];
+  }
+  void useCnnReducedOrg(bool cnn) { m_useCnnReducedOrg = cnn && m_cnnHalfOrg != nullptr; }
   // Pre-interpolated luma at quarter-sample phase (phaseY, phaseX); (0, 0) is the
   // reconstruction. Null when the SPS does not enable the inter KLT.
   TComPicYuv* getPhasePicture(int phaseY, int phaseX) const;
@@ -153,9 +165,9 @@ public:
   // the SPS, the up-sampler's weights by the slice QP's class. A network already loaded
   // from the same files is kept.
   void initBarcNetworks();
-  // Fills the top-left quarter of the half-resolution original from the original, in
-  // network runs over tiles of at most 512 x 512 samples; an odd last column or row is
-  // left out. Nothing when the tool is off.
+  // Fills the top-left quarter of the network's half-resolution original from the
+  // original, in network runs over tiles of at most 512 x 512 samples; an odd last
+  // column or row is left out. Nothing when the tool is off.
   void downScaleOrgCRCNN();
   // cnnDownsampleTile: one run of the down-scaler on a width x height block (strides in
   // samples), writing width/2 x height/2 luma samples clipped to the luma ClipParam bounds.
@@ -163,6 +175,22 @@ public:
   // cnnUpsampleTile: one run of the up-sampler on a width x height block, writing
   // 2 width x 2 height values, each the network output + 0.5, i.e. sample / 1023.
   void cnnUpsampleTile(const Pel* src, double* dst, int srcStride, int dstStride, int width, int height);
+  // Per-CTU steps of both programs, on the luma of CTU ctuRsAddr. A CTU's half-size
+  // block lies at its half-resolution position in the reduced-resolution
+  // reconstruction; its reduced tree is reconstructed into the top-left quarter of its
+  // area of the reconstruction. Sizes are visible samples (halfWidth = visible width / 2).
+  // The reduced reconstruction into the half-resolution reconstruction.
+  void copyReducedCtuToHalfResolution(uint32_t ctuRsAddr, int halfWidth, int halfHeight);
+  // The half-size block up-sampled into the CTU's area of the reconstruction by the fixed
+  // filter, reading the samples above and to the left where the CTU has picture there.
+  void upsampleReducedCtuFixed(uint32_t ctuRsAddr, int halfWidth, int halfHeight);
+  // The same by the up-sampling network; values is a work area of MAX_CU_SIZE x
+  // MAX_CU_SIZE doubles (row stride MAX_CU_SIZE).
+  void upsampleReducedCtuNetwork(uint32_t ctuRsAddr, int halfWidth, int halfHeight, double* values);
+  // The width x height luma of the CTU's reconstruction down-scaled by the network into
+  // its half-size block.
+  void downsampleCtuNetwork(uint32_t ctuRsAddr, int width, int height);
+
   // Writes the full-resolution luma of every CTU coded at reduced resolution into the
   // reconstruction from the reduced-resolution reconstruction: by the network (in tiles of
   // 128 x 128) where the CTU's CNN up-sampling flag is set, else by the fixed filter.
@@ -241,6 +269,8 @@ private:
   bool m_bIsLongTerm;
   TComPicSym m_picSym;
   TComPicYuv* m_apcPicYuv[NUM_PIC_YUV];
+  TComPicYuv* m_cnnHalfOrg = nullptr;
+  bool m_useCnnReducedOrg = false;
   TComConvNet* m_upsamplingNet;
   TComConvNet* m_downscalingNet;
   TComPicYuv* m_pcPicYuvPred;

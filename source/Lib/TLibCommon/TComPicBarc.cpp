@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "TComBarcNetworks.h"
+#include "TComBlockUpsample.h"
 #include "TComConvNet.h"
 #include "TComDataCU.h"
 #include "TComSlice.h"
+#include "TComUtils.h"
 
 namespace
 {
@@ -111,7 +113,8 @@ void TComPic::downScaleOrgCRCNN()
     return;
   }
   const TComPicYuv* org = getPicYuv(PIC_YUV_ORG);
-  TComPicYuv* half = getPicYuv(PIC_YUV_HALF_ORG);
+  TComPicYuv* half = m_cnnHalfOrg;
+  assert(half != nullptr);
   const int stride = org->getStride(COMPONENT_Y);
   const int halfStride = half->getStride(COMPONENT_Y);
   const int width = org->getWidth(COMPONENT_Y) & ~1;
@@ -143,4 +146,52 @@ void TComPic::upsampleReducedPicture()
                       [this](const Pel* src, double* dst, int srcStride, int dstStride, int width, int height) {
                         cnnUpsampleTile(src, dst, srcStride, dstStride, width, height);
                       });
+}
+
+void TComPic::copyReducedCtuToHalfResolution(uint32_t ctuRsAddr, int halfWidth, int halfHeight)
+{
+  const TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
+  TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
+  copyBlockBytes(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0),
+                 half->getStride(COMPONENT_Y) * int(sizeof(Pel)),
+                 rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), rec->getStride(COMPONENT_Y) * int(sizeof(Pel)),
+                 halfWidth * int(sizeof(Pel)), halfHeight);
+}
+
+void TComPic::upsampleReducedCtuFixed(uint32_t ctuRsAddr, int halfWidth, int halfHeight)
+{
+  TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
+  TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
+  const bool hasAbove = ctuRsAddr >= m_uiFrameWidthInCtus;
+  const bool hasLeft = ctuRsAddr % m_uiFrameWidthInCtus != 0;
+  upsampleBlock2x(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), half->getStride(COMPONENT_Y),
+                  rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr)), rec->getStride(COMPONENT_Y), halfWidth, halfHeight,
+                  hasAbove, hasLeft, COMPONENT_Y);
+}
+
+void TComPic::upsampleReducedCtuNetwork(uint32_t ctuRsAddr, int halfWidth, int halfHeight, double* values)
+{
+  assert(2 * halfWidth <= MAX_CU_SIZE && 2 * halfHeight <= MAX_CU_SIZE);
+  TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
+  TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
+  cnnUpsampleTile(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), values, half->getStride(COMPONENT_Y),
+                  MAX_CU_SIZE, halfWidth, halfHeight);
+  Pel* dst = rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr));
+  const int stride = rec->getStride(COMPONENT_Y);
+  for (int y = 0; y < 2 * halfHeight; y++)
+  {
+    for (int x = 0; x < 2 * halfWidth; x++)
+    {
+      dst[y * stride + x] = barcNetworkValueToLuma(values[y * MAX_CU_SIZE + x]);
+    }
+  }
+}
+
+void TComPic::downsampleCtuNetwork(uint32_t ctuRsAddr, int width, int height)
+{
+  const TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
+  TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
+  cnnDownsampleTile(rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0),
+                    half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), rec->getStride(COMPONENT_Y),
+                    half->getStride(COMPONENT_Y), width, height);
 }

@@ -239,6 +239,10 @@ public:
   void setUseBarcIntraChroma(bool b) { m_useBarcIntraChroma = b; }
   bool getUseBarcIntraLuma() const { return m_useBarcIntraLuma; }
   void setUseBarcIntraLuma(bool b) { m_useBarcIntraLuma = b; }
+  // I-slice CTUs may be coded at reduced resolution, and both programs run the networks
+  // for them: BarcIntraLuma with a CTU of 128 (the work areas of the reduced-resolution
+  // steps are 128 x 128).
+  bool getUseReducedResolutionCtus() const { return m_useBarcIntraLuma && getCTUSize() == 128; }
   bool getUseFrameBasedFRUC() const { return m_useFrameBasedFRUC; }
   void setUseFrameBasedFRUC(bool b) { m_useFrameBasedFRUC = b; }
   bool getUseRRCNS() const { return m_useRRCNS; }

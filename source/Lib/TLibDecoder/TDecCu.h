@@ -90,6 +90,19 @@ protected:
   void xReconstructIntra(TComDataCU* pCu);
   void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);
   void xDecodePcmTexture(TComDataCU* pCu);
+  // Reduced-resolution CTUs exist only with this CTU size.
+  static const uint32_t REDUCED_RESOLUTION_CTU_SIZE = 128;
+  // The component's samples of the CU also go to the half-resolution reconstruction: the
+  // luma tree of a reduced-resolution CTU.
+  static bool xWritesHalfResolution(const TComDataCU* cu, ComponentID compID);
+  static void xVisibleCtuSize(const TComDataCU* pCtu, int& width, int& height);
+  // After the reduced luma tree: its half-size reconstruction into the half-resolution
+  // picture, and the CTU's full-resolution luma by the network (BarcIntraLuma and the
+  // CTU's CNN flag set) or by the fixed filter.
+  void xRestoreReducedCtu(TComDataCU* pCtu);
+  // After the luma tree of a full-resolution I-slice CTU: its half-size luma, by the
+  // down-scaling network with BarcIntraLuma, else by the fixed 2:1 filter.
+  void xDownsampleCtuToHalfResolution(TComDataCU* pCtu);
   void xSaveLosslessSamples(TComDataCU* pCu);
   void xSetStreamError(const char* message)
   {
@@ -121,5 +134,7 @@ protected:
   MvRefPair* m_pMvFieldSP[NUM_SUB_PU_SETS] = {};
   uint8_t* m_phInterDirSP[NUM_SUB_PU_SETS] = {};
   std::vector<uint8_t> m_workBuffer;
+  // Up-sampling network output of one CTU (MAX_CU_SIZE x MAX_CU_SIZE, sample / 1023).
+  std::vector<double> m_cnnUpsampleValues;
   const char* m_streamError = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "TDecEntropy.h"
+#include "TLibCommon/TComBarcNetworks.h"
 #include "TLibCommon/TComCabacSyntax.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
@@ -539,7 +540,8 @@ void TDecCu::xDecodeLeafCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
 
   if (luma && pCtu->isReducedResolution(CHANNEL_TYPE_LUMA))
   {
-    pCtu->fillQPInRect(pCtu->getQP(uiAbsPartIdx) - 7, uiAbsPartIdx, uiWidth, uiHeight);
+    pCtu->fillQPInRect(reducedResolutionQp(pCtu->getQP(uiAbsPartIdx), sps->getQpBDOffset(CHANNEL_TYPE_LUMA)),
+                       uiAbsPartIdx, uiWidth, uiHeight);
   }
   reader->parsePredModeFlag(pCtu, uiAbsPartIdx);
   if (pCtu->isIntra(uiAbsPartIdx) && sps->getUsePCM() && uiWidth >= (1u << sps->getPCMLog2MinSize()) &&

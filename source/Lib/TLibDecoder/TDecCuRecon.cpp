@@ -1,15 +1,18 @@
 // TDecCu: the second walk of a CTU's coding trees, from the data the parse stored:
 // intra and PCM CUs, and inter CUs with regular, sub-PU, FRUC or affine merge or with
 // (affine) AMVP motion, are reconstructed into the picture, and lossless CUs keep their
-// samples for the in-loop filters. The tools whose reconstruction is not built yet
-// (reduced-resolution CTUs, the template KLT, merge-complex motion) stop the slice with a
-// message naming them, so that no picture is passed off as decoded.
+// samples for the in-loop filters. I-slice CTUs keep their half-size luma in the
+// half-resolution reconstruction, which reduced-resolution CTUs take their intra
+// references from and are brought back to full resolution from. The tools whose
+// reconstruction is not built yet (the template KLT, merge-complex motion) stop the slice
+// with a message naming them, so that no picture is passed off as decoded.
 
 #include "TDecCu.h"
 
 #include <algorithm>
 #include <cassert>
 
+#include "TLibCommon/TComBlockDownsample.h"
 #include "TLibCommon/TComCabacSyntax.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
@@ -21,6 +24,7 @@
 #include "TLibCommon/TComTrQuant.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComSlice.h"
+#include "TLibCommon/TComUtils.h"
 
 void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
 {
@@ -35,12 +39,23 @@ void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
   startTree(CHANNEL_TYPE_LUMA);
   if (pCtu->isReducedResolution(CHANNEL_TYPE_LUMA))
   {
-    xSetStreamError("reduced-resolution CTUs cannot be reconstructed yet");
-    return;
+    // The half-resolution steps work on areas of 128 x 128.
+    if (ctuSize != REDUCED_RESOLUTION_CTU_SIZE)
+    {
+      xSetStreamError("reduced-resolution CTUs need a CTU size of 128");
+      return;
+    }
+    xDecompressCuTree(pCtu, 0, 1, ctuSize / 2, ctuSize / 2);
+    xRestoreReducedCtu(pCtu);
   }
   else
   {
     xDecompressCuTree(pCtu, 0, 0, ctuSize, ctuSize);
+    // Only reduced CTUs, which exist with 128 CTUs only, read the half-resolution picture.
+    if (slice->isIntra() && ctuSize == REDUCED_RESOLUTION_CTU_SIZE)
+    {
+      xDownsampleCtuToHalfResolution(pCtu);
+    }
   }
   if (slice->isIntra())
   {
@@ -203,6 +218,13 @@ void TDecCu::xDecodePcmTexture(TComDataCU* pCu)
         dst[row * stride + col] = Pel(samples[row * width + col] << shift);
       }
     }
+    if (xWritesHalfResolution(pCu, comp))
+    {
+      TComPicYuv* half = pCu->getPic()->getPicYuvReducedRec();
+      copyBlockBytes(half->getHalfResSampleAddr(comp, int(pCu->getCtuRsAddr()), int(pCu->getZorderIdxInCtu())),
+                     half->getStride(comp) * int(sizeof(Pel)), dst, stride * int(sizeof(Pel)),
+                     int(width * sizeof(Pel)), int(height));
+    }
   }
 }
 
@@ -271,7 +293,7 @@ void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID co
   }
   const bool smooth = TComPrediction::isReferenceSmoothingApplied(ch, mode, uint32_t(w), uint32_t(h), format,
                                                                   sps->getIntraSmoothingDisabledFlag());
-  m_pcPrediction->gatherIntraReferenceSamples(rTu, compID, smooth, false);
+  m_pcPrediction->gatherIntraReferenceSamples(rTu, compID, smooth, cu->isReducedResolution(ch));
 
   Pel* pred = reco->getSampleAddrXY(compID, int(rect.x0), int(rect.y0));
   const int stride = int(reco->getWidth(compID));
@@ -333,6 +355,62 @@ void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID co
   }
   reco->storeComponentToPicture(compID, cu->getPic()->getPicYuvRec(), int(cu->getCtuRsAddr()),
                                 cu->getZorderIdxInCtu());
+  if (xWritesHalfResolution(cu, compID))
+  {
+    reco->storeComponentToPicture(compID, cu->getPic()->getPicYuvReducedRec(), int(cu->getCtuRsAddr()),
+                                  cu->getZorderIdxInCtu(), 0, 0, true);
+  }
+}
+
+bool TDecCu::xWritesHalfResolution(const TComDataCU* cu, ComponentID compID)
+{
+  return compID == COMPONENT_Y && cu->isReducedResolution(CHANNEL_TYPE_LUMA) &&
+         cu->getSlice()->getTextType() == CHANNEL_TYPE_LUMA;
+}
+
+void TDecCu::xVisibleCtuSize(const TComDataCU* pCtu, int& width, int& height)
+{
+  const TComSPS* sps = pCtu->getSlice()->getSPS();
+  const int ctuSize = int(sps->getCTUSize());
+  width = std::min(ctuSize, sps->getPicWidthInLumaSamples() - int(pCtu->getCUPelX()));
+  height = std::min(ctuSize, sps->getPicHeightInLumaSamples() - int(pCtu->getCUPelY()));
+}
+
+void TDecCu::xRestoreReducedCtu(TComDataCU* pCtu)
+{
+  TComPic* pic = pCtu->getPic();
+  int width = 0;
+  int height = 0;
+  xVisibleCtuSize(pCtu, width, height);
+  pic->copyReducedCtuToHalfResolution(pCtu->getCtuRsAddr(), width / 2, height / 2);
+  if (pCtu->getSlice()->getSPS()->getUseBarcIntraLuma() && pCtu->getCnnUpsampleFlag() != 0)
+  {
+    m_cnnUpsampleValues.resize(size_t(MAX_CU_SIZE) * MAX_CU_SIZE);
+    pic->upsampleReducedCtuNetwork(pCtu->getCtuRsAddr(), width / 2, height / 2, m_cnnUpsampleValues.data());
+  }
+  else
+  {
+    pic->upsampleReducedCtuFixed(pCtu->getCtuRsAddr(), width / 2, height / 2);
+  }
+}
+
+void TDecCu::xDownsampleCtuToHalfResolution(TComDataCU* pCtu)
+{
+  TComPic* pic = pCtu->getPic();
+  int width = 0;
+  int height = 0;
+  xVisibleCtuSize(pCtu, width, height);
+  if (pCtu->getSlice()->getSPS()->getUseBarcIntraLuma())
+  {
+    pic->downsampleCtuNetwork(pCtu->getCtuRsAddr(), width, height);
+    return;
+  }
+  TComPicYuv* rec = pic->getPicYuvRec();
+  TComPicYuv* half = pic->getPicYuvReducedRec();
+  const int addr = int(pCtu->getCtuRsAddr());
+  resampleBlockFiveTap(rec->getSampleAddr(COMPONENT_Y, addr), half->getHalfResSampleAddr(COMPONENT_Y, addr, 0),
+                       rec->getStride(COMPONENT_Y), half->getStride(COMPONENT_Y), width, height,
+                       pCtu->getCUPelY() != 0, pCtu->getCUPelX() != 0, COMPONENT_Y);
 }
 
 void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)

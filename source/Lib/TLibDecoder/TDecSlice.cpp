@@ -55,25 +55,20 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
   const TComSPS* sps = slice->getSPS();
   const TComPPS* pps = slice->getPPS();
   TComPicSym* picSym = pic->getPicSym();
-  const uint32_t ctuSize = sps->getCTUSize();
   const uint32_t numCtus = pic->getNumberOfCtusInFrame();
   const uint32_t widthInCtus = pic->getFrameWidthInCtus();
   const bool wavefronts = pps->getEntropyCodingSyncEnabledFlag();
   const uint32_t startTs = slice->getSliceSegmentCurStartCtuTsAddr();
   const uint32_t startRs = picSym->getCtuTsToRsAddrMap(startTs);
 
-  // As written a reduced 256 CTU would overrun the 128 x 128 buffers of the resolution
-  // steps, so reduced-resolution coding is accepted with 128 CTUs only.
-  if (slice->isIntra() && ctuSize != 128 &&
-      (sps->getUseBarcIntraLuma() || sps->getUseBarcIntraChroma() || sps->getUseBarcInter()))
-  {
-    return fail(pic, "reduced-resolution CTUs need a CTU size of 128");
-  }
   if (startRs >= numCtus)
   {
     return fail(pic, "the slice segment starts past the last CTU");
   }
-  if (slice->isIntra() && sps->getUseBarcIntraLuma())
+  // The networks serve reduced-resolution CTUs, which exist with 128 CTUs only (a reduced
+  // CTU of another size stops the slice when it is reconstructed).
+  const bool barcIntra = slice->isIntra() && sps->getUseReducedResolutionCtus();
+  if (barcIntra)
   {
     pic->initBarcNetworks();
   }
@@ -257,7 +252,7 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
   {
     m_cSegmentEndContextStore.copyContextsFrom(sbacDecoder);
   }
-  if (slice->isIntra() && sps->getUseBarcIntraLuma())
+  if (barcIntra)
   {
     pic->upsampleReducedPicture();
   }

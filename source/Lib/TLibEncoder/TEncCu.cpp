@@ -84,6 +84,7 @@ void TEncCu::create(uint8_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, Chr
   m_fullResSaveA = new Pel[size_t(FULL_RES_SAVE_STRIDE) * MAX_CU_SIZE]();
   m_fullResSaveB = new Pel[size_t(FULL_RES_SAVE_STRIDE) * MAX_CU_SIZE]();
   m_reducedSave = new Pel[size_t(REDUCED_SAVE_STRIDE) * (MAX_CU_SIZE / 2)]();
+  m_cnnUpsampleValues = new double[size_t(MAX_CU_SIZE) * MAX_CU_SIZE]();
 
   for (int ii = 0; ii < NUM_SUB_PU_SETS; ii++)
   {
@@ -149,6 +150,8 @@ void TEncCu::destroy()
     delete[] *area;
     *area = nullptr;
   }
+  delete[] m_cnnUpsampleValues;
+  m_cnnUpsampleValues = nullptr;
   for (int ii = 0; ii < NUM_SUB_PU_SETS; ii++)
   {
     delete[] m_pMvFieldSP[ii];
@@ -161,6 +164,12 @@ void TEncCu::destroy()
 
 void TEncCu::init(TEncTop* top)
 {
+  if (top->getBarcIntraLuma() && top->getMaxCUWidth() != 128)
+  {
+    std::printf("Warning: BarcIntraLuma codes CTUs at reduced resolution only with a CTU size of 128; with "
+                "%ux%u CTUs every CTU keeps full resolution\n",
+                top->getMaxCUWidth(), top->getMaxCUHeight());
+  }
   m_pcEncCfg = top;
   m_pcPredSearch = top->getPredSearch();
   m_pcTrQuant = top->getTrQuant();
@@ -182,7 +191,6 @@ void TEncCu::decideCtu(TComDataCU* ctu)
 {
   TComPic* pic = ctu->getPic();
   TComSlice* slice = ctu->getSlice();
-  const TComPPS* pps = slice->getPPS();
   const uint32_t ctuSize = slice->getSPS()->getCTUSize();
   const uint32_t c = xSizeClass(ctuSize);
 
@@ -193,38 +201,21 @@ void TEncCu::decideCtu(TComDataCU* ctu)
     pic->clearBlockDecisions();
   }
 
-  // Both trees start their quantisation group from the CTU's initial QP.
-  auto startTree = [&](bool setPending) {
-    pic->resetCodedAreaInCTU();
-    m_ppcBestCU[c][c]->startCtu(pic, ctu->getCtuRsAddr());
-    m_ppcTempCU[c][c]->startCtu(pic, ctu->getCtuRsAddr());
-    if (pps->getUseDQP())
-    {
-      if (setPending)
-      {
-        m_bEncodeDQP = true;
-      }
-      const int qp = m_ppcBestCU[c][c]->getCtuInitialQP();
-      for (TComDataCU* cu : { m_ppcBestCU[c][c], m_ppcTempCU[c][c] })
-      {
-        cu->setCodedQP(qp);
-        cu->setQpPredictionReference(qp);
-        cu->setQuantGroupZorderIdx(0);
-      }
-    }
-  };
-
-  startTree(true);
+  xStartTreeCus(ctu, c, false, true);
   for (int s = 0; s < NUM_SCRATCH_CU_SETS; s++)
   {
     m_ppcScratchCU[s][c][c]->startCtu(pic, ctu->getCtuRsAddr());
   }
   xSearchCuTree(m_ppcBestCU[c][c], m_ppcTempCU[c][c], 0, ctuSize, ctuSize, 0, 0);
 
+  if (slice->isIntra() && slice->getSPS()->getUseReducedResolutionCtus())
+  {
+    xTryReducedResolution(ctu);
+  }
   if (slice->isIntra())
   {
     slice->setTextType(CHANNEL_TYPE_CHROMA);
-    startTree(false);
+    xStartTreeCus(ctu, c, false, false);
     const double lumaCost = ctu->getTotalCost();
     const uint32_t lumaDistortion = ctu->getTotalDistortion();
     const uint32_t lumaBits = ctu->getTotalBits();
@@ -240,6 +231,36 @@ void TEncCu::decideCtu(TComDataCU* ctu)
   if (m_pcEncCfg->getAdaptiveQpSelection() && !slice->isIntra())
   {
     xCollectLevelStatistics(ctu);
+  }
+}
+
+void TEncCu::xStartTreeCus(TComDataCU* ctu, uint32_t sizeClass, bool reduced, bool setPending)
+{
+  TComPic* pic = ctu->getPic();
+  TComDataCU* pair[2] = { m_ppcBestCU[sizeClass][sizeClass], m_ppcTempCU[sizeClass][sizeClass] };
+  pic->resetCodedAreaInCTU();
+  for (TComDataCU* cu : pair)
+  {
+    cu->startCtu(pic, ctu->getCtuRsAddr());
+    if (reduced)
+    {
+      cu->setupReducedResolutionCtu(pic);
+    }
+  }
+  if (ctu->getSlice()->getPPS()->getUseDQP())
+  {
+    if (setPending)
+    {
+      m_bEncodeDQP = true;
+    }
+    // Every tree starts its quantisation group from the CTU's initial QP.
+    const int qp = pair[0]->getCtuInitialQP();
+    for (TComDataCU* cu : pair)
+    {
+      cu->setCodedQP(qp);
+      cu->setQpPredictionReference(qp);
+      cu->setQuantGroupZorderIdx(0);
+    }
   }
 }
 

@@ -19,7 +19,8 @@
 // delta QP, luma-level table, Hadamard cost), TEncCuChecks.cpp (inter, intra, PCM and
 // affine checks, best keeping, services), TEncCuWrite.cpp (CTU syntax writing),
 // TEncCuSplit.cpp (binary and triple split trials), TEncCuMerge.cpp (merge, skip and
-// FRUC checks).
+// FRUC checks), TEncCuReducedResolution.cpp (the reduced-resolution trial of I-slice
+// CTUs).
 
 #include <cstdint>
 
@@ -77,7 +78,22 @@ public:
     uint64_t tripleSplitTrials = 0;
     uint64_t quadSplitTrials = 0;
     uint64_t earlySkips = 0;        // nodes whose merge check reported early skip detection
+    uint64_t reducedTrials = 0;     // I-slice CTUs that tried reduced resolution
+    uint64_t reducedFixed = 0;      // of them: kept at reduced resolution, fixed up-sampling
+    uint64_t reducedNetwork = 0;    // of them: kept at reduced resolution, network up-sampling
   };
+
+  // The luma variant of a CTU that the reduced-resolution trial keeps.
+  enum ResolutionChoice
+  {
+    KEEP_FULL_RESOLUTION = 0,
+    REDUCED_FIXED_FILTER = 1,
+    REDUCED_NETWORK = 2
+  };
+  // The choice among the full-resolution cost c and the reduced costs with fixed-filter
+  // (m) and network (n) up-sampling: full resolution only when strictly cheapest, so ties
+  // favour reduced over full and the network over the fixed filter.
+  static ResolutionChoice chooseResolution(double c, double m, double n);
 
   TEncCu();
   virtual ~TEncCu();
@@ -167,6 +183,43 @@ protected:
   void xSetDefaultRdCost(TComDataCU* cu) const;
   // The index of a side's size class.
   static uint32_t xSizeClass(uint32_t side) { return uint32_t(g_aucConvertToBit[side]); }
+
+  // The coded area reset and the best and trial CU of class sizeClass started for a tree
+  // of the CTU (made reduced with reduced), their quantisation group started from the
+  // CTU's initial QP; setPending marks the group's delta QP as still to be coded.
+  void xStartTreeCus(TComDataCU* ctu, uint32_t sizeClass, bool reduced, bool setPending);
+
+  // ==== TEncCuReducedResolution.cpp (reduced-resolution CTU trial) ====
+  // Run inside decideCtu between the luma and the chroma tree of an I-slice CTU whose
+  // SPS allows reduced-resolution CTUs: the full-resolution result against the reduced
+  // luma tree with fixed-filter and with network up-sampling; leaves the chosen record,
+  // both reconstructions and the chosen luma cost. A CTU cut by the picture edge to a
+  // visible width or height that is not a multiple of 16 only gets its half-resolution
+  // reconstruction.
+  void xTryReducedResolution(TComDataCU* ctu);
+  // The CTU record and the CU pair of half the CTU size made reduced, with the CTU's
+  // initial QP and the reduced lambda, then the reduced luma tree decided.
+  void xDecideReducedLumaTree(TComDataCU* ctu);
+  // Full-resolution luma cost of the CTU's reconstruction over its visible area, stored
+  // as the CTU's cost and distortion.
+  double xCtuRdCost(TComDataCU* ctu);
+  // The reduced reconstruction (top-left quarter of the CTU's area) into the reduced save
+  // area and the half-resolution reconstruction, then up-sampled into the CTU's area by
+  // the fixed filter (CNN flag 0) or the network (CNN flag 1).
+  void xUpsampleReducedCtuFixed(TComDataCU* ctu);
+  void xUpsampleReducedCtu(TComDataCU* ctu);
+  // Half-resolution reconstruction of the CTU by network down-scaling of its luma.
+  void xDownsampleCtuReconstruction(TComDataCU* ctu);
+  // Slice QP - 7 (reduced) or the slice QP, clipped, with lambda 0.57 x 2^((q - 12) / 3)
+  // to the RD cost, the quantiser and the slice.
+  void xSetReducedResolutionLambda(TComSlice* slice, bool reduced);
+  // save: the CTU's visible luma reconstruction into save area A; else back.
+  void xStoreFullResolutionRecon(TComDataCU* ctu, bool save);
+  // save: the CTU's visible luma reconstruction into save area B; else back, with the
+  // reduced save area back into the half-resolution reconstruction.
+  void xStoreFixedUpsampledRecon(TComDataCU* ctu, bool save);
+  // Visible luma width and height of the CTU.
+  static void xVisibleCtuSize(const TComDataCU* ctu, int& width, int& height);
 
   // ==== TEncCuTree.cpp (recursive decision) ====
   // Decides one node: every allowed mode at every trial QP, then the binary, triple and
@@ -291,6 +344,8 @@ protected:
   Pel* m_fullResSaveA = nullptr;
   Pel* m_fullResSaveB = nullptr;
   Pel* m_reducedSave = nullptr;
+  // Up-sampling network output of one CTU (sample / 1023, row stride MAX_CU_SIZE).
+  double* m_cnnUpsampleValues = nullptr;
   // Sub-PU merge candidates' motion: SUB_PU_MOTION_PAIRS pairs and SUB_PU_DIRECTIONS
   // inter directions per sub-PU merge type.
   MvRefPair* m_pMvFieldSP[NUM_SUB_PU_SETS] = {};

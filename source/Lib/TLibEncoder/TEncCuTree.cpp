@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "TLibCommon/TComBarcNetworks.h"
 #include "TLibCommon/TComCabacSyntax.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
@@ -136,7 +137,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
   // 1. Set-up.
   best->setSplitRestriction(splitRestriction);
   temp->setSplitRestriction(splitRestriction);
-  org->loadFromPicture(reduced ? pic->getPicYuvHalfOrg() : pic->getPicYuvOrg(), int(ctuRsAddr), zIdx, reduced);
+  org->loadFromPicture(reduced ? pic->getPicYuvReducedOrg() : pic->getPicYuvOrg(), int(ctuRsAddr), zIdx, reduced);
   pic->setCodedMapRect(0, x4, y4, width / MIN_PU_SIZE, height / MIN_PU_SIZE);
 
   // 2. Route: a quadtree node starts its area afresh; [z, z + n) is half-open.
@@ -206,8 +207,8 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
     const bool wasInter = pic->getBlockDecision(TComPic::BLOCK_DECIDED_INTER, zIdx, width, height);
     if (reduced && chType == CHANNEL_TYPE_LUMA && qpRange.minQp == baseQp)
     {
-      qpRange.minQp -= 7;
-      qpRange.maxQp -= 7;
+      qpRange.minQp = reducedResolutionQp(qpRange.minQp, sps->getQpBDOffset(CHANNEL_TYPE_LUMA));
+      qpRange.maxQp = reducedResolutionQp(qpRange.maxQp, sps->getQpBDOffset(CHANNEL_TYPE_LUMA));
     }
 
     const uint8_t savedAffine = routeField(TEncSearch::ROUTE_AFFINE_FLAG);

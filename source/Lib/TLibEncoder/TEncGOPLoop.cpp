@@ -270,7 +270,8 @@ void TEncGOP::xDecideSlices(TComPic* pic, TComStats* stats)
     {
       TComPicYuv* org = pic->getPicYuvOrg();
       org->setBorderExtension(false);
-      if (pic->getPicYuvHalfOrg() != nullptr)
+      // The fixed-filter half-resolution original serves reduced-resolution CTUs only.
+      if (pic->getPicSym()->getSPS().getUseReducedResolutionCtus())
       {
         downsampleLumaPicture2to1(org, pic->getPicYuvHalfOrg());
       }

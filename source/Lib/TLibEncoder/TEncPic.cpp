@@ -10,9 +10,10 @@ void TEncPicQPAdaptationLayer::create(int picWidth, int picHeight, uint32_t bloc
   m_avgActivity = 0.0;
 }
 
-void TEncPic::create(const TComSPS& sps, const TComPPS& pps, uint32_t numAqLayers)
+void TEncPic::create(const TComSPS& sps, const TComPPS& pps, uint32_t numAqLayers, TComConvNet* upsamplingNet,
+                     TComConvNet* downscalingNet)
 {
-  TComPic::create(sps, pps, nullptr, nullptr);
+  TComPic::create(sps, pps, upsamplingNet, downscalingNet);
   m_aqLayers.assign(numAqLayers, TEncPicQPAdaptationLayer());
   const uint32_t ctuSize = sps.getCTUSize();
   for (uint32_t i = 0; i < numAqLayers; i++)

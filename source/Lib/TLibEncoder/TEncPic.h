@@ -42,8 +42,10 @@ public:
   TEncPic() {}
   ~TEncPic() override { m_aqLayers.clear(); }
 
-  // A picture without networks; layer i has square blocks of the SPS CTU size >> i.
-  void create(const TComSPS& sps, const TComPPS& pps, uint32_t numAqLayers);
+  // Layer i has square blocks of the SPS CTU size >> i; the two networks of block-adaptive
+  // resolution are kept as TComPic::create keeps them (null: a picture without networks).
+  void create(const TComSPS& sps, const TComPPS& pps, uint32_t numAqLayers, TComConvNet* upsamplingNet = nullptr,
+              TComConvNet* downscalingNet = nullptr);
   void destroy() override;
 
   uint32_t getNumAqLayers() const { return uint32_t(m_aqLayers.size()); }

@@ -162,8 +162,8 @@ void TEncSlice::decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fas
   m_uiPicDist = 0;
   m_dPicRdCost = 0.0;
 
-  // The network steps of block-adaptive resolution run only when the tool is on.
-  const bool barcIntra = slice->isIntra() && sps->getUseBarcIntraLuma();
+  // The network steps of block-adaptive resolution run only where CTUs may be reduced.
+  const bool barcIntra = slice->isIntra() && sps->getUseReducedResolutionCtus();
   if (barcIntra)
   {
     pic->initBarcNetworks();

@@ -278,7 +278,7 @@ void TEncTop::obtainPictureBuffer(TComPic*& pic)
     if (getAdaptiveQP())
     {
       TEncPic* encPic = new TEncPic();
-      encPic->create(m_cSPS, m_cPPS, m_cPPS.getMaxCuDQPDepth() + 1);
+      encPic->create(m_cSPS, m_cPPS, m_cPPS.getMaxCuDQPDepth() + 1, &m_upsamplingNet, &m_downscalingNet);
       pic = encPic;
     }
     else
