@@ -64,6 +64,22 @@ const KernelBench kBenches[] = {
     [](const RdCostKernels& k, const BenchBlocks& b, int bitDepth) {
       return hadamardSlots(k, bitDepth)[HADAMARD_8x8](b.org.data(), kStride, b.cand.data(), kStride);
     } },
+  { "sadMeanRemoved8x8",
+    [](const RdCostKernels& k, const BenchBlocks& b, int) {
+      return k.sadWithOffset(b.org.data(), kStride, b.cand.data(), kStride, 8, 8, 3);
+    } },
+  { "sadMeanRemoved16x16",
+    [](const RdCostKernels& k, const BenchBlocks& b, int) {
+      return k.sadWithOffset(b.org.data(), kStride, b.cand.data(), kStride, 16, 16, 3);
+    } },
+  { "blockSum8x8",
+    [](const RdCostKernels& k, const BenchBlocks& b, int) {
+      return uint32_t(k.sumSamples(b.org.data(), kStride, 8, 8));
+    } },
+  { "blockSum16x16",
+    [](const RdCostKernels& k, const BenchBlocks& b, int) {
+      return uint32_t(k.sumSamples(b.org.data(), kStride, 16, 16));
+    } },
   { "satd16x8",
     [](const RdCostKernels& k, const BenchBlocks& b, int bitDepth) {
       return hadamardSlots(k, bitDepth)[HADAMARD_16x8](b.org.data(), kStride, b.cand.data(), kStride);

@@ -183,6 +183,29 @@ TEST_P(RdCostKernelMatchTest, AnyWidthSad)
   }
 }
 
+// The mean-removed SAD and the block sum serve every bit depth and any width; offsets
+// reach past the sample range on both sides.
+TEST_P(RdCostKernelMatchTest, SadWithOffsetAndBlockSum)
+{
+  for (int bitDepth : { 8, 10, 12, 16 })
+  {
+    SCOPED_TRACE(::testing::Message() << "bit depth " << bitDepth);
+    const int maxVal = vextest::maxSampleValue(bitDepth);
+    vextest::forEachBlockSize(vextest::anyBlockSides(), { 1, 2, 3, 4, 8, 17, 64, 128 }, [&](int w, int h) {
+      for (int offset : { 0, rng.uniform(-maxVal, maxVal), maxVal, -maxVal })
+      {
+        SCOPED_TRACE(::testing::Message() << "offset " << offset);
+        expectSameSums(w, h, bitDepth, [&](const RdCostKernels& k, const BlockPair& p) {
+          return k.sadWithOffset(p.org.data(), p.org.stride(), p.cand.data(), p.cand.stride(), w, h, offset);
+        });
+      }
+      expectSameSums(w, h, bitDepth, [&](const RdCostKernels& k, const BlockPair& p) {
+        return k.sumSamples(p.org.data(), p.org.stride(), w, h);
+      });
+    });
+  }
+}
+
 TEST_P(RdCostKernelMatchTest, Sse)
 {
   for (int bitDepth : { 8, 10, 12, 14, 15 })

@@ -41,14 +41,15 @@ Distortion sadMeanRemoved(DistortionParams* p, bool rowStepped)
   const int cols = p->iCols;
   const int orgStride = p->iOrgStride << n;
   const int candStride = p->iCandStride << n;
+  const RdCostKernels& k = rdCostKernelsForBitDepth(p->iBitDepth);
   int offset = 0;
   if (p->iMeanMode == 0 || p->iMeanMode == 1)
   {
-    const int candSum = sumBlockSamples(p->pCandBlock, candStride, cols, rows);
+    const int candSum = k.sumSamples(p->pCandBlock, candStride, cols, rows);
     int orgSum = p->iOrgSum;
     if (p->iMeanMode == 0)
     {
-      orgSum = sumBlockSamples(p->pOrgBlock, orgStride, cols, rows);
+      orgSum = k.sumSamples(p->pOrgBlock, orgStride, cols, rows);
       p->iOrgSum = orgSum;
       p->iCandSum = candSum;
     }
@@ -57,7 +58,7 @@ Distortion sadMeanRemoved(DistortionParams* p, bool rowStepped)
       offset = (orgSum - candSum) / rows / cols;
     }
   }
-  const uint32_t sum = sadBlockWithOffset(p->pOrgBlock, orgStride, p->pCandBlock, candStride, cols, rows, offset);
+  const uint32_t sum = k.sadWithOffset(p->pOrgBlock, orgStride, p->pCandBlock, candStride, cols, rows, offset);
   return (Distortion(sum) << n) >> sadShift(p->iBitDepth);
 }
 
@@ -576,8 +577,9 @@ Distortion TComRdCost::distHadamardMeanRemoved(DistortionParams* params)
   {
     return 0;
   }
-  const int orgSum = sumBlockSamples(params->pOrgBlock, params->iOrgStride, cols, rows);
-  const int candSum = sumBlockSamples(params->pCandBlock, params->iCandStride, cols, rows);
+  const SumSamplesFunc sumSamples = rdCostKernelsForBitDepth(params->iBitDepth).sumSamples;
+  const int orgSum = sumSamples(params->pOrgBlock, params->iOrgStride, cols, rows);
+  const int candSum = sumSamples(params->pCandBlock, params->iCandStride, cols, rows);
   const Pel offset = Pel((orgSum - candSum) / rows / cols);
   Pel shifted[MAX_CU_SIZE * MAX_CU_SIZE];
   for (int y = 0; y < rows; y++)

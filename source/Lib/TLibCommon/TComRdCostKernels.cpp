@@ -177,6 +177,8 @@ const RdCostKernels g_rdCostKernelsPlain = {
   { hadamard2x2Plain, hadamardPlain<HADAMARD_4x4, 4, 4>, hadamardPlain<HADAMARD_8x8, 8, 8>,
     hadamardPlain<HADAMARD_16x8, 16, 8>, hadamardPlain<HADAMARD_8x16, 8, 16>, hadamardPlain<HADAMARD_8x4, 8, 4>,
     hadamardPlain<HADAMARD_4x8, 4, 8> },
+  sadBlockWithOffset,
+  sumBlockSamples,
 };
 
 const RdCostKernels& getRdCostKernels(KernelIsa isa)
@@ -202,6 +204,8 @@ RdCostKernels composeKernels(int bitDepth)
   }
   k.sadAnyWidth = bitDepth <= 14 ? vec.sadAnyWidth : plain.sadAnyWidth;
   k.sse = bitDepth <= 15 ? vec.sse : plain.sse;
+  k.sadWithOffset = vec.sadWithOffset;
+  k.sumSamples = vec.sumSamples;
   for (int t = 0; t < NUM_HADAMARD_TILES; t++)
   {
     if (bitDepth == 8 || bitDepth == 10)

@@ -57,13 +57,19 @@ typedef uint32_t (*SseFunc)(const Pel* org, int orgStride, const Pel* cand, int 
                             int shift);
 // The normalised value of one Hadamard tile (see hadamardTileValue).
 typedef uint32_t (*HadamardTileFunc)(const Pel* org, int orgStride, const Pel* cand, int candStride);
+// Sum of |org - cand - offset| over a block of any width (the mean-removed SAD).
+typedef uint32_t (*SadWithOffsetFunc)(const Pel* org, int orgStride, const Pel* cand, int candStride, int width,
+                                      int rows, int offset);
+// Sum of the samples of a block of any width (at most 128 x 128 samples, so it fits an int).
+typedef int (*SumSamplesFunc)(const Pel* block, int stride, int width, int rows);
 
 // Exact ranges of |org - cand| of the SSE4.1 forms, by slot: sad and sadLine8N 1023,
 // sadAnyWidth 16383, sse 32767, hadamard 1023, hadamard8Bit 511 (the 16x8 and 8x16
 // tiles keep every butterfly stage in 16-bit lanes there; 511 covers 8-bit samples and
 // their differences after mean removal). The 12-wide SAD and the 2x2
-// Hadamard tile are the plain forms in every table. The plain forms are exact for any
-// 16-bit samples.
+// Hadamard tile are the plain forms in every table. The plain forms, and the vector forms
+// of sadWithOffset and sumSamples (32-bit lanes, sums modulo 2^32 like the plain ones),
+// are exact for any 16-bit samples.
 struct RdCostKernels
 {
   SadBlockFunc sad[NUM_SAD_WIDTH_CLASSES];
@@ -72,6 +78,8 @@ struct RdCostKernels
   SseFunc sse;
   HadamardTileFunc hadamard[NUM_HADAMARD_TILES];
   HadamardTileFunc hadamard8Bit[NUM_HADAMARD_TILES];
+  SadWithOffsetFunc sadWithOffset;
+  SumSamplesFunc sumSamples;
 };
 
 // Both tables are constant-initialised.
@@ -121,9 +129,7 @@ inline uint32_t hadamardTileValue(HadamardTile tile, uint32_t sum)
 uint32_t sadBlock12Plain(const Pel* org, int orgStride, const Pel* cand, int candStride, int rows);
 uint32_t hadamard2x2Plain(const Pel* org, int orgStride, const Pel* cand, int candStride);
 
-// Plain pixel loops used without a vector form.
-// Sum of the samples of a block (at most 128 x 128 samples, so it fits an int).
+// The plain forms of sumSamples and sadWithOffset.
 int sumBlockSamples(const Pel* block, int stride, int width, int rows);
-// Sum of |org - cand - offset| over a block.
 uint32_t sadBlockWithOffset(const Pel* org, int orgStride, const Pel* cand, int candStride, int width, int rows,
                             int offset);

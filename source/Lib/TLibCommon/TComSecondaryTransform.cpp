@@ -10,6 +10,7 @@
 #include "TComSecondaryTransform.h"
 
 #include "TComRom.h"
+#include "TComSecondaryTransformKernels.h"
 #include "TComTrQuant.h"
 
 int32_t TComTrQuant::s_secondaryForwardWork[64];
@@ -17,9 +18,7 @@ int32_t TComTrQuant::s_secondaryInverseWork[64];
 
 namespace
 {
-const int SECONDARY_INPUT_SCALE = 32;
-const int ROTATION_SHIFT = 10;
-const int LAST_ROTATION_SHIFT = 15;  // also removes SECONDARY_INPUT_SCALE
+const int SECONDARY_INPUT_SCALE = 32;  // removed again by the last stage's 15-bit shift
 const int FIRST_MIRRORED_DIRECTION = 35;
 
 // ---- Tables ----
@@ -167,35 +166,6 @@ constexpr SecondaryTransformTables g_tables = buildSecondaryTransformTables();
 
 // ---- Rotations ----
 
-// One stage of rotations: rotation i acts on a = i + (i with its log2 d lowest bits
-// cleared) and b = a + d. Products are formed in 64 bits; the results are what 32-bit
-// arithmetic gives whenever it does not overflow.
-template <bool inverse>
-void rotateStage(int32_t* x, int numElements, int distance, const int32_t* angles, bool lastStage)
-{
-  const int64_t round = lastStage ? (1 << (LAST_ROTATION_SHIFT - 1)) : (1 << (ROTATION_SHIFT - 1));
-  const int shift = lastStage ? LAST_ROTATION_SHIFT : ROTATION_SHIFT;
-  for (int i = 0; i < numElements / 2; i++)
-  {
-    const int a = i + (i & ~(distance - 1));
-    const int b = a + distance;
-    const int64_t c = RotationTable[angles[i]][0];
-    const int64_t s = RotationTable[angles[i]][1];
-    const int64_t xa = x[a];
-    const int64_t xb = x[b];
-    if (inverse)
-    {
-      x[a] = int32_t((c * xa + s * xb + round) >> shift);
-      x[b] = int32_t((c * xb - s * xa + round) >> shift);
-    }
-    else
-    {
-      x[a] = int32_t((c * xa - s * xb + round) >> shift);
-      x[b] = int32_t((s * xa + c * xb + round) >> shift);
-    }
-  }
-}
-
 // Stage t runs at distance 2^(t mod log2 n); forward from the first stage to the last,
 // inverse back, each ending with the 15-bit shift.
 template <int kStages, int kRotations>
@@ -205,7 +175,7 @@ void forwardRotations(int32_t* x, const int32_t (&params)[kStages][kRotations])
   constexpr int stagesPerPass = n == 16 ? 4 : 6;
   for (int t = 0; t < kStages; t++)
   {
-    rotateStage<false>(x, n, 1 << (t % stagesPerPass), params[t], t == kStages - 1);
+    getRotationKernels(KERNEL_ISA_ACTIVE).forwardStage(x, n, 1 << (t % stagesPerPass), params[t], t == kStages - 1);
   }
 }
 
@@ -216,7 +186,7 @@ void inverseRotations(int32_t* x, const int32_t (&params)[kStages][kRotations])
   constexpr int stagesPerPass = n == 16 ? 4 : 6;
   for (int t = kStages - 1; t >= 0; t--)
   {
-    rotateStage<true>(x, n, 1 << (t % stagesPerPass), params[t], t == 0);
+    getRotationKernels(KERNEL_ISA_ACTIVE).inverseStage(x, n, 1 << (t % stagesPerPass), params[t], t == 0);
   }
 }
 

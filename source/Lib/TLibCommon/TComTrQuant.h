@@ -468,7 +468,7 @@ private:
   // filter of inter TUs (TComCoeffContexts.cpp, TComTrQuantRdoq.cpp, TComTrQuantSliceQp.cpp,
   // TComSecondaryTransform.cpp, TComTrQuant.cpp) ====
 public:
-  // ---- Coefficient contexts (TComCoeffContexts.cpp) ----
+  // ---- Coefficient contexts (inline in TComCoeffContexts.h) ----
   // Shared by the entropy coder's coefficient writer, the parser and RDOQ. levels: the
   // TU's levels (raster, width x height, powers of two; signs ignored); pos: raster
   // position of the coefficient. The template is the five neighbours right (x+1, x+2),
@@ -589,3 +589,5 @@ private:
   static int32_t s_secondaryForwardWork[64];
   static int32_t s_secondaryInverseWork[64];
 };
+
+#include "TComCoeffContexts.h"

@@ -279,8 +279,12 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   const int64_t lvlCap = (qBits <= 31 ? (int64_t(1) << 31) : (int64_t(1) << 62)) - 1 - (int64_t(1) << (qBits - 1));
   const int64_t maxLevel = entropyCodingMaximum(D);
 
-  uint8_t groupFlags[MAX_GROUPS] = {};
-  double groupFlagCost[MAX_GROUPS] = {};
+  // Only the TU's own groups are cleared: a 4x4 TU must not pay for clearing the 1024
+  // groups of the largest one.
+  uint8_t groupFlags[MAX_GROUPS];
+  double groupFlagCost[MAX_GROUPS];
+  std::fill(groupFlags, groupFlags + numGroups, uint8_t(0));
+  std::fill(groupFlagCost, groupFlagCost + numGroups, 0.0);
   double runningCost = 0;
   double uncodedTotal = 0;
   int lastScanPos = -1;

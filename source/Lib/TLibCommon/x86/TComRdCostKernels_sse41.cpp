@@ -145,6 +145,60 @@ uint32_t sadAnyWidthSse41(const Pel* org, int orgStride, const Pel* cand, int ca
 }
 
 // ---------------------------------------------------------------------------------
+// Mean-removed SAD and block sums: 32-bit lanes, so that any 16-bit samples and offsets
+// are exact; a row's last width % 4 (width % 8) samples are added one by one.
+
+inline __m128i widen4(const Pel* p)
+{
+  return _mm_cvtepi16_epi32(load4(p));
+}
+
+uint32_t sadWithOffsetSse41(const Pel* org, int orgStride, const Pel* cand, int candStride, int width, int rows,
+                            int offset)
+{
+  const int width4 = width & ~3;
+  const __m128i off = _mm_set1_epi32(offset);
+  __m128i acc = _mm_setzero_si128();
+  uint32_t tail = 0;
+  for (int y = 0; y < rows; y++)
+  {
+    for (int x = 0; x < width4; x += 4)
+    {
+      const __m128i d = _mm_sub_epi32(_mm_sub_epi32(widen4(org + x), widen4(cand + x)), off);
+      acc = _mm_add_epi32(acc, _mm_abs_epi32(d));
+    }
+    for (int x = width4; x < width; x++)
+    {
+      tail += uint32_t(std::abs(org[x] - cand[x] - offset));
+    }
+    org += orgStride;
+    cand += candStride;
+  }
+  return sumLanes32(acc) + tail;
+}
+
+int sumSamplesSse41(const Pel* block, int stride, int width, int rows)
+{
+  const int width8 = width & ~7;
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i acc = _mm_setzero_si128();
+  uint32_t tail = 0;
+  for (int y = 0; y < rows; y++)
+  {
+    for (int x = 0; x < width8; x += 8)
+    {
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(load8(block + x), ones));
+    }
+    for (int x = width8; x < width; x++)
+    {
+      tail += uint32_t(block[x]);
+    }
+    block += stride;
+  }
+  return int(sumLanes32(acc) + tail);
+}
+
+// ---------------------------------------------------------------------------------
 // SSE
 
 // Squares of eight 16-bit differences, each shifted right before the lanes are added.
@@ -442,4 +496,6 @@ const RdCostKernels g_rdCostKernelsSse41 = {
     hadamard8x4Sse41, hadamard4x8Sse41 },
   { hadamard2x2Plain, hadamard4x4Sse41, hadamard8x8Sse41, hadamard16x8Sse41<false>, hadamard8x16Sse41<false>,
     hadamard8x4Sse41, hadamard4x8Sse41 },
+  sadWithOffsetSse41,
+  sumSamplesSse41,
 };

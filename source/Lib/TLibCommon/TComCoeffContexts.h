@@ -1,0 +1,126 @@
+#pragma once
+// TComTrQuant: template-based contexts of the coefficient syntax and the Rice parameter
+// of the level remainders. The writer, the parser and RDOQ call these same functions, so
+// the rate estimates, the bitstream and its parsing agree. They run for every coefficient
+// those three visit, so they are inline here rather than calls into one source file.
+// Included by TComTrQuant.h after the class.
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace coeffctx
+{
+// What the template of one coefficient holds: the number of neighbours with a non-zero
+// level, with a level above 1 and above 2, and the sum of their magnitudes.
+struct TemplateCounts
+{
+  int numSignificant = 0;
+  int numGreater1 = 0;
+  int numGreater2 = 0;
+  int sumAbs = 0;
+  int diagonal = 0;  // x + y of the coefficient
+
+  void add(TCoeff level)
+  {
+    const int a = std::abs(level);
+    numSignificant += a != 0 ? 1 : 0;
+    numGreater1 += a > 1 ? 1 : 0;
+    numGreater2 += a > 2 ? 1 : 0;
+    sumAbs += a;
+  }
+};
+
+// Width and height are powers of two.
+inline TemplateCounts readTemplate(const TCoeff* levels, int pos, int width, int height)
+{
+  const int log2Width = __builtin_ctz(unsigned(width));
+  const int y = pos >> log2Width;
+  const int x = pos - (y << log2Width);
+  TemplateCounts t;
+  t.diagonal = x + y;
+  if (x < width - 1)
+  {
+    t.add(levels[pos + 1]);
+    if (x < width - 2)
+    {
+      t.add(levels[pos + 2]);
+    }
+    if (y < height - 1)
+    {
+      t.add(levels[pos + width + 1]);
+    }
+  }
+  if (y < height - 1)
+  {
+    t.add(levels[pos + width]);
+    if (y < height - 2)
+    {
+      t.add(levels[pos + 2 * width]);
+    }
+  }
+  return t;
+}
+
+inline int significanceContext(const TemplateCounts& t, bool chroma)
+{
+  const int diagonalClass = (t.diagonal < 2 ? 1 : 0) + (!chroma && t.diagonal < 5 ? 1 : 0);
+  return std::min(t.numSignificant, 5) + 6 * diagonalClass;
+}
+
+// base 1..5 from the count of neighbours above the flag's threshold; luma adds 10 on the
+// first three diagonals and 5 up to diagonal 9.
+inline int greaterContext(int count, int diagonal, bool chroma)
+{
+  const int base = std::min(count + 1, 5);
+  if (chroma)
+  {
+    return base;
+  }
+  return base + (diagonal < 3 ? 10 : (diagonal < 10 ? 5 : 0));
+}
+
+// The number of k = 0, 1, ... with v >= 8 * 2^k, at most 9, for v = sum - count + 4.
+inline int riceParameter(const TemplateCounts& t)
+{
+  const int v = t.sumAbs - t.numSignificant + 4;
+  if (v < 8)
+  {
+    return 0;
+  }
+  const int floorLog2 = 31 - __builtin_clz(unsigned(v));
+  return std::min(9, floorLog2 - 2);
+}
+}  // namespace coeffctx
+
+inline int TComTrQuant::getSignificanceContext(const TCoeff* levels, int pos, int width, int height, bool chroma)
+{
+  return coeffctx::significanceContext(coeffctx::readTemplate(levels, pos, width, height), chroma);
+}
+
+inline int TComTrQuant::getGreater1Context(const TCoeff* levels, int pos, int width, int height, bool chroma)
+{
+  const coeffctx::TemplateCounts t = coeffctx::readTemplate(levels, pos, width, height);
+  return coeffctx::greaterContext(t.numGreater1, t.diagonal, chroma);
+}
+
+inline int TComTrQuant::getGreater2Context(const TCoeff* levels, int pos, int width, int height, bool chroma)
+{
+  const coeffctx::TemplateCounts t = coeffctx::readTemplate(levels, pos, width, height);
+  return coeffctx::greaterContext(t.numGreater2, t.diagonal, chroma);
+}
+
+inline int TComTrQuant::getRiceParameterFromTemplate(const TCoeff* levels, int pos, int width, int height)
+{
+  return coeffctx::riceParameter(coeffctx::readTemplate(levels, pos, width, height));
+}
+
+inline int TComTrQuant::getRdoqContexts(const TCoeff* levels, int pos, int width, int height, bool chroma,
+                                        int& greater1Ctx, int& greater2Ctx, int& riceParam)
+{
+  const coeffctx::TemplateCounts t = coeffctx::readTemplate(levels, pos, width, height);
+  greater1Ctx = coeffctx::greaterContext(t.numGreater1, t.diagonal, chroma);
+  greater2Ctx = coeffctx::greaterContext(t.numGreater2, t.diagonal, chroma);
+  riceParam = coeffctx::riceParameter(t);
+  return coeffctx::significanceContext(t, chroma);
+}
+
