@@ -427,4 +427,65 @@ TEST(AffineMotionSearch, IdenticalLowDelayListsRunTheBiSearchFromListOne)
     }
   }
 }
+
+TEST(AffineMotionSearch, MvdL1ZeroBiResultsCodeListOneAsThePredictorAtItsIndex)
+{
+  // With MVD-L1-zero list 1 of a bi result is coded by its reference and MVP index
+  // alone, so its control points must be exactly that predictor, whatever predictor the
+  // list-1 search itself ended on. The neighbour CTUs' motion gives the predictors; the
+  // original is the average of an affine warp of the list-0 reference and the list-1
+  // reference moved by the above neighbour's motion, so that bi-prediction pays.
+  int biResults = 0;
+  for (int seed = 0; seed < 24; seed++)
+  {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    AffineSceneOptions o;
+    o.sliceType = B_SLICE;
+    AffineSearchRun r(o);
+    const int ref0 = r.scene.addReference(REF_PIC_LIST_0, 0);
+    const int ref1 = r.scene.addReference(REF_PIC_LIST_1, 4, 7, 3);
+    r.scene.s.slice()->setPOC(8);
+    r.scene.s.slice()->setCheckLDC(true);
+    r.scene.s.slice()->setMvdL1ZeroFlag(true);
+    uint32_t state = uint32_t(seed) * 2654435761u + 1;
+    auto next = [&state](int range) {
+      state = state * 1103515245u + 12345u;
+      return int((state >> 16) % uint32_t(2 * range + 1)) - range;
+    };
+    MotionVector neighbour[3];
+    for (uint32_t ctu : { 0u, 1u, 2u })
+    {
+      neighbour[ctu] = MotionVector(16 * next(6), 16 * next(6));
+      vextest::InterTestScene::setMotion(r.scene.s.scene.cur.ctu(ctu), MvRefPair(neighbour[ctu], ref0),
+                                         MvRefPair(neighbour[ctu], ref1));
+    }
+    TComDataCU* cu = r.scene.cu(32, 32);
+    const MotionVector shifted[3] = { neighbour[1], neighbour[1], neighbour[1] };
+    r.scene.warpOriginal(cu, REF_PIC_LIST_1, ref1, shifted, false);
+    TComYuv& org = r.scene.s.org;
+    std::vector<Pel> list1Part(org.getPlane(COMPONENT_Y), org.getPlane(COMPONENT_Y) + 32 * org.getWidth(COMPONENT_Y));
+    MotionVector model[3] = { MotionVector(4 * next(16), 4 * next(16)), MotionVector(), MotionVector() };
+    model[1] = model[0] + MotionVector(4 * next(4), 4 * next(4));
+    TComDataCU::completeFourParameterModel(model, 32, 32);
+    r.scene.warpOriginal(cu, REF_PIC_LIST_0, ref0, model, false);
+    for (size_t i = 0; i < list1Part.size(); i++)
+    {
+      org.getPlane(COMPONENT_Y)[i] = Pel((org.getPlane(COMPONENT_Y)[i] + list1Part[i] + 1) >> 1);
+    }
+    const TEncSearch::AffineSearchResult res = r.run(cu, 0);
+    if (!res.found || res.lastMode != 2)
+    {
+      continue;
+    }
+    biResults++;
+    const AffineMvpCandidateList& list1 = *cu->getCUMvField(REF_PIC_LIST_1)->getAffineMvpCandidateList(0);
+    ASSERT_GE(res.mvpIdx[1], 0);
+    for (int k = 0; k < 3; k++)
+    {
+      EXPECT_EQ(res.mv[1][k], list1.m_acMvCand[res.mvpIdx[1]][k]) << "control point " << k;
+      EXPECT_EQ(res.mvd[1][k], MotionVector()) << "control point " << k;
+    }
+  }
+  EXPECT_GT(biResults, 0);
+}
 }  // namespace

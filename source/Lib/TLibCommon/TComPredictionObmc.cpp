@@ -186,7 +186,8 @@ void TComPrediction::blendObmcNeighbour(ComponentID compID, const TComDataCU* cu
   const uint32_t bufferPart = cu->getBufferPartIdx(partIdx);
   // Line j: ((2^(j+2) - 1) P + N + 2^(j+1)) >> (j + 2), without clipping.
   forEachObmcLine(block->getPartSampleAddr(compID, bufferPart), int(block->getWidth(compID)),
-                  neighbourPrediction->getPartSampleAddr(compID, bufferPart), int(neighbourPrediction->getWidth(compID)),
+                  neighbourPrediction->getPartSampleAddr(compID, bufferPart),
+                  int(neighbourPrediction->getWidth(compID)),
                   int(width), int(height), direction, lines, [](Pel& p, Pel n, int j) {
                     const int shift = j + 2;
                     p = Pel((((1 << shift) - 1) * p + n + (1 << (shift - 1))) >> shift);

@@ -172,7 +172,12 @@ void TDecGop::runPictureLoopFilters(TComPic* pic)
     m_alfStore.runDecoderAlfStep(*m_pcAlf, pic, &m_cAlfParam);
   }
 
-  pic->compressMotionField();
+  // ATMVP reads the collocated motion at any 4x4 unit, so with it the field stays whole,
+  // as the encoder keeps it.
+  if (!sps->getUseATMVP())
+  {
+    pic->compressMotionField();
+  }
 
   const int type = int(slice->getSliceType());
   char letter = type == I_SLICE ? 'I' : type == P_SLICE ? 'P' : 'B';

@@ -198,11 +198,15 @@ void TEncSearch::xAffineMotionSearch(TComDataCU* cu, TComYuv* org, uint32_t part
   AffineRefState refs[2][AFFINE_MAX_REFS];
   AffineListBest best[2];
   AffineListBest validList1;  // list-1 references that are not list-0 references
+  // The MVD-L1-zero candidate of list 1: its predictor as chosen with its MVP index (the
+  // predictor re-check after the search may move the reference's own predictor to the
+  // other index, while the index coded for list 1 stays this one).
   struct
   {
     int refIdx = -1;
     int mvpIdx = 0;
     uint32_t cost = UINT32_MAX;
+    MotionVector predictor[3];
   } biP;
   auto skippedBySixParameterRule = [&](int list, int r) {
     const int stored = s_affineFourParameterRefIdx[list];
@@ -245,6 +249,7 @@ void TEncSearch::xAffineMotionSearch(TComDataCU* cu, TComYuv* org, uint32_t part
         biP.refIdx = r;
         biP.mvpIdx = s.mvpIdx;
         biP.cost = predictorCost;
+        copyTriple(s.predictor, biP.predictor);
       }
       bits += m_auiMVPIdxCost[s.mvpIdx][2];
 
@@ -308,8 +313,9 @@ void TEncSearch::xAffineMotionSearch(TComDataCU* cu, TComYuv* org, uint32_t part
     {
       AffineRefState& s = refs[1][biP.refIdx];
       biRef[1] = biP.refIdx;
-      copyTriple(s.predictor, biMv[1]);
-      copyTriple(s.predictor, s.biTriple);
+      copyTriple(biP.predictor, biMv[1]);
+      copyTriple(biP.predictor, s.biTriple);
+      copyTriple(biP.predictor, s.biPredictor);
       s.biMvpIdx = biP.mvpIdx;
       copyAffineAmvpInfo(s.amvp, *cu->getCUMvField(REF_PIC_LIST_1)->getAffineMvpCandidateList(affineType));
       cu->setMVPIdxSubParts(biP.mvpIdx, REF_PIC_LIST_1, partIdx);
