@@ -6,26 +6,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
+#include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TLibCommon/TComMD5.h"
-#include "VexDecRun.h"
-#include "VexEncoderRun.h"
-#include "common/TestSupport.h"
+#include "VexRoundTrip.h"
 
 namespace
 {
-using enctest::CLIP_HEIGHT;
-using enctest::CLIP_WIDTH;
-using enctest::EncoderRun;
-using enctest::FAST;
-using enctest::FRAME_BYTES;
-using enctest::encode;
+using roundtrip::EncoderRun;
+using roundtrip::FAST;
+
+// The runs code a 136 x 72 window of the shipped clip (two CTUs of 64 across, the second
+// and the lower row cut by the picture edges), so that CI stays short.
+const roundtrip::ClipFormat CLIP = { 136, 72, 420, 8 };
+const int CLIP_WIDTH = CLIP.width;
+const int CLIP_HEIGHT = CLIP.height;
+const size_t FRAME_BYTES = roundtrip::frameBytes(CLIP);
+
+// VexEncoder with cfg (a file of cfg/) and the options after it; isa sets VEX_KERNEL_ISA.
+EncoderRun encode(const std::string& name, const std::string& cfg, int frames, const std::vector<std::string>& options,
+                  const std::string& isa = "")
+{
+  return roundtrip::encode(name, cfg, CLIP, frames, options, isa);
+}
 
 // NAL unit types of an Annex-B stream, grouped by access unit (a new one at every
 // parameter set after a slice and at every slice whose first_slice_segment flag is set),
@@ -144,6 +151,7 @@ struct Row
   std::vector<int> codingOrder;
 };
 
+
 class VexEncoderRoundTrip : public ::testing::TestWithParam<Row>
 {
 };
@@ -155,18 +163,12 @@ TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.err;
   ASSERT_EQ(run.recon.size(), size_t(row.frames) * FRAME_BYTES);
 
-  const std::string decoded = vextest::tempPath(std::string(row.name) + "-dec.yuv");
-  const dectest::ProgramOutcome dec =
-    dectest::runDecoderProgram({ "-b", vextest::tempPath(std::string(row.name) + ".bin"), "-o", decoded });
-  EXPECT_EQ(dec.exitCode, 0) << dec.out << dec.err;
-  EXPECT_TRUE(dectest::readWholeFile(decoded) == run.recon) << "decoded output differs from the reconstruction";
-  size_t okCount = 0;
-  for (size_t pos = dec.out.find("(OK)"); pos != std::string::npos; pos = dec.out.find("(OK)", pos + 1))
-  {
-    okCount++;
-  }
-  EXPECT_EQ(okCount, size_t(row.frames)) << dec.out;
-  EXPECT_EQ(dec.out.find("ERROR"), std::string::npos) << dec.out;
+  const roundtrip::DecoderRun dec =
+    roundtrip::decode(run.streamPath, vextest::tempPath(std::string(row.name) + "-dec.yuv"));
+  EXPECT_EQ(dec.decoder.exitCode, 0) << dec.decoder.out << dec.decoder.err;
+  EXPECT_TRUE(dec.output == run.recon) << "decoded output differs from the reconstruction";
+  EXPECT_EQ(dec.okCount, size_t(row.frames)) << dec.decoder.out;
+  EXPECT_EQ(dec.decoder.out.find("ERROR"), std::string::npos) << dec.decoder.out;
 
   // One report line per picture in coding order; its digests are those of the picture in
   // the reconstruction file, and its bits add up to the stream without the hash SEI units.

@@ -15,12 +15,14 @@
 #include "TLibCommon/TComRom.h"
 #include "VexDecRun.h"
 #include "VexDecTop.h"
-#include "VexEncoderRun.h"
+#include "VexRoundTrip.h"
 #include "common/ClipParamScope.h"
 #include "common/TestSupport.h"
 
 namespace
 {
+// The 136 x 72 window of the shipped clip that the other round trips code.
+const roundtrip::ClipFormat RC_CLIP = { 136, 72, 420, 8 };
 // The real decoder top; every finished picture's CTU QPs are compared with its slice QP.
 class QpProbeDecTop : public TDecTop
 {
@@ -92,12 +94,13 @@ class VexRateControlRoundTrip : public ::testing::TestWithParam<Row>
 TEST_P(VexRateControlRoundTrip, DecodesToTheReconstructionWithCtuQpsNearTheSliceQp)
 {
   const Row& row = GetParam();
-  std::vector<std::string> options = enctest::FAST;
+  std::vector<std::string> options = roundtrip::FAST;
   options.push_back("--RateControl=1");
   options.insert(options.end(), row.options.begin(), row.options.end());
-  const enctest::EncoderRun run = enctest::encode(std::string("rc-") + row.name, row.cfg, row.frames, options);
+  const roundtrip::EncoderRun run =
+    roundtrip::encode(std::string("rc-") + row.name, row.cfg, RC_CLIP, row.frames, options);
   ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.out << run.encoder.err;
-  ASSERT_EQ(run.recon.size(), size_t(row.frames) * enctest::FRAME_BYTES);
+  ASSERT_EQ(run.recon.size(), size_t(row.frames) * roundtrip::frameBytes(RC_CLIP));
   EXPECT_NE(run.encoder.out.find("RateControl                            : 1\n"), std::string::npos);
 
   vextest::ClipParamScope clip;

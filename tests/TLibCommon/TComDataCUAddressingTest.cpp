@@ -151,20 +151,25 @@ TEST(TComDataCUSetters, BlockSettersUseTheCuSize)
   }
 }
 
-// These two write from the array's first entry whatever partition they are given.
-TEST(TComDataCUSetters, TransquantBypassAndPcmWriteFromTheFirstEntry)
+// These two write over the CU at the partition they are given (its size there).
+TEST(TComDataCUSetters, TransquantBypassAndPcmWriteOverTheCuAtTheirPartition)
 {
   CuTestPicture p(64, 64, 64);
   p.startAll();
   TComDataCU* ctu = p.ctu(0);
-  ctu->setCUTransquantBypassSubParts(1, 100, 2);
-  ctu->setPCMFlagSubParts(100, 1);
-  EXPECT_EQ(ctu->getCUTransquantBypass(0), 1);
-  EXPECT_EQ(ctu->getCUTransquantBypass(15), 1);
-  EXPECT_EQ(ctu->getCUTransquantBypass(16), 0);
-  EXPECT_EQ(ctu->getCUTransquantBypass(100), 0);
-  EXPECT_EQ(ctu->getPCMFlag(63), 1);
-  EXPECT_EQ(ctu->getPCMFlag(64), 0);
+  ctu->setSizeSubParts(16, 16, 96);  // the third 16x16 block of the second 32x32
+  ctu->setCUTransquantBypassSubParts(1, 96, 2);
+  ctu->setPCMFlagSubParts(96, 2);
+  for (uint32_t part : { 96u, 111u })
+  {
+    EXPECT_EQ(ctu->getCUTransquantBypass(part), 1) << part;
+    EXPECT_EQ(ctu->getPCMFlag(part), 1) << part;
+  }
+  for (uint32_t part : { 0u, 95u, 112u })
+  {
+    EXPECT_EQ(ctu->getCUTransquantBypass(part), 0) << part;
+    EXPECT_EQ(ctu->getPCMFlag(part), 0) << part;
+  }
 }
 
 // Four 32x32 quadtree leaves; the third has coded residual: the first two take the QP,

@@ -99,6 +99,33 @@ TEST(TComDataCUViews, DecoderSettersWriteOverTheCu)
   EXPECT_EQ(ctu->getChromaQpAdj(g_auiRasterToZscan[11 * 16 + 10]), 0);
 }
 
+
+// The parser sets the bypass and PCM flags on the CU's view; a CU of a binary split is
+// no z-order run of partitions, so the flags must land on its rectangle alone.
+TEST(TComDataCUViews, BypassAndPcmFlagsCoverTheCuRectangleOfItsView)
+{
+  ViewScene s;
+  TComDataCU* ctu = s.ctu;
+  const uint32_t right = g_auiRasterToZscan[4];  // the right 16x32 half of the first 32x32
+  ctu->setSizeSubParts(16, 32, 0);
+  ctu->setSizeSubParts(16, 32, right);
+  TComDataCU view;
+  view.initSubCUView(ctu, 0);
+  view.setCUTransquantBypassSubParts(1, 0, 1);
+  view.setPCMFlagSubParts(0, 1);
+  view.destroy();
+  const uint32_t bottomLeft = g_auiRasterToZscan[7 * 16 + 3];  // last unit of the left CU
+  for (uint32_t part : { 0u, bottomLeft })
+  {
+    EXPECT_EQ(ctu->getCUTransquantBypass(part), 1) << part;
+    EXPECT_EQ(ctu->getPCMFlag(part), 1) << part;
+  }
+  for (uint32_t part : { right, g_auiRasterToZscan[7 * 16 + 4] })
+  {
+    EXPECT_EQ(ctu->getCUTransquantBypass(part), 0) << part;
+    EXPECT_EQ(ctu->getPCMFlag(part), 0) << part;
+  }
+}
 TEST(TComDataCUViews, AmvpFetchSelectsByIndexOrForcesIndexZeroWithOneCandidate)
 {
   ViewScene s;

@@ -133,4 +133,84 @@ TEST(TDecEntropyResidual, CuResidualRoundTripsWithThePresenceRules)
     }
   }
 }
+
+// The cross-component weights of a 4:4:4 CU of a P/B slice follow its luma residual; a
+// CU without one, and the separate trees of I slices, carry none and read 0.
+struct WeightCase
+{
+  const char* name;
+  SliceType slice;
+  PredMode mode;
+  uint32_t chromaDir;  // an LM mode codes no weight
+  int lumaNonZero;
+  int8_t weight[2];    // Cb, Cr as set by the encoder
+  int8_t parsed[2];
+};
+
+const WeightCase kWeightCases[] = {
+  { "B inter, luma residual", B_SLICE, MODE_INTER, 34, 3, { 2, -8 }, { 2, -8 } },
+  { "B inter, weights 1 and 4", B_SLICE, MODE_INTER, 34, 1, { -1, 4 }, { -1, 4 } },
+  { "B inter, no luma residual: none coded", B_SLICE, MODE_INTER, 34, 0, { 0, 0 }, { 0, 0 } },
+  { "B intra, angular chroma", B_SLICE, MODE_INTRA, 34, 2, { 8, 0 }, { 8, 0 } },
+  { "B intra, LM chroma: none coded", B_SLICE, MODE_INTRA, 67, 2, { 0, 0 }, { 0, 0 } },
+  { "I luma pass: none coded", I_SLICE, MODE_INTRA, 34, 2, { 0, 0 }, { 0, 0 } },
+};
+
+TEST(TDecEntropyResidual, CrossComponentWeightsRoundTripAfterTheLumaResidual)
+{
+  for (const WeightCase& c : kWeightCases)
+  {
+    SCOPED_TRACE(c.name);
+    SyntaxScene scene(16, CHROMA_444, c.slice,
+                      [](TComSPS&, TComPPS& pps) { pps.setCrossComponentPredictionEnabledFlag(true); });
+    TComSlice* slice = scene.picture.slice();
+    slice->setTextType(CHANNEL_TYPE_LUMA);
+    TComDataCU* cu = scene.cu;
+    scene.setCu(16, 16, c.mode);
+    cu->setMergeFlagSubParts(0, 0);
+    cu->setIntraDirSubParts(CHANNEL_TYPE_LUMA, 34, 0);
+    cu->setIntraDirSubParts(CHANNEL_TYPE_CHROMA, c.chromaDir, 0);
+    const int nonZero[3] = { c.lumaNonZero, 1, 2 };
+    for (int comp = 0; comp < 3; comp++)
+    {
+      const ComponentID compID = ComponentID(comp);
+      TCoeff* coeff = cu->getCoeff(compID);
+      std::fill(coeff, coeff + 16 * 16, 0);
+      for (int k = 0; k < nonZero[comp]; k++)
+      {
+        coeff[k * 5] = 1 + k;
+      }
+      cu->setCbfSubParts(nonZero[comp] ? 1 : 0, compID, 0);
+    }
+    cu->setCrossComponentPredictionAlphaSubParts(c.weight[0], COMPONENT_Cb, 0);
+    cu->setCrossComponentPredictionAlphaSubParts(c.weight[1], COMPONENT_Cr, 0);
+
+    CabacWriter writer(slice);
+    TEncEntropy encoder;
+    encoder.setEntropyCoder(&writer.sbac);
+    bool codeDqp = false;
+    bool codeChromaQpAdj = false;
+    int numNonZero = 0;
+    int numNonZeroNotTs = 0;
+    encoder.encodeCuResidual(cu, 0, 0, codeDqp, codeChromaQpAdj, numNonZero, numNonZeroNotTs);
+    const std::vector<uint8_t> bytes = writer.bytes();
+
+    // A stale weight of an earlier CU must not survive the parse.
+    cu->setCrossComponentPredictionAlphaSubParts(-2, COMPONENT_Cb, 0);
+    cu->setCrossComponentPredictionAlphaSubParts(-2, COMPONENT_Cr, 0);
+    CabacReader reader(bytes, slice);
+    TDecEntropy decoder;
+    decoder.setEntropyDecoder(&reader.sbac);
+    bool decodeDqp = false;
+    bool decodeChromaQpAdj = false;
+    decoder.decodeCoeff(cu, 0, 0, decodeDqp, decodeChromaQpAdj);
+    reader.finish();
+    if (c.slice != I_SLICE)
+    {
+      EXPECT_EQ(cu->getCrossComponentPredictionAlpha(15, COMPONENT_Cb), c.parsed[0]);
+      EXPECT_EQ(cu->getCrossComponentPredictionAlpha(15, COMPONENT_Cr), c.parsed[1]);
+    }
+    EXPECT_EQ(cu->getCbf(0, COMPONENT_Y), c.lumaNonZero ? 1 : 0);
+  }
+}
 }  // namespace

@@ -213,7 +213,7 @@ public:
   void setExplicitRdpcmModeSubParts(uint8_t mode, ComponentID compID, uint32_t partIdx);
   void setEmtTuIdxSubParts(uint8_t idx, uint32_t partIdx);
   void setEmtTuIdxSubParts(uint8_t idx, ComponentID compID, uint32_t partIdx);
-  // These two write the first (partitions per CTU >> 2 depth) entries, whatever partIdx.
+  // These two write over the CU at partIdx (its width and height there); depth is unused.
   void setCUTransquantBypassSubParts(uint8_t flag, uint32_t partIdx, uint32_t depth);
   void setPCMFlagSubParts(uint32_t partIdx, uint32_t depth);
 

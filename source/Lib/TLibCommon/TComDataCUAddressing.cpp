@@ -518,14 +518,12 @@ void TComDataCU::setEmtTuIdxSubParts(uint8_t idx, ComponentID compID, uint32_t p
   fillAtPart(m_componentBytes[compID][CB_EMT_TU_IDX], idx, partIdx);
 }
 
-void TComDataCU::setCUTransquantBypassSubParts(uint8_t flag, uint32_t /*partIdx*/, uint32_t depth)
+void TComDataCU::setCUTransquantBypassSubParts(uint8_t flag, uint32_t partIdx, uint32_t /*depth*/)
 {
-  const uint32_t count = std::min(m_pcPic->getNumPartitionsInCtu() >> (2 * depth), m_uiNumPartsAllocated);
-  std::memset(m_partBytes[PB_TRANSQUANT_BYPASS], flag, count);
+  fillAtPart(m_partBytes[PB_TRANSQUANT_BYPASS], flag, partIdx);
 }
 
-void TComDataCU::setPCMFlagSubParts(uint32_t /*partIdx*/, uint32_t depth)
+void TComDataCU::setPCMFlagSubParts(uint32_t partIdx, uint32_t /*depth*/)
 {
-  const uint32_t count = std::min(m_pcPic->getNumPartitionsInCtu() >> (2 * depth), m_uiNumPartsAllocated);
-  std::memset(m_partBytes[PB_PCM_FLAG], 1, count);
+  fillAtPart(m_partBytes[PB_PCM_FLAG], 1, partIdx);
 }

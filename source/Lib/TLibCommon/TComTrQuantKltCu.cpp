@@ -11,17 +11,13 @@
 
 namespace
 {
-// The index of partition partIdx relative to the CU (z-order as if the CU's top-left
-// corner were the CTU's), whatever the CU's own index space.
-uint32_t relativePartIdx(const TComDataCU& cu, uint32_t partIdx)
-{
-  return cu.getUseAbsoluteZIdxToCtu() ? cu.getRelZorderIdxRaster(cu.getZorderIdxInCtu(), partIdx) : partIdx;
-}
-
-// The top-left luma sample of the block at partIdx.
+// The top-left luma sample of the block at partIdx. Partition indices count from the
+// CU's first partition (z-order as if the CU's top-left corner were the CTU's): the
+// encoder's CU records own their arrays, and the decoder's views of a CTU record start
+// theirs at the CU, so the transform unit of either gives its index relative to the CU.
 void blockPosition(const TComDataCU& cu, uint32_t partIdx, int& x, int& y)
 {
-  const uint32_t raster = ZscanToRasterTable[relativePartIdx(cu, partIdx)];
+  const uint32_t raster = ZscanToRasterTable[partIdx];
   x = int(cu.getCUPelX() + RasterToPelTables[0][raster]);
   y = int(cu.getCUPelY() + RasterToPelTables[1][raster]);
 }
@@ -128,7 +124,7 @@ void TComTrQuant::buildInterKltPatch(const TComDataCU* cu, uint32_t partIdx, con
 {
   KltInterBlockInfo info;
   fillPictureGeometry(*cu, partIdx, info);
-  buildInterKltPatch(info, prediction->getPartSampleAddr(COMPONENT_Y, relativePartIdx(*cu, partIdx)),
+  buildInterKltPatch(info, prediction->getPartSampleAddr(COMPONENT_Y, partIdx),
                      int(prediction->getWidth(COMPONENT_Y)), blockSize, templateSize);
 }
 

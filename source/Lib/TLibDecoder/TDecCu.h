@@ -83,6 +83,8 @@ protected:
                          uint32_t uiHeight);
   void xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiDepth, uint32_t uiWidth, uint32_t uiHeight);
   void xDeriveMergeMotion(TComDataCU* pCu);
+  // Motion of a merge-complex CU from its corner-motion candidate, as the encoder applies it.
+  void xDeriveMergeComplexMotion(TComDataCU* pCu);
   // Control points of an affine AMVP CU: predictor plus the differences, the third
   // point of the four-parameter model derived from the other two.
   void xDeriveAffineAmvpMotion(TComDataCU* pCu, RefPicList list);

@@ -431,7 +431,7 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
   }
   if (pCu->getMergeComplexFlag(0))
   {
-    xSetStreamError("merge-complex CUs cannot be reconstructed yet");
+    xDeriveMergeComplexMotion(pCu);
     return;
   }
   if (pCu->getMergeFlag(0) && pCu->isAffine(0))
@@ -519,6 +519,52 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
     const MotionVector mv(predictor.getHor() + mvd.getHor(), predictor.getVer() + mvd.getVer());
     field->fillMvRefPair(MvRefPair(mv, refIdx), pCu->getPartitionLayout(), 0, width, height);
     field->setMvd(0, mvd);
+  }
+}
+
+void TDecCu::xDeriveMergeComplexMotion(TComDataCU* pCu)
+{
+  const TComSlice* slice = pCu->getSlice();
+  const uint32_t width = pCu->getWidth(0);
+  const uint32_t height = pCu->getHeight(0);
+  uint8_t cornerInterDir[NUM_COMPLEX_MERGE_CORNERS] = {};
+  MvRefPair cornerMotion[2 * NUM_COMPLEX_MERGE_CORNERS];
+  int cornerCount[2] = {};
+  int distinct[NUM_COMPLEX_MERGE_TYPES][2] = {};
+  int candidates[TComDataCU::MAX_COMPLEX_MERGE_CANDS] = {};
+  int numCandidates = 0;
+  pCu->buildComplexMergeCandidates(cornerInterDir, cornerMotion, cornerCount, distinct, candidates, numCandidates);
+  const int index = pCu->getMergeComplexIndex(0);
+  if (index >= numCandidates)
+  {
+    xSetStreamError("a merge-complex index past the merge-complex candidates");
+    return;
+  }
+  // The record holds every corner motion and the candidate list; the chosen candidate's
+  // aligned corner motions replace the first entries, as the encoder stores it.
+  MergeComplexCandidateRecord record;
+  std::copy(cornerMotion, cornerMotion + 2 * NUM_COMPLEX_MERGE_CORNERS, record.cornerMotion);
+  std::copy(candidates, candidates + numCandidates, record.modelType);
+  uint8_t interDir = 0;
+  pCu->deriveComplexMergeCandidate(candidates, index, cornerInterDir, interDir, distinct, record.cornerMotion);
+  if (interDir == 0)
+  {
+    xSetStreamError("a merge-complex candidate whose corners share no reference list");
+    return;
+  }
+  pCu->fillPartRectRecord(record, pCu->getMergeComplexCandidates(), 0, width, height);
+  pCu->fillPartRectByte(0, pCu->getICFlag(), 0, width, height);
+  pCu->setMergeTypeSubParts(MRG_TYPE_REGULAR);
+  pCu->applyComplexMergeCandidate(interDir, index);
+  pCu->setInterDirSubParts(interDir, 0);
+  for (int l = 0; l < 2; l++)
+  {
+    const RefPicList list = RefPicList(l);
+    if (slice->getNumRefIdx(list) > 0 && (interDir & (1 << l)) != 0)
+    {
+      pCu->setMVPIdxSubParts(0, list, 0);
+      pCu->setMVPNumSubParts(0, list, 0);
+    }
   }
 }
 

@@ -443,6 +443,20 @@ void TDecEntropy::decodeCoeff(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t 
     decodeLumaResidual(tu, chromaCbfSet, codedGroup, numNonZeroNotTs);
     residual |= pcCU->getCbf(uiAbsPartIdx, COMPONENT_Y) != 0;
   }
+  // The cross-component weights follow a luma residual of a pass with both channels;
+  // without one they are 0.
+  if (chroma && textType == CHANNEL_TYPE_LUMA && !slice->isIntra() &&
+      slice->getPPS()->getCrossComponentPredictionEnabledFlag())
+  {
+    for (ComponentID compID : { COMPONENT_Cb, COMPONENT_Cr })
+    {
+      pcCU->setCrossComponentPredictionAlphaSubParts(0, compID, uiAbsPartIdx);
+      if (pcCU->getCbf(uiAbsPartIdx, COMPONENT_Y) != 0)
+      {
+        m_pcEntropyDecoderIf->parseCrossComponentWeight(tu, compID);
+      }
+    }
+  }
 
   const TComSPS& sps = *slice->getSPS();
   if (slice->getPPS()->getUseDQP() && residual && bCodeDQP)

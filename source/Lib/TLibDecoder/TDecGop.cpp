@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TDecBinCoderCABAC.h"
+#include "TDecCu.h"
 #include "TDecSbac.h"
 #include "TDecSlice.h"
 #include "TDecEntropy.h"
@@ -21,6 +22,7 @@
 #include "TLibCommon/TComNoiseSuppressor.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPictureHash.h"
+#include "TLibCommon/TComPrediction.h"
 #include "TLibCommon/TComSampleAdaptiveOffset.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComStats.h"
@@ -217,6 +219,11 @@ void TDecGop::runPictureLoopFilters(TComPic* pic)
 
   pic->setOutputMark(pic->getSlice(0)->getPicOutputFlag());
   pic->setReconMark(true);
+  // The inter KLT of later pictures searches the sub-sample phases of the filtered picture.
+  if (sps->getUseInterKLT())
+  {
+    m_pcSliceDecoder->getCuDecoder()->getPrediction()->buildSubSampleReferencePictures(pic);
+  }
 }
 
 void TDecGop::verifyPictureHash(const TComPicYuv& pic, const SEIDecodedPictureHash* hash,

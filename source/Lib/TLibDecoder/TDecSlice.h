@@ -37,6 +37,7 @@ public:
   // first CTU. False when a stream fault stopped the slice.
   bool decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSubstreams, TComPic* pic, TDecSbac* sbacDecoder,
                        AlfPictureParams* alfParams);
+  TDecCu* getCuDecoder() const { return m_pcCuDecoder; }
 
 private:
   bool fail(const TComPic* pic, const char* reason) const;

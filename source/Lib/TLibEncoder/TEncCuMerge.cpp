@@ -176,6 +176,8 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
     numToTest = xNumPreselectedMergeCandidates(orderCost);
   }
 
+  // A lossless CU has the residual pass only; it stands in for the skip pass of a block
+  // decided as skip, else such a block would be left without any merge trial.
   const bool bypassOnly = slice->getPPS()->getTransquantBypassEnabledFlag() && bypass;
   const int numPasses = bypassOnly ? 1 : 2;
   for (int pass = 0; pass < numPasses; pass++)
@@ -184,7 +186,7 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
     for (int i = 0; i < numToTest; i++)
     {
       const int c = int(order[i]);
-      if ((noResidual && noResidualSeen[c]) || (!noResidual && bestIsSkip))
+      if ((noResidual && noResidualSeen[c]) || (!noResidual && bestIsSkip && !bypassOnly))
       {
         continue;
       }

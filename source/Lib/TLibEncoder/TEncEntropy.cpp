@@ -492,6 +492,14 @@ void TEncEntropy::encodeCuResidual(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint
     encodeSingleTuResidual(tu, COMPONENT_Y);
     passCbf = passCbf || pcCU->getCbf(uiAbsPartIdx, COMPONENT_Y, 0);
   }
+  // The cross-component weights of both chroma components follow the luma residual they
+  // scale, so that the parser knows whether there is one; without it they are 0.
+  if (codeLuma && codeChroma && slice->getPPS()->getCrossComponentPredictionEnabledFlag() &&
+      pcCU->getCbf(uiAbsPartIdx, COMPONENT_Y, 0))
+  {
+    encodeCrossComponentWeight(tu, COMPONENT_Cb);
+    encodeCrossComponentWeight(tu, COMPONENT_Cr);
+  }
 
   if (slice->getPPS()->getUseDQP() && passCbf && codeDQP)
   {

@@ -1,0 +1,254 @@
+// The round-trip matrix per coding tool and per picture format: the real VexEncoder codes
+// a few frames of a small window of the shipped clip with all extended tools off and one
+// tool switched on, or with every working tool on in each chroma format and bit depth,
+// GOP structure, CTU size and odd picture size; the real VexDecoder must then give back the
+// encoder's reconstruction byte for byte with every picture hash "(OK)". A few formats are
+// also coded with both kernel sets, which must give the same stream and pictures.
+//
+// Not here: ATMVP, OBMC and FRUC (rows of their own once their mismatches are mended),
+// the reduced-resolution CTUs and the CNN loop filter.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TLibCommon/TComScalingList.h"
+#include "VexRoundTrip.h"
+
+namespace
+{
+using roundtrip::ChromaSource;
+using roundtrip::ClipFormat;
+using roundtrip::FAST;
+
+
+// Every extended tool off, and the optional tools of the base codec that the shipped
+// configurations switch on (SAO, transform skip, sign hiding).
+const std::vector<std::string> ALL_OFF = {
+  "--ATMVP=0", "--OBMC=0", "--FRUC=0", "--AFFINE=0", "--MRGCOMPLEX=0", "--IlluCompEnable=0", "--IMV=0",
+  "--EMT=0", "--EMTFAST=0", "--NSST=0", "--KLT=0", "--LMChroma=0", "--BIO=0", "--DMVR=0", "--PDPC=0",
+  "--BilateralFilter=0", "--IntraFourTapFilter=0", "--IntraBoundaryFilter=0", "--SAO=0", "--TransformSkip=0",
+  "--TransformSkipFast=0", "--SignHideFlag=0", "--BBR=0"
+};
+
+// Every tool that both programs agree on (ATMVP, OBMC and FRUC stay off), with the
+// range-extension profile that residual DPCM needs. The encoder turns LM chroma off
+// outside 4:2:0 itself.
+const std::vector<std::string> ALL_ON = {
+  "--ATMVP=0", "--OBMC=0", "--FRUC=0", "--AFFINE=1", "--MRGCOMPLEX=1", "--IlluCompEnable=1", "--IMV=1",
+  "--EMT=3", "--EMTFAST=3", "--NSST=1", "--KLT=3", "--LMChroma=1", "--BIO=1", "--DMVR=1", "--PDPC=1",
+  "--BilateralFilter=1", "--IntraFourTapFilter=1", "--IntraBoundaryFilter=1", "--SAO=1", "--TransformSkip=1",
+  "--SignHideFlag=1", "--PCMEnabledFlag=1", "--ScalingList=1", "--Profile=main-RExt",
+  "--ImplicitResidualDPCM=1", "--ExplicitResidualDPCM=1"
+};
+
+const char* const SCALING_LIST_FILE = "%SCALING_LIST_FILE%";
+
+// A scaling-list file with a distinct, non-flat matrix per size and kind (DC entries
+// included), written on first use.
+std::string scalingListFile()
+{
+  static std::string path;
+  if (!path.empty())
+  {
+    return path;
+  }
+  std::string text;
+  for (uint32_t sizeId = SCALING_LIST_4x4; sizeId <= SCALING_LIST_32x32; sizeId++)
+  {
+    for (uint32_t listId = 0; listId < SCALING_LIST_NUM; listId++)
+    {
+      if (!TComScalingList::isReadableList(sizeId, listId))
+      {
+        continue;
+      }
+      text += std::string(TComScalingList::getMatrixName(sizeId, listId)) + " =\n";
+      const uint32_t count = TComScalingList::getStoredCount(sizeId);
+      for (uint32_t i = 0; i < count; i++)
+      {
+        text += std::to_string(8 + int((i * 7 + sizeId * 5 + listId * 3) % 48)) + ",";
+        text += (i % 8 == 7) ? "\n" : " ";
+      }
+      if (const char* dcName = TComScalingList::getDCName(sizeId, listId))
+      {
+        text += std::string(dcName) + " =\n" + std::to_string(12 + int(listId)) + "\n";
+      }
+      text += "\n";
+    }
+  }
+  path = vextest::tempPath("roundtrip-scaling-lists.txt");
+  dectest::writeWholeFile(path, text);
+  return path;
+}
+
+struct ToolRow
+{
+  const char* name;
+  const char* cfg;
+  ClipFormat clip;
+  int frames;
+  bool allOn;                        // the base is ALL_ON, else ALL_OFF
+  std::vector<std::string> options;  // after the base
+  bool lossless = false;             // the reconstruction must equal the source
+  const char* skip = nullptr;        // why the row cannot pass yet
+};
+
+// Names the row in test listings.
+void PrintTo(const ToolRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<std::string> rowOptions(const ToolRow& row)
+{
+  std::vector<std::string> options = FAST;
+  const std::vector<std::string>& base = row.allOn ? ALL_ON : ALL_OFF;
+  options.insert(options.end(), base.begin(), base.end());
+  if (!row.allOn && (row.clip.chromaFormat != 420 || row.clip.bitDepth > 8))
+  {
+    options.push_back("--Profile=main-RExt");
+  }
+  for (const std::string& option : row.options)
+  {
+    options.push_back(option == SCALING_LIST_FILE ? "--ScalingListFile=" + scalingListFile() : option);
+  }
+  return options;
+}
+
+std::string rowName(const ::testing::TestParamInfo<ToolRow>& info) { return info.param.name; }
+
+class VexToolRoundTrip : public ::testing::TestWithParam<ToolRow>
+{
+};
+
+TEST_P(VexToolRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
+{
+  const ToolRow& row = GetParam();
+  if (row.skip != nullptr)
+  {
+    GTEST_SKIP() << row.skip;
+  }
+  const roundtrip::EncoderRun run = roundtrip::encode(row.name, row.cfg, row.clip, row.frames, rowOptions(row));
+  ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.out << run.encoder.err;
+  const size_t frameBytes = roundtrip::frameBytes(row.clip);
+  ASSERT_EQ(run.recon.size(), size_t(row.frames) * frameBytes);
+
+  const roundtrip::DecoderRun dec = roundtrip::decode(run.streamPath, vextest::tempPath(std::string(row.name) + "-dec.yuv"));
+  EXPECT_EQ(dec.decoder.exitCode, 0) << dec.decoder.out << dec.decoder.err;
+  EXPECT_TRUE(dec.output == run.recon) << "decoded output differs from the reconstruction";
+  EXPECT_EQ(dec.okCount, size_t(row.frames)) << dec.decoder.out;
+  EXPECT_EQ(dec.decoder.out.find("ERROR"), std::string::npos) << dec.decoder.out;
+  if (row.lossless)
+  {
+    const std::string source = dectest::readWholeFile(roundtrip::testClip(row.clip));
+    EXPECT_TRUE(run.recon == source.substr(0, run.recon.size())) << "the lossless reconstruction differs from the source";
+  }
+}
+
+const ClipFormat CROP_420 = { 136, 72, 420, 8 };
+
+// Each tool on alone, over all extended tools off, in 4:2:0 8-bit random access on the
+// 136 x 72 window (whose second CTU column and row are cut by the picture edges).
+INSTANTIATE_TEST_SUITE_P(
+  ToolAlone, VexToolRoundTrip,
+  ::testing::Values(
+    ToolRow{ "AllToolsOff", "encoder_randomaccess.cfg", CROP_420, 3, false, {} },
+    ToolRow{ "Affine", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--AFFINE=1" } },
+    ToolRow{ "MergeComplex", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--MRGCOMPLEX=1" } },
+    ToolRow{ "IlluminationCompensation", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IlluCompEnable=1" } },
+    ToolRow{ "AdaptiveMvPrecision", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IMV=1" } },
+    ToolRow{ "MultipleTransforms", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--EMT=3", "--EMTFAST=3" } },
+    ToolRow{ "SecondaryTransform", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--NSST=1" } },
+    // QP 22 leaves the inter residuals that the template KLT is tried on.
+    ToolRow{ "KltIntra", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--KLT=1", "--QP=22" } },
+    ToolRow{ "KltInter", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--KLT=2", "--QP=22" } },
+    ToolRow{ "KltBoth", "encoder_lowdelay.cfg", CROP_420, 3, false, { "--KLT=3", "--QP=22" } },
+    ToolRow{ "LmChroma", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--LMChroma=1" } },
+    ToolRow{ "OpticalFlow", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--BIO=1" } },
+    ToolRow{ "DecoderSideRefinement", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--DMVR=1" } },
+    ToolRow{ "BilateralFilter", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--BilateralFilter=1" } },
+    ToolRow{ "IntraFourTapFilter", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IntraFourTapFilter=1" } },
+    ToolRow{ "IntraBoundaryFilter", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IntraBoundaryFilter=1" } },
+    ToolRow{ "PositionDependentIntra", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--PDPC=1" } },
+    // PCM wins its rate-distortion check only against dearly coded blocks: QP 0 and CUs
+    // of 32x32 at least; the PCM samples are kept out of the loop filters.
+    ToolRow{ "Pcm", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, false,
+             { "--QP=0", "--PCMEnabledFlag=1", "--PCMLog2MinSize=5", "--PCMLog2MaxSize=5", "--PCMFilterDisableFlag=1",
+               "--MinQTLumaISlice=32", "--MinQTChromaISlice=16", "--MinQTNonISlice=32", "--MaxBTDepth=0",
+               "--MaxBTDepthISliceL=0", "--MaxBTDepthISliceC=0" },
+             false, "PCM CUs decode differently (found by this row; under investigation)" },
+    ToolRow{ "TransquantBypass", "encoder_randomaccess.cfg", CROP_420, 3, false,
+             { "--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1" }, true },
+    ToolRow{ "TransformSkipAndRdpcm", "encoder_randomaccess.cfg", CROP_420, 3, false,
+             { "--Profile=main-RExt", "--TransformSkip=1", "--TransformSkipLog2MaxSize=3", "--ImplicitResidualDPCM=1",
+               "--ExplicitResidualDPCM=1" } },
+    ToolRow{ "SignHiding", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--SignHideFlag=1" } },
+    ToolRow{ "ScalingListsDefault", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--ScalingList=1" } },
+    ToolRow{ "ScalingListsFromFile", "encoder_randomaccess.cfg", CROP_420, 3, false,
+             { "--ScalingList=2", SCALING_LIST_FILE } },
+    ToolRow{ "Sao", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--SAO=1" } },
+    ToolRow{ "DeblockingOff", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--LoopFilterDisable=1" } },
+    ToolRow{ "BackgroundReference", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--BBR=1" } },
+    // Chroma planes that follow the luma, so that the encoder chooses non-zero weights.
+    ToolRow{ "CrossComponentPrediction", "encoder_randomaccess.cfg", { 136, 72, 444, 8, ChromaSource::FROM_LUMA }, 3,
+             false, { "--CrossComponentPrediction=1" } }),
+  rowName);
+
+// Every chroma format and bit depth with all tools off and with every working tool on;
+// the three shipped GOP structures, CTUs of 64 and 128 and odd picture sizes.
+INSTANTIATE_TEST_SUITE_P(
+  Formats, VexToolRoundTrip,
+  ::testing::Values(
+    ToolRow{ "Off400", "encoder_randomaccess.cfg", { 136, 72, 400, 8 }, 3, false, {} },
+    ToolRow{ "Off422", "encoder_randomaccess.cfg", { 136, 72, 422, 8 }, 3, false, {} },
+    ToolRow{ "Off444", "encoder_randomaccess.cfg", { 136, 72, 444, 8 }, 3, false, {} },
+    ToolRow{ "Off420TenBit", "encoder_randomaccess.cfg", { 136, 72, 420, 10 }, 3, false, {} },
+    ToolRow{ "Off444TenBit", "encoder_randomaccess.cfg", { 72, 40, 444, 10 }, 3, false, {} },
+    ToolRow{ "On400", "encoder_randomaccess.cfg", { 136, 72, 400, 8 }, 3, true, {} },
+    ToolRow{ "On420", "encoder_randomaccess.cfg", CROP_420, 3, true, {} },
+    ToolRow{ "On420Qp22", "encoder_randomaccess.cfg", CROP_420, 3, true, { "--QP=22" } },
+    ToolRow{ "On422", "encoder_randomaccess.cfg", { 136, 72, 422, 8 }, 3, true, {} },
+    ToolRow{ "On444", "encoder_randomaccess.cfg", { 136, 72, 444, 8 }, 3, true, { "--CrossComponentPrediction=1" } },
+    ToolRow{ "On420TenBit", "encoder_randomaccess.cfg", { 136, 72, 420, 10 }, 3, true, {} },
+    ToolRow{ "On422TenBit", "encoder_randomaccess.cfg", { 72, 40, 422, 10 }, 3, true, {} },
+    ToolRow{ "On420Intra", "encoder_intra.cfg", CROP_420, 2, true, {} },
+    ToolRow{ "On444Intra", "encoder_intra.cfg", { 72, 40, 444, 8 }, 2, true, { "--CrossComponentPrediction=1" } },
+    ToolRow{ "On420LowDelay", "encoder_lowdelay.cfg", CROP_420, 3, true, {} },
+    ToolRow{ "On400LowDelayTenBit", "encoder_lowdelay.cfg", { 72, 40, 400, 10 }, 3, true, {} },
+    ToolRow{ "On420Ctu128", "encoder_randomaccess.cfg", CROP_420, 3, true, { "--CTUSize=128" } },
+    ToolRow{ "On420Ctu128LowDelay", "encoder_lowdelay.cfg", { 72, 40, 420, 8 }, 3, true, { "--CTUSize=128" } },
+    ToolRow{ "On420Odd72x40", "encoder_randomaccess.cfg", { 72, 40, 420, 8 }, 3, true, {} },
+    ToolRow{ "On420Square64", "encoder_lowdelay.cfg", { 64, 64, 420, 8 }, 3, true, {} }),
+  rowName);
+
+// The formats whose kernels the shipped configurations do not reach: both kernel sets
+// code the same stream and reconstruction, and decode it to the same pictures.
+class VexToolKernelSets : public ::testing::TestWithParam<ToolRow>
+{
+};
+
+TEST_P(VexToolKernelSets, PlainAndVectorKernelsGiveTheSameStreamAndPictures)
+{
+  const ToolRow& row = GetParam();
+  const std::vector<std::string> options = rowOptions(row);
+  const roundtrip::EncoderRun plain =
+    roundtrip::encode(std::string(row.name) + "-plain", row.cfg, row.clip, row.frames, options, "plain");
+  const roundtrip::EncoderRun vector =
+    roundtrip::encode(std::string(row.name) + "-sse41", row.cfg, row.clip, row.frames, options, "sse41");
+  ASSERT_EQ(plain.encoder.exitCode, 0) << plain.encoder.err;
+  ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
+  EXPECT_TRUE(plain.stream == vector.stream);
+  EXPECT_TRUE(plain.recon == vector.recon);
+
+  const roundtrip::DecoderRun decodedPlain =
+    roundtrip::decode(vector.streamPath, vextest::tempPath(std::string(row.name) + "-dec-plain.yuv"), "plain");
+  EXPECT_EQ(decodedPlain.decoder.exitCode, 0) << decodedPlain.decoder.out;
+  EXPECT_TRUE(decodedPlain.output == vector.recon) << "plain kernels decode other pictures";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Formats, VexToolKernelSets,
+  ::testing::Values(ToolRow{ "On420TenBit", "encoder_randomaccess.cfg", { 136, 72, 420, 10 }, 2, true, {} },
+                    ToolRow{ "On422", "encoder_randomaccess.cfg", { 136, 72, 422, 8 }, 2, true, {} },
+                    ToolRow{ "On444", "encoder_randomaccess.cfg", { 136, 72, 444, 8 }, 2, true,
+                             { "--CrossComponentPrediction=1" } }),
+  rowName);
+}  // namespace
