@@ -1,11 +1,9 @@
 // TDecCu: the second walk of a CTU's coding trees, from the data the parse stored:
-// intra and PCM CUs, and inter CUs with regular, sub-PU, FRUC or affine merge or with
-// (affine) AMVP motion, are reconstructed into the picture, and lossless CUs keep their
-// samples for the in-loop filters. I-slice CTUs keep their half-size luma in the
+// intra and PCM CUs, and inter CUs with regular, sub-PU, FRUC, affine or merge-complex
+// merge or with (affine) AMVP motion, are reconstructed into the picture, and lossless CUs
+// keep their samples for the in-loop filters. I-slice CTUs keep their half-size luma in the
 // half-resolution reconstruction, which reduced-resolution CTUs take their intra
-// references from and are brought back to full resolution from. The tools whose
-// reconstruction is not built yet (the template KLT, merge-complex motion) stop the slice
-// with a message naming them, so that no picture is passed off as decoded.
+// references from and are brought back to full resolution from.
 
 #include "TDecCu.h"
 
