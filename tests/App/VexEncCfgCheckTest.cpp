@@ -165,6 +165,48 @@ TEST(ParameterChecks, EveryFaultOfOneConfigurationIsReportedInCheckOrder)
                          "Error: Invalid GOP structure given\n");
 }
 
+// The picture-level filter tools refuse what their decisions do not settle: chroma
+// formats other than 4:2:0 for the noise suppressor and the background reference (both
+// on by default, so the message says to switch them off), and ALF pictures above the
+// temporal layers its store keeps.
+TEST(ParameterChecks, FilterToolsRefuseFormatsAndLayersTheyCannotServe)
+{
+  const struct
+  {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+    { { "--RRCNS=1", "--ChromaFormatIDC=400" }, "RRCNS (the noise suppressor) needs 4:2:0 video: set RRCNS to 0" },
+    { { "--RRCNS=1", "--Profile=main_422_10", "--InputChromaFormat=422" },
+      "RRCNS (the noise suppressor) needs 4:2:0 video: set RRCNS to 0" },
+    { { "--RRCNS=1", "--Profile=main_444", "--InputChromaFormat=444" },
+      "RRCNS (the noise suppressor) needs 4:2:0 video: set RRCNS to 0" },
+    { { "--RRCNS=1", "--Profile=main12", "--InternalBitDepth=12" },
+      "RRCNS (the noise suppressor) needs an InternalBitDepth of 8 to 10: set RRCNS to 0" },
+    { { "--BBR=1", "-f", "50", "--ChromaFormatIDC=400" },
+      "BBR (the background reference picture) needs 4:2:0 video: set BBR to 0" },
+    { { "--BBR=1", "-f", "50", "--Profile=main_444", "--InputChromaFormat=444" },
+      "BBR (the background reference picture) needs 4:2:0 video: set BBR to 0" },
+    { { "--BBR=1", "-f", "50", "--CTUSize=64" }, "BBR (the background reference picture) needs a CTUSize of 128" },
+    { { "--IntraPeriod=-1", "--GOPSize=2", "--ALF=1", frameOption(1, "B 2 0 0 0 1 0 0 0 1 1 -2 0"),
+        frameOption(2, "B 1 0 0 0 1 0 0 5 1 2 -1 1 0") },
+      "ALF keeps parameters for temporal IDs 0 to 4 only, and Frame2 has temporal ID 5: set ALF to 0" },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ConfigOutcome outcome = runConfiguration(withBase(c.args));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.out.find(std::string("Error: ") + c.message), std::string::npos) << outcome.out;
+  }
+  // A temporal ID of 4 is the highest that ALF serves.
+  EXPECT_EQ(runConfiguration(withBase({ "--IntraPeriod=-1", "--GOPSize=2", "--ALF=1",
+                                        frameOption(1, "B 2 0 0 0 1 0 0 0 1 1 -2 0"),
+                                        frameOption(2, "B 1 0 0 0 1 0 0 4 1 2 -1 1 0") }))
+              .exitCode,
+            0);
+}
+
 TEST(ParameterChecks, BoundaryValuesThatPass)
 {
   const std::vector<std::string> cases[] = {

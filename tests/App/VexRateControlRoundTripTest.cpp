@@ -120,12 +120,7 @@ TEST_P(VexRateControlRoundTrip, DecodesToTheReconstructionWithCtuQpsNearTheSlice
     EXPECT_EQ(app.getSliceErrorCount(), 0);
   }
   EXPECT_TRUE(dectest::readWholeFile(decoded) == run.recon) << "decoded output differs from the reconstruction";
-  size_t okCount = 0;
-  for (size_t pos = decoderOut.find("(OK)"); pos != std::string::npos; pos = decoderOut.find("(OK)", pos + 1))
-  {
-    okCount++;
-  }
-  EXPECT_EQ(okCount, size_t(row.frames)) << decoderOut;
+  EXPECT_EQ(roundtrip::countOf(decoderOut, "(OK)"), size_t(row.frames)) << decoderOut;
 
   ASSERT_EQ(probe.recorded.size(), size_t(row.frames));
   bool anyDifferent = false;

@@ -139,11 +139,23 @@ struct EncoderRun
   std::string recon;
 };
 
-// VexEncoder with cfg (a file of cfg/) on the test clip of format f, then the options;
+// Occurrences of text in s.
+inline size_t countOf(const std::string& s, const std::string& text)
+{
+  size_t count = 0;
+  for (size_t pos = s.find(text); pos != std::string::npos; pos = s.find(text, pos + 1))
+  {
+    count++;
+  }
+  return count;
+}
+
+// VexEncoder with cfg (a file of cfg/) on the input file of format f, then the options;
 // isa sets VEX_KERNEL_ISA. The clip's size, chroma format and bit depth come first, so
 // that the options may override them.
-inline EncoderRun encode(const std::string& name, const std::string& cfg, const ClipFormat& f, int frames,
-                         const std::vector<std::string>& options, const std::string& isa = "")
+inline EncoderRun encodeFile(const std::string& name, const std::string& cfg, const std::string& input,
+                             const ClipFormat& f, int frames, const std::vector<std::string>& options,
+                             const std::string& isa = "")
 {
   EncoderRun run;
   run.streamPath = vextest::tempPath(name + ".bin");
@@ -152,7 +164,7 @@ inline EncoderRun encode(const std::string& name, const std::string& cfg, const 
   const std::string errPath = vextest::tempPath(name + "-enc-stderr.txt");
   std::string command = isa.empty() ? std::string() : "VEX_KERNEL_ISA=" + isa + " ";
   command += shellQuoted(VEX_ENCODER_PROGRAM) + " -c " + shellQuoted(std::string(VEX_PROJECT_DIR "/cfg/") + cfg) + " -i " +
-             shellQuoted(testClip(f)) + " -wdt " + std::to_string(f.width) + " -hgt " + std::to_string(f.height) +
+             shellQuoted(input) + " -wdt " + std::to_string(f.width) + " -hgt " + std::to_string(f.height) +
              " --InputChromaFormat=" + std::to_string(f.chromaFormat) + " --InputBitDepth=" +
              std::to_string(f.bitDepth) + " -b " + shellQuoted(run.streamPath) + " -o " + shellQuoted(recon) + " -f " +
              std::to_string(frames);
@@ -171,6 +183,13 @@ inline EncoderRun encode(const std::string& name, const std::string& cfg, const 
   run.stream = dectest::readWholeFile(run.streamPath);
   run.recon = dectest::readWholeFile(recon);
   return run;
+}
+
+// The same on the test clip of format f.
+inline EncoderRun encode(const std::string& name, const std::string& cfg, const ClipFormat& f, int frames,
+                         const std::vector<std::string>& options, const std::string& isa = "")
+{
+  return encodeFile(name, cfg, testClip(f), f, frames, options, isa);
 }
 
 struct DecoderRun
@@ -194,11 +213,7 @@ inline DecoderRun decode(const std::string& streamPath, const std::string& outpu
     run.decoder = dectest::runDecoderProgram({ "-b", streamPath, "-o", outputPath });
   }
   run.output = dectest::readWholeFile(outputPath);
-  for (size_t pos = run.decoder.out.find("(OK)"); pos != std::string::npos;
-       pos = run.decoder.out.find("(OK)", pos + 1))
-  {
-    run.okCount++;
-  }
+  run.okCount = countOf(run.decoder.out, "(OK)");
   return run;
 }
 }  // namespace roundtrip

@@ -38,12 +38,12 @@ public:
   bool decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSubstreams, TComPic* pic, TDecSbac* sbacDecoder,
                        AlfPictureParams* alfParams);
   TDecCu* getCuDecoder() const { return m_pcCuDecoder; }
-
-private:
-  bool fail(const TComPic* pic, const char* reason) const;
   // The picture's noise-suppressor flags (at the first CTU of the picture); false when
   // the picture cannot hold its block flags.
   bool parseNoiseSuppressorFlags(TComPic* pic, TDecSbac* sbacDecoder);
+
+private:
+  bool fail(const TComPic* pic, const char* reason) const;
 
   TDecEntropy* m_pcEntropyDecoder = nullptr;
   TDecCu* m_pcCuDecoder = nullptr;

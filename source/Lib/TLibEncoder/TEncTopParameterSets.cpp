@@ -298,6 +298,10 @@ void TEncTop::fillPps()
   {
     if (getBBRWithDQP())
     {
+      // The decoder gives a refreshing CTU the background QP only where CU QPs are
+      // enabled; without them it would dequantise with the slice QP.
+      const bool lossless = getCostMode() == COST_SEQUENCE_LEVEL_LOSSLESS || getCostMode() == COST_LOSSLESS_CODING;
+      m_cPPS.setUseDQP(m_cPPS.getUseDQP() || !lossless);
       m_cPPS.setMaxCuDQPDepth(0);
     }
     if (!getBBRReplaceOneRef())
