@@ -135,7 +135,6 @@ public:
   void updateAfterPicture(int64_t bits);
 
   TEncRcSequence* getSequence() const { return m_encRCSeq; }
-  int getNumPictures() const { return m_numPic; }
   int getNumPic() const { return m_numPic; }
   int64_t getTargetBits() const { return m_targetBits; }
   int getPicLeft() const { return m_picLeft; }
