@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "TLibCommon/TComMD5.h"
+#include "ClipWindow.h"
 #include "VexDecRun.h"
 #include "common/TestSupport.h"
 
 namespace
 {
-const char* const SHIPPED_CLIP = VEX_PROJECT_DIR "/testdata/tree_320x240_8bit_420_5f.yuv";
 // The runs code a 136 x 72 window of the shipped clip (two CTUs of 64 across, the second
 // and the lower row cut by the picture edges), so that CI stays short.
 const int CLIP_WIDTH = 136;
@@ -29,32 +29,7 @@ const int FRAME_BYTES = CLIP_WIDTH * CLIP_HEIGHT * 3 / 2;
 // The window at (32, 32) of every frame of the shipped 320 x 240 clip, as a file.
 std::string croppedClip()
 {
-  static std::string path;
-  if (path.empty())
-  {
-    const std::string full = dectest::readWholeFile(SHIPPED_CLIP);
-    const int fullWidth = 320;
-    const int fullHeight = 240;
-    const size_t fullFrame = size_t(fullWidth) * fullHeight * 3 / 2;
-    std::string cropped;
-    for (size_t f = 0; (f + 1) * fullFrame <= full.size(); f++)
-    {
-      const char* frame = full.data() + f * fullFrame;
-      const char* planes[3] = { frame, frame + fullWidth * fullHeight, frame + fullWidth * fullHeight * 5 / 4 };
-      for (int c = 0; c < 3; c++)
-      {
-        const int scale = c == 0 ? 1 : 2;
-        const int stride = fullWidth / scale;
-        for (int y = 0; y < CLIP_HEIGHT / scale; y++)
-        {
-          cropped.append(planes[c] + size_t(32 / scale + y) * stride + 32 / scale, size_t(CLIP_WIDTH / scale));
-        }
-      }
-    }
-    path = vextest::tempPath("roundtrip-clip-136x72.yuv");
-    std::ofstream(path, std::ios::binary) << cropped;
-  }
-  return path;
+  return dectest::shippedClipWindow(CLIP_WIDTH, CLIP_HEIGHT, 32, 32);
 }
 
 struct EncoderRun

@@ -85,9 +85,10 @@ inline void writeLeaf(TEncSbac& sbac, TEncEntropy& front, TComDataCU* ctu, uint3
 // written bytes, and a CU decoder with its prediction and dequantiser.
 struct DecoderScene
 {
-  // An I picture, or a P picture at POC 8 whose one reference is ref.
-  explicit DecoderScene(const std::vector<uint8_t>& bytes, CuNeighbourhood* ref = nullptr)
-    : pic(CTU, CTU, CTU, ref ? P_SLICE : I_SLICE, ref ? 8 : 0, CHROMA_420, configure)
+  // An I picture, or a P picture at POC 8 whose one reference is ref; width samples
+  // wide (CTUs in a row).
+  explicit DecoderScene(const std::vector<uint8_t>& bytes, CuNeighbourhood* ref = nullptr, int width = int(CTU))
+    : pic(width, CTU, CTU, ref ? P_SLICE : I_SLICE, ref ? 8 : 0, CHROMA_420, configure)
   {
     if (ref != nullptr)
     {

@@ -39,7 +39,9 @@ public:
                        AlfPictureParams* alfParams);
 
 private:
-  bool fail(const TComPic* pic, const char* reason) const;
+  // Reports the stopped slice and starts the records of the CTUs it leaves undecoded;
+  // false.
+  bool fail(TComPic* pic, const char* reason) const;
   // The picture's noise-suppressor flags (at the first CTU of the picture); false when
   // the picture cannot hold its block flags.
   bool parseNoiseSuppressorFlags(TComPic* pic, TDecSbac* sbacDecoder);
