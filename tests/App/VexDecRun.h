@@ -60,12 +60,14 @@ inline void writeWholeFile(const std::string& path, const std::string& bytes)
   out << bytes;
 }
 
-// Runs VexDecoder with args (each passed as one shell word).
-inline ProgramOutcome runDecoderProgram(const std::vector<std::string>& args)
+// Runs program with args (each passed as one shell word) in the current folder; its
+// output goes through files named after label.
+inline ProgramOutcome runProgram(const std::string& program, const std::string& label,
+                                 const std::vector<std::string>& args)
 {
-  const std::string outPath = vextest::tempPath("decoder-stdout.txt");
-  const std::string errPath = vextest::tempPath("decoder-stderr.txt");
-  std::string command = std::string("'") + VEX_DECODER_PROGRAM + "'";
+  const std::string outPath = vextest::tempPath(label + "-stdout.txt");
+  const std::string errPath = vextest::tempPath(label + "-stderr.txt");
+  std::string command = "'" + program + "'";
   for (const std::string& a : args)
   {
     command += " '" + a + "'";
@@ -81,4 +83,11 @@ inline ProgramOutcome runDecoderProgram(const std::vector<std::string>& args)
   outcome.err = readWholeFile(errPath);
   return outcome;
 }
+
+// Runs VexDecoder with args (each passed as one shell word).
+inline ProgramOutcome runDecoderProgram(const std::vector<std::string>& args)
+{
+  return runProgram(VEX_DECODER_PROGRAM, "decoder", args);
+}
+
 }  // namespace dectest

@@ -20,7 +20,7 @@ namespace roundtrip
 const char* const SHIPPED_CLIP = VEX_PROJECT_DIR "/testdata/tree_320x240_8bit_420_5f.yuv";
 const int SHIPPED_WIDTH = 320;
 const int SHIPPED_HEIGHT = 240;
-// Origin of every window cut from the shipped clip (even, so that 4:2:0 chroma aligns).
+// Origin of the windows cut from the shipped clip (even, so that 4:2:0 chroma aligns).
 const int WINDOW_X = 32;
 const int WINDOW_Y = 32;
 
@@ -38,6 +38,8 @@ struct ClipFormat
   int chromaFormat;  // 400, 420, 422 or 444
   int bitDepth;      // 8, or more: the 8-bit samples shifted up, two bytes little-endian
   ChromaSource chroma = ChromaSource::CLIP;
+  int x0 = WINDOW_X;  // the window's origin in the shipped clip (even)
+  int y0 = WINDOW_Y;
 };
 
 // Options that keep the CI runs short: 64x64 CTUs and one binary-tree level.
@@ -64,8 +66,8 @@ inline size_t frameBytes(const ClipFormat& f)
 // The window of every frame of the shipped clip in format f, as a file made on first use.
 inline std::string testClip(const ClipFormat& f)
 {
-  static std::map<std::tuple<int, int, int, int, int>, std::string> made;
-  const auto key = std::make_tuple(f.width, f.height, f.chromaFormat, f.bitDepth, int(f.chroma));
+  static std::map<std::tuple<int, int, int, int, int, int, int>, std::string> made;
+  const auto key = std::make_tuple(f.width, f.height, f.chromaFormat, f.bitDepth, int(f.chroma), f.x0, f.y0);
   auto found = made.find(key);
   if (found != made.end())
   {
@@ -89,7 +91,7 @@ inline std::string testClip(const ClipFormat& f)
   for (size_t n = 0; (n + 1) * fullFrame <= full.size(); n++)
   {
     const uint8_t* frame = reinterpret_cast<const uint8_t*>(full.data() + n * fullFrame);
-    auto luma = [&](int x, int y) { return frame[size_t(WINDOW_Y + y) * SHIPPED_WIDTH + WINDOW_X + x]; };
+    auto luma = [&](int x, int y) { return frame[size_t(f.y0 + y) * SHIPPED_WIDTH + f.x0 + x]; };
     for (int y = 0; y < f.height; y++)
     {
       for (int x = 0; x < f.width; x++)
@@ -115,7 +117,7 @@ inline std::string testClip(const ClipFormat& f)
           }
           else
           {
-            put(plane[size_t(WINDOW_Y / 2 + y420) * (SHIPPED_WIDTH / 2) + WINDOW_X / 2 + x420]);
+            put(plane[size_t(f.y0 / 2 + y420) * (SHIPPED_WIDTH / 2) + f.x0 / 2 + x420]);
           }
         }
       }
@@ -123,7 +125,8 @@ inline std::string testClip(const ClipFormat& f)
   }
   const std::string path = vextest::tempPath("roundtrip-clip-" + std::to_string(f.width) + "x" +
                                              std::to_string(f.height) + "-" + std::to_string(f.chromaFormat) + "-" +
-                                             std::to_string(f.bitDepth) + "-" + std::to_string(int(f.chroma)) + ".yuv");
+                                             std::to_string(f.bitDepth) + "-" + std::to_string(int(f.chroma)) + "-at-" +
+                                             std::to_string(f.x0) + "-" + std::to_string(f.y0) + ".yuv");
   dectest::writeWholeFile(path, out);
   made[key] = path;
   return path;

@@ -86,10 +86,10 @@ inline void writeLeaf(TEncSbac& sbac, TEncEntropy& front, TComDataCU* ctu, uint3
 struct DecoderScene
 {
   // An I picture, or a P picture at POC 8 whose one reference is ref; sets is the
-  // parameter-set configuration of the writer's picture.
+  // parameter-set configuration of the writer's picture; width samples wide (CTUs in a row).
   explicit DecoderScene(const std::vector<uint8_t>& bytes, CuNeighbourhood* ref = nullptr,
-                        const CuNeighbourhood::Configure& sets = configure)
-    : pic(CTU, CTU, CTU, ref ? P_SLICE : I_SLICE, ref ? 8 : 0, CHROMA_420, sets)
+                        const CuNeighbourhood::Configure& sets = configure, int width = int(CTU))
+    : pic(width, CTU, CTU, ref ? P_SLICE : I_SLICE, ref ? 8 : 0, CHROMA_420, sets)
   {
     if (ref != nullptr)
     {

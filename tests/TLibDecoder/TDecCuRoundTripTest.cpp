@@ -319,4 +319,39 @@ TEST(TDecSliceLoop, EndsAtTheLastCtuFlagAndStopsWithoutIt)
     }
   }
 }
+
+// Reduced-resolution CTUs exist with CTUs of 128 only: one in a picture of 32 x 32 CTUs
+// stops the slice with its message, and the CTUs the slice leaves undecoded get records
+// of the picture (not those of an earlier one), which the loop filters then read.
+TEST(TDecSliceLoop, ReducedCtuOfAnotherSizeStopsTheSliceAndLeavesDefinedRecords)
+{
+  CuNeighbourhood enc(2 * CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, configure);
+  TComDataCU* e = enc.ctu(0);
+  TComSlice* encSlice = enc.slice();
+  placeWholeCtuIntraCus(e);
+  e->setupReducedResolutionCtu(&enc.pic);
+  WriterScene w(encSlice);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  w.writer.codeChannelNeighbourFlag(e, CHANNEL_TYPE_LUMA);
+  writeLeaf(w.writer, w.front, e, 0, 1, CTU / 2);
+  encSlice->setTextType(CHANNEL_TYPE_CHROMA);
+  writeLeaf(w.writer, w.front, e, 0, 0, CTU);
+  encSlice->setTextType(CHANNEL_TYPE_LUMA);
+  const std::vector<uint8_t> bytes = w.finish(0);
+
+  DecoderScene dec(bytes, nullptr, configure, int(2 * CTU));
+  TComDataCU* second = dec.pic.ctu(1);
+  second->setReducedResolution(CHANNEL_TYPE_LUMA, true);  // left from an earlier picture
+  TComInputBitstream substream;
+  substream.getFifo() = bytes;
+  TDecSlice loop;
+  loop.init(&dec.entropy, &dec.cu);
+  TComInputBitstream* substreams[1] = { &substream };
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(loop.decodeSliceCtus(substreams, 1, &dec.pic.pic, &dec.parser, nullptr));
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("reduced-resolution CTUs need a CTU size of 128"), std::string::npos) << messages;
+  EXPECT_EQ(second->getSlice(), dec.pic.slice());
+  EXPECT_FALSE(second->isReducedResolution(CHANNEL_TYPE_LUMA));
+}
 }  // namespace

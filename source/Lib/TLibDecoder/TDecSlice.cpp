@@ -12,11 +12,22 @@
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComStats.h"
 
-bool TDecSlice::fail(const TComPic* pic, const char* reason) const
+bool TDecSlice::fail(TComPic* pic, const char* reason) const
 {
+  const TComSlice* slice = pic->getSlice(pic->getCurrSliceIdx());
   std::fflush(stdout);
-  std::fprintf(stderr, "Error: slice of the picture with POC %d stopped: %s\n",
-               pic->getSlice(pic->getCurrSliceIdx())->getPOC(), reason);
+  std::fprintf(stderr, "Error: slice of the picture with POC %d stopped: %s\n", slice->getPOC(), reason);
+  // The CTUs that the stopped segment leaves undecoded get records of this picture, so that
+  // its loop filters and the pictures that refer to it read defined data, not the records
+  // of an earlier picture (or none).
+  const TComPicSym* picSym = pic->getPicSym();
+  const uint32_t numCtus = pic->getNumberOfCtusInFrame();
+  const uint32_t startTs = slice->getSliceSegmentCurStartCtuTsAddr() < numCtus ? slice->getSliceSegmentCurStartCtuTsAddr() : 0;
+  for (uint32_t ts = startTs; ts < numCtus; ts++)
+  {
+    const uint32_t rs = picSym->getCtuTsToRsAddrMap(ts);
+    pic->getCtu(rs)->startCtu(pic, rs);
+  }
   return false;
 }
 

@@ -43,7 +43,9 @@ public:
   bool parseNoiseSuppressorFlags(TComPic* pic, TDecSbac* sbacDecoder);
 
 private:
-  bool fail(const TComPic* pic, const char* reason) const;
+  // Reports the stopped slice and starts the records of the CTUs it leaves undecoded;
+  // false.
+  bool fail(TComPic* pic, const char* reason) const;
 
   TDecEntropy* m_pcEntropyDecoder = nullptr;
   TDecCu* m_pcCuDecoder = nullptr;
