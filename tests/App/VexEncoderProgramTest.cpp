@@ -66,6 +66,15 @@ std::string writeInputClip()
   return path;
 }
 
+// Two 64x64 4:2:0 8-bit frames of mid-grey, the input of the coding runs (SMALL_RUN).
+std::string writeSmallClip()
+{
+  const std::string path = vextest::tempPath("encoder-small-input.yuv");
+  std::ofstream file(path, std::ios::binary);
+  file << std::string(2 * 64 * 64 * 3 / 2, char(128));
+  return path;
+}
+
 // The base configuration of the parameter-check tests with real files.
 std::vector<std::string> baseArgs(const std::string& input, const std::string& bitstream,
                                   const std::vector<std::string>& extra = {})
@@ -165,7 +174,7 @@ TEST(VexEncoderProgram, CodesThePicturesAndWritesTheBitstream)
 {
   const std::string bitstream = vextest::tempPath("coded.bin");
   const ProgramOutcome outcome = runEncoder(
-    baseArgs(writeInputClip(), bitstream, joined({ "--CaffeModelPrefix=" + standInModelPrefix() }, SMALL_RUN)));
+    baseArgs(writeSmallClip(), bitstream, joined({ "--CaffeModelPrefix=" + standInModelPrefix() }, SMALL_RUN)));
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   std::ifstream file(bitstream, std::ios::binary | std::ios::ate);
   ASSERT_TRUE(file.good());
@@ -176,7 +185,7 @@ TEST(VexEncoderProgram, CodesThePicturesAndWritesTheBitstream)
 // ("Tensorflow") or with the filter off, no model file is needed.
 TEST(VexEncoderProgram, MissingCnnModelFilesEndTheStartUp)
 {
-  const std::string input = writeInputClip();
+  const std::string input = writeSmallClip();
   const std::string bitstream = vextest::tempPath("missing-models.bin");
   const std::string missing = vextest::tempPath("no-such-models") + "/";
   const std::string partial = vextest::tempPath("partial-models");
@@ -209,6 +218,51 @@ TEST(VexEncoderProgram, MissingCnnModelFilesEndTheStartUp)
       EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     }
   }
+}
+
+// Bad input files, unwritable or full outputs: a message naming the file, exit code 1,
+// and no bitstream left behind (it is written under a temporary name until the run
+// succeeds).
+TEST(VexEncoderProgram, BadFilesExitWithOneAndLeaveNoBitstream)
+{
+  const std::string small = writeSmallClip();
+  const std::string empty = vextest::tempPath("encoder-empty.yuv");
+  std::ofstream(empty, std::ios::binary).close();
+  const std::string truncated = vextest::tempPath("encoder-truncated.yuv");
+  std::ofstream(truncated, std::ios::binary) << std::string(64 * 64 * 3 / 2 + 100, char(128));
+  const std::string missing = vextest::tempPath("no-such-input.yuv");
+  const std::string bitstream = vextest::tempPath("bad-files.bin");
+  const std::string models = "--CaffeModelPrefix=" + standInModelPrefix();
+  const struct
+  {
+    std::string input;
+    std::vector<std::string> args;
+    std::string message;  // on standard error
+  } cases[] = {
+    { missing, {}, "Error: cannot open `" + missing + "' for reading" },
+    { empty, {}, "Error: the input file `" + empty + "' is empty" },
+    { truncated, {}, "Error: the input file `" + truncated + "' of 6244 bytes is not a whole number of frames of 6144 bytes" },
+    { small, { "-wdt", "48" }, "of 12288 bytes is not a whole number of frames of 4608 bytes (48x64, chroma format 1, 8-bit" },
+    { small, { "--InputChromaFormat=422", "--Profile=main-RExt" }, "of 12288 bytes is not a whole number of frames of 8192 bytes (64x64, chroma format 2, 8-bit" },
+    { small, { "--InputBitDepth=10", "-hgt", "48", "--Profile=main-RExt" }, "of 12288 bytes is not a whole number of frames of 9216 bytes (64x48, chroma format 1, 10-bit" },
+    { small, { "-o", "/nonexistent/rec.yuv" }, "Error: cannot open `/nonexistent/rec.yuv' for writing" },
+    { small, { "-o", "/dev/full" }, "failed to write reconstructed YUV file `/dev/full'" },
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.message);
+    std::remove(bitstream.c_str());
+    const ProgramOutcome outcome = runEncoder(baseArgs(c.input, bitstream, joined(joined({ models }, SMALL_RUN), c.args)));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fileExists(bitstream));
+    EXPECT_FALSE(fileExists(bitstream + ".part"));
+  }
+
+  // A full disk under the bitstream itself.
+  const ProgramOutcome full = runEncoder(baseArgs(small, "/dev/full", joined({ models }, SMALL_RUN)));
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_NE(full.err.find("Error: writing the bitstream failed"), std::string::npos) << full.err;
 }
 }  // namespace
 

@@ -477,6 +477,16 @@ TEST(ParameterSetRefusal, OutOfRangeValuesAreRefusedWithTheirElement)
     { "OBMC block 6", SPS, obmcSix(), "obmc_block_size = 6, must be 4 or 8" },
     { "window wider than the picture", SPS, spsWith([](TComSPS& s) { Window w; w.setWindow(208, 208, 0, 0); s.setConformanceWindow(w); }),
       "the conformance window offsets leave no picture of 416x240" },
+    { "picture above its level", SPS, spsWith([](TComSPS& s) { s.getPTL()->getGeneralPTL()->setLevelIdc(Level::LEVEL1); }),
+      "a picture of 416x240 luma samples exceeds the limits of general_level_idc 30 (36864 samples, sides up to 543)" },
+    { "picture side above its level", SPS,
+      spsWith([](TComSPS& s) {
+        s.getPTL()->getGeneralPTL()->setLevelIdc(Level::LEVEL1);
+        s.setPicWidthInLumaSamples(1000);
+        s.setPicHeightInLumaSamples(16);
+        s.setConformanceWindow(Window());
+      }),
+      "a picture of 1000x16 luma samples exceeds the limits of general_level_idc 30 (36864 samples, sides up to 543)" },
     { "PPS id 64", PPS, ppsWith([](TComPPS& p) { p.setPPSId(64); }), "pps_pic_parameter_set_id = 64 is out of range (0..63)" },
     { "16 default references", PPS, ppsWith([](TComPPS& p) { p.setNumRefIdxL0DefaultActive(16); }),
       "num_ref_idx_l0_default_active_minus1 = 15 is out of range (0..14)" },

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "DecTopTestSupport.h"
 
 namespace
@@ -237,12 +240,27 @@ TEST(DecoderTopParameterSets, SpsResentBetweenPicturesIsUsedByTheNextPicture)
   EXPECT_EQ(dec.getPictureList().back()->getPicSym()->getSPS().getGpuId(), 2);
 }
 
-TEST(DecoderTopParameterSetsDeathTest, SpsChangedInsideAPictureEndsTheProgram)
+// Conditions after which decoding cannot go on reach the caller as VexFatalError.
+void expectDecodingEnds(const std::function<void(ScriptedDecTop&)>& feed, const std::string& message)
 {
-  EXPECT_EXIT(
-    {
-      dectest::stdoutToStderr();
-      ScriptedDecTop dec;
+  ScriptedDecTop dec;
+  testing::internal::CaptureStdout();
+  try
+  {
+    feed(dec);
+    ADD_FAILURE() << "decoding went on; expected: " << message;
+  }
+  catch (const VexFatalError& error)
+  {
+    EXPECT_EQ(error.what(), message);
+  }
+  testing::internal::GetCapturedStdout();
+}
+
+TEST(DecoderTopParameterSets, SpsChangedInsideAPictureEndsDecoding)
+{
+  expectDecodingEnds(
+    [](ScriptedDecTop& dec) {
       dec.feedAll(dec.parameterSets(makeSps(0, 128, 64, 64)));
       dec.feed(dec.slice(iSlice(IDR, 0)));
       dec.feed(makeNalu(NAL_UNIT_SPS, dec.addSps(makeSps(0, 128, 64, 64, 10))));
@@ -250,19 +268,17 @@ TEST(DecoderTopParameterSetsDeathTest, SpsChangedInsideAPictureEndsTheProgram)
       second.firstCtu = 1;
       dec.feed(dec.slice(second));
     },
-    testing::ExitedWithCode(1), "Error - a new SPS has been decoded while processing a picture\n");
+    "Error - a new SPS has been decoded while processing a picture");
 }
 
-TEST(DecoderTopParameterSetsDeathTest, HighBitDepthEndsTheProgram)
+TEST(DecoderTopParameterSets, HighBitDepthEndsDecoding)
 {
-  EXPECT_EXIT(
-    {
-      dectest::stdoutToStderr();
-      ScriptedDecTop dec;
+  expectDecodingEnds(
+    [](ScriptedDecTop& dec) {
       dec.feedAll(dec.parameterSets(makeSps(0, 64, 64, 64, 14)));
       dec.feed(dec.slice(iSlice(IDR, 0)));
     },
-    testing::ExitedWithCode(1), "High bit depth support must be enabled at compile-time in order to decode this bitstream\n");
+    "High bit depth support must be enabled at compile-time in order to decode this bitstream");
 }
 
 TEST(DecoderTopParameterSets, SliceWithoutItsParameterSetsIsRefused)

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
+
+#include "OptionParser/ParseFailure.h"
 
 #include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibDecoder/AnnexBread.h"
@@ -70,8 +73,11 @@ bool VexDecTop::runDecoding()
     std::fprintf(stderr, "\nfailed to open bitstream file `%s' for reading\n", m_bitstreamFile);
     return false;
   }
-  ByteStreamReader bytestream(bitstreamFile);
+  return decodeStream(bitstreamFile);
+}
 
+bool VexDecTop::decodeStream(std::istream& bitstreamFile)
+{
   if (!m_outputDecodedSeiMessagesFilename.empty() && m_outputDecodedSeiMessagesFilename != "-")
   {
     m_seiMessageFile.open(m_outputDecodedSeiMessagesFilename, std::ios::out);
@@ -95,6 +101,53 @@ bool VexDecTop::runDecoding()
   }
 
   TComPicList* pcListPic = nullptr;
+  bool completed = true;
+  try
+  {
+    const FatalErrorScope fatalErrorsThrow;
+    decodeNalUnits(bitstreamFile, pcListPic);
+  }
+  catch (const VexFatalError& error)
+  {
+    completed = false;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", error.what());
+    // Nothing lost: every picture finished before the error is written in output
+    // order; the picture in progress is not.
+    TComPic* damaged = m_decoder->getPictureInProgress();
+    if (damaged != nullptr)
+    {
+      std::fprintf(stderr, "Error: decoding stopped in the picture with POC %d; the pictures decoded before it are "
+                           "written\n", damaged->getPOC());
+      damaged->setOutputMark(false);
+    }
+    else
+    {
+      std::fprintf(stderr, "Error: decoding stopped; the pictures decoded before the error are written\n");
+    }
+    m_firstDamagedPoc = damaged != nullptr ? damaged->getPOC() : POC_NONE_DISPLAYED;
+    pcListPic = &m_decoder->getPictureList();
+  }
+
+  try
+  {
+    const FatalErrorScope fatalErrorsThrow;
+    flushOutput(pcListPic);
+  }
+  catch (const VexFatalError& error)
+  {
+    completed = false;
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+  m_decoder->deletePictureBuffers();
+  destroyDecoderLibrary();
+  m_stoppedByError = !completed;
+  return true;
+}
+
+void VexDecTop::decodeNalUnits(std::istream& bitstreamFile, TComPicList*& pcListPic)
+{
+  ByteStreamReader bytestream(bitstreamFile);
   while (bitstreamFile.good())
   {
     const std::streampos location = bitstreamFile.tellg();
@@ -173,11 +226,55 @@ bool VexDecTop::runDecoding()
       }
     }
   }
+}
 
-  flushOutput(pcListPic);
-  m_decoder->deletePictureBuffers();
-  destroyDecoderLibrary();
-  return true;
+int VexDecTop::reportExitCode() const
+{
+  int exitCode = m_stoppedByError ? 1 : 0;
+  if (getHashMismatchCount() != 0)
+  {
+    std::printf("\n\n***ERROR*** A decoding mismatch occured: signalled md5sum does not match\n");
+    exitCode = 1;
+  }
+  if (getRefusedUnitCount() != 0)
+  {
+    std::printf("\n\n***ERROR*** %d NAL units could not be decoded\n", getRefusedUnitCount());
+    exitCode = 1;
+  }
+  if (getSliceErrorCount() != 0)
+  {
+    std::printf("\n\n***ERROR*** %d slices stopped at a fault in their data\n", getSliceErrorCount());
+    exitCode = 1;
+  }
+  return exitCode;
+}
+
+int VexDecTop::decodeBytes(const uint8_t* data, size_t size, const std::vector<std::string>& options)
+{
+  VexDecTop decoder;
+  // The stream comes from memory; the name is never opened.
+  std::vector<const char*> argv = { "VexDecoder", "-b", "<memory>" };
+  for (const std::string& option : options)
+  {
+    argv.push_back(option.c_str());
+  }
+  try
+  {
+    if (!decoder.parseConfiguration(int(argv.size()), argv.data()))
+    {
+      return 1;
+    }
+  }
+  catch (const px::program_options_lite::ParseFailure&)
+  {
+    return 1;
+  }
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size), std::ios::in | std::ios::binary);
+  if (!decoder.decodeStream(stream))
+  {
+    return 1;
+  }
+  return decoder.reportExitCode();
 }
 
 void VexDecTop::openReconFile(const TComPicList& picList)

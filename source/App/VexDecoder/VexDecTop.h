@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <istream>
+#include <string>
+#include <vector>
 
 #include "TLibCommon/InputNALUnit.h"
 #include "TLibCommon/TComPic.h"
@@ -25,6 +28,20 @@ public:
   // The whole decoding run. False when the bitstream or the decoded-SEI file cannot be
   // opened (the message is printed); the program then ends with exit code 1.
   bool runDecoding();
+  // The decoding run over a byte stream already open. An error that ends decoding (a
+  // damaged picture, a stream the decoder cannot go on with) is printed, the pictures
+  // finished before it are written in output order, and the run ends with every
+  // picture buffer released; reportExitCode then gives 1.
+  bool decodeStream(std::istream& bitstream);
+  // Prints the error summary lines and gives the program's exit code: 1 when decoding
+  // stopped at an error, a picture failed its hash, or a unit or slice was refused.
+  int reportExitCode() const;
+  // Decodes a whole Annex-B byte stream held in memory through the program's own path,
+  // with options as on the program's command line (without -b). Gives the exit code the
+  // program would end with. Nothing is kept between calls.
+  static int decodeBytes(const uint8_t* data, size_t size, const std::vector<std::string>& options);
+  // POC of the picture in which decoding stopped, or POC_NONE_DISPLAYED.
+  int getFirstDamagedPoc() const { return m_firstDamagedPoc; }
   // A decoded-picture hash did not match, a unit was refused or a slice stopped by a
   // stream fault: exit code 1.
   int getHashMismatchCount() const { return m_decoder->getHashMismatchCount(); }
@@ -48,6 +65,8 @@ protected:
   void openReconFile(const TComPicList& picList);
 
 private:
+  // The loop over the NAL units; throws VexFatalError when decoding cannot go on.
+  void decodeNalUnits(std::istream& bitstream, TComPicList*& picList);
   void writeFrame(const TComPic* pic);
   void writeFieldPair(const TComPic* top, const TComPic* bottom);
   // The picture has been written: its output mark goes, and so does its reconstructed
@@ -65,4 +84,6 @@ private:
 
   TDecTop* m_decoder = &m_decTop;  // the decoder top in use
   bool m_reconFileOpened = false;
+  bool m_stoppedByError = false;
+  int m_firstDamagedPoc = POC_NONE_DISPLAYED;
 };

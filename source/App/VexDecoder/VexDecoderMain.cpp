@@ -37,22 +37,7 @@ int main(int argc, char* argv[])
   {
     return 1;
   }
-  int exitCode = 0;
-  if (decoder.getHashMismatchCount() != 0)
-  {
-    std::printf("\n\n***ERROR*** A decoding mismatch occured: signalled md5sum does not match\n");
-    exitCode = 1;
-  }
-  if (decoder.getRefusedUnitCount() != 0)
-  {
-    std::printf("\n\n***ERROR*** %d NAL units could not be decoded\n", decoder.getRefusedUnitCount());
-    exitCode = 1;
-  }
-  if (decoder.getSliceErrorCount() != 0)
-  {
-    std::printf("\n\n***ERROR*** %d slices stopped at a fault in their data\n", decoder.getSliceErrorCount());
-    exitCode = 1;
-  }
+  const int exitCode = decoder.reportExitCode();
   const double seconds = processSecondsSince(start);
   std::printf("\n Total Time: %12.3f sec.\n", seconds);
   return exitCode;

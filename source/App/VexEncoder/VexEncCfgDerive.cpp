@@ -27,6 +27,10 @@ char* copyOrNull(const std::string& text)
 // Configuration errors that are reported on standard output.
 [[noreturn]] void failOnStdout(const char* message)
 {
+  if (FatalErrorScope::isOpen())
+  {
+    throw VexFatalError(message);
+  }
   std::fputs(message, stdout);
   std::fflush(stdout);
   std::exit(1);

@@ -1,11 +1,14 @@
 #include "VexEncTop.h"
 
+#include <sys/stat.h>
+
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <string>
 
 #include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibEncoder/AnnexBwrite.h"
@@ -29,6 +32,27 @@ bool isParameterSetOrSlice(NalUnitType type)
 {
   return (type >= 0 && type <= 9) || (type >= 16 && type <= 21) || (type >= 32 && type <= 34);
 }
+
+// The bitstream is written under a temporary name and renamed once the run succeeded;
+// whatever ends the program before (an error anywhere, by std::exit) removes it, so that
+// no bitstream that looks complete is left behind.
+std::string g_partialBitstream;
+
+void removePartialBitstream()
+{
+  if (!g_partialBitstream.empty())
+  {
+    std::remove(g_partialBitstream.c_str());
+    g_partialBitstream.clear();
+  }
+}
+
+// Devices, pipes and other files that are not regular are written directly.
+bool writesThroughTemporaryName(const std::string& name)
+{
+  struct stat info;
+  return stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
 }  // namespace
 
 VexEncTop::VexEncTop()
@@ -41,13 +65,20 @@ VexEncTop::~VexEncTop()
 
 void VexEncTop::runEncoding()
 {
-  std::ofstream bitstreamFile(m_pchBitstreamFile != nullptr ? m_pchBitstreamFile : "",
-                              std::ios::out | std::ios::binary | std::ios::trunc);
+  const std::string bitstreamName = m_pchBitstreamFile != nullptr ? m_pchBitstreamFile : "";
+  const bool temporary = !bitstreamName.empty() && writesThroughTemporaryName(bitstreamName);
+  const std::string writtenName = temporary ? bitstreamName + ".part" : bitstreamName;
+  std::ofstream bitstreamFile(writtenName, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!bitstreamFile)
   {
-    std::fprintf(stderr, "\nfailed to open bitstream file `%s' for writing\n",
-                 m_pchBitstreamFile != nullptr ? m_pchBitstreamFile : "");
+    std::fprintf(stderr, "\nfailed to open bitstream file `%s' for writing\n", bitstreamName.c_str());
     std::exit(1);
+  }
+  if (temporary)
+  {
+    static const bool registered = std::atexit(removePartialBitstream) == 0;
+    (void)registered;
+    g_partialBitstream = writtenName;
   }
 
   TComPicYuv* orgPicture = new TComPicYuv();
@@ -116,6 +147,10 @@ void VexEncTop::runEncoding()
     {
       writeEncodedOutput(bitstreamFile, numEncoded, accessUnits);
       accessUnits.clear();
+      if (!bitstreamFile)
+      {
+        vexFatal("\nfailed to write bitstream file `%s'", bitstreamName.c_str());
+      }
     }
     if (m_temporalSubsampleRatio > 1)
     {
@@ -145,15 +180,42 @@ void VexEncTop::runEncoding()
   bitstreamFile.close();
   if (bitstreamFile.fail())
   {
-    std::fprintf(stderr, "\nfailed to close bitstream file `%s'\n", m_pchBitstreamFile);
+    std::fprintf(stderr, "\nfailed to close bitstream file `%s'\n", bitstreamName.c_str());
     std::exit(1);
+  }
+  if (temporary)
+  {
+    if (std::rename(writtenName.c_str(), bitstreamName.c_str()) != 0)
+    {
+      vexFatal("\nfailed to rename `%s' to the bitstream file `%s'", writtenName.c_str(), bitstreamName.c_str());
+    }
+    g_partialBitstream.clear();
   }
 }
 
 void VexEncTop::createCodingResources()
 {
-  m_inputYuvFile.open(m_pchInputFile != nullptr ? m_pchInputFile : "", false, m_inputBitDepth, m_MSBExtendedBitDepth,
-                      m_internalBitDepth);
+  const std::string inputName = m_pchInputFile != nullptr ? m_pchInputFile : "";
+  m_inputYuvFile.open(inputName, false, m_inputBitDepth, m_MSBExtendedBitDepth, m_internalBitDepth);
+  // A regular input file holds whole frames of the given size and format.
+  struct stat info;
+  if (stat(inputName.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+  {
+    const std::streamoff frameBytes = m_inputYuvFile.getFrameBytes(
+      m_sourceWidth - m_horizontalPadding, m_sourceHeight - m_verticalPadding, m_InputChromaFormatIDC);
+    if (info.st_size == 0)
+    {
+      vexFatal("Error: the input file `%s' is empty", inputName.c_str());
+    }
+    if (frameBytes > 0 && info.st_size % frameBytes != 0)
+    {
+      vexFatal("Error: the input file `%s' of %lld bytes is not a whole number of frames of %lld bytes (%dx%d, "
+               "chroma format %d, %d-bit samples): the size, chroma format or bit depth does not match the file",
+               inputName.c_str(), (long long)info.st_size, (long long)frameBytes,
+               m_sourceWidth - m_horizontalPadding, m_sourceHeight - m_verticalPadding,
+               int(m_InputChromaFormatIDC), m_inputBitDepth[CHANNEL_TYPE_LUMA]);
+    }
+  }
   m_inputYuvFile.skipInputFrames(int(m_frameSkip), m_sourceWidth - m_horizontalPadding,
                                  m_sourceHeight - m_verticalPadding, m_InputChromaFormatIDC);
   if (m_pchReconFile != nullptr && m_pchReconFile[0] != '\0')
@@ -226,10 +288,11 @@ void VexEncTop::writeEncodedOutput(std::ostream& bitstream, int numEncoded,
     {
       const TComPicYuv* top = nextBuffer();
       const TComPicYuv* bottom = nextBuffer();
-      if (writeRecon && top != nullptr && bottom != nullptr)
+      if (writeRecon && top != nullptr && bottom != nullptr &&
+          !m_reconYuvFile.writeFieldPairPicture(top, bottom, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop,
+                                                m_confWinBottom, NUM_CHROMA_FORMAT, m_topFieldFirst))
       {
-        m_reconYuvFile.writeFieldPairPicture(top, bottom, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop,
-                                             m_confWinBottom, NUM_CHROMA_FORMAT, m_topFieldFirst);
+        vexFatal("\nfailed to write reconstructed YUV file `%s'", m_pchReconFile);
       }
       writeNextAccessUnit();
       writeNextAccessUnit();
@@ -240,10 +303,11 @@ void VexEncTop::writeEncodedOutput(std::ostream& bitstream, int numEncoded,
     for (int i = 0; i < numEncoded; i++)
     {
       const TComPicYuv* picture = nextBuffer();
-      if (writeRecon && picture != nullptr)
+      if (writeRecon && picture != nullptr &&
+          !m_reconYuvFile.writePicture(picture, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop,
+                                       m_confWinBottom, NUM_CHROMA_FORMAT, m_clipOutputVideoToRec709Range))
       {
-        m_reconYuvFile.writePicture(picture, outputCsc, m_confWinLeft, m_confWinRight, m_confWinTop, m_confWinBottom,
-                                    NUM_CHROMA_FORMAT, m_clipOutputVideoToRec709Range);
+        vexFatal("\nfailed to write reconstructed YUV file `%s'", m_pchReconFile);
       }
       writeNextAccessUnit();
     }

@@ -11,10 +11,19 @@ int ClipParam::nbBitsY = 8;
 int ClipParam::nbBitsUV = 8;
 int ClipParam::cquantiz = 0;
 
+thread_local int FatalErrorScope::s_depth = 0;
+
 void vexFatal(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
+  if (FatalErrorScope::isOpen())
+  {
+    char text[1024];
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    throw VexFatalError(text);
+  }
   std::vfprintf(stderr, format, args);
   va_end(args);
   std::fputc('\n', stderr);

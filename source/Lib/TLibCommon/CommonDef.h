@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
+#include <stdexcept>
 
 #include "TypeDef.h"
 
@@ -33,9 +34,31 @@ static const int FRUC_MERGE_TEMPLATE = 2;
 static const int NUM_TRANSFORM_TYPES = 5;
 
 // Checks of outside input (files, options, bitstreams, model files). They stay on in
-// release builds: the message is printed on standard error and the program ends
-// with exit code 1.
+// release builds. Outside a FatalErrorScope the message is printed on standard error
+// and the program ends with exit code 1; inside one, vexFatal throws VexFatalError with
+// the message instead, so that a library caller (the decoder's stream loop, a fuzz
+// target) gets the error back, releases what it holds and decides how to end.
 [[noreturn]] void vexFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class VexFatalError : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// While an object of this class lives, vexFatal on this thread throws. Scopes nest.
+class FatalErrorScope
+{
+public:
+  FatalErrorScope() { s_depth++; }
+  ~FatalErrorScope() { s_depth--; }
+  FatalErrorScope(const FatalErrorScope&) = delete;
+  FatalErrorScope& operator=(const FatalErrorScope&) = delete;
+  static bool isOpen() { return s_depth > 0; }
+
+private:
+  static thread_local int s_depth;
+};
 
 #define VEX_CHECK(cond, ...)   \
   do                           \

@@ -4,6 +4,26 @@
 
 #include "CommonDef.h"
 
+// Largest picture size in luma samples (MaxLumaPs) at a level. "None", level 8.5 and
+// values that name no level get the largest bound of any level.
+inline uint32_t getMaxLumaPictureSize(Level::Name level)
+{
+  switch (level)
+  {
+  case Level::LEVEL1: return 36864;
+  case Level::LEVEL2: return 122880;
+  case Level::LEVEL2_1: return 245760;
+  case Level::LEVEL3: return 552960;
+  case Level::LEVEL3_1: return 983040;
+  case Level::LEVEL4:
+  case Level::LEVEL4_1: return 2228224;
+  case Level::LEVEL5:
+  case Level::LEVEL5_1:
+  case Level::LEVEL5_2: return 8912896;
+  default: return 35651584;
+  }
+}
+
 // One profile-tier-level entry.
 class ProfileTierLevel
 {

@@ -1,5 +1,6 @@
 #include "TDecCavlc.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <stdexcept>
 
@@ -706,6 +707,20 @@ void TDecCavlc::xParseSps(TComSPS* pcSPS)
   checkRange("pic_width_in_luma_samples", pcSPS->getPicWidthInLumaSamples(), 1, MAX_PICTURE_SIDE);
   pcSPS->setPicHeightInLumaSamples(int(xReadUvlc("pic_height_in_luma_samples")));
   checkRange("pic_height_in_luma_samples", pcSPS->getPicHeightInLumaSamples(), 1, MAX_PICTURE_SIDE);
+  // The level bounds the picture before anything is allocated for it: at most MaxLumaPs
+  // luma samples, and neither side above sqrt(8 x MaxLumaPs).
+  const Level::Name level = pcSPS->getPTL()->getGeneralPTL()->getLevelIdc();
+  const uint64_t maxLumaPs = getMaxLumaPictureSize(level);
+  const uint64_t lumaSamples =
+    uint64_t(pcSPS->getPicWidthInLumaSamples()) * uint64_t(pcSPS->getPicHeightInLumaSamples());
+  const uint64_t maxSide = uint64_t(std::sqrt(double(8 * maxLumaPs)));
+  if (lumaSamples > maxLumaPs || uint64_t(pcSPS->getPicWidthInLumaSamples()) > maxSide ||
+      uint64_t(pcSPS->getPicHeightInLumaSamples()) > maxSide)
+  {
+    refuse("a picture of %dx%d luma samples exceeds the limits of general_level_idc %d (%llu samples, sides up to %llu)",
+           pcSPS->getPicWidthInLumaSamples(), pcSPS->getPicHeightInLumaSamples(), int(level),
+           (unsigned long long)maxLumaPs, (unsigned long long)maxSide);
+  }
   if (xReadFlag("conformance_window_flag"))
   {
     pcSPS->setConformanceWindow(xParseWindow(pcSPS, "conf_win", "conformance window"));

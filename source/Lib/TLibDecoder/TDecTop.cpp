@@ -11,15 +11,6 @@
 
 namespace
 {
-// Prints a message of the decoder top and ends the program with exit code 1.
-[[noreturn]] void endDecoding(const char* message)
-{
-  std::printf("%s", message);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::exit(1);
-}
-
 bool isRaslType(NalUnitType type)
 {
   return type == NAL_UNIT_CODED_SLICE_RASL_N || type == NAL_UNIT_CODED_SLICE_RASL_R;
@@ -162,6 +153,7 @@ void TDecTop::refuse(const InputNALUnit& nalu, const char* format, ...)
 
 bool TDecTop::decode(InputNALUnit& nalu, int& skipFrames, TComStats* stats)
 {
+  const FatalErrorScope fatalErrorsThrow;
   if (nalu.m_nuhLayerId != 0)
   {
     std::fprintf(stderr, "Warning: found NAL unit with nuh_layer_id equal to %d. Ignoring.\n", int(nalu.m_nuhLayerId));
@@ -533,6 +525,8 @@ bool TDecTop::decodeSlice(InputNALUnit& nalu, int& skipFrames, TComStats* stats)
   }
   m_awaitingFirstSliceOfSequence = false;
   m_awaitingFirstSliceOfBitstream = false;
+  // From here on the picture is in progress, also for an error that ends decoding.
+  m_awaitingFirstSliceOfPicture = false;
 
   TComSlice* slice = m_pcPic->getSlice(m_uiSliceIdx);
   const TComPicSym* picSym = m_pcPic->getPicSym();
@@ -556,8 +550,19 @@ bool TDecTop::decodeSlice(InputNALUnit& nalu, int& skipFrames, TComStats* stats)
     m_pcPic->getPicSym()->projectRefMotionFields();
   }
 
+  const int sliceErrorsBefore = m_gop->getSliceErrorCount();
   m_gop->decodeSliceOfPicture(&nalu.m_Bitstream, m_pcPic, stats);
-  m_awaitingFirstSliceOfPicture = false;
+  if (m_gop->getSliceErrorCount() != sliceErrorsBefore)
+  {
+    // The CTUs after the fault hold no decoded data: the picture cannot be filtered,
+    // shown or referenced.
+    vexFatal("Error: the picture with POC %d is damaged: its slice data stopped at a fault", m_pcPic->getPOC());
+  }
+  const uint32_t endTs = std::min<uint32_t>(slice->getSliceSegmentCurEndCtuTsAddr(), uint32_t(m_ctuDecoded.size()));
+  for (uint32_t ts = slice->getSliceSegmentCurStartCtuTsAddr(); ts < endTs; ts++)
+  {
+    m_ctuDecoded[ts] = true;
+  }
   m_uiSliceIdx++;
   return false;
 }
@@ -566,6 +571,28 @@ void TDecTop::buildReferenceLists(TComSlice& slice)
 {
   checkCraReferences(slice);
   slice.buildRefPicLists(m_pictureList, true);
+  // Prediction, motion fields and filters address a reference as the picture itself: a
+  // reference of another format (parameter sets changed outside an IRAP picture) cannot
+  // be used.
+  const TComSPS& sps = *slice.getSPS();
+  for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+  {
+    for (int i = 0; i < slice.getNumRefIdx(RefPicList(l)); i++)
+    {
+      const TComPic* ref = slice.getRefPic(RefPicList(l), i);
+      const TComSPS& refSps = ref->getPicSym()->getSPS();
+      if (refSps.getPicWidthInLumaSamples() != sps.getPicWidthInLumaSamples() ||
+          refSps.getPicHeightInLumaSamples() != sps.getPicHeightInLumaSamples() ||
+          refSps.getChromaFormatIdc() != sps.getChromaFormatIdc() || refSps.getCTUSize() != sps.getCTUSize() ||
+          refSps.getMaxTotalCUDepth() != sps.getMaxTotalCUDepth() ||
+          refSps.getBitDepth(CHANNEL_TYPE_LUMA) != sps.getBitDepth(CHANNEL_TYPE_LUMA) ||
+          refSps.getBitDepth(CHANNEL_TYPE_CHROMA) != sps.getBitDepth(CHANNEL_TYPE_CHROMA))
+      {
+        vexFatal("Error: the reference picture with POC %d has another format than the picture with POC %d",
+                 ref->getPOC(), slice.getPOC());
+      }
+    }
+  }
 
   if (slice.isInterB() && slice.getNumRefIdx(REF_PIC_LIST_1) == 0)
   {
@@ -676,7 +703,7 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
   if (sps->getExtendedPrecisionProcessingFlag() || sps->getBitDepth(CHANNEL_TYPE_LUMA) > 12 ||
       sps->getBitDepth(CHANNEL_TYPE_CHROMA) > 12)
   {
-    endDecoding("High bit depth support must be enabled at compile-time in order to decode this bitstream\n");
+    vexFatal("High bit depth support must be enabled at compile-time in order to decode this bitstream");
   }
   // A picture refused from here on takes its prefix SEI messages with it.
   const auto refusePicture = [&](const std::string& reason) {
@@ -707,6 +734,7 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
     return refusePicture("the picture buffer is full (" + std::to_string(m_pictureList.size()) + " pictures)");
   }
   m_pcPic = pic;
+  m_ctuDecoded.assign(pic->getNumberOfCtusInFrame(), false);
   // The slice data sets the flags of the CTUs it codes; every other CTU keeps the
   // deblocked samples.
   m_pcPic->getPicSym()->clearCnnLoopFilterFlags();
@@ -763,11 +791,11 @@ bool TDecTop::attachLaterSlice(const InputNALUnit& nalu)
   const TComPPS* pps = m_parameterSets.getPPS(ppsId);
   if (pps != nullptr && m_parameterSets.getSPSChangedFlag(pps->getSPSId()))
   {
-    endDecoding("Error - a new SPS has been decoded while processing a picture\n");
+    vexFatal("Error - a new SPS has been decoded while processing a picture");
   }
   if (m_parameterSets.getPPSChangedFlag(ppsId))
   {
-    endDecoding("Error - a new PPS has been decoded while processing a picture\n");
+    vexFatal("Error - a new PPS has been decoded while processing a picture");
   }
   parsePendingPrefixSei();
   if (!m_pendingSeiMessages.empty())

@@ -13,12 +13,16 @@
 //
 // Bitstream conditions that cannot be decoded are refused: a message names the NAL unit
 // and the condition, the rest of the unit is dropped, decoding goes on, and the refusal
-// is counted (the program then ends with exit code 1).
+// is counted (the program then ends with exit code 1). Conditions after which decoding
+// cannot go on (among them slice data that stops at a fault, which leaves its picture
+// damaged) make decode and finishPicture throw VexFatalError with the message; the
+// object is then only fit to be destroyed.
 
 #include <cstdint>
 #include <list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "TDecGop.h"
 #include "TLibCommon/InputNALUnit.h"
@@ -65,6 +69,8 @@ public:
   // Filters the current picture and hands back its POC and the picture list (sorted by
   // POC); nothing happens without a current picture.
   virtual void finishPicture(int& poc, TComPicList*& picList);
+  // The picture whose slices are being decoded (not yet finished), or null.
+  TComPic* getPictureInProgress() const;
   // Clears the output mark of every picture other than the one whose
   // NoOutputOfPriorPicsFlag applies, when that flag is pending.
   void clearOutputMarks(TComPicList* picList);
@@ -227,5 +233,7 @@ private:
   bool m_cnnLoopFilterCreated = false;
   TDecGop* m_gop = &m_gopDecoder;  // the GOP decoder in use
   int m_refusedUnitCount = 0;
+  // Per CTU of the current picture in tile-scan order: decoded by one of its slices.
+  std::vector<bool> m_ctuDecoded;
   bool m_globalTablesBuilt = false;
 };

@@ -1,5 +1,6 @@
 #include "TDecTop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,35 +11,15 @@ namespace
 {
 // The largest number of picture buffers a stream may need at the SPS's level: the
 // level's maximum DPB size, larger for pictures well below the level's maximum picture
-// size, never above 16. Without a known level the largest of any level.
+// size, never above 16. Without a known level below level 6, 16.
 uint32_t maxDpbSizeForLevel(const TComSPS& sps)
 {
-  static const struct
-  {
-    Level::Name level;
-    uint32_t maxLumaPs;
-  } levels[] = {
-    { Level::LEVEL1, 36864 },     { Level::LEVEL2, 122880 },    { Level::LEVEL2_1, 245760 },
-    { Level::LEVEL3, 552960 },    { Level::LEVEL3_1, 983040 },  { Level::LEVEL4, 2228224 },
-    { Level::LEVEL4_1, 2228224 }, { Level::LEVEL5, 8912896 },   { Level::LEVEL5_1, 8912896 },
-    { Level::LEVEL5_2, 8912896 }, { Level::LEVEL6, 35651584 },
-  };
   const uint32_t maxDpbPicBuf = 6;
   const uint32_t largest = 16;
   const Level::Name level = sps.getPTL()->getGeneralPTL()->getLevelIdc();
-  uint32_t maxLumaPs = 0;
-  for (const auto& entry : levels)
-  {
-    if (entry.level == level)
-    {
-      maxLumaPs = entry.maxLumaPs;
-    }
-  }
-  if (level >= Level::LEVEL6)
-  {
-    maxLumaPs = 35651584;
-  }
-  if (maxLumaPs == 0)
+  const uint32_t maxLumaPs = getMaxLumaPictureSize(level);
+  // Below level 6 only the named levels bound the buffer count.
+  if (level < Level::LEVEL6 && maxLumaPs == getMaxLumaPictureSize(Level::NONE))
   {
     return largest;
   }
@@ -202,11 +183,25 @@ bool TDecTop::insertLostPicture(int lostPoc)
   return true;
 }
 
+TComPic* TDecTop::getPictureInProgress() const
+{
+  return !m_awaitingFirstSliceOfPicture && m_pcPic != nullptr && isInPictureList(m_pcPic) ? m_pcPic : nullptr;
+}
+
 void TDecTop::finishPicture(int& poc, TComPicList*& picList)
 {
+  const FatalErrorScope fatalErrorsThrow;
   if (m_pcPic == nullptr || !isInPictureList(m_pcPic))
   {
     return;
+  }
+  // CTUs no slice decoded (a slice lost or refused) hold no data the filters or later
+  // pictures could use.
+  const size_t missing = size_t(std::count(m_ctuDecoded.begin(), m_ctuDecoded.end(), false));
+  if (missing != 0)
+  {
+    vexFatal("Error: the picture with POC %d is damaged: %zu of its %zu CTUs were not decoded", m_pcPic->getPOC(),
+             missing, m_ctuDecoded.size());
   }
   m_gop->runPictureLoopFilters(m_pcPic);
   TComSlice::sortPicListByPOC(m_pictureList);

@@ -325,7 +325,7 @@ void TVideoIOYuv::open(const std::string& fileName, bool writeMode, const int fi
   {
     std::printf(writeMode ? "\nfailed to write reconstructed YUV file\n" : "\nfailed to open Input YUV file\n");
     std::fflush(stdout);
-    std::exit(1);
+    vexFatal("Error: cannot open `%s' for %s", fileName.c_str(), writeMode ? "writing" : "reading");
   }
 }
 
@@ -350,6 +350,11 @@ void TVideoIOYuv::skipInputFrames(int numFrames, int width, int height, ChromaFo
   {
     return;
   }
+  skipBytes(m_fileStream, getFrameBytes(width, height, format) * numFrames);
+}
+
+std::streamoff TVideoIOYuv::getFrameBytes(int width, int height, ChromaFormat format) const
+{
   // Sample size by the same rule as reading, so that skipping and reading agree.
   std::streamoff frameBytes = 0;
   for (int c = 0; c < getNumberValidComponents(format); c++)
@@ -358,8 +363,7 @@ void TVideoIOYuv::skipInputFrames(int numFrames, int width, int height, ChromaFo
     frameBytes += std::streamoff(width >> getComponentScaleX(compID, format)) *
                   (height >> getComponentScaleY(compID, format));
   }
-  frameBytes *= uses2ByteSamples() ? 2 : 1;
-  skipBytes(m_fileStream, frameBytes * numFrames);
+  return frameBytes * (uses2ByteSamples() ? 2 : 1);
 }
 
 bool TVideoIOYuv::readPicture(TComPicYuv* pic, TComPicYuv* picTrueOrg, InputColourSpaceConversion ipCSC,

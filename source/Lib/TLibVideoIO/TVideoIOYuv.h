@@ -39,6 +39,8 @@ public:
   // Skips numFrames frames of width x height luma samples in the given chroma format.
   // Seeks where the stream allows it; on a pipe the bytes are read and discarded.
   void skipInputFrames(int numFrames, int width, int height, ChromaFormat format);
+  // Bytes of one frame of the file at the given size and format.
+  std::streamoff getFrameBytes(int width, int height, ChromaFormat format) const;
 
   // Reads one frame of (picture size - padding) luma samples into picTrueOrg, pads it
   // on the right and at the bottom to the picture size, scales it to the internal bit
