@@ -38,6 +38,22 @@ const KernelBench kBenches[] = {
     [](const IntraKernels& k, IntraBuffers& buf, int n) {
       k.predictPlanar(buf.ref.data() + kRefStride + 1, kRefStride, buf.dst.data(), MAX_CU_SIZE, n, n);
     } },
+  // An angular block: n rows of n samples at a fractional phase from one main reference.
+  { "angularFourTap",
+    [](const IntraKernels& k, IntraBuffers& buf, int n) {
+      for (int y = 0; y < n; y++)
+      {
+        k.angularRowFourTap(buf.ref.data() + y, buf.dst.data() + y * MAX_CU_SIZE, n,
+                            g_intraSharpInterpolationTaps[((y * 13 + 5) & 31) | 1], n <= 8, 0, 1023);
+      }
+    } },
+  { "angularTwoTap",
+    [](const IntraKernels& k, IntraBuffers& buf, int n) {
+      for (int y = 0; y < n; y++)
+      {
+        k.angularRowTwoTap(buf.ref.data() + y, buf.dst.data() + y * MAX_CU_SIZE, n, ((y * 13 + 5) & 31) | 1);
+      }
+    } },
 };
 
 const bool kRegistered = vexbench::registerKernelBenches(kBenches, &getIntraKernels);

@@ -63,6 +63,42 @@ TEST_P(IntraKernelMatchTest, PlanarMatchesPlainForm)
   });
 }
 
+// Angular rows at every phase, with both tap sets of the four-tap filter and its clip on
+// and off, over every row width, from main references in the full 16-bit range; the
+// output's guard bands show any store past the row.
+TEST_P(IntraKernelMatchTest, AngularRowsMatchPlainForm)
+{
+  const int lo = 0;
+  const int hi = 1023;
+  for (int w : intraSides())
+  {
+    for (int f = 1; f < 32; f++)
+    {
+      for (vextest::SampleFill fill : vextest::allSampleFills())
+      {
+        SCOPED_TRACE(::testing::Message() << "width " << w << ", phase " << f << ", "
+                                          << vextest::sampleFillName(fill));
+        const int range = rng.oneIn(2) ? 1023 : INT16_MAX;
+        const GuardedBlock<Pel> m = vextest::randomFilledBlock<Pel>(rng, w + 3, 1, fill, range == 1023 ? 0 : INT16_MIN,
+                                                                    range);
+        const GuardedBlock<Pel> dst = vextest::randomGeometryBlock<Pel>(rng, w, 1);
+        for (const auto* taps : { g_intraSharpInterpolationTaps, g_intraSmoothInterpolationTaps })
+        {
+          for (bool clip : { false, true })
+          {
+            ASSERT_TRUE(vextest::outputsMatch(plain, tested, dst, [&](const IntraKernels& k, GuardedBlock<Pel>& d) {
+              k.angularRowFourTap(m.data(), d.data(), w, taps[f], clip, lo, hi);
+            }));
+          }
+        }
+        ASSERT_TRUE(vextest::outputsMatch(plain, tested, dst, [&](const IntraKernels& k, GuardedBlock<Pel>& d) {
+          k.angularRowTwoTap(m.data(), d.data(), w, f);
+        }));
+      }
+    }
+  }
+}
+
 // The formula on a small case worked by hand: a 4 x 2 block with top 8, 8, 8, 8, top-right
 // 16, left 0, 0 and bottom-left 0 ramps towards the top-right corner.
 TEST(IntraKernelPlanarTest, FollowsTheTwoLinearInterpolations)

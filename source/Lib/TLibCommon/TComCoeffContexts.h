@@ -31,7 +31,7 @@ struct TemplateCounts
 };
 
 // Width and height are powers of two.
-inline TemplateCounts readTemplate(const TCoeff* levels, int pos, int width, int height)
+__attribute__((always_inline)) inline TemplateCounts readTemplate(const TCoeff* levels, int pos, int width, int height)
 {
   const int log2Width = __builtin_ctz(unsigned(width));
   const int y = pos >> log2Width;

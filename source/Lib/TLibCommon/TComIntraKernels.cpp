@@ -22,7 +22,23 @@ void predictPlanarPlain(const Pel* blockOrigin, int refStride, Pel* dst, int dst
   }
 }
 
-const IntraKernels g_intraKernelsPlain = { predictPlanarPlain };
+void angularRowFourTapPlain(const Pel* m, Pel* row, int width, const int32_t* taps, bool clip, int lo, int hi)
+{
+  for (int x = 0; x < width; x++)
+  {
+    row[x] = angularFourTapSample(m, x, width, taps, clip, lo, hi);
+  }
+}
+
+void angularRowTwoTapPlain(const Pel* m, Pel* row, int width, int f)
+{
+  for (int x = 0; x < width; x++)
+  {
+    row[x] = Pel(((32 - f) * m[x + 1] + f * m[x + 2] + 16) >> 5);
+  }
+}
+
+const IntraKernels g_intraKernelsPlain = { predictPlanarPlain, angularRowFourTapPlain, angularRowTwoTapPlain };
 
 const IntraKernels& getIntraKernels(KernelIsa isa)
 {

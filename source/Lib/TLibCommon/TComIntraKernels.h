@@ -18,7 +18,28 @@ struct IntraKernels
   //   (((H - 1 - y) t[x] + (y + 1) l[H]) << log2 W) + (((W - 1 - x) l[y] + (x + 1) t[W]) << log2 H) + W H
   // shifted right by log2 W + log2 H + 1, not clipped.
   void (*predictPlanar)(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width, int height);
+  // One row of an angular prediction at a fractional position, from the main reference
+  // m (a row reads m[0] .. m[width + 2]; no output depends on m[width + 2], but the
+  // caller keeps it set). width >= 2, a power of two. Four taps c:
+  //   row[x] = (c0 p0 + c1 p1 + c2 p2 + c3 p3 + 128) >> 8 with p_k = m[x + k], except
+  //   p0 = p1 at x = 0 and p3 = p2 at x = width - 1; clipped to [lo, hi] when clip is set;
+  // two taps at phase f (1..31):
+  //   row[x] = ((32 - f) m[x + 1] + f m[x + 2] + 16) >> 5.
+  // Sums in 32 bits, the low 16 bits stored, as the plain form does.
+  void (*angularRowFourTap)(const Pel* m, Pel* row, int width, const int32_t* taps, bool clip, int lo, int hi);
+  void (*angularRowTwoTap)(const Pel* m, Pel* row, int width, int f);
 };
+
+// The plain four-tap sample at x, shared by every form's edges.
+inline Pel angularFourTapSample(const Pel* m, int x, int width, const int32_t* c, bool clip, int lo, int hi)
+{
+  const int p1 = m[x + 1];
+  const int p2 = m[x + 2];
+  const int p0 = x == 0 ? p1 : m[x];
+  const int p3 = x == width - 1 ? p2 : m[x + 3];
+  const int v = (c[0] * p0 + c[1] * p1 + c[2] * p2 + c[3] * p3 + 128) >> 8;
+  return Pel(clip ? Clip3(lo, hi, v) : v);
+}
 
 // The planar sample at (x, y), shared by every form's scalar path.
 inline Pel planarSample(int top, int topRight, int left, int bottomLeft, int x, int y, int width, int height,
@@ -32,6 +53,9 @@ inline Pel planarSample(int top, int topRight, int left, int bottomLeft, int x, 
 
 // The plain loop for any block; the vector form finishes narrow blocks with it.
 void predictPlanarPlain(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width, int height);
+// The plain angular rows; the vector forms finish narrow rows with them.
+void angularRowFourTapPlain(const Pel* m, Pel* row, int width, const int32_t* taps, bool clip, int lo, int hi);
+void angularRowTwoTapPlain(const Pel* m, Pel* row, int width, int f);
 
 extern const IntraKernels g_intraKernelsPlain;
 extern const IntraKernels g_intraKernelsSse41;

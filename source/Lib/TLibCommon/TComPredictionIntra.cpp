@@ -329,8 +329,9 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
   const int corner = refCorner(blockOrigin, refStride);
 
   // main[k] and side[k]: the corner at 0, then the k-th sample of their side; main may
-  // be extended to negative indices by projecting the side reference.
-  Pel mainStore[2 * MAX_CU_SIZE + 1 + MAX_CU_SIZE];
+  // be extended to negative indices by projecting the side reference, and holds one
+  // copy of its last sample past the end for the vector row kernels' reads.
+  Pel mainStore[2 * MAX_CU_SIZE + 2 + MAX_CU_SIZE];
   Pel sideStore[2 * MAX_CU_SIZE + 1];
   Pel* main = mainStore + MAX_CU_SIZE;
   Pel* side = sideStore;
@@ -342,6 +343,7 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
     main[k] = isHorizontal ? leftSample : topSample;
     side[k] = isHorizontal ? topSample : leftSample;
   }
+  main[sideLength + 1] = main[sideLength];
   if (angle < 0)
   {
     const int inverseAngle = INVERSE_ANGLE_TABLE[absD];
@@ -376,6 +378,7 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
   {
     const int32_t(*taps)[4] = w <= 8 ? g_intraSharpInterpolationTaps : g_intraSmoothInterpolationTaps;
     const bool clipFiltered = w <= 8;
+    const IntraKernels& kernels = activeIntraKernels();
     for (int y = 0; y < h; y++)
     {
       const int pos = (y + 1) * angle;
@@ -389,23 +392,11 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
       }
       else if (fourTap)
       {
-        const int32_t* c = taps[f];
-        for (int x = 0; x < w; x++)
-        {
-          const int p1 = m[x + 1];
-          const int p2 = m[x + 2];
-          const int p0 = x == 0 ? p1 : m[x];
-          const int p3 = x == w - 1 ? p2 : m[x + 3];
-          const int v = (c[0] * p0 + c[1] * p1 + c[2] * p2 + c[3] * p3 + 128) >> 8;
-          row[x] = Pel(clipFiltered ? Clip3(lo, hi, v) : v);
-        }
+        kernels.angularRowFourTap(m, row, w, taps[f], clipFiltered, lo, hi);
       }
       else
       {
-        for (int x = 0; x < w; x++)
-        {
-          row[x] = Pel(((32 - f) * m[x + 1] + f * m[x + 2] + 16) >> 5);
-        }
+        kernels.angularRowTwoTap(m, row, w, f);
       }
     }
     if (edgeFilter && absD == 1)

@@ -52,6 +52,80 @@ void predictPlanarSse41(const Pel* blockOrigin, int refStride, Pel* dst, int dst
     }
   }
 }
+
+// Eight samples a step: the tap pairs (p0, p1) and (p2, p3) interleaved and multiplied
+// with _mm_madd_epi16 (exact: 16-bit samples and taps), the low 16 bits of each 32-bit
+// result kept. The four-tap rows compute x = 0 and x = width - 1 with ordinary
+// neighbours and then overwrite those two samples with their edge values.
+inline __m128i low16Of32(__m128i lo, __m128i hi)
+{
+  const __m128i pick = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  return _mm_unpacklo_epi64(_mm_shuffle_epi8(lo, pick), _mm_shuffle_epi8(hi, pick));
+}
+
+inline __m128i loadPel8(const Pel* p)
+{
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m128i tapPair(int a, int b)
+{
+  return _mm_set1_epi32(int32_t((uint32_t(uint16_t(b)) << 16) | uint16_t(a)));
+}
+
+void angularRowFourTapSse41(const Pel* m, Pel* row, int width, const int32_t* taps, bool clip, int lo, int hi)
+{
+  if (width < 8)
+  {
+    angularRowFourTapPlain(m, row, width, taps, clip, lo, hi);
+    return;
+  }
+  const __m128i c01 = tapPair(taps[0], taps[1]);
+  const __m128i c23 = tapPair(taps[2], taps[3]);
+  const __m128i round = _mm_set1_epi32(128);
+  const __m128i vLo = _mm_set1_epi32(lo);
+  const __m128i vHi = _mm_set1_epi32(hi);
+  for (int x = 0; x < width; x += 8)
+  {
+    const __m128i p0 = loadPel8(m + x);
+    const __m128i p1 = loadPel8(m + x + 1);
+    const __m128i p2 = loadPel8(m + x + 2);
+    const __m128i p3 = loadPel8(m + x + 3);
+    __m128i sumLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(p0, p1), c01),
+                                  _mm_madd_epi16(_mm_unpacklo_epi16(p2, p3), c23));
+    __m128i sumHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(p0, p1), c01),
+                                  _mm_madd_epi16(_mm_unpackhi_epi16(p2, p3), c23));
+    sumLo = _mm_srai_epi32(_mm_add_epi32(sumLo, round), 8);
+    sumHi = _mm_srai_epi32(_mm_add_epi32(sumHi, round), 8);
+    if (clip)
+    {
+      sumLo = _mm_min_epi32(_mm_max_epi32(sumLo, vLo), vHi);
+      sumHi = _mm_min_epi32(_mm_max_epi32(sumHi, vLo), vHi);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), low16Of32(sumLo, sumHi));
+  }
+  row[0] = angularFourTapSample(m, 0, width, taps, clip, lo, hi);
+  row[width - 1] = angularFourTapSample(m, width - 1, width, taps, clip, lo, hi);
+}
+
+void angularRowTwoTapSse41(const Pel* m, Pel* row, int width, int f)
+{
+  if (width < 8)
+  {
+    angularRowTwoTapPlain(m, row, width, f);
+    return;
+  }
+  const __m128i c = tapPair(32 - f, f);
+  const __m128i round = _mm_set1_epi32(16);
+  for (int x = 0; x < width; x += 8)
+  {
+    const __m128i p1 = loadPel8(m + x + 1);
+    const __m128i p2 = loadPel8(m + x + 2);
+    const __m128i sumLo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(p1, p2), c), round), 5);
+    const __m128i sumHi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(p1, p2), c), round), 5);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), low16Of32(sumLo, sumHi));
+  }
+}
 }  // namespace
 
-const IntraKernels g_intraKernelsSse41 = { predictPlanarSse41 };
+const IntraKernels g_intraKernelsSse41 = { predictPlanarSse41, angularRowFourTapSse41, angularRowTwoTapSse41 };
