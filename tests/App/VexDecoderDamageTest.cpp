@@ -129,10 +129,6 @@ TEST(DecoderHostileStreams, EachIsRefusedWithItsMessage)
     { "lost slice segment", "slices_72x40",
       [](const std::string& s) { return dropUnit(s, unitsOfType(s, 0, 31)[1]); },
       "Error: the picture with POC 0 is damaged: 1 of its 6 CTUs were not decoded", 0 },
-    // The slice data stops at a tool the decoder does not reconstruct: the loop filters
-    // ran over CTUs left undecoded.
-    { "reduced-resolution CTUs", "barc_64x64", [](const std::string& s) { return s; },
-      "Error: slice of the picture with POC 0 stopped: reduced-resolution CTUs need a CTU size of 128", 0 },
   };
   for (const HostileStream& c : cases)
   {

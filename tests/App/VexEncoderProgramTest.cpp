@@ -243,7 +243,7 @@ TEST(VexEncoderProgram, BadFilesExitWithOneAndLeaveNoBitstream)
     { empty, {}, "Error: the input file `" + empty + "' is empty" },
     { truncated, {}, "Error: the input file `" + truncated + "' of 6244 bytes is not a whole number of frames of 6144 bytes" },
     { small, { "-wdt", "48" }, "of 12288 bytes is not a whole number of frames of 4608 bytes (48x64, chroma format 1, 8-bit" },
-    { small, { "--InputChromaFormat=422", "--Profile=main-RExt" }, "of 12288 bytes is not a whole number of frames of 8192 bytes (64x64, chroma format 2, 8-bit" },
+    { small, { "--InputChromaFormat=422", "--Profile=main-RExt", "--RRCNS=0", "--BBR=0" }, "of 12288 bytes is not a whole number of frames of 8192 bytes (64x64, chroma format 2, 8-bit" },
     { small, { "--InputBitDepth=10", "-hgt", "48", "--Profile=main-RExt" }, "of 12288 bytes is not a whole number of frames of 9216 bytes (64x48, chroma format 1, 10-bit" },
     { small, { "-o", "/nonexistent/rec.yuv" }, "Error: cannot open `/nonexistent/rec.yuv' for writing" },
     { small, { "-o", "/dev/full" }, "failed to write reconstructed YUV file `/dev/full'" },

@@ -24,12 +24,13 @@ using roundtrip::FAST;
 
 
 // Every extended tool off, and the optional tools of the base codec that the shipped
-// configurations switch on (SAO, transform skip, sign hiding).
+// configurations switch on (SAO, ALF, the noise suppressor, the background reference,
+// transform skip, sign hiding).
 const std::vector<std::string> ALL_OFF = {
   "--ATMVP=0", "--OBMC=0", "--FRUC=0", "--AFFINE=0", "--MRGCOMPLEX=0", "--IlluCompEnable=0", "--IMV=0",
   "--EMT=0", "--EMTFAST=0", "--NSST=0", "--KLT=0", "--LMChroma=0", "--BIO=0", "--DMVR=0", "--PDPC=0",
   "--BilateralFilter=0", "--IntraFourTapFilter=0", "--IntraBoundaryFilter=0", "--SAO=0", "--TransformSkip=0",
-  "--TransformSkipFast=0", "--SignHideFlag=0", "--BBR=0"
+  "--TransformSkipFast=0", "--SignHideFlag=0", "--BBR=0", "--ALF=0", "--RRCNS=0"
 };
 
 // Every tool that both programs agree on (ATMVP, OBMC and FRUC stay off), with the
@@ -105,6 +106,12 @@ std::vector<std::string> rowOptions(const ToolRow& row)
   if (!row.allOn && (row.clip.chromaFormat != 420 || row.clip.bitDepth > 8))
   {
     options.push_back("--Profile=main-RExt");
+  }
+  if (row.clip.chromaFormat != 420)
+  {
+    // The noise suppressor and the background reference work on 4:2:0 video only.
+    options.push_back("--RRCNS=0");
+    options.push_back("--BBR=0");
   }
   for (const std::string& option : row.options)
   {

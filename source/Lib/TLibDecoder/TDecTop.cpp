@@ -723,7 +723,9 @@ bool TDecTop::activateFirstSlice(const InputNALUnit& nalu)
     return refusePicture("no background reference picture exists before this picture");
   }
 
-  if (sps->getUseALF() && sps->getBitDepth(CHANNEL_TYPE_LUMA) != sps->getBitDepth(CHANNEL_TYPE_CHROMA))
+  // A 4:0:0 stream codes no chroma bit depth, so only pictures with chroma are checked.
+  if (sps->getUseALF() && sps->getChromaFormatIdc() != CHROMA_400 &&
+      sps->getBitDepth(CHANNEL_TYPE_LUMA) != sps->getBitDepth(CHANNEL_TYPE_CHROMA))
   {
     return refusePicture("the adaptive loop filter needs equal luma and chroma bit depths");
   }
