@@ -169,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "IntraBoundaryFilter", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IntraBoundaryFilter=1" } },
     ToolRow{ "PositionDependentIntra", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--PDPC=1" } },
     // PCM wins its rate-distortion check only against dearly coded blocks: QP 0 and CUs
-    // of 32x32 at least; the PCM samples are kept out of the loop filters.
+    // of 32x32 at least (smaller chroma-tree CUs inside the luma PCM CUs of the I
+    // picture); the PCM samples are kept out of the loop filters.
     ToolRow{ "Pcm", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, false,
              { "--QP=0", "--PCMEnabledFlag=1", "--PCMLog2MinSize=5", "--PCMLog2MaxSize=5", "--PCMFilterDisableFlag=1",
                "--MinQTLumaISlice=32", "--MinQTChromaISlice=16", "--MinQTNonISlice=32", "--MaxBTDepth=0",
-               "--MaxBTDepthISliceL=0", "--MaxBTDepthISliceC=0" },
-             false, "PCM CUs decode differently (found by this row; under investigation)" },
+               "--MaxBTDepthISliceL=0", "--MaxBTDepthISliceC=0" } },
     ToolRow{ "TransquantBypass", "encoder_randomaccess.cfg", CROP_420, 3, false,
              { "--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1" }, true },
     ToolRow{ "TransformSkipAndRdpcm", "encoder_randomaccess.cfg", CROP_420, 3, false,

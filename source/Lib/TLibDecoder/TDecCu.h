@@ -91,6 +91,9 @@ protected:
   void xReconstructInter(TComDataCU* pCu);
   void xReconstructIntra(TComDataCU* pCu);
   void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);
+  // Whether the CU of the tree being walked is PCM-coded (the chroma tree of an I slice
+  // keeps its flags apart from the luma tree's).
+  bool xIsPcmCu(const TComDataCU* pCu) const;
   void xDecodePcmTexture(TComDataCU* pCu);
   void xSaveLosslessSamples(TComDataCU* pCu);
   void xSetStreamError(const char* message)
@@ -123,5 +126,7 @@ protected:
   MvRefPair* m_pMvFieldSP[NUM_SUB_PU_SETS] = {};
   uint8_t* m_phInterDirSP[NUM_SUB_PU_SETS] = {};
   std::vector<uint8_t> m_workBuffer;
+  // PCM flags of the chroma tree of the I-slice CTU parsed last, per partition.
+  std::vector<uint8_t> m_chromaTreePcm;
   const char* m_streamError = nullptr;
 };

@@ -239,11 +239,20 @@ void TDecCu::parseCtuSyntax(TComDataCU* pCtu, bool& isLastCtuOfSliceSegment)
 
   if (slice->isIntra())
   {
+    // Both trees share the PCM flags of the record: the chroma tree's own flags are
+    // parsed over a cleared array into m_chromaTreePcm, and the luma tree's come back for
+    // the luma reconstruction and the loop filters.
+    uint8_t* pcmFlags = pCtu->getPCMFlag();
+    const uint32_t numParts = pCtu->getPic()->getNumPartitionsInCtu();
+    std::vector<uint8_t> lumaTreePcm(pcmFlags, pcmFlags + numParts);
+    std::fill(pcmFlags, pcmFlags + numParts, uint8_t(0));
     slice->setTextType(CHANNEL_TYPE_CHROMA);
     clearCodedMap();
     startCtuQuantGroup();
     xDecodeCuTree(pCtu, 0, 0, ctuSize, ctuSize, 0, isLastCtuOfSliceSegment, 0);
     slice->setTextType(CHANNEL_TYPE_LUMA);
+    m_chromaTreePcm.assign(pcmFlags, pcmFlags + numParts);
+    std::copy(lumaTreePcm.begin(), lumaTreePcm.end(), pcmFlags);
   }
 
   uint32_t last = 0;
@@ -545,12 +554,8 @@ void TDecCu::xDecodeLeafCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   if (pCtu->isIntra(uiAbsPartIdx) && sps->getUsePCM() && uiWidth >= (1u << sps->getPCMLog2MinSize()) &&
       uiWidth <= (1u << sps->getPCMLog2MaxSize()))
   {
-    // An earlier PCM CU of the same quadtree leaf may have set this CU's flags. The
-    // chroma tree shares the array with the luma tree and leaves it as it stands.
-    if (luma)
-    {
-      pCtu->fillPartRectByte(0, pCtu->getPCMFlag(), uiAbsPartIdx, uiWidth, uiHeight);
-    }
+    // An earlier PCM CU of the same quadtree leaf may have set this CU's flags.
+    pCtu->fillPartRectByte(0, pCtu->getPCMFlag(), uiAbsPartIdx, uiWidth, uiHeight);
     reader->parsePcmSamples(view, 0, uiDepth);
     if (pCtu->getPCMFlag(uiAbsPartIdx))
     {

@@ -124,9 +124,10 @@ void TDecCu::xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t ui
   xYuvFor(0, uiWidth, uiHeight)->clear();
   TComDataCU* view = xBindView(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
   (void)uiDepth;
+  const bool pcm = xIsPcmCu(view);
   if (view->isIntra(0))
   {
-    if (view->getPCMFlag(0))
+    if (pcm)
     {
       xDecodePcmTexture(view);
     }
@@ -143,8 +144,7 @@ void TDecCu::xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t ui
       xReconstructInter(view);
     }
   }
-  if (pCtu->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && view->getCUTransquantBypass(0) &&
-      !view->getPCMFlag(0))
+  if (pCtu->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && view->getCUTransquantBypass(0) && !pcm)
   {
     xSaveLosslessSamples(view);
   }
@@ -177,6 +177,17 @@ void cuBlockGeometry(const TComDataCU* cu, ComponentID comp, uint32_t& width, ui
   height = uint32_t(cu->getHeight(0)) >> getComponentScaleY(comp, cu->getChromaFormat());
 }
 }  // namespace
+
+bool TDecCu::xIsPcmCu(const TComDataCU* pCu) const
+{
+  const TComSlice* slice = pCu->getSlice();
+  if (slice->isIntra() && slice->getTextType() == CHANNEL_TYPE_CHROMA)
+  {
+    const uint32_t part = pCu->getZorderIdxInCtu();
+    return part < m_chromaTreePcm.size() && m_chromaTreePcm[part] != 0;
+  }
+  return pCu->getPCMFlag(0) != 0;
+}
 
 void TDecCu::xDecodePcmTexture(TComDataCU* pCu)
 {
