@@ -177,6 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
                "--MaxBTDepthISliceL=0", "--MaxBTDepthISliceC=0" } },
     ToolRow{ "TransquantBypass", "encoder_randomaccess.cfg", CROP_420, 3, false,
              { "--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1" }, true },
+    // Lossless and lossy CUs side by side (QP 1), also in the separate trees of the I
+    // picture, with SAO restoring the lossless samples.
+    ToolRow{ "TransquantBypassMixed", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, false,
+             { "--TransquantBypassEnableFlag=1", "--QP=1", "--SAO=1" } },
+    ToolRow{ "TransquantBypassWithRdpcm", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, false,
+             { "--Profile=main-RExt", "--ImplicitResidualDPCM=1", "--ExplicitResidualDPCM=1",
+               "--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1" },
+             true },
     ToolRow{ "TransformSkipAndRdpcm", "encoder_randomaccess.cfg", CROP_420, 3, false,
              { "--Profile=main-RExt", "--TransformSkip=1", "--TransformSkipLog2MaxSize=3", "--ImplicitResidualDPCM=1",
                "--ExplicitResidualDPCM=1" } },
@@ -216,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "On420Ctu128", "encoder_randomaccess.cfg", CROP_420, 3, true, { "--CTUSize=128" } },
     ToolRow{ "On420Ctu128LowDelay", "encoder_lowdelay.cfg", { 72, 40, 420, 8 }, 3, true, { "--CTUSize=128" } },
     ToolRow{ "On420Odd72x40", "encoder_randomaccess.cfg", { 72, 40, 420, 8 }, 3, true, {} },
-    ToolRow{ "On420Square64", "encoder_lowdelay.cfg", { 64, 64, 420, 8 }, 3, true, {} }),
+    ToolRow{ "On420Square64", "encoder_lowdelay.cfg", { 64, 64, 420, 8 }, 3, true, {} },
+    ToolRow{ "On420MixedLossless", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, true,
+             { "--TransquantBypassEnableFlag=1", "--QP=1" } }),
   rowName);
 
 // The formats whose kernels the shipped configurations do not reach: both kernel sets

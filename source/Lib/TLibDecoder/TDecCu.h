@@ -91,9 +91,8 @@ protected:
   void xReconstructInter(TComDataCU* pCu);
   void xReconstructIntra(TComDataCU* pCu);
   void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);
-  // Whether the CU of the tree being walked is PCM-coded (the chroma tree of an I slice
-  // keeps its flags apart from the luma tree's).
-  bool xIsPcmCu(const TComDataCU* pCu) const;
+  // Exchanges the chroma tree's PCM and bypass flags with those of the record.
+  void xSwapChromaTreeFlags(TComDataCU* pCtu);
   void xDecodePcmTexture(TComDataCU* pCu);
   void xSaveLosslessSamples(TComDataCU* pCu);
   void xSetStreamError(const char* message)
@@ -126,7 +125,9 @@ protected:
   MvRefPair* m_pMvFieldSP[NUM_SUB_PU_SETS] = {};
   uint8_t* m_phInterDirSP[NUM_SUB_PU_SETS] = {};
   std::vector<uint8_t> m_workBuffer;
-  // PCM flags of the chroma tree of the I-slice CTU parsed last, per partition.
+  // The PCM and transquant-bypass flags per partition of the chroma tree of the I-slice
+  // CTU parsed last (the record holds the luma tree's between the tree walks).
   std::vector<uint8_t> m_chromaTreePcm;
+  std::vector<uint8_t> m_chromaTreeBypass;
   const char* m_streamError = nullptr;
 };

@@ -239,25 +239,31 @@ void TDecCu::parseCtuSyntax(TComDataCU* pCtu, bool& isLastCtuOfSliceSegment)
 
   if (slice->isIntra())
   {
-    // Both trees share the PCM flags of the record: the chroma tree's own flags are
-    // parsed over a cleared array into m_chromaTreePcm, and the luma tree's come back for
-    // the luma reconstruction and the loop filters.
-    uint8_t* pcmFlags = pCtu->getPCMFlag();
+    // Both trees share the PCM and transquant-bypass flags of the record: the chroma
+    // tree's are parsed over a copy of the luma tree's (PCM cleared) and then swapped
+    // out, so that the record keeps the luma tree's for the luma reconstruction and the
+    // loop filters.
     const uint32_t numParts = pCtu->getPic()->getNumPartitionsInCtu();
-    std::vector<uint8_t> lumaTreePcm(pcmFlags, pcmFlags + numParts);
-    std::fill(pcmFlags, pcmFlags + numParts, uint8_t(0));
+    m_chromaTreePcm.assign(pCtu->getPCMFlag(), pCtu->getPCMFlag() + numParts);
+    m_chromaTreeBypass.assign(pCtu->getCUTransquantBypass(), pCtu->getCUTransquantBypass() + numParts);
+    std::fill(pCtu->getPCMFlag(), pCtu->getPCMFlag() + numParts, uint8_t(0));
     slice->setTextType(CHANNEL_TYPE_CHROMA);
     clearCodedMap();
     startCtuQuantGroup();
     xDecodeCuTree(pCtu, 0, 0, ctuSize, ctuSize, 0, isLastCtuOfSliceSegment, 0);
     slice->setTextType(CHANNEL_TYPE_LUMA);
-    m_chromaTreePcm.assign(pcmFlags, pcmFlags + numParts);
-    std::copy(lumaTreePcm.begin(), lumaTreePcm.end(), pcmFlags);
+    xSwapChromaTreeFlags(pCtu);
   }
 
   uint32_t last = 0;
   reader->parseTerminatingBin(last);
   isLastCtuOfSliceSegment = last != 0;
+}
+
+void TDecCu::xSwapChromaTreeFlags(TComDataCU* pCtu)
+{
+  std::swap_ranges(m_chromaTreePcm.begin(), m_chromaTreePcm.end(), pCtu->getPCMFlag());
+  std::swap_ranges(m_chromaTreeBypass.begin(), m_chromaTreeBypass.end(), pCtu->getCUTransquantBypass());
 }
 
 void TDecCu::xStartQuantGroup(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth, uint32_t uiHeight)

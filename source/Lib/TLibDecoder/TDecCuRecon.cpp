@@ -44,8 +44,11 @@ void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
   }
   if (slice->isIntra())
   {
+    // The chroma tree's own PCM and bypass flags for its walk, the luma tree's after it.
     startTree(CHANNEL_TYPE_CHROMA);
+    xSwapChromaTreeFlags(pCtu);
     xDecompressCuTree(pCtu, 0, 0, ctuSize, ctuSize);
+    xSwapChromaTreeFlags(pCtu);
   }
   slice->setTextType(CHANNEL_TYPE_LUMA);
 }
@@ -124,7 +127,7 @@ void TDecCu::xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t ui
   xYuvFor(0, uiWidth, uiHeight)->clear();
   TComDataCU* view = xBindView(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
   (void)uiDepth;
-  const bool pcm = xIsPcmCu(view);
+  const bool pcm = view->getPCMFlag(0) != 0;
   if (view->isIntra(0))
   {
     if (pcm)
@@ -177,17 +180,6 @@ void cuBlockGeometry(const TComDataCU* cu, ComponentID comp, uint32_t& width, ui
   height = uint32_t(cu->getHeight(0)) >> getComponentScaleY(comp, cu->getChromaFormat());
 }
 }  // namespace
-
-bool TDecCu::xIsPcmCu(const TComDataCU* pCu) const
-{
-  const TComSlice* slice = pCu->getSlice();
-  if (slice->isIntra() && slice->getTextType() == CHANNEL_TYPE_CHROMA)
-  {
-    const uint32_t part = pCu->getZorderIdxInCtu();
-    return part < m_chromaTreePcm.size() && m_chromaTreePcm[part] != 0;
-  }
-  return pCu->getPCMFlag(0) != 0;
-}
 
 void TDecCu::xDecodePcmTexture(TComDataCU* pCu)
 {
@@ -295,8 +287,10 @@ void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID co
   }
   else
   {
-    m_pcPrediction->predictIntraBlock(compID, mode, nullptr, 0, pred, stride, rTu, smooth,
-                                      TComPrediction::usesLosslessDpcm(rTu, mode));
+    // The ordinary prediction also for a lossless block with implicit residual DPCM: its
+    // residual carries the differences, which the inverse transform accumulates, as the
+    // encoder codes it (the sample-wise DPCM form needs the block's own samples).
+    m_pcPrediction->predictIntraBlock(compID, mode, nullptr, 0, pred, stride, rTu, smooth, false);
     // An ordinary Cr prediction is corrected from the Cb residual of the TU, as the
     // encoder predicts it; the linear-model modes are not.
     if (compID == COMPONENT_Cr && sps->getUseLMChroma())
