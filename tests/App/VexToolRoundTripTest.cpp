@@ -176,14 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "IntraBoundaryFilter", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IntraBoundaryFilter=1" } },
     ToolRow{ "PositionDependentIntra", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--PDPC=1" } },
     // PCM wins its rate-distortion check only against dearly coded blocks: QP 0 and CUs
-    // of 32x32 at least; the PCM samples are kept out of the loop filters.
+    // of 32x32 at least (smaller chroma-tree CUs inside the luma PCM CUs of the I
+    // picture); the PCM samples are kept out of the loop filters.
     ToolRow{ "Pcm", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, false,
              { "--QP=0", "--PCMEnabledFlag=1", "--PCMLog2MinSize=5", "--PCMLog2MaxSize=5", "--PCMFilterDisableFlag=1",
                "--MinQTLumaISlice=32", "--MinQTChromaISlice=16", "--MinQTNonISlice=32", "--MaxBTDepth=0",
-               "--MaxBTDepthISliceL=0", "--MaxBTDepthISliceC=0" },
-             false, "PCM CUs decode differently (found by this row; under investigation)" },
+               "--MaxBTDepthISliceL=0", "--MaxBTDepthISliceC=0" } },
     ToolRow{ "TransquantBypass", "encoder_randomaccess.cfg", CROP_420, 3, false,
              { "--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1" }, true },
+    // Lossless and lossy CUs side by side (QP 1), also in the separate trees of the I
+    // picture, with SAO restoring the lossless samples.
+    ToolRow{ "TransquantBypassMixed", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, false,
+             { "--TransquantBypassEnableFlag=1", "--QP=1", "--SAO=1" } },
+    ToolRow{ "TransquantBypassWithRdpcm", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, false,
+             { "--Profile=main-RExt", "--ImplicitResidualDPCM=1", "--ExplicitResidualDPCM=1",
+               "--TransquantBypassEnableFlag=1", "--CUTransquantBypassFlagForce=1" },
+             true },
     ToolRow{ "TransformSkipAndRdpcm", "encoder_randomaccess.cfg", CROP_420, 3, false,
              { "--Profile=main-RExt", "--TransformSkip=1", "--TransformSkipLog2MaxSize=3", "--ImplicitResidualDPCM=1",
                "--ExplicitResidualDPCM=1" } },
@@ -223,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "On420Ctu128", "encoder_randomaccess.cfg", CROP_420, 3, true, { "--CTUSize=128" } },
     ToolRow{ "On420Ctu128LowDelay", "encoder_lowdelay.cfg", { 72, 40, 420, 8 }, 3, true, { "--CTUSize=128" } },
     ToolRow{ "On420Odd72x40", "encoder_randomaccess.cfg", { 72, 40, 420, 8 }, 3, true, {} },
-    ToolRow{ "On420Square64", "encoder_lowdelay.cfg", { 64, 64, 420, 8 }, 3, true, {} }),
+    ToolRow{ "On420Square64", "encoder_lowdelay.cfg", { 64, 64, 420, 8 }, 3, true, {} },
+    ToolRow{ "On420MixedLossless", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, true,
+             { "--TransquantBypassEnableFlag=1", "--QP=1" } }),
   rowName);
 
 // The formats whose kernels the shipped configurations do not reach: both kernel sets

@@ -17,6 +17,30 @@ using vextest::CabacReader;
 using vextest::CabacWriter;
 using vextest::SyntaxScene;
 
+// The CU's residual syntax as the encoder front end writes it; codeDqp is updated.
+std::vector<uint8_t> writeCuResidual(TComDataCU* cu, TComSlice* slice, bool& codeDqp)
+{
+  CabacWriter writer(slice);
+  TEncEntropy encoder;
+  encoder.setEntropyCoder(&writer.sbac);
+  bool codeChromaQpAdj = true;
+  int numNonZero = 0;
+  int numNonZeroNotTs = 0;
+  encoder.encodeCuResidual(cu, 0, 0, codeDqp, codeChromaQpAdj, numNonZero, numNonZeroNotTs);
+  return writer.bytes();
+}
+
+// The decoder front end's parse of those bytes into cu; decodeDqp is updated.
+void parseCuResidual(const std::vector<uint8_t>& bytes, TComDataCU* cu, TComSlice* slice, bool& decodeDqp)
+{
+  CabacReader reader(bytes, slice);
+  TDecEntropy decoder;
+  decoder.setEntropyDecoder(&reader.sbac);
+  bool decodeChromaQpAdj = true;
+  decoder.decodeCoeff(cu, 0, 0, decodeDqp, decodeChromaQpAdj);
+  reader.finish();
+}
+
 struct CuCase
 {
   const char* name;
@@ -83,15 +107,8 @@ TEST(TDecEntropyResidual, CuResidualRoundTripsWithThePresenceRules)
       cu->setCbfSubParts(c.nonZero[comp] ? 1 : 0, compID, 0);
     }
 
-    CabacWriter writer(slice);
-    TEncEntropy encoder;
-    encoder.setEntropyCoder(&writer.sbac);
     bool codeDqp = true;
-    bool codeChromaQpAdj = true;
-    int numNonZero = 0;
-    int numNonZeroNotTs = 0;
-    encoder.encodeCuResidual(cu, 0, 0, codeDqp, codeChromaQpAdj, numNonZero, numNonZeroNotTs);
-    const std::vector<uint8_t> bytes = writer.bytes();
+    const std::vector<uint8_t> bytes = writeCuResidual(cu, slice, codeDqp);
 
     // The parser starts from a record with the residual data cleared.
     for (int comp = 0; comp < 3; comp++)
@@ -102,13 +119,8 @@ TEST(TDecEntropyResidual, CuResidualRoundTripsWithThePresenceRules)
     }
     cu->setSecondaryTransformIdxSubParts(tree, 0);
     cu->fillQPInRect(0, 0, 16, 16);
-    CabacReader reader(bytes, slice);
-    TDecEntropy decoder;
-    decoder.setEntropyDecoder(&reader.sbac);
     bool decodeDqp = true;
-    bool decodeChromaQpAdj = true;
-    decoder.decodeCoeff(cu, 0, 0, decodeDqp, decodeChromaQpAdj);
-    reader.finish();
+    parseCuResidual(bytes, cu, slice, decodeDqp);
 
     const bool anyResidual = c.nonZero[0] + c.nonZero[1] + c.nonZero[2] > 0;
     for (int comp = 0; comp < 3; comp++)
@@ -185,26 +197,14 @@ TEST(TDecEntropyResidual, CrossComponentWeightsRoundTripAfterTheLumaResidual)
     cu->setCrossComponentPredictionAlphaSubParts(c.weight[0], COMPONENT_Cb, 0);
     cu->setCrossComponentPredictionAlphaSubParts(c.weight[1], COMPONENT_Cr, 0);
 
-    CabacWriter writer(slice);
-    TEncEntropy encoder;
-    encoder.setEntropyCoder(&writer.sbac);
     bool codeDqp = false;
-    bool codeChromaQpAdj = false;
-    int numNonZero = 0;
-    int numNonZeroNotTs = 0;
-    encoder.encodeCuResidual(cu, 0, 0, codeDqp, codeChromaQpAdj, numNonZero, numNonZeroNotTs);
-    const std::vector<uint8_t> bytes = writer.bytes();
+    const std::vector<uint8_t> bytes = writeCuResidual(cu, slice, codeDqp);
 
     // A stale weight of an earlier CU must not survive the parse.
     cu->setCrossComponentPredictionAlphaSubParts(-2, COMPONENT_Cb, 0);
     cu->setCrossComponentPredictionAlphaSubParts(-2, COMPONENT_Cr, 0);
-    CabacReader reader(bytes, slice);
-    TDecEntropy decoder;
-    decoder.setEntropyDecoder(&reader.sbac);
     bool decodeDqp = false;
-    bool decodeChromaQpAdj = false;
-    decoder.decodeCoeff(cu, 0, 0, decodeDqp, decodeChromaQpAdj);
-    reader.finish();
+    parseCuResidual(bytes, cu, slice, decodeDqp);
     if (c.slice != I_SLICE)
     {
       EXPECT_EQ(cu->getCrossComponentPredictionAlpha(15, COMPONENT_Cb), c.parsed[0]);

@@ -280,7 +280,8 @@ TEST(TEncCuTree, PcmIsTriedWhenTheBestNeedsMoreBitsThanRawSamples)
       pcmAt32 += call.kind == CheckKind::PCM && call.width == 32 ? 1 : 0;
       pcmAt64 += call.kind == CheckKind::PCM && call.width == 64 ? 1 : 0;
     }
-    EXPECT_EQ(pcmAt32, c.second ? 8u : 0u) << c.first;  // four blocks in each tree
+    // Four blocks of the luma tree; the chroma tree of an I slice never tries PCM.
+    EXPECT_EQ(pcmAt32, c.second ? 4u : 0u) << c.first;
     EXPECT_EQ(pcmAt64, 0u);
   }
 }

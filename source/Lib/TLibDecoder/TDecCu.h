@@ -91,6 +91,8 @@ protected:
   void xReconstructInter(TComDataCU* pCu);
   void xReconstructIntra(TComDataCU* pCu);
   void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);
+  // Exchanges the chroma tree's PCM and bypass flags with those of the record.
+  void xSwapChromaTreeFlags(TComDataCU* pCtu);
   void xDecodePcmTexture(TComDataCU* pCu);
   // Reduced-resolution CTUs exist only with this CTU size.
   static const uint32_t REDUCED_RESOLUTION_CTU_SIZE = 128;
@@ -138,5 +140,9 @@ protected:
   std::vector<uint8_t> m_workBuffer;
   // Up-sampling network output of one CTU (MAX_CU_SIZE x MAX_CU_SIZE, sample / 1023).
   std::vector<double> m_cnnUpsampleValues;
+  // The PCM and transquant-bypass flags per partition of the chroma tree of the I-slice
+  // CTU parsed last (the record holds the luma tree's between the tree walks).
+  std::vector<uint8_t> m_chromaTreePcm;
+  std::vector<uint8_t> m_chromaTreeBypass;
   const char* m_streamError = nullptr;
 };

@@ -240,16 +240,31 @@ void TDecCu::parseCtuSyntax(TComDataCU* pCtu, bool& isLastCtuOfSliceSegment)
 
   if (slice->isIntra())
   {
+    // Both trees share the PCM and transquant-bypass flags of the record: the chroma
+    // tree's are parsed over a copy of the luma tree's (PCM cleared) and then swapped
+    // out, so that the record keeps the luma tree's for the luma reconstruction and the
+    // loop filters.
+    const uint32_t numParts = pCtu->getPic()->getNumPartitionsInCtu();
+    m_chromaTreePcm.assign(pCtu->getPCMFlag(), pCtu->getPCMFlag() + numParts);
+    m_chromaTreeBypass.assign(pCtu->getCUTransquantBypass(), pCtu->getCUTransquantBypass() + numParts);
+    std::fill(pCtu->getPCMFlag(), pCtu->getPCMFlag() + numParts, uint8_t(0));
     slice->setTextType(CHANNEL_TYPE_CHROMA);
     clearCodedMap();
     startCtuQuantGroup();
     xDecodeCuTree(pCtu, 0, 0, ctuSize, ctuSize, 0, isLastCtuOfSliceSegment, 0);
     slice->setTextType(CHANNEL_TYPE_LUMA);
+    xSwapChromaTreeFlags(pCtu);
   }
 
   uint32_t last = 0;
   reader->parseTerminatingBin(last);
   isLastCtuOfSliceSegment = last != 0;
+}
+
+void TDecCu::xSwapChromaTreeFlags(TComDataCU* pCtu)
+{
+  std::swap_ranges(m_chromaTreePcm.begin(), m_chromaTreePcm.end(), pCtu->getPCMFlag());
+  std::swap_ranges(m_chromaTreeBypass.begin(), m_chromaTreeBypass.end(), pCtu->getCUTransquantBypass());
 }
 
 void TDecCu::xStartQuantGroup(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiWidth, uint32_t uiHeight)
@@ -547,12 +562,8 @@ void TDecCu::xDecodeLeafCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t uiD
   if (pCtu->isIntra(uiAbsPartIdx) && sps->getUsePCM() && uiWidth >= (1u << sps->getPCMLog2MinSize()) &&
       uiWidth <= (1u << sps->getPCMLog2MaxSize()))
   {
-    // An earlier PCM CU of the same quadtree leaf may have set this CU's flags. The
-    // chroma tree shares the array with the luma tree and leaves it as it stands.
-    if (luma)
-    {
-      pCtu->fillPartRectByte(0, pCtu->getPCMFlag(), uiAbsPartIdx, uiWidth, uiHeight);
-    }
+    // An earlier PCM CU of the same quadtree leaf may have set this CU's flags.
+    pCtu->fillPartRectByte(0, pCtu->getPCMFlag(), uiAbsPartIdx, uiWidth, uiHeight);
     reader->parsePcmSamples(view, 0, uiDepth);
     if (pCtu->getPCMFlag(uiAbsPartIdx))
     {

@@ -57,8 +57,11 @@ void TDecCu::reconstructCtuSamples(TComDataCU* pCtu)
   }
   if (slice->isIntra())
   {
+    // The chroma tree's own PCM and bypass flags for its walk, the luma tree's after it.
     startTree(CHANNEL_TYPE_CHROMA);
+    xSwapChromaTreeFlags(pCtu);
     xDecompressCuTree(pCtu, 0, 0, ctuSize, ctuSize);
+    xSwapChromaTreeFlags(pCtu);
   }
   slice->setTextType(CHANNEL_TYPE_LUMA);
 }
@@ -137,9 +140,10 @@ void TDecCu::xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t ui
   xYuvFor(0, uiWidth, uiHeight)->clear();
   TComDataCU* view = xBindView(pCtu, uiAbsPartIdx, uiWidth, uiHeight);
   (void)uiDepth;
+  const bool pcm = view->getPCMFlag(0) != 0;
   if (view->isIntra(0))
   {
-    if (view->getPCMFlag(0))
+    if (pcm)
     {
       xDecodePcmTexture(view);
     }
@@ -156,8 +160,7 @@ void TDecCu::xReconstructCu(TComDataCU* pCtu, uint32_t uiAbsPartIdx, uint32_t ui
       xReconstructInter(view);
     }
   }
-  if (pCtu->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && view->getCUTransquantBypass(0) &&
-      !view->getPCMFlag(0))
+  if (pCtu->getSlice()->getPPS()->getTransquantBypassEnabledFlag() && view->getCUTransquantBypass(0) && !pcm)
   {
     xSaveLosslessSamples(view);
   }
@@ -304,8 +307,10 @@ void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID co
   }
   else
   {
-    m_pcPrediction->predictIntraBlock(compID, mode, nullptr, 0, pred, stride, rTu, smooth,
-                                      TComPrediction::usesLosslessDpcm(rTu, mode));
+    // The ordinary prediction also for a lossless block with implicit residual DPCM: its
+    // residual carries the differences, which the inverse transform accumulates, as the
+    // encoder codes it (the sample-wise DPCM form needs the block's own samples).
+    m_pcPrediction->predictIntraBlock(compID, mode, nullptr, 0, pred, stride, rTu, smooth, false);
     // An ordinary Cr prediction is corrected from the Cb residual of the TU, as the
     // encoder predicts it; the linear-model modes are not.
     if (compID == COMPONENT_Cr && sps->getUseLMChroma())

@@ -139,15 +139,23 @@ void TDecSbac::parsePcmSamples(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t
     return;
   }
   pcCU->setPCMFlagSubParts(uiAbsPartIdx, uiDepth);
+  // A PCM CU carries every component; the separate trees of an I slice take their own
+  // channel from it, and the chroma tree leaves the luma samples of the luma tree alone.
+  const TComSlice* slice = pcCU->getSlice();
+  const bool chromaTree = slice->isIntra() && slice->getTextType() == CHANNEL_TYPE_CHROMA;
   for (int c = 0; c < getNumPcmComponents(pcCU); c++)
   {
     const PcmComponentBlock block = getPcmComponentBlock(pcCU, uiAbsPartIdx, ComponentID(c));
     Pel* samples = pcCU->getPCMSample(ComponentID(c)) + block.offset;
+    const bool keep = !(chromaTree && c == COMPONENT_Y);
     for (uint32_t i = 0; i < block.width * block.height; i++)
     {
       uint32_t code = 0;
       m_pcTDecBinIf->readRawPcmCode(block.bitDepth, code);
-      samples[i] = Pel(code);
+      if (keep)
+      {
+        samples[i] = Pel(code);
+      }
     }
   }
   m_pcTDecBinIf->startDecoding();

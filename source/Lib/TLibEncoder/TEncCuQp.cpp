@@ -138,9 +138,20 @@ TEncCu::NodeQpRange TEncCu::xUnsplitQpRange(TComDataCU* best, TComDataCU* temp, 
   range.lowestQp = range.minQp;
   if (pps->getTransquantBypassEnabledFlag())
   {
-    range.addLossless = true;
-    range.minQp -= 1;
-    if (m_pcEncCfg->getCUTransquantBypassFlagForce())
+    // The chroma tree of an I slice codes the bypass flag that the record holds, the luma
+    // tree's at the CU's first partition: it is lossless exactly where that flag is set.
+    bool lumaTreeFlag = false;
+    const bool chromaTree = slice->isIntra() && slice->getTextType() == CHANNEL_TYPE_CHROMA;
+    if (chromaTree)
+    {
+      lumaTreeFlag = best->getPic()->getCtu(best->getCtuRsAddr())->getCUTransquantBypass(best->getZorderIdxInCtu()) != 0;
+    }
+    if (!chromaTree || lumaTreeFlag)
+    {
+      range.addLossless = true;
+      range.minQp -= 1;
+    }
+    if (m_pcEncCfg->getCUTransquantBypassFlagForce() || lumaTreeFlag)
     {
       range.maxQp = range.minQp;
     }

@@ -392,10 +392,12 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
             }
           }
         }
-        // PCM, never for reduced-resolution blocks.
+        // PCM, never for reduced-resolution blocks nor in the chroma tree of an I slice
+        // (the record keeps one PCM flag, the luma tree's).
         const uint32_t pcmMin = 1u << sps->getPCMLog2MinSize();
         const uint32_t pcmMax = 1u << sps->getPCMLog2MaxSize();
-        if (sps->getUsePCM() && width >= pcmMin && width <= pcmMax && !reduced)
+        if (sps->getUsePCM() && width >= pcmMin && width <= pcmMax && !reduced &&
+            !(intraSlice && chType == CHANNEL_TYPE_CHROMA))
         {
           const uint32_t rawBits = pcmRawBits(width, height, best->getChromaFormat(),
                                               sps->getBitDepth(CHANNEL_TYPE_LUMA), sps->getBitDepth(CHANNEL_TYPE_CHROMA));

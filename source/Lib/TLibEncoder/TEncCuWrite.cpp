@@ -243,7 +243,14 @@ void TEncCu::xWriteLeafCu(TComDataCU* ctu, uint32_t absPartIdx, uint32_t depth, 
   {
     m_pcEntropyCoder->encodePredModeFlag(ctu, absPartIdx);
     bool pcm = false;
-    if (pcmCodable)
+    if (pcmCodable && slice->isIntra() && slice->getTextType() == CHANNEL_TYPE_CHROMA)
+    {
+      // The record's PCM flags are the luma tree's; the chroma tree of an I slice is
+      // never PCM-coded, so its PCM flag is 0.
+      m_pcEntropyCoder->encodeTerminatingBin(0);
+      m_leafView.destroy();
+    }
+    else if (pcmCodable)
     {
       m_pcEntropyCoder->encodePcmSamples(&m_leafView, 0);
       pcm = m_leafView.getPCMFlag(0) != 0;
