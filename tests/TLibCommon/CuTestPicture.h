@@ -22,6 +22,20 @@ inline uint32_t log2Of(uint32_t v)
   return l;
 }
 
+// Sets every visible sample of one plane of pic to f(x, y); margins stay as they are.
+template <typename F>
+void fillPlane(TComPicYuv& pic, ComponentID comp, F&& f)
+{
+  Pel* row = pic.getPlaneOrigin(comp);
+  for (int y = 0; y < pic.getHeight(comp); y++, row += pic.getStride(comp))
+  {
+    for (int x = 0; x < pic.getWidth(comp); x++)
+    {
+      row[x] = Pel(f(x, y));
+    }
+  }
+}
+
 class CuTestPicture
 {
 public:

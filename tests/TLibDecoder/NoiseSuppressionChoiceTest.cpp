@@ -21,27 +21,11 @@
 #include "TLibEncoder/TEncSlice.h"
 
 using vextest::CuTestPicture;
+using vextest::fillPlane;
 
 namespace
 {
-// Sets every visible sample of a plane from f(x, y).
-template <typename F>
-void fillPlane(TComPicYuv& pic, ComponentID comp, F&& f)
-{
-  Pel* row = pic.getPlaneOrigin(comp);
-  for (int y = 0; y < pic.getHeight(comp); y++, row += pic.getStride(comp))
-  {
-    for (int x = 0; x < pic.getWidth(comp); x++)
-    {
-      row[x] = Pel(f(x, y));
-    }
-  }
-}
-
-Pel sampleAt(const TComPicYuv& pic, ComponentID comp, int x, int y)
-{
-  return pic.getPlaneOrigin(comp)[y * pic.getStride(comp) + x];
-}
+Pel sampleAt(const TComPicYuv& pic, ComponentID comp, int x, int y) { return pic.getPlaneOrigin(comp)[y * pic.getStride(comp) + x]; }
 
 // A 68 x 32 P picture in 64 x 64 CTUs (two across, the second four samples wide): a flat
 // original, a reconstruction off by 3 everywhere, and filtered planes that the test fills.

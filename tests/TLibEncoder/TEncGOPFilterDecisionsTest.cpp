@@ -11,24 +11,14 @@
 #include "TLibCommon/CuTestPicture.h"
 #include "TLibCommon/TComNoiseSuppressor.h"
 #include "TLibEncoder/TEncGOP.h"
+#include "TLibEncoder/TEncTop.h"
 
 using vextest::CuTestPicture;
+using vextest::fillPlane;
 
 namespace
 {
-// Sets every visible sample of a plane from f(x, y).
-template <typename F>
-void fillPlane(TComPicYuv& pic, ComponentID comp, F&& f)
-{
-  Pel* row = pic.getPlaneOrigin(comp);
-  for (int y = 0; y < pic.getHeight(comp); y++, row += pic.getStride(comp))
-  {
-    for (int x = 0; x < pic.getWidth(comp); x++)
-    {
-      row[x] = Pel(f(x, y));
-    }
-  }
-}
+Pel sampleAt(const TComPicYuv& pic, ComponentID comp, int x, int y) { return pic.getPlaneOrigin(comp)[y * pic.getStride(comp) + x]; }
 
 // ---- noise suppression ----
 
@@ -151,6 +141,72 @@ TEST_F(BackgroundSeam, StepWhereTheBackgroundHasAnEdgeOfItsOwnPasses)
   fillPlane(bgRec(), COMPONENT_Y, [](int x, int) { return x < 120 ? 100 : 100 + 10 * (x - 120); });
   fillPlane(org, COMPONENT_Y, [](int, int) { return 40; });
   EXPECT_TRUE(TEncGOP::passesSeamTest(background.pic, org, 128, 0));
+}
+
+// The background update of a GOP coder bound to an encoder configuration and a list of
+// 256 x 128 pictures in 128 x 128 CTUs: POC 1 (the previous picture) and POC 2.
+class BackgroundUpdate : public ::testing::Test
+{
+protected:
+  class Probe : public TEncGOP
+  {
+  public:
+    void bind(TEncTop* top, TComPicList* pictures)
+    {
+      m_encTop = top;
+      m_pcListPic = pictures;
+    }
+  };
+
+  BackgroundUpdate()
+    : background(256, 128, 128, CHROMA_420, P_SLICE, 32), prev(256, 128, 128, CHROMA_420, P_SLICE, 32, withBackground()),
+      cur(256, 128, 128, CHROMA_420, P_SLICE, 32, withBackground())
+  {
+    background.pic.createSpliceIdx();
+    background.pic.setSpliceIdx(0, 1);  // chosen at POC 1: refreshed at POC 2
+    for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+    {
+      fillPlane(*background.pic.getPicYuvRec(), ComponentID(c), [](int, int) { return 7; });
+      fillPlane(*prev.pic.getPicYuvRec(), ComponentID(c), [](int, int) { return 50; });
+    }
+    prev.slice()->setPOC(1);
+    prev.pic.getSlice(0)->setPOC(1);
+    cur.slice()->setPOC(2);
+    pictures = { &prev.pic, &cur.pic };
+    probe.bind(&top, &pictures);
+  }
+
+  CuTestPicture::Configure withBackground()
+  {
+    return [this](TComSPS& sps, TComPPS&) {
+      sps.setUseBBR(true);
+      sps.setPicBg(&background.pic);
+    };
+  }
+  int backgroundSample(int x, int y) { return sampleAt(*background.pic.getPicYuvRec(), COMPONENT_Y, x, y); }
+
+  CuTestPicture background;
+  CuTestPicture prev;
+  CuTestPicture cur;
+  TComPicList pictures;
+  TEncTop top;
+  Probe probe;
+};
+
+TEST_F(BackgroundUpdate, TooFewFramesLeftLeaveTheBackgroundAloneAndFortyEightOnlyRefresh)
+{
+  top.setFramesToBeEncoded(49);  // 47 frames after POC 2
+  probe.updateBackgroundPicture(&cur.pic, cur.slice());
+  EXPECT_EQ(backgroundSample(0, 0), 7);
+  EXPECT_EQ(cur.slice()->getCtuQpMap(), nullptr);
+
+  top.setFramesToBeEncoded(50);  // 48 after POC 2: the chosen block arrives, no new choice
+  probe.updateBackgroundPicture(&cur.pic, cur.slice());
+  EXPECT_EQ(backgroundSample(0, 0), 50);
+  EXPECT_EQ(backgroundSample(127, 127), 50);
+  EXPECT_EQ(backgroundSample(128, 0), 7);
+  EXPECT_EQ(cur.slice()->getCtuQpMap(), nullptr);
+  EXPECT_EQ(background.pic.getSpliceIdx(1), 0);
 }
 
 // ---- deblocking metric ----

@@ -248,7 +248,7 @@ public:
   }
   // Side of a refresh block of the background picture in luma samples (the CTU size
   // the tool works with; chroma 4:2:0).
-  static const int BACKGROUND_BLOCK_SIZE = 128;
+  static constexpr int BACKGROUND_BLOCK_SIZE = 128;
   // This background picture starts as first's reconstruction (first's borders extended
   // beforehand, margins copied), its CTUs re-initialised as intra without motion.
   void startBackgroundFrom(TComPic& first);
