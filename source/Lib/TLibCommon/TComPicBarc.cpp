@@ -3,6 +3,7 @@
 
 #include "TComPic.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "TComBarcNetworks.h"
@@ -148,47 +149,67 @@ void TComPic::upsampleReducedPicture()
                       });
 }
 
-void TComPic::copyReducedCtuToHalfResolution(uint32_t ctuRsAddr, int halfWidth, int halfHeight)
+void TComPic::getVisibleCtuSize(uint32_t ctuRsAddr, int& width, int& height) const
 {
+  const TComSPS& sps = m_picSym.getSPS();
+  const int ctuSize = int(sps.getCTUSize());
+  width = std::min(ctuSize, sps.getPicWidthInLumaSamples() - int(ctuRsAddr % m_uiFrameWidthInCtus) * ctuSize);
+  height = std::min(ctuSize, sps.getPicHeightInLumaSamples() - int(ctuRsAddr / m_uiFrameWidthInCtus) * ctuSize);
+}
+
+void TComPic::copyReducedCtuToHalfResolution(uint32_t ctuRsAddr)
+{
+  int width = 0;
+  int height = 0;
+  getVisibleCtuSize(ctuRsAddr, width, height);
   const TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
   TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
   copyBlockBytes(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0),
                  half->getStride(COMPONENT_Y) * int(sizeof(Pel)),
                  rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), rec->getStride(COMPONENT_Y) * int(sizeof(Pel)),
-                 halfWidth * int(sizeof(Pel)), halfHeight);
+                 width / 2 * int(sizeof(Pel)), height / 2);
 }
 
-void TComPic::upsampleReducedCtuFixed(uint32_t ctuRsAddr, int halfWidth, int halfHeight)
+void TComPic::upsampleReducedCtuFixed(uint32_t ctuRsAddr)
 {
+  int width = 0;
+  int height = 0;
+  getVisibleCtuSize(ctuRsAddr, width, height);
   TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
   TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
   const bool hasAbove = ctuRsAddr >= m_uiFrameWidthInCtus;
   const bool hasLeft = ctuRsAddr % m_uiFrameWidthInCtus != 0;
   upsampleBlock2x(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), half->getStride(COMPONENT_Y),
-                  rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr)), rec->getStride(COMPONENT_Y), halfWidth, halfHeight,
+                  rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr)), rec->getStride(COMPONENT_Y), width / 2, height / 2,
                   hasAbove, hasLeft, COMPONENT_Y);
 }
 
-void TComPic::upsampleReducedCtuNetwork(uint32_t ctuRsAddr, int halfWidth, int halfHeight, double* values)
+void TComPic::upsampleReducedCtuNetwork(uint32_t ctuRsAddr, double* values)
 {
-  assert(2 * halfWidth <= MAX_CU_SIZE && 2 * halfHeight <= MAX_CU_SIZE);
+  int width = 0;
+  int height = 0;
+  getVisibleCtuSize(ctuRsAddr, width, height);
+  assert(width <= MAX_CU_SIZE && height <= MAX_CU_SIZE);
   TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
   TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
   cnnUpsampleTile(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), values, half->getStride(COMPONENT_Y),
-                  MAX_CU_SIZE, halfWidth, halfHeight);
+                  MAX_CU_SIZE, width / 2, height / 2);
   Pel* dst = rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr));
   const int stride = rec->getStride(COMPONENT_Y);
-  for (int y = 0; y < 2 * halfHeight; y++)
+  for (int y = 0; y < height; y++)
   {
-    for (int x = 0; x < 2 * halfWidth; x++)
+    for (int x = 0; x < width; x++)
     {
       dst[y * stride + x] = barcNetworkValueToLuma(values[y * MAX_CU_SIZE + x]);
     }
   }
 }
 
-void TComPic::downsampleCtuNetwork(uint32_t ctuRsAddr, int width, int height)
+void TComPic::downsampleCtuNetwork(uint32_t ctuRsAddr)
 {
+  int width = 0;
+  int height = 0;
+  getVisibleCtuSize(ctuRsAddr, width, height);
   const TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
   TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
   cnnDownsampleTile(rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0),
