@@ -250,6 +250,18 @@ public:
 
 private:
   bool usesBarcNetworks() const;
+  // The luma of a CTU in the reconstruction and its half-size block in the
+  // reduced-resolution reconstruction, with the CTU's visible size.
+  struct CtuLumaPlanes
+  {
+    Pel* rec = nullptr;
+    int recStride = 0;
+    Pel* half = nullptr;
+    int halfStride = 0;
+    int width = 0;
+    int height = 0;
+  };
+  CtuLumaPlanes ctuLumaPlanes(uint32_t ctuRsAddr);
   // Entries per position of the saved-MV cache and of a decision map: 6 width classes x
   // 6 height classes (log2 side - 2).
   static const int NUM_SIZE_CLASSES = 6;
