@@ -6,6 +6,12 @@
 // the decision's work (nodes, mode-search nodes, saved-route hits, checks, split trials).
 // The clip is read from VEX_TEST_DATA (default /work/shared/testdata); frames from
 // VEX_CU_BENCH_FRAMES (default 9).
+//
+// "barcTrial/<off|on>/<QP>": the first VEX_BARC_BENCH_FRAMES (default 1) frames each coded
+// as an I picture with BarcIntraLuma off or on (the stand-in networks, run from a folder
+// of their own), the half-resolution originals and the final up-sampling included as the
+// slice coder runs them. Counters: milliseconds per I picture, bits, PSNR-Y, and the CTUs
+// that tried reduced resolution and kept it with the fixed filter or the network.
 
 #include <benchmark/benchmark.h>
 
@@ -13,10 +19,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../tests/TLibEncoder/CuTreeScene.h"
+#include "../tests/common/StandInModelFolder.h"
 
 namespace
 {
@@ -29,10 +37,10 @@ std::string clipPath()
   return std::string(dir != nullptr ? dir : "/work/shared/testdata") + "/tree_320x240_8bit_420_30f.yuv";
 }
 
-int frameCount()
+int frameCount(const char* variable = "VEX_CU_BENCH_FRAMES", int fallback = 9)
 {
-  const char* n = std::getenv("VEX_CU_BENCH_FRAMES");
-  return n != nullptr ? std::max(1, std::atoi(n)) : 9;
+  const char* n = std::getenv(variable);
+  return n != nullptr ? std::max(1, std::atoi(n)) : fallback;
 }
 
 // One 4:2:0 8-bit frame as three planes.
@@ -81,6 +89,23 @@ double lumaPsnr(const TComPicYuv* org, const TComPicYuv* rec)
     }
   }
   return sse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * CLIP_WIDTH * CLIP_HEIGHT / sse);
+}
+
+// Decides every CTU of the scene's picture and writes its syntax; the bits written.
+uint64_t decideAndWritePicture(cutreetest::CuTreeScene& scene)
+{
+  uint64_t bits = 0;
+  for (uint32_t addr = 0; addr < scene.numCtus(); addr++)
+  {
+    TComDataCU* ctu = scene.decide(addr);
+    TEncEntropy* entropy = scene.top.getEntropyCoder();
+    entropy->setEntropyCoder(scene.ctuRdCoder());
+    entropy->setBitstream(&scene.bitCounter);
+    entropy->resetBits();
+    scene.cu.writeCtu(ctu);
+    bits += entropy->getNumberOfWrittenBits();
+  }
+  return bits;
 }
 
 struct Setting
@@ -133,16 +158,7 @@ void cuDecision(benchmark::State& state, Setting setting)
         });
       }
       const auto start = std::chrono::steady_clock::now();
-      for (uint32_t addr = 0; addr < scene.numCtus(); addr++)
-      {
-        TComDataCU* ctu = scene.decide(addr);
-        TEncEntropy* entropy = scene.top.getEntropyCoder();
-        entropy->setEntropyCoder(scene.ctuRdCoder());
-        entropy->setBitstream(&scene.bitCounter);
-        entropy->resetBits();
-        scene.cu.writeCtu(ctu);
-        bits += entropy->getNumberOfWrittenBits();
-      }
+      bits += decideAndWritePicture(scene);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       (i == 0 ? msI : msP) += ms;
       psnr += lumaPsnr(scene.pic->getPicYuvOrg(), scene.pic->getPicYuvRec());
@@ -186,6 +202,62 @@ void cuDecision(benchmark::State& state, Setting setting)
   }
 }
 
+void barcTrial(benchmark::State& state, bool barc)
+{
+  const int qp = int(state.range(0));
+  std::vector<Frame> frames;
+  if (!readFrames(frameCount("VEX_BARC_BENCH_FRAMES", 1), frames))
+  {
+    state.SkipWithError("the tree clip cannot be read (VEX_TEST_DATA)");
+    return;
+  }
+  vextest::StandInModelFolder models((std::filesystem::temp_directory_path() / "vex-barc-bench").string());
+  for (auto _ : state)
+  {
+    double ms = 0;
+    uint64_t bits = 0;
+    double psnr = 0;
+    TEncCu::Counters work;
+    for (const Frame& frame : frames)
+    {
+      cutreetest::SceneOptions o;
+      o.width = CLIP_WIDTH;
+      o.height = CLIP_HEIGHT;
+      o.ctuSize = 128;
+      o.qp = qp;
+      o.configure = [&](TEncTop& top) {
+        top.setMinQTLumaISlice(8);
+        top.setBarcIntraLuma(barc);
+        top.setDLFramework("Caffe");
+        top.setWorkingMode("CPU");
+      };
+      cutreetest::CuTreeScene scene(o);
+      vextest::fillPicture(scene.pic->getPicYuvOrg(), [&](ComponentID c, int x, int y) { return frame.sample(c, x, y); });
+      const auto start = std::chrono::steady_clock::now();
+      if (barc)
+      {
+        scene.prepareReducedResolution();
+      }
+      bits += decideAndWritePicture(scene);
+      scene.pic->upsampleReducedPicture();
+      ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      psnr += lumaPsnr(scene.pic->getPicYuvOrg(), scene.pic->getPicYuvRec());
+      const TEncCu::Counters& n = scene.cu.getCounters();
+      work.reducedTrials += n.reducedTrials;
+      work.reducedFixed += n.reducedFixed;
+      work.reducedNetwork += n.reducedNetwork;
+    }
+    const double count = double(frames.size());
+    state.counters["msPerI"] = ms / count;
+    state.counters["bits"] = double(bits) / count;
+    state.counters["psnrY"] = psnr / count;
+    state.counters["ctus"] = count * ((CLIP_WIDTH + 127) / 128) * ((CLIP_HEIGHT + 127) / 128);
+    state.counters["tried"] = double(work.reducedTrials);
+    state.counters["fixed"] = double(work.reducedFixed);
+    state.counters["network"] = double(work.reducedNetwork);
+  }
+}
+
 void qps(benchmark::internal::Benchmark* b)
 {
   for (int qp : { 22, 27, 32, 37 })
@@ -202,3 +274,5 @@ BENCHMARK_CAPTURE(cuDecision, ECU, Setting{ true, false, false, false })->Apply(
 BENCHMARK_CAPTURE(cuDecision, ESD, Setting{ false, true, false, false })->Apply(qps);
 BENCHMARK_CAPTURE(cuDecision, FDM, Setting{ false, false, true, false })->Apply(qps);
 BENCHMARK_CAPTURE(cuDecision, LCTUFast, Setting{ false, false, false, true })->Apply(qps);
+BENCHMARK_CAPTURE(barcTrial, off, false)->Apply(qps);
+BENCHMARK_CAPTURE(barcTrial, on, true)->Apply(qps);

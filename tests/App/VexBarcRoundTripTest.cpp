@@ -143,7 +143,8 @@ class VexBarcRoundTrip : public ::testing::TestWithParam<BarcRow>
 TEST_P(VexBarcRoundTrip, DecodedVideoEqualsTheReconstruction)
 {
   const BarcRow& row = GetParam();
-  vextest::StandInModelFolder models(std::string("barc-") + row.name);
+  vextest::StandInModelFolder models(vextest::tempPath(std::string("barc-") + row.name));
+  ASSERT_TRUE(models.ready());
   std::vector<std::string> options = { "--BarcIntraLuma=1" };
   if (row.bitDepth > 8)
   {
@@ -236,7 +237,7 @@ TEST(VexBarcPrograms, MissingModelFileIsNamed)
 {
   std::string stream;
   {
-    vextest::StandInModelFolder models("barc-models-for-missing");
+    vextest::StandInModelFolder models(vextest::tempPath("barc-models-for-missing"));
     const BarcRun run = encodeAndDecode("barc-models", "encoder_intra.cfg", 1, { "--BarcIntraLuma=1", "--QP=37" });
     ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.err;
     stream = run.stream;

@@ -105,8 +105,12 @@ class TComPicBarcTest : public testing::Test
 {
 protected:
   // First member: the pictures and networks go before the folder does.
-  StandInModelFolder m_models{ "barc_run" };
-  void SetUp() override { m_clip.setBitDepthRange(10); }
+  StandInModelFolder m_models{ tempPath("barc_run") };
+  void SetUp() override
+  {
+    ASSERT_TRUE(m_models.ready());
+    m_clip.setBitDepthRange(10);
+  }
   void TearDown() override
   {
     if (m_pic != nullptr)

@@ -286,6 +286,21 @@ TEST(TDecCuRoundTrip, FrucMergeCuWithoutCandidatesStopsWithAMessage)
   EXPECT_STREQ(dec.cu.getStreamError(), "a FRUC merge CU without any motion candidate");
 }
 
+// The slice loop over the scene's picture from one substream of bytes; what it reports
+// on standard error goes to messages.
+bool decodeSliceOfScene(DecoderScene& dec, const std::vector<uint8_t>& bytes, std::string& messages)
+{
+  TComInputBitstream substream;
+  substream.getFifo() = bytes;
+  TDecSlice loop;
+  loop.init(&dec.entropy, &dec.cu);
+  TComInputBitstream* substreams[1] = { &substream };
+  testing::internal::CaptureStderr();
+  const bool decoded = loop.decodeSliceCtus(substreams, 1, &dec.pic.pic, &dec.parser, nullptr);
+  messages = testing::internal::GetCapturedStderr();
+  return decoded;
+}
+
 // The slice loop over a one-CTU picture: the CTU's end-of-slice-segment flag ends the
 // segment; without it the segment would run past the last CTU, which stops the slice
 // with a message instead of reading beyond the picture.
@@ -303,14 +318,8 @@ TEST(TDecSliceLoop, EndsAtTheLastCtuFlagAndStopsWithoutIt)
 
     const std::vector<uint8_t> bytes = w.finish(lastCtuFlag);
     DecoderScene dec(bytes);
-    TComInputBitstream substream;
-    substream.getFifo() = bytes;
-    TDecSlice loop;
-    loop.init(&dec.entropy, &dec.cu);
-    TComInputBitstream* substreams[1] = { &substream };
-    testing::internal::CaptureStderr();
-    const bool decoded = loop.decodeSliceCtus(substreams, 1, &dec.pic.pic, &dec.parser, nullptr);
-    const std::string messages = testing::internal::GetCapturedStderr();
+    std::string messages;
+    const bool decoded = decodeSliceOfScene(dec, bytes, messages);
     EXPECT_EQ(decoded, lastCtuFlag == 1);
     EXPECT_EQ(messages.empty(), lastCtuFlag == 1) << messages;
     if (decoded)
@@ -342,14 +351,8 @@ TEST(TDecSliceLoop, ReducedCtuOfAnotherSizeStopsTheSliceAndLeavesDefinedRecords)
   DecoderScene dec(bytes, nullptr, configure, int(2 * CTU));
   TComDataCU* second = dec.pic.ctu(1);
   second->setReducedResolution(CHANNEL_TYPE_LUMA, true);  // left from an earlier picture
-  TComInputBitstream substream;
-  substream.getFifo() = bytes;
-  TDecSlice loop;
-  loop.init(&dec.entropy, &dec.cu);
-  TComInputBitstream* substreams[1] = { &substream };
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(loop.decodeSliceCtus(substreams, 1, &dec.pic.pic, &dec.parser, nullptr));
-  const std::string messages = testing::internal::GetCapturedStderr();
+  std::string messages;
+  EXPECT_FALSE(decodeSliceOfScene(dec, bytes, messages));
   EXPECT_NE(messages.find("reduced-resolution CTUs need a CTU size of 128"), std::string::npos) << messages;
   EXPECT_EQ(second->getSlice(), dec.pic.slice());
   EXPECT_FALSE(second->isReducedResolution(CHANNEL_TYPE_LUMA));

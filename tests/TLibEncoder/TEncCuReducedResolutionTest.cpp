@@ -11,6 +11,7 @@
 #include "CuTreeScene.h"
 #include "TLibCommon/TComBarcNetworks.h"
 #include "common/StandInModelFolder.h"
+#include "common/TestSupport.h"
 
 using namespace cutreetest;
 
@@ -54,13 +55,14 @@ struct BarcScene
 {
   explicit BarcScene(const SceneOptions& o) : scene(o)
   {
+    EXPECT_TRUE(models.ready());
     scene.cu.fake = true;
     if (scene.top.getSPS()->getUseReducedResolutionCtus())
     {
       scene.prepareReducedResolution();
     }
   }
-  vextest::StandInModelFolder models{ "barc_trial" };
+  vextest::StandInModelFolder models{ vextest::tempPath("barc_trial") };
   CuTreeScene scene;
 };
 

@@ -6,21 +6,19 @@
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "StandInModels.h"
-#include "common/TestSupport.h"
 
 namespace vextest
 {
 class StandInModelFolder
 {
 public:
-  explicit StandInModelFolder(const std::string& name)
-    : m_savedCwd(std::filesystem::current_path()), m_path(tempPath(name))
+  // folder: created when missing.
+  explicit StandInModelFolder(const std::string& folder)
+    : m_savedCwd(std::filesystem::current_path()), m_path(folder)
   {
     std::filesystem::create_directories(m_path + "/CaffeModel");
-    EXPECT_TRUE(vexmodel::writeStandInModels(m_path + "/CaffeModel"));
+    m_ready = vexmodel::writeStandInModels(m_path + "/CaffeModel");
     std::filesystem::current_path(m_path);
   }
   ~StandInModelFolder() { std::filesystem::current_path(m_savedCwd); }
@@ -28,8 +26,11 @@ public:
   StandInModelFolder& operator=(const StandInModelFolder&) = delete;
 
   const std::string& path() const { return m_path; }
+  // Every model file was written.
+  bool ready() const { return m_ready; }
 
 private:
+  bool m_ready = false;
   std::filesystem::path m_savedCwd;
   std::string m_path;
 };

@@ -175,21 +175,22 @@ public:
   // cnnUpsampleTile: one run of the up-sampler on a width x height block, writing
   // 2 width x 2 height values, each the network output + 0.5, i.e. sample / 1023.
   void cnnUpsampleTile(const Pel* src, double* dst, int srcStride, int dstStride, int width, int height);
-  // Per-CTU steps of both programs, on the luma of CTU ctuRsAddr. A CTU's half-size
-  // block lies at its half-resolution position in the reduced-resolution
-  // reconstruction; its reduced tree is reconstructed into the top-left quarter of its
-  // area of the reconstruction. Sizes are visible samples (halfWidth = visible width / 2).
+  // Per-CTU steps of both programs, on the luma of CTU ctuRsAddr over its visible area
+  // (getVisibleCtuSize). A CTU's half-size block lies at its half-resolution position in
+  // the reduced-resolution reconstruction; its reduced tree is reconstructed into the
+  // top-left quarter of its area of the reconstruction.
+  // Width and height of the CTU's area inside the picture, in luma samples.
+  void getVisibleCtuSize(uint32_t ctuRsAddr, int& width, int& height) const;
   // The reduced reconstruction into the half-resolution reconstruction.
-  void copyReducedCtuToHalfResolution(uint32_t ctuRsAddr, int halfWidth, int halfHeight);
+  void copyReducedCtuToHalfResolution(uint32_t ctuRsAddr);
   // The half-size block up-sampled into the CTU's area of the reconstruction by the fixed
   // filter, reading the samples above and to the left where the CTU has picture there.
-  void upsampleReducedCtuFixed(uint32_t ctuRsAddr, int halfWidth, int halfHeight);
+  void upsampleReducedCtuFixed(uint32_t ctuRsAddr);
   // The same by the up-sampling network; values is a work area of MAX_CU_SIZE x
   // MAX_CU_SIZE doubles (row stride MAX_CU_SIZE).
-  void upsampleReducedCtuNetwork(uint32_t ctuRsAddr, int halfWidth, int halfHeight, double* values);
-  // The width x height luma of the CTU's reconstruction down-scaled by the network into
-  // its half-size block.
-  void downsampleCtuNetwork(uint32_t ctuRsAddr, int width, int height);
+  void upsampleReducedCtuNetwork(uint32_t ctuRsAddr, double* values);
+  // The CTU's reconstruction down-scaled by the network into its half-size block.
+  void downsampleCtuNetwork(uint32_t ctuRsAddr);
 
   // Writes the full-resolution luma of every CTU coded at reduced resolution into the
   // reconstruction from the reduced-resolution reconstruction: by the network (in tiles of
@@ -258,6 +259,18 @@ public:
 
 private:
   bool usesBarcNetworks() const;
+  // The luma of a CTU in the reconstruction and its half-size block in the
+  // reduced-resolution reconstruction, with the CTU's visible size.
+  struct CtuLumaPlanes
+  {
+    Pel* rec = nullptr;
+    int recStride = 0;
+    Pel* half = nullptr;
+    int halfStride = 0;
+    int width = 0;
+    int height = 0;
+  };
+  CtuLumaPlanes ctuLumaPlanes(uint32_t ctuRsAddr);
   // Entries per position of the saved-MV cache and of a decision map: 6 width classes x
   // 6 height classes (log2 side - 2).
   static const int NUM_SIZE_CLASSES = 6;

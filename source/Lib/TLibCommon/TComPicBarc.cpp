@@ -3,6 +3,7 @@
 
 #include "TComPic.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "TComBarcNetworks.h"
@@ -148,50 +149,58 @@ void TComPic::upsampleReducedPicture()
                       });
 }
 
-void TComPic::copyReducedCtuToHalfResolution(uint32_t ctuRsAddr, int halfWidth, int halfHeight)
+void TComPic::getVisibleCtuSize(uint32_t ctuRsAddr, int& width, int& height) const
 {
-  const TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
-  TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
-  copyBlockBytes(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0),
-                 half->getStride(COMPONENT_Y) * int(sizeof(Pel)),
-                 rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), rec->getStride(COMPONENT_Y) * int(sizeof(Pel)),
-                 halfWidth * int(sizeof(Pel)), halfHeight);
+  const TComSPS& sps = m_picSym.getSPS();
+  const int ctuSize = int(sps.getCTUSize());
+  width = std::min(ctuSize, sps.getPicWidthInLumaSamples() - int(ctuRsAddr % m_uiFrameWidthInCtus) * ctuSize);
+  height = std::min(ctuSize, sps.getPicHeightInLumaSamples() - int(ctuRsAddr / m_uiFrameWidthInCtus) * ctuSize);
 }
 
-void TComPic::upsampleReducedCtuFixed(uint32_t ctuRsAddr, int halfWidth, int halfHeight)
+TComPic::CtuLumaPlanes TComPic::ctuLumaPlanes(uint32_t ctuRsAddr)
 {
+  CtuLumaPlanes p;
+  getVisibleCtuSize(ctuRsAddr, p.width, p.height);
   TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
   TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
+  p.rec = rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr));
+  p.recStride = rec->getStride(COMPONENT_Y);
+  p.half = half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0);
+  p.halfStride = half->getStride(COMPONENT_Y);
+  return p;
+}
+
+void TComPic::copyReducedCtuToHalfResolution(uint32_t ctuRsAddr)
+{
+  const CtuLumaPlanes p = ctuLumaPlanes(ctuRsAddr);
+  copyBlockBytes(p.half, p.halfStride * int(sizeof(Pel)), p.rec, p.recStride * int(sizeof(Pel)),
+                 p.width / 2 * int(sizeof(Pel)), p.height / 2);
+}
+
+void TComPic::upsampleReducedCtuFixed(uint32_t ctuRsAddr)
+{
+  const CtuLumaPlanes p = ctuLumaPlanes(ctuRsAddr);
   const bool hasAbove = ctuRsAddr >= m_uiFrameWidthInCtus;
   const bool hasLeft = ctuRsAddr % m_uiFrameWidthInCtus != 0;
-  upsampleBlock2x(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), half->getStride(COMPONENT_Y),
-                  rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr)), rec->getStride(COMPONENT_Y), halfWidth, halfHeight,
-                  hasAbove, hasLeft, COMPONENT_Y);
+  upsampleBlock2x(p.half, p.halfStride, p.rec, p.recStride, p.width / 2, p.height / 2, hasAbove, hasLeft, COMPONENT_Y);
 }
 
-void TComPic::upsampleReducedCtuNetwork(uint32_t ctuRsAddr, int halfWidth, int halfHeight, double* values)
+void TComPic::upsampleReducedCtuNetwork(uint32_t ctuRsAddr, double* values)
 {
-  assert(2 * halfWidth <= MAX_CU_SIZE && 2 * halfHeight <= MAX_CU_SIZE);
-  TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
-  TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
-  cnnUpsampleTile(half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), values, half->getStride(COMPONENT_Y),
-                  MAX_CU_SIZE, halfWidth, halfHeight);
-  Pel* dst = rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr));
-  const int stride = rec->getStride(COMPONENT_Y);
-  for (int y = 0; y < 2 * halfHeight; y++)
+  const CtuLumaPlanes p = ctuLumaPlanes(ctuRsAddr);
+  assert(p.width <= MAX_CU_SIZE && p.height <= MAX_CU_SIZE);
+  cnnUpsampleTile(p.half, values, p.halfStride, MAX_CU_SIZE, p.width / 2, p.height / 2);
+  for (int y = 0; y < p.height; y++)
   {
-    for (int x = 0; x < 2 * halfWidth; x++)
+    for (int x = 0; x < p.width; x++)
     {
-      dst[y * stride + x] = barcNetworkValueToLuma(values[y * MAX_CU_SIZE + x]);
+      p.rec[y * p.recStride + x] = barcNetworkValueToLuma(values[y * MAX_CU_SIZE + x]);
     }
   }
 }
 
-void TComPic::downsampleCtuNetwork(uint32_t ctuRsAddr, int width, int height)
+void TComPic::downsampleCtuNetwork(uint32_t ctuRsAddr)
 {
-  const TComPicYuv* rec = getPicYuv(PIC_YUV_REC);
-  TComPicYuv* half = getPicYuv(PIC_YUV_REDUCED_REC);
-  cnnDownsampleTile(rec->getSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0),
-                    half->getHalfResSampleAddr(COMPONENT_Y, int(ctuRsAddr), 0), rec->getStride(COMPONENT_Y),
-                    half->getStride(COMPONENT_Y), width, height);
+  const CtuLumaPlanes p = ctuLumaPlanes(ctuRsAddr);
+  cnnDownsampleTile(p.rec, p.half, p.recStride, p.halfStride, p.width, p.height);
 }

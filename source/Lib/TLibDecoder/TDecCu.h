@@ -99,7 +99,6 @@ protected:
   // The component's samples of the CU also go to the half-resolution reconstruction: the
   // luma tree of a reduced-resolution CTU.
   static bool xWritesHalfResolution(const TComDataCU* cu, ComponentID compID);
-  static void xVisibleCtuSize(const TComDataCU* pCtu, int& width, int& height);
   // After the reduced luma tree: its half-size reconstruction into the half-resolution
   // picture, and the CTU's full-resolution luma by the network (BarcIntraLuma and the
   // CTU's CNN flag set) or by the fixed filter.

@@ -371,43 +371,32 @@ bool TDecCu::xWritesHalfResolution(const TComDataCU* cu, ComponentID compID)
          cu->getSlice()->getTextType() == CHANNEL_TYPE_LUMA;
 }
 
-void TDecCu::xVisibleCtuSize(const TComDataCU* pCtu, int& width, int& height)
-{
-  const TComSPS* sps = pCtu->getSlice()->getSPS();
-  const int ctuSize = int(sps->getCTUSize());
-  width = std::min(ctuSize, sps->getPicWidthInLumaSamples() - int(pCtu->getCUPelX()));
-  height = std::min(ctuSize, sps->getPicHeightInLumaSamples() - int(pCtu->getCUPelY()));
-}
-
 void TDecCu::xRestoreReducedCtu(TComDataCU* pCtu)
 {
   TComPic* pic = pCtu->getPic();
-  int width = 0;
-  int height = 0;
-  xVisibleCtuSize(pCtu, width, height);
-  pic->copyReducedCtuToHalfResolution(pCtu->getCtuRsAddr(), width / 2, height / 2);
+  pic->copyReducedCtuToHalfResolution(pCtu->getCtuRsAddr());
   if (pCtu->getSlice()->getSPS()->getUseBarcIntraLuma() && pCtu->getCnnUpsampleFlag() != 0)
   {
     m_cnnUpsampleValues.resize(size_t(MAX_CU_SIZE) * MAX_CU_SIZE);
-    pic->upsampleReducedCtuNetwork(pCtu->getCtuRsAddr(), width / 2, height / 2, m_cnnUpsampleValues.data());
+    pic->upsampleReducedCtuNetwork(pCtu->getCtuRsAddr(), m_cnnUpsampleValues.data());
   }
   else
   {
-    pic->upsampleReducedCtuFixed(pCtu->getCtuRsAddr(), width / 2, height / 2);
+    pic->upsampleReducedCtuFixed(pCtu->getCtuRsAddr());
   }
 }
 
 void TDecCu::xDownsampleCtuToHalfResolution(TComDataCU* pCtu)
 {
   TComPic* pic = pCtu->getPic();
-  int width = 0;
-  int height = 0;
-  xVisibleCtuSize(pCtu, width, height);
   if (pCtu->getSlice()->getSPS()->getUseBarcIntraLuma())
   {
-    pic->downsampleCtuNetwork(pCtu->getCtuRsAddr(), width, height);
+    pic->downsampleCtuNetwork(pCtu->getCtuRsAddr());
     return;
   }
+  int width = 0;
+  int height = 0;
+  pic->getVisibleCtuSize(pCtu->getCtuRsAddr(), width, height);
   TComPicYuv* rec = pic->getPicYuvRec();
   TComPicYuv* half = pic->getPicYuvReducedRec();
   const int addr = int(pCtu->getCtuRsAddr());

@@ -218,8 +218,6 @@ protected:
   // save: the CTU's visible luma reconstruction into save area B; else back, with the
   // reduced save area back into the half-resolution reconstruction.
   void xStoreFixedUpsampledRecon(TComDataCU* ctu, bool save);
-  // Visible luma width and height of the CTU.
-  static void xVisibleCtuSize(const TComDataCU* ctu, int& width, int& height);
 
   // ==== TEncCuTree.cpp (recursive decision) ====
   // Decides one node: every allowed mode at every trial QP, then the binary, triple and

@@ -40,21 +40,13 @@ TEncCu::ResolutionChoice TEncCu::chooseResolution(double c, double m, double n)
   return m < n ? REDUCED_FIXED_FILTER : REDUCED_NETWORK;
 }
 
-void TEncCu::xVisibleCtuSize(const TComDataCU* ctu, int& width, int& height)
-{
-  const TComSPS* sps = ctu->getSlice()->getSPS();
-  const int ctuSize = int(sps->getCTUSize());
-  width = std::min(ctuSize, sps->getPicWidthInLumaSamples() - int(ctu->getCUPelX()));
-  height = std::min(ctuSize, sps->getPicHeightInLumaSamples() - int(ctu->getCUPelY()));
-}
-
 void TEncCu::xTryReducedResolution(TComDataCU* ctu)
 {
   TComPic* pic = ctu->getPic();
   TComSlice* slice = ctu->getSlice();
   int width = 0;
   int height = 0;
-  xVisibleCtuSize(ctu, width, height);
+  ctu->getPic()->getVisibleCtuSize(ctu->getCtuRsAddr(), width, height);
   if (width % REDUCED_SIDE_GRANULE != 0 || height % REDUCED_SIDE_GRANULE != 0)
   {
     xDownsampleCtuReconstruction(ctu);
@@ -129,7 +121,7 @@ double TEncCu::xCtuRdCost(TComDataCU* ctu)
   const TComSPS* sps = ctu->getSlice()->getSPS();
   int width = 0;
   int height = 0;
-  xVisibleCtuSize(ctu, width, height);
+  ctu->getPic()->getVisibleCtuSize(ctu->getCtuRsAddr(), width, height);
   const TComPicYuv* rec = pic->getPicYuvRec();
   const TComPicYuv* org = pic->getPicYuvOrg();
   const int addr = int(ctu->getCtuRsAddr());
@@ -149,33 +141,27 @@ void TEncCu::xUpsampleReducedCtuFixed(TComDataCU* ctu)
   TComPic* pic = ctu->getPic();
   int width = 0;
   int height = 0;
-  xVisibleCtuSize(ctu, width, height);
+  ctu->getPic()->getVisibleCtuSize(ctu->getCtuRsAddr(), width, height);
   const TComPicYuv* rec = pic->getPicYuvRec();
   copyBlockBytes(m_reducedSave, REDUCED_SAVE_STRIDE * int(sizeof(Pel)),
                  rec->getSampleAddr(COMPONENT_Y, int(ctu->getCtuRsAddr()), 0),
                  rec->getStride(COMPONENT_Y) * int(sizeof(Pel)), width / 2 * int(sizeof(Pel)), height / 2);
-  pic->copyReducedCtuToHalfResolution(ctu->getCtuRsAddr(), width / 2, height / 2);
-  pic->upsampleReducedCtuFixed(ctu->getCtuRsAddr(), width / 2, height / 2);
+  pic->copyReducedCtuToHalfResolution(ctu->getCtuRsAddr());
+  pic->upsampleReducedCtuFixed(ctu->getCtuRsAddr());
   ctu->setCnnUpsampleFlag(0);
 }
 
 void TEncCu::xUpsampleReducedCtu(TComDataCU* ctu)
 {
   TComPic* pic = ctu->getPic();
-  int width = 0;
-  int height = 0;
-  xVisibleCtuSize(ctu, width, height);
-  pic->copyReducedCtuToHalfResolution(ctu->getCtuRsAddr(), width / 2, height / 2);
-  pic->upsampleReducedCtuNetwork(ctu->getCtuRsAddr(), width / 2, height / 2, m_cnnUpsampleValues);
+  pic->copyReducedCtuToHalfResolution(ctu->getCtuRsAddr());
+  pic->upsampleReducedCtuNetwork(ctu->getCtuRsAddr(), m_cnnUpsampleValues);
   ctu->setCnnUpsampleFlag(1);
 }
 
 void TEncCu::xDownsampleCtuReconstruction(TComDataCU* ctu)
 {
-  int width = 0;
-  int height = 0;
-  xVisibleCtuSize(ctu, width, height);
-  ctu->getPic()->downsampleCtuNetwork(ctu->getCtuRsAddr(), width, height);
+  ctu->getPic()->downsampleCtuNetwork(ctu->getCtuRsAddr());
 }
 
 void TEncCu::xSetReducedResolutionLambda(TComSlice* slice, bool reduced)
@@ -191,7 +177,7 @@ void TEncCu::xStoreFullResolutionRecon(TComDataCU* ctu, bool save)
 {
   int width = 0;
   int height = 0;
-  xVisibleCtuSize(ctu, width, height);
+  ctu->getPic()->getVisibleCtuSize(ctu->getCtuRsAddr(), width, height);
   TComPicYuv* rec = ctu->getPic()->getPicYuvRec();
   Pel* picture = rec->getSampleAddr(COMPONENT_Y, int(ctu->getCtuRsAddr()));
   const int pictureStrideBytes = rec->getStride(COMPONENT_Y) * int(sizeof(Pel));
@@ -210,7 +196,7 @@ void TEncCu::xStoreFixedUpsampledRecon(TComDataCU* ctu, bool save)
 {
   int width = 0;
   int height = 0;
-  xVisibleCtuSize(ctu, width, height);
+  ctu->getPic()->getVisibleCtuSize(ctu->getCtuRsAddr(), width, height);
   TComPic* pic = ctu->getPic();
   const int addr = int(ctu->getCtuRsAddr());
   TComPicYuv* rec = pic->getPicYuvRec();
