@@ -25,3 +25,14 @@ if(VEX_SANITIZE)
   add_compile_options(${VEX_SANITIZE_FLAGS} -UNDEBUG)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+if(VEX_FUZZ)
+  # Every library is built with the fuzzer's coverage instrumentation; the fuzz targets
+  # link the fuzzer's main.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VEX_FUZZ=ON needs clang (CC=clang CXX=clang++); the compiler is ${CMAKE_CXX_COMPILER_ID}")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -g -UNDEBUG)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -231,6 +231,8 @@ TEST(VexEncoderProgram, BadFilesExitWithOneAndLeaveNoBitstream)
   const std::string truncated = vextest::tempPath("encoder-truncated.yuv");
   std::ofstream(truncated, std::ios::binary) << std::string(64 * 64 * 3 / 2 + 100, char(128));
   const std::string missing = vextest::tempPath("no-such-input.yuv");
+  const std::string folder = vextest::tempPath("encoder-input-folder");
+  std::filesystem::create_directories(folder);
   const std::string bitstream = vextest::tempPath("bad-files.bin");
   const std::string models = "--CaffeModelPrefix=" + standInModelPrefix();
   const struct
@@ -240,6 +242,8 @@ TEST(VexEncoderProgram, BadFilesExitWithOneAndLeaveNoBitstream)
     std::string message;  // on standard error
   } cases[] = {
     { missing, {}, "Error: cannot open `" + missing + "' for reading" },
+    { folder, {}, "Error: no frame was read from the input file `" + folder + "'" },
+    { small, { "--FrameSkip=2" }, "Error: no frame was read from the input file `" + small + "'" },
     { empty, {}, "Error: the input file `" + empty + "' is empty" },
     { truncated, {}, "Error: the input file `" + truncated + "' of 6244 bytes is not a whole number of frames of 6144 bytes" },
     { small, { "-wdt", "48" }, "of 12288 bytes is not a whole number of frames of 4608 bytes (48x64, chroma format 1, 8-bit" },

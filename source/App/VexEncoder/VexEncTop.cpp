@@ -159,6 +159,12 @@ void VexEncTop::runEncoding()
     }
   }
 
+  // An input that gave no frame (unreadable, or every frame skipped) codes nothing.
+  if (m_framesReceived == 0)
+  {
+    vexFatal("Error: no frame was read from the input file `%s'", m_pchInputFile != nullptr ? m_pchInputFile : "");
+  }
+
   const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { m_encTop.getSPS()->getBitDepth(CHANNEL_TYPE_LUMA),
                                                 m_encTop.getSPS()->getBitDepth(CHANNEL_TYPE_CHROMA) };
   m_encTop.getGOPEncoder()->printSequenceSummary(int(m_encTop.getNumAllPicCoded()), m_fieldCoding,

@@ -1,5 +1,6 @@
 #include "SEIread.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <iomanip>
@@ -90,7 +91,8 @@ void SEIReader::xReadSeiMessage(SEIMessages& seis, NalUnitType nalUnitType, cons
   m_pcBitstream = payload.get();
 
   bool readTrailingBits = true;
-  const SEI::PayloadType type = SEI::PayloadType(payloadType);
+  // The enumeration holds the values 0..255 only; any larger type is unknown like 255.
+  const SEI::PayloadType type = SEI::PayloadType(std::min<uint32_t>(payloadType, 255));
   const bool isPrefix = nalUnitType == NAL_UNIT_PREFIX_SEI;
   bool known = false;
   SEI* sei = xReadPayload(type, payloadSize, nalUnitType, sps, os, known);
@@ -163,13 +165,13 @@ SEI* SEIReader::xReadPayload(SEI::PayloadType type, uint32_t payloadSize, NalUni
   known = true;
   TComInputBitstream* const payload = m_pcBitstream;
   // A reader that refuses its message clears m_pcBitstream so that the caller skips the
-  // trailing-bit rule; the object is deleted here.
-  auto run = [&](auto* sei, bool ok) -> SEI* {
+  // trailing-bit rule. The object stays owned until its reader succeeded, so that a
+  // reader that throws loses nothing.
+  auto run = [&](auto& sei, bool ok) -> SEI* {
     if (ok)
     {
-      return sei;
+      return sei.release();
     }
-    delete sei;
     m_pcBitstream = nullptr;
     return nullptr;
   };
@@ -182,12 +184,12 @@ SEI* SEIReader::xReadPayload(SEI::PayloadType type, uint32_t payloadSize, NalUni
   {
     if (type == SEI::USER_DATA_UNREGISTERED)
     {
-      auto* sei = new SEIuserDataUnregistered;
+      auto sei = std::make_unique<SEIuserDataUnregistered>();
       return run(sei, xParseUserDataUnregistered(*sei, payloadSize, os));
     }
     if (type == SEI::DECODED_PICTURE_HASH)
     {
-      auto* sei = new SEIDecodedPictureHash;
+      auto sei = std::make_unique<SEIDecodedPictureHash>();
       return run(sei, xParseDecodedPictureHash(*sei, payloadSize, os));
     }
     known = false;
@@ -202,7 +204,7 @@ SEI* SEIReader::xReadPayload(SEI::PayloadType type, uint32_t payloadSize, NalUni
     {
       return missingSps("Buffering period");
     }
-    auto* sei = new SEIBufferingPeriod;
+    auto sei = std::make_unique<SEIBufferingPeriod>();
     return run(sei, xParseBufferingPeriod(*sei, payloadSize, *sps, os));
   }
   case SEI::PICTURE_TIMING:
@@ -211,7 +213,7 @@ SEI* SEIReader::xReadPayload(SEI::PayloadType type, uint32_t payloadSize, NalUni
     {
       return missingSps("Picture timing");
     }
-    auto* sei = new SEIPictureTiming;
+    auto sei = std::make_unique<SEIPictureTiming>();
     return run(sei, xParsePictureTiming(*sei, payloadSize, *sps, os));
   }
   case SEI::DECODING_UNIT_INFO:
@@ -220,47 +222,47 @@ SEI* SEIReader::xReadPayload(SEI::PayloadType type, uint32_t payloadSize, NalUni
     {
       return missingSps("Decoding unit");
     }
-    auto* sei = new SEIDecodingUnitInfo;
+    auto sei = std::make_unique<SEIDecodingUnitInfo>();
     return run(sei, xParseDecodingUnitInfo(*sei, payloadSize, *sps, os));
   }
   case SEI::USER_DATA_UNREGISTERED:
   {
-    auto* sei = new SEIuserDataUnregistered;
+    auto sei = std::make_unique<SEIuserDataUnregistered>();
     return run(sei, xParseUserDataUnregistered(*sei, payloadSize, os));
   }
   case SEI::RECOVERY_POINT:
   {
-    auto* sei = new SEIRecoveryPoint;
+    auto sei = std::make_unique<SEIRecoveryPoint>();
     return run(sei, xParseRecoveryPoint(*sei, payloadSize, os));
   }
   case SEI::TONE_MAPPING_INFO:
   {
-    auto* sei = new SEIToneMappingInfo;
+    auto sei = std::make_unique<SEIToneMappingInfo>();
     return run(sei, xParseToneMappingInfo(*sei, payloadSize, os));
   }
   case SEI::FRAME_PACKING:
   {
-    auto* sei = new SEIFramePacking;
+    auto sei = std::make_unique<SEIFramePacking>();
     return run(sei, xParseFramePacking(*sei, payloadSize, os));
   }
   case SEI::DISPLAY_ORIENTATION:
   {
-    auto* sei = new SEIDisplayOrientation;
+    auto sei = std::make_unique<SEIDisplayOrientation>();
     return run(sei, xParseDisplayOrientation(*sei, payloadSize, os));
   }
   case SEI::SOP_DESCRIPTION:
   {
-    auto* sei = new SEISOPDescription;
+    auto sei = std::make_unique<SEISOPDescription>();
     return run(sei, xParseSOPDescription(*sei, payloadSize, os));
   }
   case SEI::ACTIVE_PARAMETER_SETS:
   {
-    auto* sei = new SEIActiveParameterSets;
+    auto sei = std::make_unique<SEIActiveParameterSets>();
     return run(sei, xParseActiveParameterSets(*sei, payloadSize, os));
   }
   case SEI::TEMPORAL_LEVEL0_INDEX:
   {
-    auto* sei = new SEITemporalLevel0Index;
+    auto sei = std::make_unique<SEITemporalLevel0Index>();
     return run(sei, xParseTemporalLevel0Index(*sei, payloadSize, os));
   }
   case SEI::SCALABLE_NESTING:
@@ -273,7 +275,7 @@ SEI* SEIReader::xReadPayload(SEI::PayloadType type, uint32_t payloadSize, NalUni
       m_pcBitstream = nullptr;
       return nullptr;
     }
-    auto* sei = new SEIScalableNesting;
+    auto sei = std::make_unique<SEIScalableNesting>();
     m_nestingDepth++;
     const bool ok = xParseScalableNesting(*sei, payloadSize, sps, os);
     m_nestingDepth--;
@@ -282,42 +284,42 @@ SEI* SEIReader::xReadPayload(SEI::PayloadType type, uint32_t payloadSize, NalUni
   }
   case SEI::REGION_REFRESH_INFO:
   {
-    auto* sei = new SEIGradualDecodingRefreshInfo;
+    auto sei = std::make_unique<SEIGradualDecodingRefreshInfo>();
     return run(sei, xParseRegionRefreshInfo(*sei, payloadSize, os));
   }
   case SEI::NO_DISPLAY:
   {
-    auto* sei = new SEINoDisplay;
+    auto sei = std::make_unique<SEINoDisplay>();
     return run(sei, xParseNoDisplay(*sei, payloadSize, os));
   }
   case SEI::TIME_CODE:
   {
-    auto* sei = new SEITimeCode;
+    auto sei = std::make_unique<SEITimeCode>();
     return run(sei, xParseTimeCode(*sei, payloadSize, os));
   }
   case SEI::MASTERING_DISPLAY_COLOUR_VOLUME:
   {
-    auto* sei = new SEIMasteringDisplayColourVolume;
+    auto sei = std::make_unique<SEIMasteringDisplayColourVolume>();
     return run(sei, xParseMasteringDisplayColourVolume(*sei, payloadSize, os));
   }
   case SEI::SEGM_RECT_FRAME_PACKING:
   {
-    auto* sei = new SEISegmentedRectFramePacking;
+    auto sei = std::make_unique<SEISegmentedRectFramePacking>();
     return run(sei, xParseSegmentedRectFramePacking(*sei, payloadSize, os));
   }
   case SEI::TEMP_MOTION_CONSTRAINED_TILE_SETS:
   {
-    auto* sei = new SEITempMotionConstrainedTileSets;
+    auto sei = std::make_unique<SEITempMotionConstrainedTileSets>();
     return run(sei, xParseTempMotionConstrainedTileSets(*sei, payloadSize, os));
   }
   case SEI::CHROMA_SAMPLING_FILTER_HINT:
   {
-    auto* sei = new SEIChromaSamplingFilterHint;
+    auto sei = std::make_unique<SEIChromaSamplingFilterHint>();
     return run(sei, xParseChromaSamplingFilterHint(*sei, payloadSize, os));
   }
   case SEI::KNEE_FUNCTION_INFO:
   {
-    auto* sei = new SEIKneeFunctionInfo;
+    auto sei = std::make_unique<SEIKneeFunctionInfo>();
     return run(sei, xParseKneeFunctionInfo(*sei, payloadSize, os));
   }
   default: known = false; return nullptr;

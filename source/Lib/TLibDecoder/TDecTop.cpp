@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "AUDReader.h"
@@ -298,10 +299,10 @@ void TDecTop::parsePendingPrefixSei()
 {
   while (!m_pendingPrefixSeiNalus.empty())
   {
-    InputNALUnit* nalu = m_pendingPrefixSeiNalus.front();
+    // Owned here, so that a parse that throws does not lose it.
+    const std::unique_ptr<InputNALUnit> nalu(m_pendingPrefixSeiNalus.front());
     m_pendingPrefixSeiNalus.pop_front();
     parseSeiMessages(*nalu, m_pendingSeiMessages, getActiveSps());
-    delete nalu;
   }
 }
 

@@ -50,8 +50,17 @@ bool TDecTop::parseSliceHeader(InputNALUnit& nalu, TComSlice& slice, TComStats* 
 
 bool TDecTop::parseSeiMessages(InputNALUnit& nalu, SEIMessages& messages, const TComSPS* sps)
 {
-  // A message the reader cannot hold is skipped by the reader with its warning.
-  m_seiReader.parseSeiMessages(&nalu.m_Bitstream, messages, nalu.m_nalUnitType, sps, m_seiTextStream);
+  // A message the reader cannot hold is skipped by the reader with its warning; a unit
+  // whose bits run out or break the syntax is refused, keeping the messages read before.
+  try
+  {
+    m_seiReader.parseSeiMessages(&nalu.m_Bitstream, messages, nalu.m_nalUnitType, sps, m_seiTextStream);
+  }
+  catch (const VexFatalError& error)
+  {
+    refuse(nalu, "%s", error.what());
+    return false;
+  }
   return true;
 }
 
