@@ -1,4 +1,5 @@
-// Distortion kernels, each timed in its plain and its SSE4.1 form on 8- and 10-bit
+// Distortion kernels, each timed in its plain, SSE4.1 and AVX2 form (the AVX2 table
+// holds SSE4.1 forms where no AVX2 form pays) on 8- and 10-bit
 // samples inside a picture-wide stride. Benchmarks are named
 // "<kernel><size>/<form>/<bit depth>bit", so the two forms of one kernel, size and bit
 // depth stand side by side; the plain/vector ratio is the ratio of their times.
@@ -101,8 +102,12 @@ const bool kRegistered = [] {
   {
     for (int bitDepth : { 8, 10 })
     {
-      for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
+      for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
       {
+        if (!kernelIsaSupported(isa))
+        {
+          continue;
+        }
         const std::string name =
           std::string(bench.name) + "/" + kernelIsaName(isa) + "/" + std::to_string(bitDepth) + "bit";
         benchmark::RegisterBenchmark(name.c_str(), runKernel, isa, bench.body, bitDepth);

@@ -67,7 +67,8 @@ TEST(DecoderProgram, KernelSetChoice)
   const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "SSE41");
   const dectest::ProgramOutcome outcome = runDecoderProgram({ "-b", aud });
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_NE(outcome.err.find("VEX_KERNEL_ISA is \"SSE41\"; it must be \"plain\" or \"sse41\""), std::string::npos)
+  EXPECT_NE(outcome.err.find("VEX_KERNEL_ISA is \"SSE41\"; it must be \"plain\", \"sse41\" or \"avx2\""),
+            std::string::npos)
     << outcome.err;
 }
 

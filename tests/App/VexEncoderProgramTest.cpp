@@ -275,10 +275,10 @@ TEST(VexEncoderProgram, BadFilesExitWithOneAndLeaveNoBitstream)
 TEST(VexEncoderProgram, UnknownKernelSetExitsWithOne)
 {
   const std::string bitstream = vextest::tempPath("bad-kernel-set.bin");
-  const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "avx2");
+  const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "avx512");
   const ProgramOutcome outcome = runEncoder(baseArgs(writeInputClip(), bitstream));
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_NE(outcome.err.find("VEX_KERNEL_ISA is \"avx2\"; it must be \"plain\" or \"sse41\""), std::string::npos)
+  EXPECT_NE(outcome.err.find("VEX_KERNEL_ISA is \"avx512\"; it must be \"plain\", \"sse41\" or \"avx2\""), std::string::npos)
     << outcome.err;
   EXPECT_FALSE(fileExists(bitstream));
 }

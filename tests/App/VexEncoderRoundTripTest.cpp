@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComMD5.h"
 #include "VexRoundTrip.h"
 
@@ -208,15 +209,25 @@ TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   }
 }
 
+// Every kernel set this processor runs (avx2 where it has AVX2) gives the plain stream.
 TEST_P(VexEncoderRoundTrip, PlainAndVectorKernelsGiveTheSameStream)
 {
   const Row& row = GetParam();
   const EncoderRun plain = encode(std::string(row.name) + "-plain", row.cfg, 2, FAST, "plain");
-  const EncoderRun vector = encode(std::string(row.name) + "-sse41", row.cfg, 2, FAST, "sse41");
   ASSERT_EQ(plain.encoder.exitCode, 0) << plain.encoder.err;
-  ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
-  EXPECT_TRUE(plain.stream == vector.stream);
-  EXPECT_TRUE(plain.recon == vector.recon);
+  for (KernelIsa isa : { KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
+  {
+    if (!kernelIsaSupported(isa))
+    {
+      continue;
+    }
+    const std::string name = kernelIsaName(isa);
+    SCOPED_TRACE(name);
+    const EncoderRun vector = encode(std::string(row.name) + "-" + name, row.cfg, 2, FAST, name);
+    ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
+    EXPECT_TRUE(plain.stream == vector.stream);
+    EXPECT_TRUE(plain.recon == vector.recon);
+  }
 }
 
 // The CI round-trip matrix: one row per shipped configuration.

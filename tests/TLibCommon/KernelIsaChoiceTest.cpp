@@ -13,9 +13,10 @@ TEST(KernelIsaChoice, ValuesOfTheEnvironmentVariable)
     bool accepted;
     KernelIsa isa;
   } cases[] = {
-    { nullptr, true, KERNEL_ISA_SSE41 }, { "sse41", true, KERNEL_ISA_SSE41 }, { "plain", true, KERNEL_ISA_PLAIN },
-    { "", false, KERNEL_ISA_SSE41 },     { "SSE41", false, KERNEL_ISA_SSE41 }, { "plain ", false, KERNEL_ISA_SSE41 },
-    { "avx2", false, KERNEL_ISA_SSE41 },
+    { nullptr, true, bestSupportedKernelIsa() }, { "sse41", true, KERNEL_ISA_SSE41 },
+    { "plain", true, KERNEL_ISA_PLAIN },         { "avx2", true, KERNEL_ISA_AVX2 },
+    { "", false, KERNEL_ISA_SSE41 },             { "SSE41", false, KERNEL_ISA_SSE41 },
+    { "plain ", false, KERNEL_ISA_SSE41 },       { "avx512", false, KERNEL_ISA_SSE41 },
   };
   for (const auto& c : cases)
   {
@@ -25,6 +26,10 @@ TEST(KernelIsaChoice, ValuesOfTheEnvironmentVariable)
     if (c.accepted)
     {
       EXPECT_EQ(isa, c.isa);
+      if (!kernelIsaSupported(isa))
+      {
+        continue;
+      }
       const vextest::ScopedEnv env("VEX_KERNEL_ISA", c.value);
       EXPECT_EQ(readKernelIsaFromEnvironment(), c.isa);
     }
@@ -41,5 +46,5 @@ TEST(KernelIsaChoiceDeathTest, AnUnknownValueEndsTheProgram)
 {
   const vextest::ScopedEnv env("VEX_KERNEL_ISA", "avx512");
   EXPECT_EXIT(readKernelIsaFromEnvironment(), testing::ExitedWithCode(1),
-              "Error: VEX_KERNEL_ISA is \"avx512\"; it must be \"plain\" or \"sse41\"");
+              "Error: VEX_KERNEL_ISA is \"avx512\"; it must be \"plain\", \"sse41\" or \"avx2\"");
 }

@@ -100,6 +100,14 @@ BlockPair makePair(vextest::KernelRng& rng, int width, int height, DiffPattern p
 class RdCostKernelMatchTest : public ::testing::TestWithParam<KernelIsa>
 {
 protected:
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(GetParam()))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+    }
+  }
+
   // Runs sum(table, pair) with the plain and the tested table on blocks of every
   // pattern and compares the sums.
   template <typename Sum>
@@ -118,7 +126,8 @@ protected:
   vextest::KernelRng rng;
 };
 
-INSTANTIATE_TEST_SUITE_P(VectorForms, RdCostKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41), formName);
+INSTANTIATE_TEST_SUITE_P(VectorForms, RdCostKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
+                         formName);
 
 const std::vector<int> kRowCounts{ 1, 2, 3, 4, 5, 8, 16, 33, 64, 128 };
 

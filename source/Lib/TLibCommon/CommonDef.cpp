@@ -32,17 +32,36 @@ void vexFatal(const char* format, ...)
   std::exit(1);
 }
 
+bool kernelIsaSupported(KernelIsa isa)
+{
+  switch (isa)
+  {
+  case KERNEL_ISA_PLAIN: return true;
+  case KERNEL_ISA_SSE41: return __builtin_cpu_supports("sse4.1");
+  case KERNEL_ISA_AVX2: return __builtin_cpu_supports("avx2");
+  default: return false;
+  }
+}
+
+KernelIsa bestSupportedKernelIsa()
+{
+  return kernelIsaSupported(KERNEL_ISA_AVX2) ? KERNEL_ISA_AVX2 : KERNEL_ISA_SSE41;
+}
+
 bool parseKernelIsa(const char* value, KernelIsa& isa)
 {
-  if (value == nullptr || std::strcmp(value, "sse41") == 0)
+  if (value == nullptr)
   {
-    isa = KERNEL_ISA_SSE41;
+    isa = bestSupportedKernelIsa();
     return true;
   }
-  if (std::strcmp(value, "plain") == 0)
+  for (KernelIsa named : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
   {
-    isa = KERNEL_ISA_PLAIN;
-    return true;
+    if (std::strcmp(value, kernelIsaName(named)) == 0)
+    {
+      isa = named;
+      return true;
+    }
   }
   return false;
 }
@@ -51,7 +70,8 @@ KernelIsa readKernelIsaFromEnvironment()
 {
   const char* value = std::getenv("VEX_KERNEL_ISA");
   KernelIsa isa = KERNEL_ISA_SSE41;
-  VEX_CHECK(parseKernelIsa(value, isa), "Error: VEX_KERNEL_ISA is \"%s\"; it must be \"plain\" or \"sse41\"",
-            value);
+  VEX_CHECK(parseKernelIsa(value, isa),
+            "Error: VEX_KERNEL_ISA is \"%s\"; it must be \"plain\", \"sse41\" or \"avx2\"", value);
+  VEX_CHECK(kernelIsaSupported(isa), "Error: VEX_KERNEL_ISA is \"%s\"; this processor does not support it", value);
   return isa;
 }

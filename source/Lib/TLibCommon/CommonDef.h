@@ -90,20 +90,34 @@ inline bool isChroma(ComponentID c) { return c != COMPONENT_Y; }
 
 // Kernel tables: KERNEL_ISA_ACTIVE is the form the codec's free kernel functions
 // dispatch to, one choice for the whole process, read from the environment variable
-// VEX_KERNEL_ISA ("plain" or "sse41"; "sse41" when it is not set) at the first use. Any
-// other value ends the program with a message and exit code 1. Both forms give the same
-// results, so the choice changes speed only. Tests and benchmarks take the table of any
-// form directly from its stage.
+// VEX_KERNEL_ISA ("plain", "sse41" or "avx2"; when it is not set, the best set the
+// processor supports) at the first use. Any other value, or a set the processor lacks,
+// ends the program with a message and exit code 1. Every form gives the same results, so
+// the choice changes speed only. The avx2 set is the sse41 set with AVX2 forms in the
+// slots where wider vectors pay; a stage without AVX2 forms serves its SSE4.1 table
+// (every table lookup treats any set other than plain as vector). Tests and benchmarks
+// take the table of any form directly from its stage.
 #define KERNEL_ISA_ACTIVE (activeKernelIsa())
 
 inline const char* kernelIsaName(KernelIsa isa)
 {
-  return isa == KERNEL_ISA_PLAIN ? "plain" : (isa == KERNEL_ISA_SSE41 ? "sse41" : "unknown");
+  switch (isa)
+  {
+  case KERNEL_ISA_PLAIN: return "plain";
+  case KERNEL_ISA_SSE41: return "sse41";
+  case KERNEL_ISA_AVX2: return "avx2";
+  default: return "unknown";
+  }
 }
-// The form a value of VEX_KERNEL_ISA names; null (not set) names "sse41". False for any
-// other value.
+// Whether this processor runs the forms of a set.
+bool kernelIsaSupported(KernelIsa isa);
+// The widest set this processor supports.
+KernelIsa bestSupportedKernelIsa();
+// The form a value of VEX_KERNEL_ISA names; null (not set) names the best supported set.
+// False for any other value.
 bool parseKernelIsa(const char* value, KernelIsa& isa);
-// Reads VEX_KERNEL_ISA; ends the program when its value names no form.
+// Reads VEX_KERNEL_ISA; ends the program when its value names no form or a form this
+// processor does not support.
 KernelIsa readKernelIsaFromEnvironment();
 inline KernelIsa activeKernelIsa()
 {

@@ -181,6 +181,6 @@ const AlfKernels g_alfKernelsPlain = { classifyBlockPlain, filterLumaPlain, filt
 
 const AlfKernels& getAlfKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_alfKernelsSse41 : g_alfKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_alfKernelsSse41 : g_alfKernelsPlain;
 }

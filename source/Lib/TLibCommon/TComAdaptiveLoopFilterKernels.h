@@ -74,7 +74,7 @@ const AlfKernels& getAlfKernels(KernelIsa isa);
 
 inline const AlfKernels& activeAlfKernels()
 {
-  return KERNEL_ISA_ACTIVE == KERNEL_ISA_SSE41 ? g_alfKernelsSse41 : g_alfKernelsPlain;
+  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_alfKernelsSse41 : g_alfKernelsPlain;
 }
 
 // Class index (0..24) and transform index (0..3) of a class code.

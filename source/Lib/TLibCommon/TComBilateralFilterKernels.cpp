@@ -31,6 +31,6 @@ const BilateralFilterKernels g_bilateralFilterKernelsPlain = { filterBlockPlain 
 
 const BilateralFilterKernels& getBilateralFilterKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_bilateralFilterKernelsSse41 : g_bilateralFilterKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_bilateralFilterKernelsSse41 : g_bilateralFilterKernelsPlain;
 }

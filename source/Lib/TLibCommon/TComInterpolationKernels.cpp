@@ -57,6 +57,6 @@ const InterpolationKernels g_interpolationKernelsPlain = {
 
 const InterpolationKernels& getInterpolationKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_interpolationKernelsSse41 : g_interpolationKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_interpolationKernelsSse41 : g_interpolationKernelsPlain;
 }

@@ -42,6 +42,6 @@ const IntraKernels g_intraKernelsPlain = { predictPlanarPlain, angularRowFourTap
 
 const IntraKernels& getIntraKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_intraKernelsSse41 : g_intraKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_intraKernelsSse41 : g_intraKernelsPlain;
 }

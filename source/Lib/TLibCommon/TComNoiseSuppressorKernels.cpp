@@ -27,6 +27,6 @@ const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain };
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_noiseSuppressorKernelsSse41 : g_noiseSuppressorKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_noiseSuppressorKernelsSse41 : g_noiseSuppressorKernelsPlain;
 }

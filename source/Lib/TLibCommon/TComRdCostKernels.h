@@ -85,6 +85,10 @@ struct RdCostKernels
 // Both tables are constant-initialised.
 extern const RdCostKernels g_rdCostKernelsPlain;
 extern const RdCostKernels g_rdCostKernelsSse41;
+// The AVX2 table is the SSE4.1 table with the AVX2 forms of x86/TComRdCostKernels_avx2.cpp
+// (the fixed-width SADs of 16 samples and more, with the SSE4.1 forms' exact range)
+// written over it; getRdCostKernels builds it at its first use.
+void overlayRdCostKernelsAvx2(RdCostKernels& k);
 
 // The table of one form.
 const RdCostKernels& getRdCostKernels(KernelIsa isa);

@@ -182,6 +182,6 @@ const SaoKernels g_saoKernelsPlain = {
 
 const SaoKernels& getSaoKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_saoKernelsSse41 : g_saoKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_saoKernelsSse41 : g_saoKernelsPlain;
 }

@@ -141,5 +141,5 @@ const TrQuantKernels g_trQuantKernelsPlain = {
 
 const TrQuantKernels& getTrQuantKernels(KernelIsa isa)
 {
-  return isa == KERNEL_ISA_SSE41 ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
+  return isa != KERNEL_ISA_PLAIN ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
 }

@@ -70,7 +70,7 @@ const TrQuantKernels& getTrQuantKernels(KernelIsa isa);
 // The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const TrQuantKernels& activeTrQuantKernels()
 {
-  return KERNEL_ISA_ACTIVE == KERNEL_ISA_SSE41 ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
+  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
 }
 
 constexpr int log2Dst7TableIndex(int size) { return size == 16 ? 0 : size == 32 ? 1 : size == 64 ? 2 : 3; }

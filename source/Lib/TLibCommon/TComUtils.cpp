@@ -176,6 +176,6 @@ const BlockKernels g_blockKernelsPlain = {
 
 const BlockKernels& getBlockKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_blockKernelsSse41 : g_blockKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_blockKernelsSse41 : g_blockKernelsPlain;
 }

@@ -50,7 +50,7 @@ const BlockKernels& getBlockKernels(KernelIsa isa);
 
 inline const BlockKernels& activeBlockKernels()
 {
-  return KERNEL_ISA_ACTIVE == KERNEL_ISA_SSE41 ? g_blockKernelsSse41 : g_blockKernelsPlain;
+  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_blockKernelsSse41 : g_blockKernelsPlain;
 }
 
 // Copies height rows of widthBytes bytes each. Any width and height. The one copy

@@ -36,6 +36,6 @@ const WeightPredictionKernels g_weightPredictionKernelsPlain = {
 
 const WeightPredictionKernels& getWeightPredictionKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_weightPredictionKernelsSse41 : g_weightPredictionKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_weightPredictionKernelsSse41 : g_weightPredictionKernelsPlain;
 }

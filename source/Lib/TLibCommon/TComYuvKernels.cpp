@@ -52,6 +52,6 @@ const YuvKernels g_yuvKernelsPlain = {
 
 const YuvKernels& getYuvKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_yuvKernelsSse41 : g_yuvKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_yuvKernelsSse41 : g_yuvKernelsPlain;
 }

@@ -157,7 +157,8 @@ enum KernelIsa
 {
   KERNEL_ISA_PLAIN = 0,
   KERNEL_ISA_SSE41 = 1,
-  NUM_KERNEL_ISAS = 2
+  KERNEL_ISA_AVX2 = 2,
+  NUM_KERNEL_ISAS = 3
 };
 
 // ---- Block rectangles ----

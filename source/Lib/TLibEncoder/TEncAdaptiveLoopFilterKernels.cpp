@@ -55,6 +55,6 @@ const AlfStatisticsKernels g_alfStatisticsKernelsPlain = { alfGatherTapSumsPlain
 
 const AlfStatisticsKernels& getAlfStatisticsKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_alfStatisticsKernelsSse41 : g_alfStatisticsKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_alfStatisticsKernelsSse41 : g_alfStatisticsKernelsPlain;
 }

@@ -118,6 +118,6 @@ const AffineSearchKernels g_affineSearchKernelsPlain = { affineSobelPairPlain, a
 
 const AffineSearchKernels& getAffineSearchKernels(KernelIsa isa)
 {
-  assert(isa == KERNEL_ISA_PLAIN || isa == KERNEL_ISA_SSE41);
-  return isa == KERNEL_ISA_SSE41 ? g_affineSearchKernelsSse41 : g_affineSearchKernelsPlain;
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  return isa != KERNEL_ISA_PLAIN ? g_affineSearchKernelsSse41 : g_affineSearchKernelsPlain;
 }
