@@ -231,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "On420Ctu128", "encoder_randomaccess.cfg", CROP_420, 3, true, { "--CTUSize=128" } },
     ToolRow{ "On420Ctu128LowDelay", "encoder_lowdelay.cfg", { 72, 40, 420, 8 }, 3, true, { "--CTUSize=128" } },
     ToolRow{ "On420Odd72x40", "encoder_randomaccess.cfg", { 72, 40, 420, 8 }, 3, true, {} },
+    ToolRow{ "On420Odd72x40DeepBinaryTree", "encoder_randomaccess.cfg", { 72, 40, 420, 8 }, 3, true,
+             { "--MaxBTDepth=3", "--MaxBTDepthISliceL=3", "--MaxBTDepthISliceC=3" } },
     ToolRow{ "On420Square64", "encoder_lowdelay.cfg", { 64, 64, 420, 8 }, 3, true, {} },
     ToolRow{ "On420MixedLossless", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, true,
              { "--TransquantBypassEnableFlag=1", "--QP=1" } }),
