@@ -77,11 +77,14 @@ int TEncGOP::chooseNoiseSuppression(TComPic* pic, TComSlice* slice, const YuvPla
   {
     const bool blockWise = c >= NS_FIRST_BLOCK_CANDIDATE;
     const int block = blockWise ? ctuSize >> (c - NS_FIRST_BLOCK_CANDIDATE) : 0;
-    // Candidates 0 and 1 measure the picture as one block.
-    measureBlockDistortions(org->getPlaneOrigin(COMPONENT_Y), org->getStride(COMPONENT_Y),
-                            rec->getPlaneOrigin(COMPONENT_Y), rec->getStride(COMPONENT_Y), filtered.luma.data(), width,
-                            height, blockWise ? block : width, blockWise ? block : height, bitDepth, recSsd,
-                            filteredSsd);
+    // Candidates 0 and 1 measure the picture as one block, once.
+    if (c != 1)
+    {
+      measureBlockDistortions(org->getPlaneOrigin(COMPONENT_Y), org->getStride(COMPONENT_Y),
+                              rec->getPlaneOrigin(COMPONENT_Y), rec->getStride(COMPONENT_Y), filtered.luma.data(),
+                              width, height, blockWise ? block : width, blockWise ? block : height, bitDepth, recSsd,
+                              filteredSsd);
+    }
     uint64_t distortion = 0;
     if (blockWise)
     {
