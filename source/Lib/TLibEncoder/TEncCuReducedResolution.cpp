@@ -46,7 +46,7 @@ void TEncCu::xTryReducedResolution(TComDataCU* ctu)
   TComSlice* slice = ctu->getSlice();
   int width = 0;
   int height = 0;
-  ctu->getPic()->getVisibleCtuSize(ctu->getCtuRsAddr(), width, height);
+  pic->getVisibleCtuSize(ctu->getCtuRsAddr(), width, height);
   if (width % REDUCED_SIDE_GRANULE != 0 || height % REDUCED_SIDE_GRANULE != 0)
   {
     xDownsampleCtuReconstruction(ctu);
