@@ -164,8 +164,8 @@ TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.err;
   ASSERT_EQ(run.recon.size(), size_t(row.frames) * FRAME_BYTES);
   // The CNN lines of every picture, though the shipped configurations leave the filter off.
-  EXPECT_EQ(enctest::countOf(run.encoder.out, " cnn loop filter start.\n"), size_t(row.frames));
-  EXPECT_EQ(enctest::countOf(run.encoder.out, " enc cnn done! Time: "), size_t(row.frames));
+  EXPECT_EQ(roundtrip::countOf(run.encoder.out, " cnn loop filter start.\n"), size_t(row.frames));
+  EXPECT_EQ(roundtrip::countOf(run.encoder.out, " enc cnn done! Time: "), size_t(row.frames));
 
   const roundtrip::DecoderRun dec =
     roundtrip::decode(run.streamPath, vextest::tempPath(std::string(row.name) + "-dec.yuv"));
