@@ -360,8 +360,9 @@ void CuMotionField::deriveComplexMergeMotion(const MergeComplexCandidateRecord& 
                                              const CuPartitionLayout& layout, uint32_t iPartAddr, uint32_t width,
                                              uint32_t height)
 {
+  // A CU record of its own or a decoder view of the CTU record starting at the CU: the
+  // layout maps the CU-relative partitions either way.
   assert(layout.zorderIdxInCtu==0 || iPartAddr==0);
-  assert(layout.useAbsoluteZIdx==false);
   assert(selector >= 0 && selector < NUM_COMPLEX_MERGE_TYPES);
   const int type = record.modelType[selector];
   assert(type >= 0 && type < NUM_COMPLEX_MERGE_TYPES);
