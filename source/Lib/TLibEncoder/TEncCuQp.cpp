@@ -196,29 +196,16 @@ void TEncCu::xFinishSplitQuantGroup(TComDataCU* temp, uint32_t depth, uint32_t w
   {
     return;
   }
-  const bool hasChroma = temp->getChromaFormat() != CHROMA_400;
-  const bool chromaTree = slice->getTextType() == CHANNEL_TYPE_CHROMA;
-  bool hasResidual = false;
-  for (uint32_t p = 0; p < temp->getTotalNumPart() && !hasResidual; p++)
-  {
-    if (slice->isIntra())
-    {
-      hasResidual = chromaTree ? hasChroma && (temp->getCbf(p, COMPONENT_Cb) || temp->getCbf(p, COMPONENT_Cr))
-                               : temp->getCbf(p, COMPONENT_Y) != 0;
-    }
-    else
-    {
-      hasResidual = temp->getCbf(p, COMPONENT_Y) ||
-                    (hasChroma && (temp->getCbf(p, COMPONENT_Cb) || temp->getCbf(p, COMPONENT_Cr)));
-    }
-  }
+  // The walk over the coded tree, which finds the partition that carries the delta QP,
+  // also decides whether there is one: a flat scan of every partition of the area can
+  // disagree with it (it reads partitions no leaf covers, such as the part of a boundary
+  // CTU outside the picture).
   const int predictedQp = temp->getPredictedQP(0);
-  if (hasResidual)
+  uint32_t target = 0;
+  bool foundNonZeroCbf = false;
+  temp->setQPOfUncodedParts(predictedQp, 0, depth, width, height, target, foundNonZeroCbf);
+  if (foundNonZeroCbf)
   {
-    uint32_t target = 0;
-    bool foundNonZeroCbf = false;
-    temp->setQPOfUncodedParts(predictedQp, 0, depth, width, height, target, foundNonZeroCbf);
-    assert(foundNonZeroCbf);
     m_pcEntropyCoder->resetBits();
     m_pcEntropyCoder->encodeDeltaQp(temp, target);
     temp->setTotalBits(temp->getTotalBits() + m_pcEntropyCoder->getNumberOfWrittenBits());
