@@ -114,8 +114,9 @@ inline int TComTrQuant::getRiceParameterFromTemplate(const TCoeff* levels, int p
   return coeffctx::riceParameter(coeffctx::readTemplate(levels, pos, width, height));
 }
 
-inline int TComTrQuant::getRdoqContexts(const TCoeff* levels, int pos, int width, int height, bool chroma,
-                                        int& greater1Ctx, int& greater2Ctx, int& riceParam)
+__attribute__((always_inline)) inline int TComTrQuant::getRdoqContexts(const TCoeff* levels, int pos, int width,
+                                                                       int height, bool chroma, int& greater1Ctx,
+                                                                       int& greater2Ctx, int& riceParam)
 {
   const coeffctx::TemplateCounts t = coeffctx::readTemplate(levels, pos, width, height);
   greater1Ctx = coeffctx::greaterContext(t.numGreater1, t.diagonal, chroma);
