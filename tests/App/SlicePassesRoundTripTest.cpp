@@ -2,7 +2,8 @@
 // clip, coded by the encoder library in slices of CTU counts, bytes and tiles, in
 // dependent segments and with wavefronts, decodes in VexDecoder to the encoder's
 // reconstruction with a matching picture hash; byte-limited slices and segments stay
-// within their limit unless they hold a single CTU.
+// within their limit unless they hold a single CTU, and each segment has one entry point
+// per substream after its first.
 
 #include <gtest/gtest.h>
 
@@ -18,36 +19,20 @@
 #include "TLibEncoder/AnnexBwrite.h"
 #include "VexDecRun.h"
 #include "VexEncTopProbe.h"
+#include "VexRoundTrip.h"
 #include "common/TestSupport.h"
 
 namespace
 {
-const int CLIP_WIDTH = 320;
-const int CLIP_HEIGHT = 240;
-// Six 64 x 64 CTUs, three per row.
-const int WIDTH = 192;
-const int HEIGHT = 128;
+// Six 64 x 64 CTUs, three per row, the right column and the bottom row cut by the edges.
+const roundtrip::ClipFormat WINDOW = { 136, 72, 420, 8 };
+const int WIDTH = WINDOW.width;
+const int HEIGHT = WINDOW.height;
 
-// The top-left WIDTH x HEIGHT of the first frame of the tree clip, 8-bit 4:2:0.
+// The first frame of the window, 8-bit 4:2:0.
 std::string croppedFrame()
 {
-  std::ifstream in(vextest::testDataDir() + "/tree_320x240_8bit_420_30f.yuv", std::ios::binary);
-  std::vector<char> frame(size_t(CLIP_WIDTH * CLIP_HEIGHT * 3 / 2));
-  in.read(frame.data(), std::streamsize(frame.size()));
-  EXPECT_TRUE(bool(in)) << "the tree clip is missing";
-  std::string crop;
-  size_t planeStart = 0;
-  for (int c = 0; c < 3; c++)
-  {
-    const int shift = c == 0 ? 0 : 1;
-    const int clipWidth = CLIP_WIDTH >> shift;
-    for (int y = 0; y < HEIGHT >> shift; y++)
-    {
-      crop.append(frame.data() + planeStart + size_t(y * clipWidth), size_t(WIDTH >> shift));
-    }
-    planeStart += size_t(clipWidth * (CLIP_HEIGHT >> shift));
-  }
-  return crop;
+  return dectest::readWholeFile(roundtrip::testClip(WINDOW)).substr(0, roundtrip::frameBytes(WINDOW));
 }
 
 void fillPicture(TComPicYuv& pic, const std::string& samples)
@@ -88,6 +73,7 @@ std::string pictureBytes(const TComPicYuv& pic)
 struct SliceExtent
 {
   uint32_t start, end, bits;
+  uint32_t entryPoints;
 };
 
 struct CodedPicture
@@ -104,7 +90,8 @@ CodedPicture encode(const std::vector<std::string>& options)
   dectest::writeWholeFile(input, croppedFrame());
   std::vector<std::string> args = { "-i", input, "--SourceWidth=" + std::to_string(WIDTH),
                                     "--SourceHeight=" + std::to_string(HEIGHT), "-f", "1", "--CTUSize=64",
-                                    "--QP=32", "--CNNLoopFilterFlag=0", "--BarcIntraLuma=0", "--RRCNS=0" };
+                                    "--QP=32", "--Profile=none", "--CNNLoopFilterFlag=0", "--BarcIntraLuma=0", "--RRCNS=0",
+                                    "--MaxBTDepth=1", "--MaxBTDepthISliceL=1", "--MaxBTDepthISliceC=1" };
   args.insert(args.end(), options.begin(), options.end());
 
   CodedPicture coded;
@@ -147,7 +134,7 @@ CodedPicture encode(const std::vector<std::string>& options)
   {
     const TComSlice* slice = pic->getSlice(s);
     coded.slices.push_back({ slice->getSliceSegmentCurStartCtuTsAddr(), slice->getSliceSegmentCurEndCtuTsAddr(),
-                             slice->getSliceSegmentBits() });
+                             slice->getSliceSegmentBits(), slice->getNumberOfSubstreamSizes() });
   }
 
   for (AccessUnitList& au : accessUnits)
@@ -163,34 +150,52 @@ CodedPicture encode(const std::vector<std::string>& options)
 
 TEST(SlicePassesRoundTrip, SliceStructuresDecodeToTheReconstruction)
 {
-  // Its tile row ends the test program in the tile-layout check, and the rest take about
-  // 90 s of release time at today's encoder speed: it joins CI with the stream structures
-  // work.
-  GTEST_SKIP() << "waits for the tile and wavefront structures and a faster CU decision";
   struct Case
   {
     const char* name;
     std::vector<std::string> options;
     std::vector<std::pair<uint32_t, uint32_t>> segments;  // expected [start, end); empty: not fixed
     uint32_t byteLimit;                                    // of the segments; 0: none
+    std::vector<uint32_t> entryPoints;                     // per segment; empty: not fixed
   };
   const Case cases[] = {
-    { "one slice", {}, { { 0, 6 } }, 0 },
-    { "slices of four CTUs", { "--SliceMode=1", "--SliceArgument=4" }, { { 0, 4 }, { 4, 6 } }, 0 },
-    { "slices of 250 bytes", { "--SliceMode=2", "--SliceArgument=250" }, {}, 250 },
-    { "segments of 250 bytes", { "--SliceSegmentMode=2", "--SliceSegmentArgument=250" }, {}, 250 },
+    // One tile and no wavefronts: one substream, no entry points.
+    { "one slice", {}, { { 0, 6 } }, 0, { 0 } },
+    { "slices of four CTUs", { "--SliceMode=1", "--SliceArgument=4" }, { { 0, 4 }, { 4, 6 } }, 0, { 0, 0 } },
+    { "slices of 100 bytes", { "--SliceMode=2", "--SliceArgument=100" }, {}, 100, {} },
+    { "segments of 100 bytes", { "--SliceSegmentMode=2", "--SliceSegmentArgument=100" }, {}, 100, {} },
     { "segments of two CTUs in slices of five",
       { "--SliceMode=1", "--SliceArgument=5", "--SliceSegmentMode=1", "--SliceSegmentArgument=2" },
       { { 0, 2 }, { 2, 4 }, { 4, 5 }, { 5, 6 } },
-      0 },
+      0,
+      { 0, 0, 0, 0 } },
     // Uniform columns of 1 and 2 CTUs: tiles of 1 x 2 and 2 x 2 CTUs, one slice each.
     { "a slice per tile",
       { "--NumTileColumnsMinus1=1", "--TileUniformSpacing", "--SliceMode=3", "--SliceArgument=1" },
       { { 0, 2 }, { 2, 6 } },
-      0 },
-    // The second slice starts inside row 1 and ends with it.
-    { "wavefronts", { "--WaveFrontSynchro=1", "--SliceMode=1", "--SliceArgument=4" }, { { 0, 4 }, { 4, 6 } }, 0 },
-    { "wavefronts in one slice", { "--WaveFrontSynchro=1" }, { { 0, 6 } }, 0 },
+      0,
+      { 0, 0 } },
+    // The same tiles in one slice: one entry point, to the second tile.
+    { "two tiles in one slice", { "--NumTileColumnsMinus1=1", "--TileUniformSpacing" }, { { 0, 6 } }, 0, { 1 } },
+    // Dependent segments of one CTU over the tile edge and the rows of both tiles.
+    { "segments of one CTU over tiles",
+      { "--NumTileColumnsMinus1=1", "--TileUniformSpacing", "--SliceSegmentMode=1", "--SliceSegmentArgument=1" },
+      { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 4 }, { 4, 5 }, { 5, 6 } },
+      0,
+      { 0, 0, 0, 0, 0, 0 } },
+    // A slice starting at a row start runs on into the next row (one entry point there);
+    // one starting inside a row ends with it.
+    { "wavefronts", { "--WaveFrontSynchro=1", "--SliceMode=1", "--SliceArgument=4" }, { { 0, 4 }, { 4, 6 } }, 0,
+      { 1, 0 } },
+    { "wavefront slices of two", { "--WaveFrontSynchro=1", "--SliceMode=1", "--SliceArgument=2" },
+      { { 0, 2 }, { 2, 3 }, { 3, 5 }, { 5, 6 } }, 0, { 0, 0, 0, 0 } },
+    { "wavefronts in one slice", { "--WaveFrontSynchro=1" }, { { 0, 6 } }, 0, { 1 } },
+    // Dependent segments at row starts take the wavefront store of the row above.
+    { "wavefront segments of three",
+      { "--WaveFrontSynchro=1", "--SliceSegmentMode=1", "--SliceSegmentArgument=3" },
+      { { 0, 3 }, { 3, 6 } },
+      0,
+      { 0, 0 } },
   };
   for (const Case& c : cases)
   {
@@ -218,6 +223,14 @@ TEST(SlicePassesRoundTrip, SliceStructuresDecodeToTheReconstruction)
       {
         EXPECT_EQ(coded.slices[i].start, c.segments[i].first) << i;
         EXPECT_EQ(coded.slices[i].end, c.segments[i].second) << i;
+      }
+    }
+    if (!c.entryPoints.empty())
+    {
+      ASSERT_EQ(coded.slices.size(), c.entryPoints.size());
+      for (size_t i = 0; i < c.entryPoints.size(); i++)
+      {
+        EXPECT_EQ(coded.slices[i].entryPoints, c.entryPoints[i]) << "segment " << i;
       }
     }
     if (c.byteLimit > 0)

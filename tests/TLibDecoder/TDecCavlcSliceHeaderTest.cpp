@@ -605,6 +605,9 @@ TEST(SliceHeaderRefusal, OutOfRangeValuesAreRefusedWithTheirElement)
       "PPS 7 names SPS 3, which was not received" },
     { "entry point past the unit", [](SliceScene& s) { s.pps.setEntropyCodingSyncEnabledFlag(true), s.manager.storePPS(new TComPPS(s.pps), {}), s.slice->addSubstreamSize(9); },
       "entry point 0 (offset 9 bytes) reaches past the end of the NAL unit" },
+    // Eight entry points for the eight CTUs of the picture: one more than substreams can start.
+    { "more entry points than CTUs", [](SliceScene& s) { s.pps.setEntropyCodingSyncEnabledFlag(true), s.manager.storePPS(new TComPPS(s.pps), {}); for (int i = 0; i < 8; i++) s.slice->addSubstreamSize(1); },
+      "num_entry_point_offsets = 8 is out of range (0..7)" },
     { "tiles wider than the picture", [](SliceScene& s) { s.pps.setTilesEnabledFlag(true), s.pps.setTileUniformSpacingFlag(true), s.pps.setNumTileColumnsMinus1(4), s.manager.storePPS(new TComPPS(s.pps), {}); },
       "the tile grid of PPS 7 (5 x 1 tiles) does not fit a picture of 4 x 2 CTUs" },
   };

@@ -108,7 +108,7 @@ void VexEncTop::runEncoding()
 
   const int padding[2] = { m_horizontalPadding, m_verticalPadding };
   const int skipWidth = m_sourceWidth - m_horizontalPadding;
-  const int skipHeight = m_sourceHeight - m_verticalPadding;
+  const int skipHeight = inputFrameHeight();
   const int framesToCode = m_fieldCoding ? (m_framesToBeEncoded >> 1) : m_framesToBeEncoded;
   std::list<AccessUnitList> accessUnits;
   bool endOfSequence = false;
@@ -208,7 +208,7 @@ void VexEncTop::createCodingResources()
   if (stat(inputName.c_str(), &info) == 0 && S_ISREG(info.st_mode))
   {
     const std::streamoff frameBytes = m_inputYuvFile.getFrameBytes(
-      m_sourceWidth - m_horizontalPadding, m_sourceHeight - m_verticalPadding, m_InputChromaFormatIDC);
+      m_sourceWidth - m_horizontalPadding, inputFrameHeight(), m_InputChromaFormatIDC);
     if (info.st_size == 0)
     {
       vexFatal("Error: the input file `%s' is empty", inputName.c_str());
@@ -218,12 +218,12 @@ void VexEncTop::createCodingResources()
       vexFatal("Error: the input file `%s' of %lld bytes is not a whole number of frames of %lld bytes (%dx%d, "
                "chroma format %d, %d-bit samples): the size, chroma format or bit depth does not match the file",
                inputName.c_str(), (long long)info.st_size, (long long)frameBytes,
-               m_sourceWidth - m_horizontalPadding, m_sourceHeight - m_verticalPadding,
+               m_sourceWidth - m_horizontalPadding, inputFrameHeight(),
                int(m_InputChromaFormatIDC), m_inputBitDepth[CHANNEL_TYPE_LUMA]);
     }
   }
-  m_inputYuvFile.skipInputFrames(int(m_frameSkip), m_sourceWidth - m_horizontalPadding,
-                                 m_sourceHeight - m_verticalPadding, m_InputChromaFormatIDC);
+  m_inputYuvFile.skipInputFrames(int(m_frameSkip), m_sourceWidth - m_horizontalPadding, inputFrameHeight(),
+                                 m_InputChromaFormatIDC);
   if (m_pchReconFile != nullptr && m_pchReconFile[0] != '\0')
   {
     m_reconYuvFile.open(m_pchReconFile, true, m_outputBitDepth, m_outputBitDepth, m_internalBitDepth);

@@ -34,6 +34,9 @@ protected:
   void createCodingResources();
   void releaseCodingResources();
   void initEncoder(bool isField) { m_encTop.init(isField); }
+  // Rows of one frame of the input file: with field coding a frame holds both fields,
+  // so reading, skipping and the file-size check go by whole frames.
+  int inputFrameHeight() const { return (m_fieldCoding ? m_sourceFrameHeight : m_sourceHeight) - m_verticalPadding; }
 
   // The next reconstruction buffer: a new one while the pool holds fewer than GOPSize,
   // else the oldest; it goes to the back of the pool.

@@ -94,8 +94,11 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
   {
     const TComTile* tile = picSym->getTComTile(picSym->getTileIdxMap(startRs));
     const bool tileStart = tile->getFirstCtuRsAddr() == startRs;
-    const bool oneCtuWideWavefront = wavefronts && tile->getTileWidthInCtus() == 1;
-    if (!tileStart && !oneCtuWideWavefront)
+    // A segment starting a row of its tile with wavefronts (every CTU of a one-CTU-wide
+    // tile) starts from fresh contexts and the row above's (the loop below), not from the
+    // previous segment's.
+    const bool wavefrontRowStart = wavefronts && startRs % widthInCtus == tile->getFirstCtuRsAddr() % widthInCtus;
+    if (!tileStart && !wavefrontRowStart)
     {
       sbacDecoder->copyContextsFrom(&m_cSegmentEndContextStore);
     }
@@ -148,13 +151,22 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
       m_pcEntropyDecoder->decodeAlfPictureParams(alfParams, sps->getMaxTotalCUDepth(), slice);
     }
 
-    if (rs == tileFirstRs && ts != startTs)
+    if (rs == tileFirstRs)
     {
-      sbacDecoder->initSliceContexts(slice);
+      if (ts != startTs)
+      {
+        sbacDecoder->initSliceContexts(slice);
+      }
     }
-    else if (wavefronts && ctuX == tileStartX && ts != startTs)
+    else if (wavefronts && ctuX == tileStartX)
     {
-      sbacDecoder->initSliceContexts(slice);
+      // Every row start inside a tile, a dependent segment's first CTU included, starts
+      // from fresh contexts (those of the set-up at the segment's first CTU) and takes
+      // the row above's when it belongs to the same slice.
+      if (ts != startTs)
+      {
+        sbacDecoder->initSliceContexts(slice);
+      }
       const TComDataCU* above = ctu->getCtuAbove();
       if (above != nullptr && ctuX + 1 < widthInCtus)
       {

@@ -245,9 +245,6 @@ protected:
   void xRateControlFinishPicture(TComPic* pic, int estimatedBits, uint32_t headerBits, uint32_t totalBits);
   // The temporal switching-point NAL types of step 15.
   NalUnitType xChooseSwitchingPointType(const TComSlice* slice, int gopEntry, NalUnitType type) const;
-  // Ends the run with a message when the configuration asks for what the loop cannot
-  // code yet.
-  void xRefuseUnavailableStructures() const;
 
   // The filter sequence on the reconstruction of a decided picture (slice 0's SPS decides
   // each filter), the parameter sets and picture SEI messages packed on the way.

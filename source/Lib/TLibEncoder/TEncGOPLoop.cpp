@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "TLibCommon/TComAdaptiveLoopFilter.h"
 #include "TLibCommon/TComBitCounter.h"
 #include "TLibCommon/TComLoopFilter.h"
+#include "TLibCommon/TComOutputBitstream.h"
 #include "AdaptiveMaxBtSize.h"
 #include "TEncCavlc.h"
 #include "TEncGOP.h"
@@ -24,25 +26,29 @@ bool isTrailingOrSwitching(NalUnitType type)
 {
   return type >= NAL_UNIT_CODED_SLICE_TRAIL_N && type <= NAL_UNIT_CODED_SLICE_STSA_R;
 }
-}  // namespace
 
-void TEncGOP::xRefuseUnavailableStructures() const
+// Appends the bits of a byte-aligned rbsp tail written on its own, without its stop bit
+// and alignment zeros, which belong at the alignment of the destination.
+void appendWithoutTrailingBits(TComOutputBitstream& dst, const TComOutputBitstream& tail)
 {
-  const char* unavailable = nullptr;
-  // The parser reads the entry points before the stored-context table, which the writer
-  // puts right after the header; until both agree, no picture has several substreams.
-  const TComPPS& pps = *m_encTop->getPPS();
-  if (pps.getTilesEnabledFlag() || pps.getEntropyCodingSyncEnabledFlag())
+  const std::vector<uint8_t>& bytes = tail.getByteVector();
+  assert(tail.getNumBitsUntilByteAligned() == 0 && !bytes.empty() && bytes.back() != 0);
+  uint32_t trailing = 1;
+  for (uint8_t last = bytes.back(); (last & 1) == 0; last >>= 1)
   {
-    unavailable = "coding with tiles or wavefront substreams (entry points)";
+    trailing++;
   }
-  if (unavailable != nullptr)
+  const uint32_t bits = 8 * uint32_t(bytes.size()) - trailing;
+  for (uint32_t i = 0; i < bits / 8; i++)
   {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Error: %s is not supported yet\n", unavailable);
-    std::exit(1);
+    dst.write(bytes[i], 8);
+  }
+  if (bits % 8 != 0)
+  {
+    dst.write(uint32_t(bytes[bits / 8]) >> (8 - bits % 8), bits % 8);
   }
 }
+}  // namespace
 
 NalUnitType TEncGOP::xChooseSwitchingPointType(const TComSlice* slice, int gopEntry, NalUnitType type) const
 {
@@ -450,14 +456,16 @@ void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* 
     m_pcEntropyCoder->resetEntropy(slice);
 
     OutputNALUnit nalu(slice->getNalUnitType(), int(slice->getTLayer()));
-    m_pcEntropyCoder->setBitstream(&nalu.m_Bitstream);
     slice->setNoRaslOutputFlag(TComSlice::isCodedIRAP(slice->getNalUnitType()) &&
                                slice->getNalUnitType() != NAL_UNIT_CODED_SLICE_CRA);
     slice->setEncCABACTableIdx(m_pcSliceEncoder->getEncCABACTableIdx());
 
-    m_pcEntropyCoder->encodeSliceHeaderSyntax(slice);
+    // The stored-context table reflects the statistics before this segment's data
+    // updates them, so it is written first, aside; the header carries the entry points
+    // and so follows the slice data, and the table is put back behind it.
+    TComOutputBitstream contextTable;
+    m_pcEntropyCoder->setBitstream(&contextTable);
     m_pcEntropyCoder->encodeStoredContextTable(slice, stats);
-    headerBits += nalu.m_Bitstream.getWrittenBitCount();
     slice->setStatsRecordIdx(reserveStatsEntry(int(slice->getSliceType()), slice->getSliceQp(), stats));
 
     slice->clearSubstreamSizes();
@@ -466,8 +474,12 @@ void TEncGOP::xWriteSlices(TComPic* pic, AccessUnitList& accessUnit, TComStats* 
     binCount += sliceBins;
 
     m_pcEntropyCoder->setEntropyCoder(m_pcCavlcCoder);
+    m_pcCavlcCoder->setAuxPointer(stats);
     m_pcEntropyCoder->setBitstream(&nalu.m_Bitstream);
-    m_pcEntropyCoder->encodeEntryPointOffsets(slice);
+    m_pcEntropyCoder->encodeSliceHeaderSyntax(slice);
+    appendWithoutTrailingBits(nalu.m_Bitstream, contextTable);
+    nalu.m_Bitstream.writeOneThenAlign();
+    headerBits += nalu.m_Bitstream.getWrittenBitCount();
 
     // The substreams of the segment follow one another, from the one of its first CTU.
     const uint32_t firstCtuTs = slice->getSliceSegmentCurStartCtuTsAddr();
@@ -526,7 +538,6 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
                                  bool isField, bool isTff, InputColourSpaceConversion snrCsc, bool printFrameMSE,
                                  bool printMSSSIM, TComStats* stats)
 {
-  xRefuseUnavailableStructures();
   chooseGopSize(pocLast, numPicRcvd, isField);
   m_iNumPicCoded = 0;
   m_sliceDataWriter = new TComOutputBitstream();

@@ -128,7 +128,7 @@ protected:
 
   // ---- rules both CTU passes follow ----
   // A dependent segment starting at startTs continues from the contexts at the end of the
-  // previous segment, unless it starts a tile or a one-CTU-wide tile runs wavefronts (each
+  // previous segment, unless it starts a tile or, with wavefronts, a row of its tile (each
   // row starts afresh).
   static bool continuesPreviousSegment(const TComPic* pic, const TComSlice* slice, uint32_t startTs);
   // A wavefront row start takes the snapshot when the CTU above-right lies in the picture

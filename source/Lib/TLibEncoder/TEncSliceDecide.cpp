@@ -111,7 +111,11 @@ bool TEncSlice::continuesPreviousSegment(const TComPic* pic, const TComSlice* sl
   const uint32_t startRs = picSym->getCtuTsToRsAddrMap(startTs);
   const TComTile* tile = picSym->getTComTile(picSym->getTileIdxMap(startRs));
   const bool wavefronts = slice->getPPS()->getEntropyCodingSyncEnabledFlag();
-  return tile->getFirstCtuRsAddr() != startRs && (tile->getTileWidthInCtus() > 1 || !wavefronts);
+  // With wavefronts a segment starting a row of its tile (every CTU of a one-CTU-wide
+  // tile) begins from fresh contexts and the row above's, as every row does.
+  const uint32_t widthInCtus = pic->getFrameWidthInCtus();
+  const bool wavefrontRowStart = wavefronts && startRs % widthInCtus == tile->getFirstCtuRsAddr() % widthInCtus;
+  return tile->getFirstCtuRsAddr() != startRs && !wavefrontRowStart;
 }
 
 bool TEncSlice::wavefrontSourceAvailable(const TComPic* pic, const TComDataCU* ctu)
