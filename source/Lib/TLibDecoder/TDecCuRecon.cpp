@@ -3,7 +3,8 @@
 // merge or with (affine) AMVP motion, are reconstructed into the picture, and lossless CUs
 // keep their samples for the in-loop filters. I-slice CTUs keep their half-size luma in the
 // half-resolution reconstruction, which reduced-resolution CTUs take their intra
-// references from and are brought back to full resolution from.
+// references from and are brought back to full resolution from. Template-KLT intra
+// blocks, which this encoder never chooses, stop the slice with a message naming them.
 
 #include "TDecCu.h"
 
