@@ -32,12 +32,19 @@ void resetHeapPeak() { g_peak.store(g_live.load(std::memory_order_relaxed), std:
 }  // namespace vextest
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator hooks (its allocator_interface.h, which not every
+// compiler installs).
+extern "C"
+{
+  int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                void (*onFree)(const volatile void*));
+  size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 
 namespace
 {
 void onAllocation(const volatile void*, size_t size) { addBytes(int64_t(size)); }
-void onFree(const volatile void* p) { addBytes(-int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p)))); }
+void onFree(const volatile void* p) { addBytes(-int64_t(__sanitizer_get_allocated_size(p))); }
 const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAllocation, onFree);
 }  // namespace
 #else

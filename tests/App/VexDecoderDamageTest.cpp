@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,6 +103,17 @@ TEST(DecoderDamagedStream, HashFailuresAreReportedPerPictureAndEndWithExitCodeOn
   EXPECT_EQ(countOf(outcome.out, "(OK)"), 2u) << outcome.out;
   EXPECT_EQ(countOf(outcome.out, "(***ERROR***)"), 1u) << outcome.out;
   EXPECT_NE(outcome.out.find("***ERROR*** A decoding mismatch occured"), std::string::npos);
+}
+
+TEST(DecoderDamagedStream, AnUnreadableBitstreamIsNamed)
+{
+  const std::string folder = vextest::tempPath("bitstream-folder");
+  std::filesystem::create_directories(folder);
+  const dectest::ProgramOutcome outcome = dectest::runDecoderProgram({ "-b", folder });
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("Error: reading the bitstream failed\nError: decoding `" + folder + "' stopped"),
+            std::string::npos)
+    << outcome.err;
 }
 
 // Corpus streams with one edit, the first line of the decoder's error report and the

@@ -123,7 +123,8 @@ bool VexDecTop::decodeStream(std::istream& bitstreamFile)
     }
     else
     {
-      std::fprintf(stderr, "Error: decoding stopped; the pictures decoded before the error are written\n");
+      std::fprintf(stderr, "Error: decoding `%s' stopped; the pictures decoded before the error are written\n",
+                   m_bitstreamFile);
     }
     m_firstDamagedPoc = damaged != nullptr ? damaged->getPOC() : POC_NONE_DISPLAYED;
     pcListPic = &m_decoder->getPictureList();

@@ -11,7 +11,15 @@ int ClipParam::nbBitsY = 8;
 int ClipParam::nbBitsUV = 8;
 int ClipParam::cquantiz = 0;
 
-thread_local int FatalErrorScope::s_depth = 0;
+namespace
+{
+// Open FatalErrorScope objects of this thread.
+thread_local int t_fatalErrorScopeDepth = 0;
+}  // namespace
+
+FatalErrorScope::FatalErrorScope() { t_fatalErrorScopeDepth++; }
+FatalErrorScope::~FatalErrorScope() { t_fatalErrorScopeDepth--; }
+bool FatalErrorScope::isOpen() { return t_fatalErrorScopeDepth > 0; }
 
 void vexFatal(const char* format, ...)
 {

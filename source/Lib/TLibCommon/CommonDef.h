@@ -50,14 +50,11 @@ public:
 class FatalErrorScope
 {
 public:
-  FatalErrorScope() { s_depth++; }
-  ~FatalErrorScope() { s_depth--; }
+  FatalErrorScope();
+  ~FatalErrorScope();
   FatalErrorScope(const FatalErrorScope&) = delete;
   FatalErrorScope& operator=(const FatalErrorScope&) = delete;
-  static bool isOpen() { return s_depth > 0; }
-
-private:
-  static thread_local int s_depth;
+  static bool isOpen();
 };
 
 #define VEX_CHECK(cond, ...)   \
