@@ -21,10 +21,6 @@ void copyPlaneBlock(const TComPicYuv& src, TComPicYuv& dst, ComponentID comp, in
 }
 }  // namespace
 
-// The block size is bound to std::min's reference parameters, which needs its definition
-// (unoptimised and sanitizer builds do not fold it away).
-const int TComPic::BACKGROUND_BLOCK_SIZE;
-
 void TComPic::startBackgroundFrom(TComPic& first)
 {
   TComPicYuv* firstRec = first.getPicYuvRec();
