@@ -137,10 +137,7 @@ CodedPicture encode(const std::vector<std::string>& options)
                              slice->getSliceSegmentBits(), slice->getNumberOfSubstreamSizes() });
   }
 
-  for (AccessUnitList& au : accessUnits)
-  {
-    au.clear();
-  }
+  // The access units delete their NAL units with the list.
   recon->destroy();
   delete recon;
   org.destroy();
