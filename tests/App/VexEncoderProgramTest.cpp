@@ -207,6 +207,7 @@ TEST(VexEncoderProgram, MissingCnnModelFilesEndTheStartUp)
   for (const auto& c : cases)
   {
     SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::filesystem::remove(bitstream);
     const ProgramOutcome outcome = runEncoder(baseArgs(input, bitstream, joined(c.args, SMALL_RUN)));
     if (c.message.empty())
     {
@@ -216,6 +217,9 @@ TEST(VexEncoderProgram, MissingCnnModelFilesEndTheStartUp)
     {
       EXPECT_EQ(outcome.exitCode, 1);
       EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+      // Before any output: no picture coded, no bitstream.
+      EXPECT_EQ(outcome.out.find("POC"), std::string::npos) << outcome.out;
+      EXPECT_FALSE(fileExists(bitstream));
     }
   }
 }

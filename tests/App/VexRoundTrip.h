@@ -202,18 +202,21 @@ struct DecoderRun
   size_t okCount = 0;
 };
 
-// VexDecoder on a stream file; isa sets VEX_KERNEL_ISA.
-inline DecoderRun decode(const std::string& streamPath, const std::string& outputPath, const std::string& isa = "")
+// VexDecoder on a stream file, then the options; isa sets VEX_KERNEL_ISA.
+inline DecoderRun decode(const std::string& streamPath, const std::string& outputPath, const std::string& isa = "",
+                         const std::vector<std::string>& options = {})
 {
   DecoderRun run;
+  std::vector<std::string> args = { "-b", streamPath, "-o", outputPath };
+  args.insert(args.end(), options.begin(), options.end());
   if (isa.empty())
   {
-    run.decoder = dectest::runDecoderProgram({ "-b", streamPath, "-o", outputPath });
+    run.decoder = dectest::runDecoderProgram(args);
   }
   else
   {
     vextest::ScopedEnv kernels("VEX_KERNEL_ISA", isa.c_str());
-    run.decoder = dectest::runDecoderProgram({ "-b", streamPath, "-o", outputPath });
+    run.decoder = dectest::runDecoderProgram(args);
   }
   run.output = dectest::readWholeFile(outputPath);
   run.okCount = countOf(run.decoder.out, "(OK)");

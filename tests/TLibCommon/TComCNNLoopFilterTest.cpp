@@ -426,6 +426,6 @@ TEST(TComCNNLoopFilterDeathTest, ModelFileFaultsEndTheProgram)
     TComSplitImg split;
     EXPECT_EXIT(f.applyCnnBySubImages(split, &q.pic(), nullptr, framework), testing::ExitedWithCode(1),
                 std::string(framework) == "Caffe" ? "The CNN loop filter network \".*/QP34.caffemodel\" gives 3844 values"
-                                                  : std::string(""));
+                                                  : "The network \".*/deploy.prototxt\" gives 3844 output values");
   }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "TEncTopTestSupport.h"
@@ -13,7 +15,9 @@
 
 namespace
 {
-// Decides nothing: every slice covers the picture and writes 16 bits.
+// Decides nothing: every slice covers the picture and writes 16 bits. It notes whether
+// the picture's CNN flags were all zero when its decision began, then sets every flag, as
+// a picture whose blocks all took the network output would.
 class StandInSliceCoder : public TEncSlice
 {
 public:
@@ -23,6 +27,11 @@ public:
     slice->setSliceCurEndCtuTsAddr(pic->getNumberOfCtusInFrame());
     slice->setSliceSegmentCurEndCtuTsAddr(pic->getNumberOfCtusInFrame());
     decidedPocs.push_back(slice->getPOC());
+    uint8_t* flags = pic->getPicSym()->getCnnLoopFilterFlags();
+    const size_t numFlags = size_t(MAX_NUM_COMPONENT) * pic->getNumberOfCtusInFrame();
+    cnnFlagsClearAtDecision.push_back(std::all_of(flags, flags + numFlags, [](uint8_t f) { return f == 0; }));
+    std::fill_n(flags, numFlags, uint8_t(1));
+    decidedPictures.insert(pic);
   }
   void writeSliceData(TComPic*, TComOutputBitstream* substreams, uint32_t& binCount, AlfPictureParams*) override
   {
@@ -30,6 +39,8 @@ public:
     binCount = 16;
   }
   std::vector<int> decidedPocs;
+  std::vector<bool> cnnFlagsClearAtDecision;
+  std::set<const TComPic*> decidedPictures;
 };
 
 class LoopProbe : public TEncGOP
@@ -192,5 +203,18 @@ TEST(TEncGOPLoop, IntraPicturesRepeatTheParameterSetsAndNonReferencesAreTrailN)
   EXPECT_EQ(run.nalTypes[0], (std::vector<int>{ 32, 33, 34, 19, 40 }));
   EXPECT_EQ(run.nalTypes[1], (std::vector<int>{ int(NAL_UNIT_CODED_SLICE_TRAIL_N), 40 }));
   EXPECT_EQ(run.nalTypes[2], (std::vector<int>{ 32, 33, 34, int(NAL_UNIT_CODED_SLICE_CRA), 40 }));
+}
+// The encoder reuses picture buffers once its list is full; a reused buffer must not
+// carry the CNN loop-filter flags of the picture it held before.
+TEST(TEncGOPLoop, ReusedPicturesStartWithoutTheCnnFlagsOfTheirLastPicture)
+{
+  LoopTop top({ { 1, 0, 'B', { -1 } } }, 10, -1);
+  codeFrames(top, 10);
+  ASSERT_EQ(top.sliceCoder.cnnFlagsClearAtDecision.size(), 10u);
+  ASSERT_LT(top.sliceCoder.decidedPictures.size(), 10u) << "no picture buffer was reused";
+  for (size_t i = 0; i < top.sliceCoder.cnnFlagsClearAtDecision.size(); i++)
+  {
+    EXPECT_TRUE(top.sliceCoder.cnnFlagsClearAtDecision[i]) << "picture " << i;
+  }
 }
 }  // namespace

@@ -587,6 +587,10 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
     TComPicYuv* recOut = nullptr;
     findPictureForPoc(pictures, recList, numPicRcvd, timeOffset, pic, recOut, pocCurr, isField);
 
+    // A reused picture buffer starts without the CNN loop-filter choices of the picture it
+    // held before.
+    pic->getPicSym()->clearCnnLoopFilterFlags();
+
     // Slice 0 of the picture.
     pic->deleteAllSlices();
     pic->addNewSlice();
