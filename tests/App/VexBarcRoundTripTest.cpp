@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "VexRoundTrip.h"
 #include "VexDecRun.h"
-#include "VexDecTop.h"
+#include "VexDecodeInProcess.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComSlice.h"
 #include "common/StandInModelFolder.h"
@@ -27,57 +26,30 @@ const int HEIGHT = 64;
 
 // The decoder top that counts, per finished picture, the I-slice CTUs coded at reduced
 // resolution with fixed-filter and with network up-sampling.
-class ReducedCtuCounter : public TDecTop
+class ReducedCtuCounter : public dectest::FinishedPictureVisitor
 {
 public:
-  void finishPicture(int& poc, TComPicList*& picList) override
+  int fixed = 0;
+  int network = 0;
+
+protected:
+  void visitPicture(TComPic& pic) override
   {
-    TDecTop::finishPicture(poc, picList);
-    if (picList == nullptr || !counted.insert(poc).second)
+    for (uint32_t addr = 0; addr < pic.getNumberOfCtusInFrame(); addr++)
     {
-      return;
-    }
-    for (TComPic* pic : *picList)
-    {
-      if (pic->getPOC() != poc)
+      const TComDataCU* ctu = pic.getCtu(addr);
+      if (ctu->getSlice() != nullptr && ctu->getSlice()->isIntra() && ctu->isReducedResolution(CHANNEL_TYPE_LUMA))
       {
-        continue;
-      }
-      for (uint32_t addr = 0; addr < pic->getNumberOfCtusInFrame(); addr++)
-      {
-        const TComDataCU* ctu = pic->getCtu(addr);
-        if (ctu->getSlice() != nullptr && ctu->getSlice()->isIntra() && ctu->isReducedResolution(CHANNEL_TYPE_LUMA))
-        {
-          (ctu->getCnnUpsampleFlag() != 0 ? network : fixed)++;
-        }
+        (ctu->getCnnUpsampleFlag() != 0 ? network : fixed)++;
       }
     }
   }
-  std::set<int> counted;
-  int fixed = 0;
-  int network = 0;
-};
-
-// The application's decoding loop in this process, on a decoder top of the test's.
-class DecoderLoop : public VexDecTop
-{
-public:
-  using VexDecTop::useDecoderTop;
 };
 
 // Decodes the stream in this process with counter; false when the run failed.
 bool countReducedCtus(const std::string& stream, ReducedCtuCounter& counter)
 {
-  DecoderLoop app;
-  if (!dectest::parseDecoderArguments(app, { "-b", stream, "-o", vextest::tempPath("barc-counted.yuv") }))
-  {
-    return false;
-  }
-  app.useDecoderTop(&counter);
-  testing::internal::CaptureStdout();
-  const bool ok = app.runDecoding();
-  testing::internal::GetCapturedStdout();
-  return ok && app.getHashMismatchCount() == 0 && app.getSliceErrorCount() == 0;
+  return dectest::decodeInProcess({ "-b", stream, "-o", vextest::tempPath("barc-counted.yuv") }, counter).ok;
 }
 
 struct BarcRun

@@ -12,14 +12,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "TLibCommon/CnnLoopFilterTestSupport.h"
 #include "TLibCommon/TComPic.h"
 #include "VexDecRun.h"
-#include "VexDecTop.h"
+#include "VexDecodeInProcess.h"
 #include "VexRoundTrip.h"
 
 namespace
@@ -78,74 +77,30 @@ std::vector<std::string> pictureDigests(const std::string& out)
 
 // The decoder top that counts, over the finished pictures, the CTU components whose CNN
 // flag is set and those whose flag is clear (luma, and chroma by its Cb byte).
-class CnnFlagCounter : public TDecTop
+class CnnFlagCounter : public dectest::FinishedPictureVisitor
 {
 public:
-  void finishPicture(int& poc, TComPicList*& picList) override
-  {
-    TDecTop::finishPicture(poc, picList);
-    if (picList == nullptr || !counted.insert(poc).second)
-    {
-      return;
-    }
-    for (TComPic* pic : *picList)
-    {
-      if (pic->getPOC() != poc)
-      {
-        continue;
-      }
-      const uint8_t* flags = pic->getPicSym()->getCnnLoopFilterFlags();
-      const bool hasChroma = pic->getChromaFormat() != CHROMA_400;
-      for (uint32_t ctu = 0; ctu < pic->getNumberOfCtusInFrame(); ctu++)
-      {
-        (flags[3 * ctu] != 0 ? lumaOn : lumaOff)++;
-        if (hasChroma)
-        {
-          (flags[3 * ctu + 1] != 0 ? chromaOn : chromaOff)++;
-          EXPECT_EQ(flags[3 * ctu + 1], flags[3 * ctu + 2]) << "POC " << poc << " CTU " << ctu;
-        }
-      }
-    }
-  }
-  std::set<int> counted;
   int lumaOn = 0;
   int lumaOff = 0;
   int chromaOn = 0;
   int chromaOff = 0;
-};
 
-class DecoderLoop : public VexDecTop
-{
-public:
-  using VexDecTop::useDecoderTop;
-};
-
-struct InProcessDecode
-{
-  bool ok = false;
-  std::string out;
-  std::string output;
-};
-
-// VexDecoder's decoding loop in this process over counter, with the decoder options.
-InProcessDecode decodeInProcess(const std::string& stream, const std::string& outputPath,
-                                const std::vector<std::string>& options, CnnFlagCounter& counter)
-{
-  InProcessDecode run;
-  DecoderLoop app;
-  std::vector<std::string> args = { "-b", stream, "-o", outputPath };
-  args.insert(args.end(), options.begin(), options.end());
-  if (!dectest::parseDecoderArguments(app, args))
+protected:
+  void visitPicture(TComPic& pic) override
   {
-    return run;
+    const uint8_t* flags = pic.getPicSym()->getCnnLoopFilterFlags();
+    const bool hasChroma = pic.getChromaFormat() != CHROMA_400;
+    for (uint32_t ctu = 0; ctu < pic.getNumberOfCtusInFrame(); ctu++)
+    {
+      (flags[3 * ctu] != 0 ? lumaOn : lumaOff)++;
+      if (hasChroma)
+      {
+        (flags[3 * ctu + 1] != 0 ? chromaOn : chromaOff)++;
+        EXPECT_EQ(flags[3 * ctu + 1], flags[3 * ctu + 2]) << "POC " << pic.getPOC() << " CTU " << ctu;
+      }
+    }
   }
-  app.useDecoderTop(&counter);
-  testing::internal::CaptureStdout();
-  run.ok = app.runDecoding() && app.getHashMismatchCount() == 0 && app.getSliceErrorCount() == 0;
-  run.out = testing::internal::GetCapturedStdout();
-  run.output = dectest::readWholeFile(outputPath);
-  return run;
-}
+};
 
 struct CnnRow
 {
@@ -229,15 +184,17 @@ TEST_P(VexCnnRoundTrip, BothBackEndsDecodeTheReconstructionWithSomeBlocksFiltere
 
   std::vector<std::string> caffe = models;
   caffe.insert(caffe.end(), { "-dl", "Caffe" });
+  const std::string caffeOutput = vextest::tempPath(std::string(row.name) + "-dec-caffe.yuv");
+  std::vector<std::string> args = { "-b", run.streamPath, "-o", caffeOutput };
+  args.insert(args.end(), caffe.begin(), caffe.end());
   CnnFlagCounter counter;
-  const InProcessDecode second =
-    decodeInProcess(run.streamPath, vextest::tempPath(std::string(row.name) + "-dec-caffe.yuv"), caffe, counter);
+  const dectest::InProcessDecode second = dectest::decodeInProcess(args, counter);
   EXPECT_TRUE(second.ok) << second.out;
-  EXPECT_TRUE(second.output == dec.output) << "the Caffe back end decodes other pictures";
+  EXPECT_TRUE(dectest::readWholeFile(caffeOutput) == dec.output) << "the Caffe back end decodes other pictures";
   EXPECT_EQ(pictureDigests(second.out), pictureDigests(dec.decoder.out));
   EXPECT_EQ(pictureDigests(second.out).size(), size_t(FRAMES));
 
-  EXPECT_EQ(counter.counted.size(), size_t(FRAMES));
+  EXPECT_EQ(counter.numVisitedPictures(), size_t(FRAMES));
   EXPECT_GT(counter.lumaOn, 0) << "no luma block takes the network output";
   EXPECT_GT(counter.lumaOff, 0) << "every luma block takes the network output";
   if (row.clip.chromaFormat != 400)
