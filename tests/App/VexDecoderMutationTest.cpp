@@ -54,31 +54,6 @@ const CorpusStream CORPUS[] = {
   { "field_64x64", 2048, 700 },        { "checksum_72x40", 2880, 700 },
 };
 
-// Cases whose crash lies in tools with known encoder/decoder disagreements, under repair
-// by their owners (replay them with VEX_MUTATION_CASE): skipped until then, and listed in
-// the test output.
-const struct
-{
-  const char* stream;
-  int mutationCase;
-  const char* where;
-} KNOWN_FINDINGS[] = {
-  { "alltools_64x64", 406, "OBMC neighbour prediction writes past its block buffer" },
-  { "randomaccess_64x64", 668, "FRUC sub-block candidates read a neighbour's motion out of range" },
-};
-
-bool isKnownFinding(const char* stream, int mutationCase)
-{
-  for (const auto& known : KNOWN_FINDINGS)
-  {
-    if (std::strcmp(known.stream, stream) == 0 && known.mutationCase == mutationCase)
-    {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Under the sanitizers every fourth case runs, so that the run stays within minutes.
 #if defined(__SANITIZE_ADDRESS__)
 const int CASE_STEP = 4;
@@ -424,7 +399,6 @@ TEST_P(VexDecoderMutation, EveryMutatedStreamEndsWithSuccessOrAClearError)
   std::vector<std::string> failures;
   int64_t largestPeak = 0;
   int decoded = 0;
-  int skipped = 0;
   {
     std::signal(SIGSEGV, onCrash);
     std::signal(SIGBUS, onCrash);
@@ -435,11 +409,6 @@ TEST_P(VexDecoderMutation, EveryMutatedStreamEndsWithSuccessOrAClearError)
     Watchdog watchdog;
     for (int c = 0; c < stream.mutations; c += CASE_STEP)
     {
-      if (isKnownFinding(stream.name, c))
-      {
-        skipped++;
-        continue;
-      }
       decoded++;
       std::snprintf(g_currentCase, sizeof(g_currentCase), "VEX_MUTATION_CASE=%s:%d (%s)", stream.name, c,
                     MUTATION_NAMES[c % NUM_MUTATIONS]);
@@ -466,8 +435,8 @@ TEST_P(VexDecoderMutation, EveryMutatedStreamEndsWithSuccessOrAClearError)
     std::signal(SIGABRT, SIG_DFL);
   }
   RecordProperty("mutated_streams", decoded);
-  std::printf("%d mutated streams (%d known findings skipped); heap peak %lld bytes (clean stream %lld, bound %lld)\n",
-              decoded, skipped, (long long)largestPeak, (long long)clean, (long long)bound);
+  std::printf("%d mutated streams; heap peak %lld bytes (clean stream %lld, bound %lld)\n",
+              decoded, (long long)largestPeak, (long long)clean, (long long)bound);
   for (const std::string& failure : failures)
   {
     ADD_FAILURE() << failure;
