@@ -1,9 +1,12 @@
 // Per-CU cost of the inter search on the inter-search scene (tests/TLibEncoder): the AMVP
 // search (P slice with one reference, B slice with one reference per list) and the inter
-// residual search (skip request; residual with the EMT CU flag trials off and on), for
-// square CUs of 8 to 64 samples, on the vector kernels and on the plain ones of the
-// distortion and interpolation stages ("inter/<stage>/<form>/<side>"). Counters per CU:
-// motion estimations, and transform alternatives per component.
+// residual search (skip request; residual with the EMT CU flag trials off and on; residual
+// with the inter-KLT trial), for square CUs of 8 to 64 samples, on the vector kernels and
+// on the plain ones of the distortion and interpolation stages
+// ("inter/<stage>/<form>/<side>"). The KLT and transform kernels follow VEX_KERNEL_ISA, so
+// running the whole binary with VEX_KERNEL_ISA=plain gives the all-plain figures.
+// Counters per CU: motion estimations, transform alternatives per component, and KLT basis
+// derivations.
 
 #include <memory>
 #include <string>
@@ -24,11 +27,16 @@ void setForm(KernelIsa isa)
   TComInterpolationFilter::forcePlainKernels(isa == KERNEL_ISA_PLAIN);
 }
 
-std::unique_ptr<InterSearchScene> makeScene(SliceType type, uint32_t side, int interEmt)
+std::unique_ptr<InterSearchScene> makeScene(SliceType type, uint32_t side, int interEmt, bool interKlt = false)
 {
-  auto configure = [interEmt](TComSPS& sps, TComPPS& pps) {
+  auto configure = [interEmt, interKlt](TComSPS& sps, TComPPS& pps) {
     sps.setUseInterEMT(interEmt);
     pps.setUseTransformSkip(true);
+    if (interKlt)
+    {
+      sps.setUseKLT(1);
+      sps.setUseInterKLT(1);
+    }
   };
   auto s = std::make_unique<InterSearchScene>(vextest::interSceneOptions(type, side, CHROMA_420, 8, configure));
   const int shift = int(side) / 4;
@@ -36,6 +44,15 @@ std::unique_ptr<InterSearchScene> makeScene(SliceType type, uint32_t side, int i
   if (type == B_SLICE)
   {
     s->addShiftedReference(REF_PIC_LIST_1, 12, -2, -shift);
+  }
+  if (interKlt)
+  {
+    // The KLT trains its basis on the sub-sample phase pictures of the reference.
+    s->trQuant.configure(MAX_CU_SIZE, 2);
+    s->search.destroy();
+    s->search.init(&s->cfg, &s->trQuant, 16, 4, 1, side, side, vextest::log2Of(side) - 2, &s->entropy, &s->rd, s->coders,
+                   &s->goOn);
+    s->search.buildSubSampleReferencePictures(s->slice()->getRefPic(REF_PIC_LIST_0, 0));
   }
   return s;
 }
@@ -54,19 +71,32 @@ void interSearch(benchmark::State& st, SliceType type, KernelIsa isa)
   setForm(KERNEL_ISA_ACTIVE);
 }
 
-// mode 0 skip request, 1 residual (EMT off), 2 residual with both EMT CU flag trials.
+// mode 0 skip request, 1 residual (EMT off), 2 residual with both EMT CU flag trials,
+// 3 residual with the inter-KLT trial (EMT off).
 void interResidual(benchmark::State& st, int mode, KernelIsa isa)
 {
-  auto s = makeScene(P_SLICE, uint32_t(st.range(0)), mode == 2 ? 1 : 0);
+  auto s = makeScene(P_SLICE, uint32_t(st.range(0)), mode == 2 ? 1 : 0, mode == 3);
   setForm(isa);
   s->searchInter();
   // A residual worth coding: the prediction moved away from the original.
   s->pred.getPlane(COMPONENT_Y)[0] = Pel(s->pred.getPlane(COMPONENT_Y)[0] + 40);
+  if (mode == 3)
+  {
+    // The KLT basis is trained only after an ordinary alternative kept coefficients: a
+    // residual of a whole first row.
+    Pel* row = s->pred.getPlane(COMPONENT_Y);
+    for (int x = 1; x < int(st.range(0)); x++)
+    {
+      row[x] = Pel(row[x] + ((x & 1) ? 40 : -40));
+    }
+  }
   const TEncSearch::InterSearchCounters before = s->search.getInterSearchCounters();
+  TEncSearch::setInterKltTrial(mode == 3);
   for (auto _ : st)
   {
     benchmark::DoNotOptimize(s->codeResidual(mode == 0));
   }
+  TEncSearch::setInterKltTrial(false);
   const double n = double(st.iterations());
   const TEncSearch::InterSearchCounters& after = s->search.getInterSearchCounters();
   for (int c = 0; c < MAX_NUM_COMPONENT; c++)
@@ -74,6 +104,7 @@ void interResidual(benchmark::State& st, int mode, KernelIsa isa)
     st.counters[std::string("alternatives_") + "YUV"[c]] =
         double(after.residualAlternatives[c] - before.residualAlternatives[c]) / n;
   }
+  st.counters["KLT_derivations"] = double(after.kltDerivations - before.kltDerivations) / n;
   setForm(KERNEL_ISA_ACTIVE);
 }
 
@@ -101,4 +132,6 @@ BENCHMARK_CAPTURE(interResidual, emt0, 1, KERNEL_ISA_SSE41)->Apply(residualSides
 BENCHMARK_CAPTURE(interResidual, emt0p, 1, KERNEL_ISA_PLAIN)->Apply(residualSides)->Name("inter/residualEmtOff/plain");
 BENCHMARK_CAPTURE(interResidual, emt1, 2, KERNEL_ISA_SSE41)->Apply(residualSides)->Name("inter/residualEmtOn/sse41");
 BENCHMARK_CAPTURE(interResidual, emt1p, 2, KERNEL_ISA_PLAIN)->Apply(residualSides)->Name("inter/residualEmtOn/plain");
+BENCHMARK_CAPTURE(interResidual, klt, 3, KERNEL_ISA_SSE41)->Apply(residualSides)->Name("inter/residualKlt/sse41");
+BENCHMARK_CAPTURE(interResidual, kltp, 3, KERNEL_ISA_PLAIN)->Apply(residualSides)->Name("inter/residualKlt/plain");
 }  // namespace

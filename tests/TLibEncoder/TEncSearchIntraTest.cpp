@@ -1,8 +1,8 @@
 // The intra search: the sorted candidate list and the full-RD counts, the choice of a
 // mode that predicts the block exactly, the secondary-index limits, the inter-cost early
-// exit, the cross-component weight, PCM, and over a table of tools and formats the
-// consistency of the chosen CU: its reconstruction equals prediction plus the inverse of
-// its stored coefficients.
+// exit, the cross-component weight, PCM, the inputs taken from the route cache, and over a
+// table of tools and formats the consistency of the chosen CU: its reconstruction equals
+// prediction plus the inverse of its stored coefficients.
 
 #include <cmath>
 
@@ -473,5 +473,73 @@ TEST(IntraLumaTransformSearch, EmtIndicesAboveZeroKeepMoreThanTwoCoefficients)
     }
   }
   EXPECT_GT(nonZeroIndexSeen, 0);  // the property was exercised
+}
+}  // namespace
+
+namespace
+{
+using namespace vextest;
+
+// Marks the CU's block as decided on an earlier route, with the given luma EMT TU index.
+void saveRouteDecision(IntraSearchScene& s, uint8_t emtTuIdx)
+{
+  TComDataCU* cu = s.cu();
+  const uint32_t cls = g_aucConvertToBit[s.options.cuSize];
+  const uint32_t route = cu->getRouteIdx();
+  s.search.setRouteField(TEncSearch::ROUTE_STATE, route, cu->getZorderIdxInCtu(), cls, cls, 2);
+  s.search.setRouteField(TEncSearch::ROUTE_TERNARY_INDEX, route, cu->getZorderIdxInCtu(), cls, cls, emtTuIdx);
+}
+
+// A decision stored for the block on an earlier route: the EMT trials after the first
+// keep only the stored index (so the result has index 0 or that one, with fewer TU
+// codings than a free search), and a secondary-index search runs its own first pass
+// instead of reusing the one of index 0.
+TEST(IntraRouteCache, SavedDecisionKeepsItsEmtIndexAndRunsTheFirstPass)
+{
+  auto configure = [](TComSPS& sps, TComPPS&) {
+    sps.setUseIntraEMT(1);
+    sps.setUseNSST(true);
+  };
+  for (uint8_t saved : { uint8_t(0), uint8_t(1), uint8_t(2) })
+  {
+    SCOPED_TRACE(int(saved));
+    uint64_t tuCalls[2] = {};
+    uint64_t predictions[2] = {};  // first-pass and refinement predictions, secondary index 1
+    for (int withRoute = 0; withRoute < 2; withRoute++)
+    {
+      IntraSceneOptions o;
+      o.seed = 3;
+      o.lambda = 20.0;
+      o.configure = configure;
+      IntraSearchScene s(o);
+      s.cfg.setIntraEMT(true);
+      s.searchIntra();
+      if (withRoute)
+      {
+        saveRouteDecision(s, saved);
+      }
+      s.cu()->setEmtCuFlagSubParts(1);
+      const uint64_t before = s.search.getIntraSearchCounters().codeIntraTuCalls;
+      s.searchIntra();
+      tuCalls[withRoute] = s.search.getIntraSearchCounters().codeIntraTuCalls - before;
+      const int idx = s.cu()->getEmtTuIdx(0, COMPONENT_Y);
+      if (withRoute)
+      {
+        EXPECT_TRUE(idx == 0 || idx == saved) << idx;
+      }
+
+      // Secondary index 1 after a search with index 0: the index-0 first pass is reused
+      // unless the block has a stored decision.
+      s.cu()->setEmtCuFlagSubParts(0);
+      s.searchIntra();
+      s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_LUMA, 1);
+      s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_CHROMA, 1);
+      const uint64_t firstPass = s.search.getIntraSearchCounters().firstPassPredictions;
+      s.searchIntra();
+      predictions[withRoute] = s.search.getIntraSearchCounters().firstPassPredictions - firstPass;
+    }
+    EXPECT_LT(tuCalls[1], tuCalls[0]);
+    EXPECT_GT(predictions[1], predictions[0]);
+  }
 }
 }  // namespace

@@ -30,7 +30,6 @@ namespace
 // Saved-decision fields of the route cache written by the decision (beyond those named
 // by TEncSearch::RouteField).
 const int ROUTE_EMT_FLAG = 1;
-const int ROUTE_TERNARY_INDEX = 2;
 const int ROUTE_NSST_INDEX = 3;
 
 // Reset value of the best inter cost per MV precision.
@@ -447,7 +446,8 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
           m_pcPredSearch->setRouteField(field, route, zIdx, wc, hc, value);
         };
         store(ROUTE_EMT_FLAG, best->getEmtCuFlag(0));
-        store(ROUTE_TERNARY_INDEX, best->getCuTernaryIndex(0));
+        // The value the CU's three-valued transform index codes: its luma EMT TU index.
+        store(TEncSearch::ROUTE_TERNARY_INDEX, best->getEmtTuIdx(0, COMPONENT_Y));
         store(ROUTE_NSST_INDEX, best->getSecondaryTransformIdx(chType, 0));
         if (!best->isIntra(0))
         {

@@ -68,6 +68,7 @@ public:
   enum RouteField
   {
     ROUTE_STATE = 0,  // 1: entered, 2: results stored
+    ROUTE_TERNARY_INDEX = 2,  // luma EMT TU index of the stored result (0..3)
     ROUTE_FRUC_MODE = 5,
     ROUTE_IMV_FLAG = 6,
     ROUTE_IC_FLAG = 7,
@@ -87,6 +88,11 @@ public:
                         uint32_t heightClass) const;
   void setRouteField(int field, uint32_t route, uint32_t position, uint32_t widthClass, uint32_t heightClass,
                      uint8_t value);
+  // Whether the CU decision already stored a decision for this very block (the CU's size
+  // class, route index and z-order position) on an earlier route; savedEmtTuIdx, when
+  // given, receives that decision's luma EMT TU index. The intra searches then skip the
+  // work the stored decision settles.
+  bool hasSavedRouteDecision(const TComDataCU* cu, uint8_t* savedEmtTuIdx = nullptr) const;
 
   // ==== clip-bound smoothing (TEncSearch.cpp) ====
   // Smooths the samples of block (a residual) at the positions where ref (the original)

@@ -247,7 +247,9 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
   }
 
   // 3. Pass kind: 0 plain, 1 EMT flag 0 (fills the EMT store), 2 EMT flag 1 (reads it).
-  const bool savedIntraRoute = false;  // the CU record carries no route index yet
+  // A decision stored for this block on an earlier route settles the pass kind and the
+  // first pass: the search runs plain and in full.
+  const bool savedIntraRoute = hasSavedRouteDecision(cu);
   int passKind = (width > 64 || height > 64) ? 0 : (emtCuFlag ? 2 : 1);
   if ((width * height < 64 && !allIntra) || savedIntraRoute)
   {

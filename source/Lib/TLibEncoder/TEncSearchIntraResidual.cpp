@@ -499,12 +499,20 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     int bestTrial = -1;
     uint8_t bestCbf = 0;
     bool stopped = false;
+    // A decision stored for this block on an earlier route keeps only its own EMT index
+    // among the trials after the first.
+    uint8_t savedEmtTuIdx = 0;
+    const bool savedRoute = numTrials > 1 && hasSavedRouteDecision(cu, &savedEmtTuIdx);
     for (int trial = 0; trial < numTrials && !stopped; trial++)
     {
       const bool last = trial == numTrials - 1;
       if (trial > 0 && fastAllIntra && bestCbf == 0)
       {
         break;
+      }
+      if (trial > 0 && savedRoute && trial != int(savedEmtTuIdx))
+      {
+        continue;
       }
       if (!last)
       {

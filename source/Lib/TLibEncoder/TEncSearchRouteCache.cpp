@@ -4,6 +4,8 @@
 
 #include "TEncSearch.h"
 
+#include "TLibCommon/TComDataCU.h"
+
 const TEncSearch::RouteClass& TEncSearch::routeClass(uint32_t widthClass, uint32_t heightClass) const
 {
   assert(widthClass < uint32_t(SEARCH_NUM_SIZE_CLASSES) && heightClass < uint32_t(SEARCH_NUM_SIZE_CLASSES));
@@ -67,6 +69,23 @@ uint32_t TEncSearch::lookupSavedRoute(uint32_t position, uint32_t widthClass, ui
   rc.fields[ROUTE_STATE][at(route)] = 1;
   rc.count[position]++;
   return route;
+}
+
+bool TEncSearch::hasSavedRouteDecision(const TComDataCU* cu, uint8_t* savedEmtTuIdx) const
+{
+  const uint32_t zIdx = cu->getZorderIdxInCtu();
+  const uint32_t widthClass = g_aucConvertToBit[cu->getWidth(0)];
+  const uint32_t heightClass = g_aucConvertToBit[cu->getHeight(0)];
+  const uint32_t route = cu->getRouteIdx();
+  if (getRouteField(ROUTE_STATE, route, zIdx, widthClass, heightClass) != 2)
+  {
+    return false;
+  }
+  if (savedEmtTuIdx != nullptr)
+  {
+    *savedEmtTuIdx = getRouteField(ROUTE_TERNARY_INDEX, route, zIdx, widthClass, heightClass);
+  }
+  return true;
 }
 
 void TEncSearch::resetRouteCount(uint32_t position, uint32_t widthClass, uint32_t heightClass)
