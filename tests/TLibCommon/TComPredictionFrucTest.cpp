@@ -1,7 +1,8 @@
 // FRUC motion derivation: the sub-block size rule, the cases that must return false
 // without writing motion, a known translation found by bilateral and template matching
-// (with the bi/uni choice of modes 2 and 3 and repeatable results), and the point
-// counts of the cross refinement.
+// (with the bi/uni choice of modes 2 and 3 and repeatable results), the point counts of
+// the cross refinement, and the same motion and prediction for the encoder's trial CU and
+// the decoder's view of a triple-split centre.
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // the CU parser, which must ask for the same bins with the same contexts, consume them
 // all and rebuild the same coding tree, modes, QPs and PCM samples. Each case also
 // checks what its syntax must (or must not) contain: implied splits at picture edges,
-// the split restrictions, triple splits, quantisation-group starts, the CTU-level
-// resolution bins and the terminating bin. Then the same on CTUs the CU decision made
-// of real content, whose written bits must match what the decision counted.
+// the split restrictions, triple splits, quantisation-group starts, the background flag,
+// chroma QP adjustment groups, the CTU-level resolution bins and the terminating bin.
+// Then the same on CTUs the CU decision made of real content, whose written bits must
+// match what the decision counted.
 
 #include <gtest/gtest.h>
 
