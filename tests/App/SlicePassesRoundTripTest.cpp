@@ -141,6 +141,7 @@ CodedPicture encode(const std::vector<std::string>& options)
   recon->destroy();
   delete recon;
   org.destroy();
+  encoder.deletePictureBuffers();
   top.releaseCodingResources();
   return coded;
 }

@@ -98,9 +98,12 @@ void TDecTop::createPictureFilters(const TComSPS& sps, const TComPPS& pps)
   geometry.saoScaleChroma = pps.getLog2SaoOffsetScale(CHANNEL_TYPE_CHROMA);
   if (sps.getUseALF())
   {
-    // Keeps its working data itself when nothing changed.
+    // Keeps its working data itself when nothing changed. A 4:0:0 stream codes no chroma
+    // bit depth; the filter has no chroma plane then and runs at the luma depth.
+    const int alfChromaBitDepth =
+      geometry.chromaFormat == CHROMA_400 ? geometry.lumaBitDepth : geometry.chromaBitDepth;
     m_alf.create(geometry.width, geometry.height, geometry.chromaFormat, int(geometry.ctuSize), int(geometry.ctuSize),
-                 int(geometry.maxDepth), geometry.lumaBitDepth, geometry.chromaBitDepth);
+                 int(geometry.maxDepth), geometry.lumaBitDepth, alfChromaBitDepth);
   }
   // Its blocks are the CTUs. Made again only for a new geometry, so that the work
   // picture is not allocated anew for every picture.

@@ -174,6 +174,7 @@ void TEncSearch::xRefineAmvpWithImv(TComDataCU* cu, uint32_t partIdx, RefPicList
     const int hor = bounds.clipHor(testMv.getHor()) >> 4;
     const int ver = bounds.clipVer(testMv.getVer()) >> 4;
     m_cDistParam.pCandBlock = refBlock + ver * refStride + hor;
+    m_cDistParam.compIdx = COMPONENT_Y;  // the weighted measures take the component anew each call
     return Distortion(std::floor(double(m_cDistParam.pfnDistortion(&m_cDistParam)) * weight));
   };
 
