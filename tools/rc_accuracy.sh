@@ -5,15 +5,21 @@
 # (VPS, SPS, PPS) and slice NAL units, emulation prevention included, SEI units and start
 # codes excluded: what the rate controller accounts.
 #   tools/rc_accuracy.sh -c CFG -i YUV -w WIDTH -h HEIGHT -f FRAMES [-r FRAMERATE]
-#                        [-q "27 32 37"] [-l LCULevelRateControl] [-k KeepHierarchicalBit]
+#                        [-q "27 32 37"] [-l LCULevelRateControl] [-k KeepHierarchicalBit] [-s]
 #                        [-- extra VexEncoder options...]
 # VEX_ENCODER names another encoder binary (default build/release/bin/VexEncoder).
+# Every encode runs with the fast options below (about ten times faster than the shipped
+# configurations: 64x64 CTUs, one binary-tree level, a search range of 16 and the costly
+# inter and transform tools off) unless -s (the shipped search) is given; the options
+# after -- come after them and may override them.
 # Prints one row per QP: target (bit/s), target bits, measured bits, error %, Y-PSNR of
 # the rate-controlled encode and of the fixed-QP encode. Files go to build/rc_accuracy/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cfg="" input="" width="" height="" frames="" framerate=30 qps="27 32 37" lcu=1 keephier=0
+fast=(--CTUSize=64 --MaxBTDepth=1 --MaxBTDepthISliceL=1 --MaxBTDepthISliceC=1 --SearchRange=16 --AFFINE=0 --FRUC=0
+  --OBMC=0 --BIO=0 --DMVR=0 --NSST=0 --EMT=0 --IlluCompEnable=0 --IMV=0 --ATMVP=0 --BilateralFilter=0)
 while [ $# -gt 0 ]; do
   case "$1" in
     -c) cfg=$2; shift 2 ;;
@@ -25,16 +31,18 @@ while [ $# -gt 0 ]; do
     -q) qps=$2; shift 2 ;;
     -l) lcu=$2; shift 2 ;;
     -k) keephier=$2; shift 2 ;;
+    -s) fast=(); shift ;;
     --) shift; break ;;
     *) echo "unknown argument: $1" >&2; exit 1 ;;
   esac
 done
 if [ -z "$cfg" ] || [ -z "$input" ] || [ -z "$width" ] || [ -z "$height" ] || [ -z "$frames" ]; then
-  sed -n '2,12p' "$0" >&2
+  sed -n '2,16p' "$0" >&2
   exit 1
 fi
 
 encoder=${VEX_ENCODER:-build/release/bin/VexEncoder}
+set -- "${fast[@]}" "$@"
 if [ ! -x "$encoder" ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/release --target VexEncoder

@@ -147,3 +147,28 @@ INSTANTIATE_TEST_SUITE_P(
                          { "--TargetBitrate=150000", "--LCULevelRateControl=0" } }),
   [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 }  // namespace
+
+namespace
+{
+// Intra pictures at a forced QP are coded as the fixed-QP encode at that QP codes them:
+// the decisions use the lambda rate control gives the picture, not the lambda of the
+// configured QP. A CU-QP-delta depth of 1 gives the fixed-QP encode the same CU QP deltas
+// as rate control while every QP stays the slice QP.
+TEST(VexRateControlLambda, ForcedIntraQpCodesThePicturesOfTheFixedQpEncode)
+{
+  const roundtrip::ClipFormat clip = { 64, 64, 420, 8 };
+  std::vector<std::string> common = roundtrip::FAST;
+  common.push_back("--MaxCuDQPDepth=1");
+  std::vector<std::string> fixedOptions = common;
+  fixedOptions.push_back("--QP=37");
+  std::vector<std::string> rcOptions = common;
+  rcOptions.insert(rcOptions.end(), { "--QP=22", "--RateControl=1", "--TargetBitrate=100000", "--InitialQP=37",
+                                      "--RCForceIntraQP=1" });
+  const roundtrip::EncoderRun fixed = roundtrip::encode("rc-fixed-qp37", "encoder_intra.cfg", clip, 2, fixedOptions);
+  const roundtrip::EncoderRun rc = roundtrip::encode("rc-forced-qp37", "encoder_intra.cfg", clip, 2, rcOptions);
+  ASSERT_EQ(fixed.encoder.exitCode, 0) << fixed.encoder.out << fixed.encoder.err;
+  ASSERT_EQ(rc.encoder.exitCode, 0) << rc.encoder.out << rc.encoder.err;
+  ASSERT_EQ(rc.recon.size(), 2 * roundtrip::frameBytes(clip));
+  EXPECT_TRUE(rc.recon == fixed.recon) << "rate control at QP 37 coded other pictures than the fixed QP 37";
+}
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "TEncTopTestSupport.h"
 #include "TLibCommon/TComRdCostKernels.h"
+#include "TLibEncoder/TEncRateCtrl.h"
 #include "TLibEncoder/TEncSlice.h"
 #include "TLibEncoder/TEncTop.h"
 #include "common/ClipParamScope.h"
@@ -31,6 +32,8 @@ public:
   std::function<uint64_t(int)> bitsOf = [](int) { return 0; };
   std::function<uint64_t(int)> distOf = [](int) { return 0; };
   std::vector<int> qpsTried;
+  using TEncSlice::xRateControlCtuFinish;
+  using TEncSlice::xRateControlCtuStart;
 };
 
 struct SliceFixture
@@ -556,3 +559,46 @@ TEST(TEncSliceDownsample, LumaPictureWithExtendedBorders)
   dst.destroy();
 }
 }  // namespace
+
+// Per-CTU rate control decides each CTU with the controller's lambda: the default cost
+// that the mode decision compares, not only the base and motion lambdas, and the
+// quantiser's lambdas; after the CTU the slice's lambda is back in both.
+TEST(TEncSliceRateControl, CtuLambdaReachesTheDecisionCostAndIsUndoneAfterTheCtu)
+{
+  SliceFixture f(8, [](TEncTop& t) {
+    t.setRateControl(true);
+    t.setTargetBitrate(20000);
+    t.setLCULevelRC(true);
+    t.setUseLCUSeparateModel(true);
+  });
+  TComSlice* slice = f.prepare(8, 4, 1);
+  TEncRateCtrl& rc = *f.top.getRateCtrl();
+  TEncRcGop gop;
+  gop.create(&rc, 8);
+  rc.setRCGOP(&gop);
+  rc.initRCPic(rc.getRCSeq()->getGOPID2Level(1));
+  TEncRcPicture& rcPic = *rc.getRCPic();
+  rcPic.estimatePictureLambda(rc.getPicList(), slice->getSliceType());
+
+  TComRdCost& rdCost = *f.top.getRdCost();
+  const double sliceLambda = rdCost.getLambda();
+  const double returned = f.coder.xRateControlCtuStart(&f.pic, slice);
+  EXPECT_DOUBLE_EQ(returned, sliceLambda);
+  const double ctuLambda = rdCost.getLambda();
+  ASSERT_GT(std::fabs(ctuLambda - sliceLambda), 1.0) << "the fixture must give the CTU a lambda of its own";
+  const uint32_t bits = 1000;
+  EXPECT_EQ(rdCost.computeRdCost(bits, 0, DIST_DEFAULT), std::floor(bits * ctuLambda + 0.5));
+  EXPECT_EQ(f.top.getTrQuant()->getComponentLambda(COMPONENT_Y), ctuLambda);
+  EXPECT_DOUBLE_EQ(f.top.getTrQuant()->getComponentLambda(COMPONENT_Cb),
+                   ctuLambda / rdCost.getChromaDistortionWeight());
+  EXPECT_LE(std::abs(rc.getCtuQp() - slice->getSliceQp()), 2);
+
+  TComDataCU* ctu = f.pic.getCtu(0);
+  ctu->startCtu(&f.pic, 0);
+  f.coder.xRateControlCtuFinish(slice, ctu, 500, returned);
+  EXPECT_EQ(rdCost.computeRdCost(bits, 0, DIST_DEFAULT), std::floor(bits * sliceLambda + 0.5));
+  EXPECT_EQ(rcPic.getLCU(0).m_lambda, ctuLambda);
+  EXPECT_EQ(rcPic.getLCU(0).m_actualBits, 500);
+  EXPECT_EQ(rcPic.getLCUCoded(), 1);
+  rc.setRCGOP(nullptr);
+}

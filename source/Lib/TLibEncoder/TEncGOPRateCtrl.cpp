@@ -56,6 +56,9 @@ int TEncGOP::xRateControlStartPicture(TComPic* pic, int gopEntry)
   slice->setSliceQp(qp);
   slice->setSliceQpBase(qp);
   m_pcSliceEncoder->setupLambdas(slice, TEncRateCtrl::requireFiniteLambda(lambda, "picture"), qp);
+  // The slice set-up left the default cost at the lambda of the configured QP; the
+  // picture is decided with rate control's.
+  m_encTop->getRdCost()->resetLambda();
   return estimatedBits;
 }
 

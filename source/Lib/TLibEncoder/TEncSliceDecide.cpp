@@ -381,7 +381,10 @@ double TEncSlice::xRateControlCtuStart(const TComPic* pic, const TComSlice* slic
     }
     qp = Clip3(-slice->getSPS()->getQpBDOffset(CHANNEL_TYPE_LUMA), MAX_QP, qp);
     TEncRateCtrl::requireFiniteLambda(lambda, "CTU");
+    // The CTU's cost decisions use this lambda: the default cost's lambda is set too,
+    // not only the base and motion lambdas.
     m_pcRdCost->setLambdaAndMotionCost(lambda);
+    m_pcRdCost->resetLambda();
     const double chromaLambda = lambda / m_pcRdCost->getChromaDistortionWeight();
     m_pcTrQuant->setComponentLambda(COMPONENT_Y, lambda);
     m_pcTrQuant->setComponentLambda(COMPONENT_Cb, chromaLambda);
@@ -406,6 +409,7 @@ void TEncSlice::xRateControlCtuFinish(const TComSlice* slice, const TComDataCU* 
   }
   const double ctuLambda = m_pcRdCost->getLambda();
   m_pcRdCost->setLambdaAndMotionCost(sliceLambda);
+  m_pcRdCost->resetLambda();
   TEncRcPicture& rcPic = *m_pcRateCtrl->getRCPic();
   rcPic.updateAfterLcu(rcPic.getLCUCoded(), int(bits), actualQp, ctuLambda,
                        !slice->isIntra() && m_pcCfg->getLCULevelRC());
