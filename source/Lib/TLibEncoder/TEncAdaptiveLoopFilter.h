@@ -210,6 +210,18 @@ protected:
   double** m_groupUpper = nullptr;    // [41][41] Cholesky factor
   int m_mergeTable[ALF_NUM_CLASSES][ALF_NUM_CLASSES] = {};
   double m_groupDist[ALF_NUM_CLASSES][2] = {};  // (forced to zero, coded)
+  // Group designs of one merge (xMergeClasses): a group's filter depends only on the set
+  // of classes in it, and the candidate filter counts share most of their groups.
+  struct GroupDesign
+  {
+    uint32_t classMask;  // bit c: class c belongs to the group
+    double energy;
+    double error;
+    int coeffInt[ALF_NUM_POSITIONS];
+  };
+  static const int GROUP_DESIGN_CAPACITY = 2 * ALF_NUM_CLASSES;
+  GroupDesign m_groupDesigns[GROUP_DESIGN_CAPACITY] = {};
+  int m_numGroupDesigns = 0;
 
   int m_iEncPicWidth = 0;
   int m_iEncPicHeight = 0;

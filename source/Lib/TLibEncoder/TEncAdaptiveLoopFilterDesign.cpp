@@ -488,6 +488,25 @@ double TEncAdaptiveLoopFilter::xDesignGroupFilters(const int* classToGroup, int 
   double coeff[ALF_NUM_POSITIONS];
   for (int g = 0; g < numGroups; g++)
   {
+    uint32_t mask = 0;
+    for (int c = 0; c < numClasses; c++)
+    {
+      mask |= classToGroup[c] == g ? 1u << c : 0u;
+    }
+    const GroupDesign* stored = nullptr;
+    for (int i = 0; i < m_numGroupDesigns && !stored; i++)
+    {
+      stored = m_groupDesigns[i].classMask == mask ? &m_groupDesigns[i] : nullptr;
+    }
+    if (stored)
+    {
+      distOut[g][0] = stored->energy;
+      distOut[g][1] = stored->energy + stored->error;
+      std::memcpy(m_groupCoeffInt[g], stored->coeffInt, sizeof(int) * size_t(n));
+      std::memcpy(m_codedCoeff[g], stored->coeffInt, sizeof(int) * size_t(n));
+      total += stored->energy + stored->error;
+      continue;
+    }
     sumGroupMatrices(m_groupMatrix, m_workMatrix, classToGroup, g, numClasses, n);
     sumGroupVectors(vector, m_adjustedVector, classToGroup, g, numClasses, n);
     double energy = 0;
@@ -500,6 +519,14 @@ double TEncAdaptiveLoopFilter::xDesignGroupFilters(const int* classToGroup, int 
     distOut[g][1] = energy + error;
     std::memcpy(m_codedCoeff[g], m_groupCoeffInt[g], sizeof(int) * size_t(n));
     total += energy + error;
+    if (m_numGroupDesigns < GROUP_DESIGN_CAPACITY)
+    {
+      GroupDesign& design = m_groupDesigns[m_numGroupDesigns++];
+      design.classMask = mask;
+      design.energy = energy;
+      design.error = error;
+      std::memcpy(design.coeffInt, m_groupCoeffInt[g], sizeof(int) * size_t(n));
+    }
   }
   return total;
 }

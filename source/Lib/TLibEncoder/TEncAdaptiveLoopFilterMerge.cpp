@@ -132,6 +132,8 @@ void TEncAdaptiveLoopFilter::xMergeClasses(int shape, int& numFilters, const Pel
     std::fill(m_codedCoeff[i], m_codedCoeff[i] + ALF_NUM_POSITIONS, 0);
   }
   xGreedyMergeClasses(count);
+  // The statistics are fixed from here on: group designs stored below stay valid.
+  m_numGroupDesigns = 0;
 
   // One candidate filter count: its cost and zero-filter choice, the coded flags into
   // coded.
