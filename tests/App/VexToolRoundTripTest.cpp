@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComScalingList.h"
+#include "VexDecodeInProcess.h"
 #include "VexRoundTrip.h"
 
 namespace
@@ -93,6 +95,28 @@ struct ToolRow
   std::vector<std::string> options;  // after the base
   bool lossless = false;             // the reconstruction must equal the source
   const char* skip = nullptr;        // why the row cannot pass yet
+  bool usesIntraKlt = false;         // some intra luma blocks must be coded with the template KLT
+};
+
+// The decoder top that counts, over the finished pictures, the 4x4 luma units of intra CUs
+// coded as template-KLT blocks.
+class IntraKltCounter : public dectest::FinishedPictureVisitor
+{
+public:
+  int units = 0;
+
+protected:
+  void visitPicture(TComPic& pic) override
+  {
+    for (uint32_t ctu = 0; ctu < pic.getNumberOfCtusInFrame(); ctu++)
+    {
+      const TComDataCU* record = pic.getCtu(ctu);
+      for (uint32_t part = 0; part < pic.getNumPartitionsInCtu(); part++)
+      {
+        units += record->isIntra(part) && record->getKltFlag(part, COMPONENT_Y) != 0 ? 1 : 0;
+      }
+    }
+  }
 };
 
 // Names the row in test listings.
@@ -143,6 +167,14 @@ TEST_P(VexToolRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   EXPECT_TRUE(dec.output == run.recon) << "decoded output differs from the reconstruction";
   EXPECT_EQ(dec.okCount, size_t(row.frames)) << dec.decoder.out;
   EXPECT_EQ(dec.decoder.out.find("ERROR"), std::string::npos) << dec.decoder.out;
+  if (row.usesIntraKlt)
+  {
+    IntraKltCounter counter;
+    const dectest::InProcessDecode again = dectest::decodeInProcess(
+      { "-b", run.streamPath, "-o", vextest::tempPath(std::string(row.name) + "-dec2.yuv") }, counter);
+    EXPECT_TRUE(again.ok) << again.out;
+    EXPECT_GT(counter.units, 0) << "no intra block is coded with the template KLT";
+  }
   if (row.lossless)
   {
     const std::string source = dectest::readWholeFile(roundtrip::testClip(row.clip));
@@ -164,10 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "AdaptiveMvPrecision", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IMV=1" } },
     ToolRow{ "MultipleTransforms", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--EMT=3", "--EMTFAST=3" } },
     ToolRow{ "SecondaryTransform", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--NSST=1" } },
-    // QP 22 leaves the inter residuals that the template KLT is tried on.
-    ToolRow{ "KltIntra", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--KLT=1", "--QP=22" } },
+    // QP 22 leaves the residuals that the template KLT is tried on; intra KLT (values 1
+    // and 3) codes some luma blocks of the intra and inter pictures as template-KLT blocks.
+    ToolRow{ "KltIntra", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--KLT=1", "--QP=22" }, false, nullptr,
+             true },
+    ToolRow{ "KltIntraTenBit", "encoder_randomaccess.cfg", { 136, 72, 420, 10 }, 3, false, { "--KLT=1", "--QP=22" },
+             false, nullptr, true },
+    ToolRow{ "KltIntraAllIntra", "encoder_intra.cfg", { 72, 40, 420, 8 }, 2, false, { "--KLT=1", "--QP=22" }, false,
+             nullptr, true },
     ToolRow{ "KltInter", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--KLT=2", "--QP=22" } },
-    ToolRow{ "KltBoth", "encoder_lowdelay.cfg", CROP_420, 3, false, { "--KLT=3", "--QP=22" } },
+    ToolRow{ "KltBoth", "encoder_lowdelay.cfg", CROP_420, 3, false, { "--KLT=3", "--QP=22" }, false, nullptr, true },
+    ToolRow{ "KltBothTenBit", "encoder_lowdelay.cfg", { 72, 40, 420, 10 }, 3, false, { "--KLT=3", "--QP=22" }, false,
+             nullptr, true },
     ToolRow{ "LmChroma", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--LMChroma=1" } },
     ToolRow{ "OpticalFlow", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--BIO=1" } },
     ToolRow{ "DecoderSideRefinement", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--DMVR=1" } },

@@ -286,6 +286,38 @@ TEST(TDecCuRoundTrip, FrucMergeCuWithoutCandidatesStopsWithAMessage)
   EXPECT_STREQ(dec.cu.getStreamError(), "a FRUC merge CU without any motion candidate");
 }
 
+// A stream can mark a template-KLT block that has no template candidate: the luma CU at
+// the picture's top-left has no reconstructed samples around it. Reconstruction stops with
+// a message (the slice loop then stops the slice) instead of predicting from no candidate.
+TEST(TDecCuRoundTrip, TemplateKltBlockWithoutCandidatesStopsWithAMessage)
+{
+  const CuNeighbourhood::Configure withIntraKlt = [](TComSPS& sps, TComPPS& pps) {
+    configure(sps, pps);
+    sps.setUseKLT(1);
+    sps.setUseIntraKLT(1);
+  };
+  CuNeighbourhood enc(CTU, CTU, CTU, I_SLICE, 0, CHROMA_420, withIntraKlt);
+  TComDataCU* e = enc.ctu(0);
+  placeWholeCtuIntraCus(e);
+  placeLumaCoefficients(e);
+  e->setKltFlagSubParts(1, COMPONENT_Y, 0);
+  WriterScene w(enc.slice());
+  writeWholeCtuCus(w, e);
+
+  DecoderScene dec(w.finish(), nullptr, withIntraKlt);
+  dec.trQuant.configure(int(CTU), 1);
+  TComDataCU* d = dec.pic.ctu(0);
+  d->startCtu(&dec.pic.pic, 0);
+  bool last = false;
+  dec.cu.parseCtuSyntax(d, last);
+  EXPECT_TRUE(last);
+  ASSERT_FALSE(dec.entropy.hasDecodingError());
+  EXPECT_EQ(d->getKltFlag(0, COMPONENT_Y), 1);
+  dec.cu.reconstructCtuSamples(d);
+  ASSERT_TRUE(dec.cu.hasStreamError());
+  EXPECT_STREQ(dec.cu.getStreamError(), "a template-KLT intra block without any template candidate");
+}
+
 // The slice loop over the scene's picture from one substream of bytes; what it reports
 // on standard error goes to messages.
 bool decodeSliceOfScene(DecoderScene& dec, const std::vector<uint8_t>& bytes, std::string& messages)

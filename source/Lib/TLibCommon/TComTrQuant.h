@@ -371,6 +371,18 @@ public:
   void buildInterKltPatch(const TComDataCU* cu, uint32_t partIdx, const TComYuv* prediction, int blockSize,
                           int templateSize);
   void searchInterKltCandidates(const TComDataCU* cu, uint32_t partIdx, int blockSize, int templateSize);
+  // The template-matching block of an intra CU's luma TU at partIdx, as both programs form
+  // it: the template and the candidate search, the prediction (the rounded average of the
+  // best min(K, 8) candidates) and, with at least 8 candidates, the KLT basis of the block
+  // (useKlt; with fewer the block keeps the ordinary transform). False when no candidate
+  // was found: the block has no prediction then.
+  bool predictIntraKltBlock(const TComDataCU* cu, uint32_t partIdx, int blockSize, Pel* prediction,
+                            int predictionStride, bool& useKlt);
+  // dequantiseAndInverseTransform of a KLT block: the levels (raster order, as coded) are
+  // read with coefficient k at the k-th position of the TU's scan, the order the inverse
+  // KLT takes them in; levels are left unchanged.
+  void dequantiseAndInverseKlt(TComTU& tu, ComponentID compID, Pel* residual, int residualStride,
+                               const TCoeff* levels, const QuantParams& qp);
 
   // The basis of a block size from the first numSamples training samples (at least the
   // minimum count): covariance eigenvectors for N = 4 and 8, Gram-matrix eigenvectors

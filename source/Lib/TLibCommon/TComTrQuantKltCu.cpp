@@ -133,3 +133,19 @@ void TComTrQuant::searchInterKltCandidates(const TComDataCU* cu, uint32_t partId
   const InterCuBlock block(*cu, partIdx);
   searchInterKltCandidates(block.info, blockSize, templateSize);
 }
+
+bool TComTrQuant::predictIntraKltBlock(const TComDataCU* cu, uint32_t partIdx, int blockSize, Pel* prediction,
+                                       int predictionStride, bool& useKlt)
+{
+  const int templateSize = g_kltIntraTemplateSize[kltSizeIndex(blockSize)];
+  buildIntraKltTemplate(cu, partIdx, blockSize, templateSize);
+  searchIntraKltCandidates(cu, partIdx, blockSize, templateSize);
+  int numCandidates = 0;
+  useKlt = false;
+  if (!predictFromKltCandidates(prediction, predictionStride, blockSize, numCandidates) || numCandidates == 0)
+  {
+    return false;
+  }
+  useKlt = prepareIntraKlt(prediction, predictionStride, blockSize);
+  return true;
+}

@@ -112,6 +112,20 @@ void TComTrQuant::dequantiseAndInverseTransform(TComTU& tu, ComponentID compID, 
   tu.getCU()->setZeroCoefficientMargins(compID, tu.GetAbsPartIdxTU(), uint8_t(p.zeroRows), uint8_t(p.zeroCols));
 }
 
+void TComTrQuant::dequantiseAndInverseKlt(TComTU& tu, ComponentID compID, Pel* residual, int residualStride,
+                                          const TCoeff* levels, const QuantParams& qp)
+{
+  const TComRectangle& rect = tu.getRect(compID);
+  assert(rect.width == rect.height && rect.width <= uint32_t(KLT_MAX_BLOCK_SIZE));
+  const int n = int(rect.width * rect.height);
+  TCoeff kltLevels[KLT_MAX_BLOCK_SIZE * KLT_MAX_BLOCK_SIZE];
+  std::copy(levels, levels + n, kltLevels);
+  CoefScanParams scan;
+  getCoefScanParams(scan, tu, compID);
+  reorderRasterToScan(kltLevels, scan.scan, int(rect.width), int(rect.height));
+  dequantiseAndInverseTransform(tu, compID, residual, residualStride, kltLevels, qp, true);
+}
+
 void TComTrQuant::invTransformInterTu(TComTU& tu, ComponentID compID, TComYuv* residual, const TComYuv* prediction)
 {
   TComDataCU& cu = *tu.getCU();

@@ -91,6 +91,13 @@ protected:
   void xReconstructInter(TComDataCU* pCu);
   void xReconstructIntra(TComDataCU* pCu);
   void xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu);
+  // A luma TU with its KLT flag set: the template-matching prediction, the residual by the
+  // KLT trained on the template candidates (or by the ordinary transform when fewer than 8
+  // were found); a block without any candidate stops the slice.
+  void xReconstructTemplateKltBlock(TComYuv* reco, TComYuv* resi, TComTU& rTu);
+  // The end of every intra block: clip(prediction + residual) over the prediction in the
+  // CU buffer, the bilateral filter of coded luma blocks, and the block into the pictures.
+  void xFinishIntraBlock(TComYuv* reco, const TComYuv* resi, ComponentID compID, TComTU& rTu);
   // Exchanges the chroma tree's PCM and bypass flags with those of the record.
   void xSwapChromaTreeFlags(TComDataCU* pCtu);
   void xDecodePcmTexture(TComDataCU* pCu);

@@ -3,8 +3,8 @@
 // merge or with (affine) AMVP motion, are reconstructed into the picture, and lossless CUs
 // keep their samples for the in-loop filters. I-slice CTUs keep their half-size luma in the
 // half-resolution reconstruction, which reduced-resolution CTUs take their intra
-// references from and are brought back to full resolution from. Template-KLT intra
-// blocks, which this encoder never chooses, stop the slice with a message naming them.
+// references from and are brought back to full resolution from. Luma blocks with the
+// template KLT repeat the encoder's template search for their prediction and basis.
 
 #include "TDecCu.h"
 
@@ -267,11 +267,62 @@ void TDecCu::xReconstructIntra(TComDataCU* pCu)
     const ComponentID comp = ComponentID(c);
     if (comp == COMPONENT_Y && pCu->getSlice()->getSPS()->getUseIntraKLT() && pCu->getKltFlag(0, COMPONENT_Y))
     {
-      xSetStreamError("template-KLT intra blocks cannot be reconstructed yet");
-      return;
+      xReconstructTemplateKltBlock(reco, resi, tu);
+      if (hasStreamError())
+      {
+        return;
+      }
     }
-    xReconstructIntraBlock(reco, resi, comp, tu);
+    else
+    {
+      xReconstructIntraBlock(reco, resi, comp, tu);
+    }
   }
+}
+
+void TDecCu::xReconstructTemplateKltBlock(TComYuv* reco, TComYuv* resi, TComTU& rTu)
+{
+  TComDataCU* cu = rTu.getCU();
+  const TComRectangle& rect = rTu.getRect(COMPONENT_Y);
+  const int w = int(rect.width);
+  const int h = int(rect.height);
+  if (w == 0)
+  {
+    return;
+  }
+  // The parser reads the flag of square luma TUs of 4 to 32 samples only.
+  assert(w == h && "uiWidth == uiHeight");
+  Pel* pred = reco->getSampleAddrXY(COMPONENT_Y, int(rect.x0), int(rect.y0));
+  const int stride = int(reco->getWidth(COMPONENT_Y));
+  Pel* res = resi->getSampleAddrXY(COMPONENT_Y, int(rect.x0), int(rect.y0));
+  const int resStride = int(resi->getWidth(COMPONENT_Y));
+  bool useKlt = false;
+  if (!m_pcTrQuant->predictIntraKltBlock(cu, rTu.GetAbsPartIdxTU(), w, pred, stride, useKlt))
+  {
+    xSetStreamError("a template-KLT intra block without any template candidate");
+    return;
+  }
+  if (cu->getCbf(0, COMPONENT_Y, rTu.GetTransformDepthRel(COMPONENT_Y)))
+  {
+    const TCoeff* levels = cu->getCoeff(COMPONENT_Y) + rTu.getCoefficientOffset(COMPONENT_Y);
+    const QuantParams qp(*cu, COMPONENT_Y);
+    if (useKlt)
+    {
+      m_pcTrQuant->dequantiseAndInverseKlt(rTu, COMPONENT_Y, res, resStride, levels, qp);
+    }
+    else
+    {
+      m_pcTrQuant->dequantiseAndInverseTransform(rTu, COMPONENT_Y, res, resStride, levels, qp);
+    }
+  }
+  else
+  {
+    for (int y = 0; y < h; y++)
+    {
+      std::fill(res + y * resStride, res + y * resStride + w, Pel(0));
+    }
+  }
+  xFinishIntraBlock(reco, resi, COMPONENT_Y, rTu);
 }
 
 void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID compID, TComTU& rTu)
@@ -341,7 +392,20 @@ void TDecCu::xReconstructIntraBlock(TComYuv* reco, TComYuv* resi, ComponentID co
     TComTrQuant::predictChromaResidualFromLuma(rTu, compID, lumaRes, int(resi->getWidth(COMPONENT_Y)), res,
                                                resStride, res, resStride, w, h, false);
   }
+  xFinishIntraBlock(reco, resi, compID, rTu);
+}
 
+void TDecCu::xFinishIntraBlock(TComYuv* reco, const TComYuv* resi, ComponentID compID, TComTU& rTu)
+{
+  TComDataCU* cu = rTu.getCU();
+  const TComSPS* sps = cu->getSlice()->getSPS();
+  const TComRectangle& rect = rTu.getRect(compID);
+  const int w = int(rect.width);
+  const int h = int(rect.height);
+  Pel* pred = reco->getSampleAddrXY(compID, int(rect.x0), int(rect.y0));
+  const int stride = int(reco->getWidth(compID));
+  const Pel* res = resi->getSampleAddrXY(compID, int(rect.x0), int(rect.y0));
+  const int resStride = int(resi->getWidth(compID));
   const Pel lo = Pel(g_ClipParam.min(compID));
   const Pel hi = Pel(g_ClipParam.max(compID));
   for (int y = 0; y < h; y++)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "TLibCommon/TComKltCandidates.h"
 #include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPrediction.h"
 #include "TEncEntropyIf.h"
@@ -340,6 +341,7 @@ public:
     uint64_t firstPassPredictions = 0;
     uint64_t fullRdCandidates = 0;
     uint64_t codeIntraTuCalls = 0;
+    uint64_t templateKltSearches = 0;  // template searches of the intra KLT alternative
   };
   const IntraSearchCounters& getIntraSearchCounters() const { return m_intraCounters; }
 
@@ -383,6 +385,22 @@ protected:
     std::vector<uint8_t> saveEmtTuIdx;
   };
 
+  // The template-matching block of the CU whose luma modes are being searched: its
+  // prediction does not depend on the mode, so one template search serves every mode of a
+  // searchLumaIntraModes call (the basis of the block size stays the one it derived).
+  struct TemplateKltBlock
+  {
+    enum State
+    {
+      UNKNOWN,  // not searched yet in this call
+      FOUND,
+      NONE  // no template candidate: the alternative cannot be coded
+    };
+    State state = UNKNOWN;
+    bool useKlt = false;  // at least 8 candidates trained a basis
+    std::vector<Pel> prediction = std::vector<Pel>(size_t(KLT_MAX_BLOCK_SIZE) * KLT_MAX_BLOCK_SIZE);  // stride N
+  };
+
   // Bits of mode as the luma direction of the partition, counted from RD slot 0.
   uint32_t xLumaModeBits(TComDataCU* cu, uint32_t mode, uint32_t partIdx, const int* mpmList);
   void xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma);
@@ -398,6 +416,15 @@ protected:
                     int predictionReuse, int* numSignificant = nullptr);
   void xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual, TComTU& tu,
                          Distortion& distortion, double& cost);
+  // Whether the template KLT is an alternative for the CU's luma TU: intra KLT in the SPS,
+  // a square TU of 4 to 32 samples, and none of the tools it does not combine with here
+  // (lossless, transform skip is left to its own alternative, EMT CU flag, secondary
+  // transform, cross-component prediction, reduced resolution).
+  bool xTemplateKltApplies(const TComDataCU* cu, uint32_t width, uint32_t height) const;
+  // The template-matching prediction of the CU's luma block into the shared prediction
+  // buffer (searched at the first call of a searchLumaIntraModes call); false when the
+  // block has no template candidate.
+  bool xPrepareTemplateKltBlock(TComDataCU* cu, int blockSize);
   void xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
                            Distortion& distortion, TComTU& tu);
   void xSaveLumaTuResult(TComTU& tu, TComYuv* recon);
@@ -426,6 +453,7 @@ protected:
   IntraWorkBuffers m_intraBuffers;
   IntraSearchCounters m_intraCounters;
   bool m_intraModeTested[NUM_INTRA_MODE] = {};
+  TemplateKltBlock m_templateKlt;
   // ==== end of intra search ====
 
   // ==== affine motion search (TEncSearchAffine.cpp, TEncSearchAffineGradient.cpp) and

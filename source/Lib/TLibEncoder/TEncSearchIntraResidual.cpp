@@ -1,7 +1,7 @@
 // TEncSearch: coding of one intra TU component for the RD search (prediction, residual,
 // cross-component prediction, transform, reconstruction, bilateral filter, distortion),
-// the luma transform choice (transform skip or the EMT indices) and the save and
-// restore of the best alternative's results.
+// the luma transform choice (transform skip or the EMT indices, then the template-matching
+// block with the KLT) and the save and restore of the best alternative's results.
 
 #include <algorithm>
 #include <cassert>
@@ -145,6 +145,12 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   const bool isLmMode = isChroma(compID) && mode >= uint32_t(LM_CHROMA_IDX) && mode <= uint32_t(MAX_LM_CHROMA_IDX);
   // 3.
   const bool useCcp = isChroma(compID) && !isLmMode && crossComponent;
+  // A luma TU whose KLT flag the caller set is the template-matching block: its prediction
+  // waits in the shared buffer (predictionReuse 2) and its transform is the KLT when the
+  // template candidates trained one.
+  const bool templateBlock = isLuma(compID) && cu->getKltFlag(0, compID) != 0;
+  assert(!templateBlock || predictionReuse == 2);
+  const bool useKlt = templateBlock && m_templateKlt.useKlt;
 
   // 4. Prediction.
   Pel* predBlock = pred->getPlane(compID);
@@ -252,8 +258,11 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   TCoeff* auxCoeff = xIntraTmpAuxCoeff(compID, cu);
   const QuantParams qp(*cu, compID);
   TCoeff absSum = 0;
-  cu->setKltFlagSubParts(0, compID, 0);
-  m_pcTrQuant->forwardTransformAndQuantise(tu, compID, resiBlock, resiStride, coeff, auxCoeff, absSum, qp);
+  if (!templateBlock)
+  {
+    cu->setKltFlagSubParts(0, compID, 0);
+  }
+  m_pcTrQuant->forwardTransformAndQuantise(tu, compID, resiBlock, resiStride, coeff, auxCoeff, absSum, qp, useKlt);
 
   // 11. An EMT index 1..3 with two or fewer significant coefficients is not kept.
   if (transformIndex != 6 && transformIndex != 7)
@@ -281,6 +290,10 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
     {
       std::fill(resiBlock + y * resiStride, resiBlock + y * resiStride + width, Pel(0));
     }
+  }
+  else if (useKlt)
+  {
+    m_pcTrQuant->dequantiseAndInverseKlt(tu, compID, resiBlock, resiStride, coeff, qp);
   }
   else
   {
@@ -444,6 +457,17 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     }
   };
 
+  // Large TUs of inter slices pay four times their bits with RDpenalty on (not with
+  // transform skip).
+  const bool largeTu = g_aucConvertToBit[width] + g_aucConvertToBit[height] + 2 * MIN_CU_LOG2 >= 10;
+  const uint32_t bitMultiplier = (m_pcEncCfg->getRdPenalty() != 0 && largeTu && !slice.isIntra()) ? 4 : 1;
+  const bool tryTemplateKlt = xTemplateKltApplies(cu, width, height);
+  if (tryTemplateKlt)
+  {
+    // The start state for the template-KLT alternative after the others.
+    xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
+  }
+
   const uint32_t maxTsSide = 1u << pps.getLog2MaxTransformSkipBlockSize();
   const bool tryTransformSkip = pps.getUseTransformSkip() && width * height <= maxTsSide * maxTsSide &&
                                 !cu->getCUTransquantBypass(0) && !emtCuFlag;
@@ -493,9 +517,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   else
   {
     const int numTrials = emtCuFlag ? 3 : 1;
-    // Large TUs of inter slices pay four times their bits with RDpenalty on.
-    const bool largeTu = g_aucConvertToBit[width] + g_aucConvertToBit[height] + 2 * MIN_CU_LOG2 >= 10;
-    const uint32_t bitMultiplier = (m_pcEncCfg->getRdPenalty() != 0 && largeTu && !slice.isIntra()) ? 4 : 1;
     int bestTrial = -1;
     uint8_t bestCbf = 0;
     bool stopped = false;
@@ -560,6 +581,70 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
     }
   }
+
+  // The template-matching block: the temporary buffers, the picture and the go-on coder
+  // hold the best alternative so far, which is kept aside while it is tried. Without a
+  // coded residual its KLT flag would not be coded, so such a result cannot be chosen.
+  if (tryTemplateKlt && xPrepareTemplateKltBlock(cu, int(width)))
+  {
+    const uint8_t bestCbf = cu->getCbf(0, COMPONENT_Y);
+    const uint8_t bestTs = cu->getTransformSkip(0, COMPONENT_Y);
+    const uint8_t bestEmtTuIdx = cu->getEmtTuIdx(0, COMPONENT_Y);
+    xSaveTuResult(COMPONENT_Y, tu, resi);
+    xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
+    m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+    cu->setEmtTuIdxSubParts(0, COMPONENT_Y, 0);
+    cu->setTransformSkipSubParts(0, COMPONENT_Y, 0);
+    cu->setKltFlagSubParts(1, COMPONENT_Y, 0);
+    Distortion dist = 0;
+    xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, 2);
+    const double trialCost = cu->getCbf(0, COMPONENT_Y, 0) != 0 ? costOf(dist, bitMultiplier) : MAX_DOUBLE;
+    if (trialCost < bestCost)
+    {
+      bestCost = trialCost;
+      bestDist = dist;
+    }
+    else
+    {
+      cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
+      cu->setTransformSkipSubParts(bestTs, COMPONENT_Y, 0);
+      cu->setEmtTuIdxSubParts(bestEmtTuIdx, COMPONENT_Y, 0);
+      xRestoreTuResult(COMPONENT_Y, tu, resi);
+      cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
+      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
+    }
+  }
   distortion += bestDist;
   cost += bestCost;
+}
+
+bool TEncSearch::xTemplateKltApplies(const TComDataCU* cu, uint32_t width, uint32_t height) const
+{
+  const TComSlice& slice = *cu->getSlice();
+  const TComSPS& sps = *slice.getSPS();
+  return sps.getUseKLT() != 0 && sps.getUseIntraKLT() != 0 && width == height && width >= 4 &&
+         width <= uint32_t(KLT_MAX_BLOCK_SIZE) && !cu->getCUTransquantBypass(0) && cu->getEmtCuFlag(0) == 0 &&
+         cu->getSecondaryTransformIdx(CHANNEL_TYPE_LUMA, 0) == 0 &&
+         !slice.getPPS()->getCrossComponentPredictionEnabledFlag() && !cu->isReducedResolution(CHANNEL_TYPE_LUMA);
+}
+
+bool TEncSearch::xPrepareTemplateKltBlock(TComDataCU* cu, int blockSize)
+{
+  if (m_templateKlt.state == TemplateKltBlock::UNKNOWN)
+  {
+    m_intraCounters.templateKltSearches++;
+    bool useKlt = false;
+    const bool found =
+      m_pcTrQuant->predictIntraKltBlock(cu, 0, blockSize, m_templateKlt.prediction.data(), blockSize, useKlt);
+    m_templateKlt.state = found ? TemplateKltBlock::FOUND : TemplateKltBlock::NONE;
+    m_templateKlt.useKlt = useKlt;
+  }
+  if (m_templateKlt.state != TemplateKltBlock::FOUND)
+  {
+    return false;
+  }
+  const size_t n = size_t(blockSize) * size_t(blockSize);
+  std::copy(m_templateKlt.prediction.begin(), m_templateKlt.prediction.begin() + n,
+            m_intraBuffers.sharedPrediction[COMPONENT_Y].begin());
+  return true;
 }
