@@ -4,15 +4,21 @@
 // inside slices and tiles, as field pairs, or with weighted prediction on a fade; the
 // real VexDecoder must then give back the encoder's reconstruction byte for byte with
 // every picture hash "(OK)", and each picture must come in the expected number of slice
-// NAL units.
+// NAL units. Field rows run over several GOPs and check that each decoded frame is the
+// input frame it was read from; the fade rows check that slices carry non-neutral
+// weights.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "NalSpans.h"
+#include "TLibCommon/TComPic.h"
+#include "TLibCommon/TComSlice.h"
+#include "VexDecodeInProcess.h"
 #include "VexRoundTrip.h"
 
 namespace
@@ -43,7 +49,20 @@ struct StructureRow
   bool fields = false;
   const char* input = nullptr;       // FADE for the synthetic fade
   const char* skip = nullptr;        // why the row cannot pass yet
+  int firstInputFrame = 0;           // field rows: the input frame of the first coded frame
+  int inputFrameStep = 1;            // and the input frames from one coded frame to the next
 };
+
+// A field row over frames frames of the clip window; the options follow the field and
+// picture-timing settings.
+StructureRow fieldRow(const char* name, const char* cfg, int frames, std::vector<std::string> options,
+                      int firstInputFrame = 0, int inputFrameStep = 1)
+{
+  StructureRow row{ name, cfg, CROP_136, frames, std::move(options), 1, true };
+  row.firstInputFrame = firstInputFrame;
+  row.inputFrameStep = inputFrameStep;
+  return row;
+}
 
 void PrintTo(const StructureRow& row, std::ostream* os) { *os << row.name; }
 
@@ -86,6 +105,51 @@ size_t countSliceUnits(const std::string& stream)
   return count;
 }
 
+// Luma PSNR of frame k of a against frame n of b (both of format f).
+double lumaPsnr(const std::string& a, size_t k, const std::string& b, size_t n, const ClipFormat& f)
+{
+  const size_t frame = roundtrip::frameBytes(f);
+  const size_t luma = size_t(f.width) * f.height;
+  double sse = 0;
+  for (size_t i = 0; i < luma; i++)
+  {
+    const double d = double(uint8_t(a[k * frame + i])) - double(uint8_t(b[n * frame + i]));
+    sse += d * d;
+  }
+  return sse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(luma) / sse);
+}
+
+// The decoder top that counts the slices of the finished pictures whose weight table
+// gives some active reference a weight or offset other than the default.
+class WeightedSliceCounter : public dectest::FinishedPictureVisitor
+{
+public:
+  int weightedSlices = 0;
+
+protected:
+  void visitPicture(TComPic& pic) override
+  {
+    for (uint32_t s = 0; s < pic.getNumAllocatedSlice(); s++)
+    {
+      const TComSlice* slice = pic.getSlice(s);
+      bool weighted = false;
+      for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+      {
+        for (int r = 0; r < slice->getNumRefIdx(RefPicList(l)); r++)
+        {
+          const WeightedPredictionParams* wp = slice->getWeightParams(RefPicList(l), r);
+          for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+          {
+            weighted |= wp[c].bPresentFlag &&
+                        (wp[c].iWeight != (1 << wp[c].uiLog2WeightDenom) || wp[c].iOffset != 0);
+          }
+        }
+      }
+      weightedSlices += weighted;
+    }
+  }
+};
+
 // Field coding decodes as interleaved frames only with the picture-timing SEI, which
 // needs the VUI frame-field information and a bit rate for its HRD.
 const std::vector<std::string> FIELD_TIMING = { "--FieldCoding=1", "--SEIPictureTiming=1",
@@ -123,6 +187,15 @@ TEST_P(VexStreamStructureRoundTrip, DecodedVideoEqualsTheReconstructionWithEvery
   if (row.fields)
   {
     EXPECT_NE(run.encoder.out.find("SUMMARY INTERLACED"), std::string::npos) << run.encoder.out;
+    EXPECT_EQ(roundtrip::countOf(run.encoder.out, "Interlaced frame "), size_t(row.frames)) << run.encoder.out;
+    // Each reconstructed frame holds the two fields of its own input frame: input read
+    // half a frame off (skipped by the field size) gives about 15 dB here.
+    const std::string source = dectest::readWholeFile(input);
+    for (int k = 0; k < row.frames; k++)
+    {
+      const size_t n = size_t(row.firstInputFrame + k * row.inputFrameStep);
+      EXPECT_GT(lumaPsnr(run.recon, size_t(k), source, n, row.clip), 22.0) << "frame " << k << " from input frame " << n;
+    }
   }
 
   const roundtrip::DecoderRun dec =
@@ -138,6 +211,14 @@ TEST_P(VexStreamStructureRoundTrip, DecodedVideoEqualsTheReconstructionWithEvery
   else
   {
     EXPECT_GT(countSliceUnits(run.stream), pictures) << "the picture was not cut";
+  }
+  if (row.input == FADE)
+  {
+    WeightedSliceCounter counter;
+    const dectest::InProcessDecode again = dectest::decodeInProcess({ "-b", run.streamPath }, counter);
+    EXPECT_TRUE(again.ok) << again.out;
+    EXPECT_EQ(counter.numVisitedPictures(), pictures);
+    EXPECT_GT(counter.weightedSlices, 0) << "no slice of the fade carries a non-neutral weight";
   }
 }
 
@@ -181,17 +262,24 @@ INSTANTIATE_TEST_SUITE_P(
                   { "--NumTileColumnsMinus1=1", "--TileUniformSpacing", "--SliceMode=1", "--SliceArgument=2",
                     "--LFCrossSliceBoundaryFlag=0", "--LFCrossTileBoundaryFlag=0", "--SAO=1" },
                   3 },
-    // One frame: the field pair of the first two calls, each field coded on its own.
-    StructureRow{ "FieldsTopFirst", RA, CROP_136, 1, { "--TopFieldFirst=1" }, 1, true },
-    StructureRow{ "FieldsBottomFirst", RA, CROP_136, 1, { "--TopFieldFirst=0" }, 1, true },
-    StructureRow{ "FieldsTopFirstEfficientIrap", RA, CROP_136, 1, { "--TopFieldFirst=1", "--EfficientFieldIRAPEnabled=1" },
-                  1, true },
-    StructureRow{ "FieldsBottomFirstEfficientIrap", RA, CROP_136, 1,
-                  { "--TopFieldFirst=0", "--EfficientFieldIRAPEnabled=1" }, 1, true },
-    StructureRow{ "FieldsOverSeveralGops", LD, CROP_136, 3, { "--TopFieldFirst=1" }, 1, true, nullptr,
-                  "the GOPs after the first field pair code POC 1 again and not the last field (their field POCs "
-                  "are one short), and random access ends in a segmentation fault there" },
-    StructureRow{ "WeightedPredictionP", LD, CROP_136, 3, { "--WeightedPredP=1" }, 1, false, FADE },
+    // The first two fields are coded alone, then GOPs of fields; "EfficientFieldIRAPEnabled"
+    // is on by default. Low delay: POCs 2..5 in one GOP of 4, read from input frames 1..3.
+    fieldRow("FieldsTopFirstLowDelay", LD, 3, { "--TopFieldFirst=1", "--EfficientFieldIRAPEnabled=0", "--FrameSkip=1" },
+             1),
+    // POC 5 is a CRA field coded before its partner POC 4; input frames 0, 2 and 4 (the
+    // frame count is divided by the subsample ratio).
+    fieldRow("FieldsBottomFirstLowDelayEfficientIrap", LD, 3,
+             { "--TopFieldFirst=0", "--IntraPeriod=4", "--DecodingRefreshType=1", "--TemporalSubsampleRatio=2",
+               "--FramesToBeEncoded=6" },
+             0, 2),
+    // Random access: POCs 2..9 in one GOP of 8, with a CRA field at POC 9 whose leading
+    // fields 2..8 are output after the pictures before it.
+    fieldRow("FieldsTopFirstRandomAccessIrap", RA, 5, { "--TopFieldFirst=1", "--IntraPeriod=8" }),
+    fieldRow("FieldsBottomFirstRandomAccess", RA, 5, { "--TopFieldFirst=0", "--EfficientFieldIRAPEnabled=0" }),
+    // The shipped low-delay GOP codes B slices; a GOP of one P entry gives P slices.
+    StructureRow{ "WeightedPredictionP", LD, CROP_136, 3,
+                  { "--WeightedPredP=1", "--GOPSize=1", "--Frame1=P 1 1 0.0 0.0 0.4624 0 0 0 2 2 -1 -2 0" }, 1, false,
+                  FADE },
     StructureRow{ "WeightedPredictionB", RA, CROP_136, 3, { "--WeightedPredB=1" }, 1, false, FADE }),
   rowName);
 }  // namespace

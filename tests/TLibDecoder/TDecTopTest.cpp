@@ -102,6 +102,25 @@ TEST(DecoderTopRandomAccess, EndOfSequenceRestartsRandomAccessAtTheNextIdr)
   EXPECT_EQ(dec.gop.slicePocs(), (std::vector<int>{ 16, 0, 1 }));
 }
 
+TEST(DecoderTopRandomAccess, CraInsideTheSequenceKeepsThePriorPicturesAndItsRaslPicturesForOutput)
+{
+  // The slice records the pilot passes through carry the IDR's NoRaslOutputFlag; a CRA
+  // after the first picture of the sequence must still clear it.
+  ScriptedDecTop dec;
+  dec.feedAll(dec.parameterSets(makeSps(0, 64, 64, 64)));
+  dec.feed(dec.slice(iSlice(IDR, 0)));
+  dec.feed(dec.slice(pSlice(TRAIL, 1, { -1 })));
+  dec.feed(dec.slice(iSlice(CRA, 4)));
+  EXPECT_FALSE(dec.getApplyNoOutputOfPriorPics());
+  dec.feed(dec.slice(pSlice(RASL, 3, { 1 })));
+  dec.finish();
+  EXPECT_EQ(dec.gop.finished, (std::vector<int>{ 0, 1, 4, 3 }));
+  for (int poc : { 0, 1, 3, 4 })
+  {
+    EXPECT_TRUE(dec.findPicture(poc)->getOutputMark()) << "POC " << poc;
+  }
+}
+
 TEST(DecoderTopPictures, CraFollowedByTwoRadlPicturesGivesThreePictures)
 {
   // After random access at the CRA the leading pictures lie below the random-access POC;

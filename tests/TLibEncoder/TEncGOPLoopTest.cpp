@@ -61,7 +61,8 @@ public:
     std::vector<int> refs;
   };
 
-  LoopTop(const std::vector<Entry>& entries, int framesToBeEncoded, int intraPeriod)
+  // With fieldCoding the pictures are the 64 x 64 fields of 64 x 128 frames.
+  LoopTop(const std::vector<Entry>& entries, int framesToBeEncoded, int intraPeriod, bool fieldCoding = false)
   {
     enctoptest::configureSmallEncoder(*this, int(entries.size()));
     setFramesToBeEncoded(framesToBeEncoded);
@@ -103,7 +104,7 @@ public:
     }
     m_gopCoder = &probe;
     create();
-    init(false);
+    init(fieldCoding);
     probe.init(this);
     sliceCoder.create(64, 64, CHROMA_420, 64, 64, 4);
     sliceCoder.init(this);
@@ -162,6 +163,67 @@ CodedRun codeFrames(LoopTop& top, int numFrames)
   }
   frame.destroy();
   return run;
+}
+
+// Field pairs of numFrames frames through encodeFieldPair, the last call flushing.
+void codeFieldPairs(LoopTop& top, int numFrames, bool topFieldFirst)
+{
+  TComPicYuv frame;
+  frame.create(64, 128, CHROMA_420, 64, 64, 4, true);
+  frame.clearPlanes();
+  std::list<TComPicYuv*> recList;
+  std::list<AccessUnitList> accessUnits;
+  TComStats stats;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < numFrames; i++)
+  {
+    // The application's buffer of the first field; the encoder adds the second's.
+    TComPicYuv* rec = new TComPicYuv;
+    rec->create(64, 64, CHROMA_420, 64, 64, 4, true);
+    recList.push_back(rec);
+    int numEncoded = 0;
+    top.encodeFieldPair(i + 1 == numFrames, &frame, &frame, IPCOLOURSPACE_UNCHANGED, recList, accessUnits,
+                        numEncoded, topFieldFirst, &stats);
+  }
+  testing::internal::GetCapturedStdout();
+  for (TComPicYuv* rec : recList)
+  {
+    rec->destroy();
+    delete rec;
+  }
+  frame.destroy();
+}
+
+TEST(TEncGOPLoop, FieldGopsCodeEveryFieldOnceAndSwapTheIrapFieldWithItsPartner)
+{
+  struct Case
+  {
+    const char* what;
+    int intraPeriod;
+    bool efficientIrap;
+    std::vector<int> order;
+  };
+  // Low delay, GOP 4, three frames: fields 0 and 1 alone, then one GOP of POCs 2..5.
+  const Case cases[] = {
+    { "no IRAP field after the first", -1, true, { 0, 1, 2, 3, 4, 5 } },
+    // Period 4: POC 5 is a CRA; its partner POC 4 is the entry before, so the IRAP field
+    // is coded first when efficient field-IRAP coding is on.
+    { "odd IRAP field", 4, true, { 0, 1, 2, 3, 5, 4 } },
+    { "odd IRAP field in entry order", 4, false, { 0, 1, 2, 3, 4, 5 } },
+    // Period 3: POC 4 is a CRA whose partner POC 5 is the next entry: the partner first.
+    { "even IRAP field", 3, true, { 0, 1, 2, 3, 5, 4 } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    LoopTop top({ { 1, 0, 'B', { -1 } }, { 2, 0, 'B', { -1, -2 } }, { 3, 0, 'B', { -1, -3 } },
+                  { 4, 0, 'B', { -1, -4 } } },
+                6, c.intraPeriod, true);
+    top.setEfficientFieldIRAPEnabled(c.efficientIrap);
+    codeFieldPairs(top, 3, true);
+    EXPECT_EQ(top.sliceCoder.decidedPocs, c.order);
+    EXPECT_EQ(top.getNumAllPicCoded(), 6u);
+  }
 }
 
 TEST(TEncGOPLoop, RandomAccessGopCodesTheReceivedPicturesInGopOrder)

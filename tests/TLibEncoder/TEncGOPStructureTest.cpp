@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,7 @@ TEST(TEncGOPFieldIrap, TheIrapFieldAndItsPartnerSwapInBothDirections)
     int irapIndex;
     std::vector<int> order;
   };
-  // Entries 1..6, pocLast 8 and 4 fields received: POCs 4..9 (POC = entry + 3).
+  // Entries 1..6, pocLast 7 and 4 fields received: POCs 4..9 (POC = entry + 3).
   const Case cases[] = {
     // Period 4: POC 5 (odd) is the IRAP at entry 1, its partner POC 4 the entry before:
     // the IRAP field is coded first.
@@ -207,7 +208,7 @@ TEST(TEncGOPFieldIrap, TheIrapFieldAndItsPartnerSwapInBothDirections)
     f.top.setIntraPeriod(c.intraPeriod);
     f.top.setEfficientFieldIRAPEnabled(true);
     FieldIrapReordering reorder;
-    reorder.initialize(true, 6, 8, 4, 0, &f.gop, &f.top);
+    reorder.initialize(true, 6, 7, 4, 0, &f.gop, &f.top);
     EXPECT_EQ(reorder.getIrapGopIndex(), c.irapIndex);
     EXPECT_EQ(codedEntries(reorder, 6), c.order);
     EXPECT_FALSE(reorder.isReordering());
@@ -217,11 +218,11 @@ TEST(TEncGOPFieldIrap, TheIrapFieldAndItsPartnerSwapInBothDirections)
   f.top.setDecodingRefreshType(1);
   f.top.setIntraPeriod(64);
   FieldIrapReordering none;
-  none.initialize(true, 6, 8, 4, 0, &f.gop, &f.top);
+  none.initialize(true, 6, 7, 4, 0, &f.gop, &f.top);
   EXPECT_EQ(none.getIrapGopIndex(), -1);
   EXPECT_EQ(codedEntries(none, 6), (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
   f.top.setIntraPeriod(4);
-  none.initialize(false, 6, 8, 4, 0, &f.gop, &f.top);
+  none.initialize(false, 6, 7, 4, 0, &f.gop, &f.top);
   EXPECT_EQ(codedEntries(none, 6), (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
 }
 
@@ -255,10 +256,20 @@ TEST(TEncGOPOrder, GopSizeAndEntryPocs)
   f.gop.computeEntryPoc(1, 16, 8, false, poc, timeOffset);
   EXPECT_EQ(poc, 10);
   EXPECT_EQ(timeOffset, 2);
-  // Fields of a GOP of more than one entry start one POC earlier.
+  // Fields after the first two count as frames do: the call of 8 fields ending at POC
+  // 17 holds POCs 10..17, none of them coded before and none left out.
   f.gop.chooseGopSize(17, 8, true);
   f.gop.computeEntryPoc(1, 17, 8, true, poc, timeOffset);
-  EXPECT_EQ(poc, 10);
+  EXPECT_EQ(poc, 11);
+  EXPECT_EQ(timeOffset, 2);
+  std::vector<int> fieldPocs;
+  for (int e = 0; e < 8; e++)
+  {
+    f.gop.computeEntryPoc(e, 17, 8, true, poc, timeOffset);
+    fieldPocs.push_back(poc);
+  }
+  std::sort(fieldPocs.begin(), fieldPocs.end());
+  EXPECT_EQ(fieldPocs, (std::vector<int>{ 10, 11, 12, 13, 14, 15, 16, 17 }));
   f.gop.chooseGopSize(0, 1, false);
   f.gop.computeEntryPoc(5, 0, 1, false, poc, timeOffset);
   EXPECT_EQ(poc, 0);
@@ -288,9 +299,9 @@ TEST(TEncGOPOrder, BuffersOfAPoc)
   EXPECT_EQ(rec, &recs[3]);
   f.gop.findPictureForPoc(set.list, recList, 4, 1, pic, rec, 3, false);
   EXPECT_EQ(rec, &recs[0]);
-  // Fields after the first two step one buffer further back.
+  // One buffer per field: fields step as frames do.
   f.gop.findPictureForPoc(set.list, recList, 4, 4, pic, rec, 2, true);
-  EXPECT_EQ(rec, &recs[2]);
+  EXPECT_EQ(rec, &recs[3]);
 
   EXPECT_EXIT(f.gop.findPictureForPoc(set.list, recList, 4, 4, pic, rec, 7, false), testing::ExitedWithCode(1),
               "");

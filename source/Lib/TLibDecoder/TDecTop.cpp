@@ -339,14 +339,10 @@ void TDecTop::applyRandomAccessFlags(TComSlice& pilot)
   if (TComSlice::isCodedIRAP(type))
   {
     const bool isCra = type == NAL_UNIT_CODED_SLICE_CRA;
-    if (!isCra)
-    {
-      pilot.setNoRaslOutputFlag(true);
-    }
-    else if (m_awaitingFirstSliceOfSequence || pilot.getHandleCraAsBlaFlag())
-    {
-      pilot.setNoRaslOutputFlag(true);
-    }
+    // Set for every CRA: the pilot is a recycled slice record, so a flag left over from
+    // an earlier IRAP picture would otherwise drop the output of every picture before
+    // a CRA in mid-sequence and the RASL pictures after it.
+    pilot.setNoRaslOutputFlag(!isCra || m_awaitingFirstSliceOfSequence || pilot.getHandleCraAsBlaFlag());
     if (!m_awaitingFirstSliceOfBitstream && pilot.getNoRaslOutputFlag())
     {
       if (isCra)

@@ -569,7 +569,7 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
     {
       if (reordering.isReordering())
       {
-        gopIndex = reordering.restoreGopIndex(gopIndex);
+        gopIndex = reordering.restoreGopIndex(gopEntry);
       }
       continue;
     }
@@ -713,9 +713,10 @@ void TEncGOP::encodePictureGroup(int pocLast, int numPicRcvd, std::list<TComPic*
     std::fflush(stdout);
     printCodingProgress(m_totalCoded);
 
+    // Restored from the entry just coded, so that the partner of a swapped pair follows.
     if (reordering.isReordering())
     {
-      gopIndex = reordering.restoreGopIndex(gopIndex);
+      gopIndex = reordering.restoreGopIndex(gopEntry);
     }
   }
 

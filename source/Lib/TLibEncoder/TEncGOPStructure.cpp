@@ -42,9 +42,9 @@ void FieldIrapReordering::initialize(bool isField, int gopSize, int pocLast, int
   }
   for (int i = 0; i < gopSize; i++)
   {
-    const int poc = (pocLast == 0 || pocLast == 1)
-                        ? pocLast
-                        : pocLast + cfg->getGOPEntry(i).m_POC - int(isField) - numPicRcvd;
+    int poc = 0;
+    int timeOffset = 0;
+    gopEncoder->computeEntryPoc(i, pocLast, numPicRcvd, isField, poc, timeOffset);
     if (!isCodedIrapType(gopEncoder->chooseNalUnitType(poc, lastIDR, isField)))
     {
       continue;
@@ -162,8 +162,10 @@ void TEncGOP::computeEntryPoc(int gopId, int pocLast, int numPicRcvd, bool isFie
   }
   else
   {
+    // The call holds the pictures pocLast - numPicRcvd + 1 .. pocLast, fields as well as
+    // frames: the first two fields were coded alone, so a field GOP starts at an even POC.
     const int entryPoc = m_encTop->getGOPEntry(gopId).m_POC;
-    pocCurr = pocLast - numPicRcvd + entryPoc - ((isField && m_iGopSize > 1) ? 1 : 0);
+    pocCurr = pocLast - numPicRcvd + entryPoc;
     timeOffset = entryPoc;
   }
 }
@@ -204,12 +206,11 @@ NalUnitType TEncGOP::chooseNalUnitType(int pocCurr, int lastIDR, bool isField) c
 }
 
 void TEncGOP::findPictureForPoc(TComPicList& pictures, std::list<TComPicYuv*>& recList, int numPicRcvd,
-                                int timeOffset, TComPic*& pic, TComPicYuv*& rec, int pocCurr, bool isField) const
+                                int timeOffset, TComPic*& pic, TComPicYuv*& rec, int pocCurr, bool /*isField*/) const
 {
-  if (isField && pocCurr > 1 && m_iGopSize != 1)
-  {
-    timeOffset--;
-  }
+  // The buffers of the call's pictures end the list in POC order (one per field under
+  // field coding), so the picture pocLast - numPicRcvd + timeOffset is that many places
+  // before the end.
   const int steps = numPicRcvd - timeOffset + 1;
   if (steps <= 0 || steps > int(recList.size()))
   {
