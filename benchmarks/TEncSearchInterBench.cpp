@@ -1,13 +1,14 @@
 // Per-CU cost of the inter search on the inter-search scene (tests/TLibEncoder): the AMVP
 // search (P slice with one reference, B slice with one reference per list) and the inter
 // residual search (skip request; residual with the EMT CU flag trials off and on; residual
-// with the inter-KLT trial), for square CUs of 8 to 64 samples, on the vector kernels and
-// on the plain ones of the distortion and interpolation stages
-// ("inter/<stage>/<form>/<side>"). The KLT and transform kernels follow VEX_KERNEL_ISA, so
+// with the inter-KLT trial), for square CUs of 8 to 64 samples (the search also for a
+// 16x64 CU in a 64x64 CTU), on the vector kernels and on the plain ones of the distortion
+// and interpolation stages ("inter/<stage>/<form>/<width>/<height>"). The KLT and transform kernels follow VEX_KERNEL_ISA, so
 // running the whole binary with VEX_KERNEL_ISA=plain gives the all-plain figures.
 // Counters per CU: motion estimations, transform alternatives per component, and KLT basis
 // derivations.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,10 @@ void setForm(KernelIsa isa)
   TComInterpolationFilter::forcePlainKernels(isa == KERNEL_ISA_PLAIN);
 }
 
-std::unique_ptr<InterSearchScene> makeScene(SliceType type, uint32_t side, int interEmt, bool interKlt = false)
+std::unique_ptr<InterSearchScene> makeScene(SliceType type, uint32_t width, uint32_t height, int interEmt,
+                                            bool interKlt = false)
 {
+  const uint32_t side = std::max(width, height);
   auto configure = [interEmt, interKlt](TComSPS& sps, TComPPS& pps) {
     sps.setUseInterEMT(interEmt);
     pps.setUseTransformSkip(true);
@@ -38,7 +41,10 @@ std::unique_ptr<InterSearchScene> makeScene(SliceType type, uint32_t side, int i
       sps.setUseInterKLT(1);
     }
   };
-  auto s = std::make_unique<InterSearchScene>(vextest::interSceneOptions(type, side, CHROMA_420, 8, configure));
+  vextest::IntraSceneOptions o = vextest::interSceneOptions(type, side, CHROMA_420, 8, configure);
+  o.cuWidth = width;
+  o.cuHeight = height;
+  auto s = std::make_unique<InterSearchScene>(o);
   const int shift = int(side) / 4;
   s->addShiftedReference(REF_PIC_LIST_0, 4, -shift, -2);
   if (type == B_SLICE)
@@ -59,7 +65,7 @@ std::unique_ptr<InterSearchScene> makeScene(SliceType type, uint32_t side, int i
 
 void interSearch(benchmark::State& st, SliceType type, KernelIsa isa)
 {
-  auto s = makeScene(type, uint32_t(st.range(0)), 0);
+  auto s = makeScene(type, uint32_t(st.range(0)), uint32_t(st.range(1)), 0);
   setForm(isa);
   const uint64_t before = s->search.getInterSearchCounters().motionEstimations;
   for (auto _ : st)
@@ -75,7 +81,8 @@ void interSearch(benchmark::State& st, SliceType type, KernelIsa isa)
 // 3 residual with the inter-KLT trial (EMT off).
 void interResidual(benchmark::State& st, int mode, KernelIsa isa)
 {
-  auto s = makeScene(P_SLICE, uint32_t(st.range(0)), mode == 2 ? 1 : 0, mode == 3);
+  const uint32_t side = uint32_t(st.range(0));
+  auto s = makeScene(P_SLICE, side, side, mode == 2 ? 1 : 0, mode == 3);
   setForm(isa);
   s->searchInter();
   // A residual worth coding: the prediction moved away from the original.
@@ -112,8 +119,9 @@ void sides(benchmark::internal::Benchmark* b)
 {
   for (int side : { 8, 16, 32, 64 })
   {
-    b->Arg(side);
+    b->Args({ side, side });
   }
+  b->Args({ 16, 64 });
 }
 void residualSides(benchmark::internal::Benchmark* b)
 {

@@ -2,11 +2,13 @@
 // luma mode search with the secondary transform and EMT off, with secondary index 1 after
 // an index-0 search of the same CU (first pass reused), and with the EMT CU flag 0 and 1
 // (flag 1 takes its candidates from the flag-0 search), and the chroma mode search, for
-// square CUs of 8 to 64 samples ("intra/<search>/<side>"). Counters per CU: first-pass
-// and refinement predictions, full-RD candidates and TU codings. The kernels follow
+// square CUs of 8 to 64 samples and a 16x64 CU in a 64x64 CTU ("intra/<search>/<width>/
+// <height>"). Counters per CU: first-pass and refinement predictions, full-RD candidates
+// and xCodeIntraTu calls. The kernels follow
 // VEX_KERNEL_ISA: a run with VEX_KERNEL_ISA=plain beside a default run gives the
 // whole-search ratio.
 
+#include <algorithm>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -28,10 +30,12 @@ enum IntraVariant
   CHROMA
 };
 
-std::unique_ptr<IntraSearchScene> makeScene(uint32_t side, IntraVariant v)
+std::unique_ptr<IntraSearchScene> makeScene(uint32_t width, uint32_t height, IntraVariant v)
 {
   IntraSceneOptions o;
-  o.cuSize = side;
+  o.cuSize = std::max(width, height);
+  o.cuWidth = width;
+  o.cuHeight = height;
   o.configure = [v](TComSPS& sps, TComPPS&) {
     sps.setUseNSST(v == LUMA_SECONDARY_0 || v == LUMA_SECONDARY_1);
     sps.setUseIntraEMT(v == LUMA_EMT_0 || v == LUMA_EMT_1 ? 1 : 0);
@@ -43,7 +47,7 @@ std::unique_ptr<IntraSearchScene> makeScene(uint32_t side, IntraVariant v)
 
 void intraSearch(benchmark::State& st, IntraVariant v)
 {
-  auto s = makeScene(uint32_t(st.range(0)), v);
+  auto s = makeScene(uint32_t(st.range(0)), uint32_t(st.range(1)), v);
   // The stores the reusing searches read, and the luma decision the chroma search follows.
   s->searchIntra();
   if (v == LUMA_SECONDARY_1)
@@ -82,8 +86,9 @@ void sides(benchmark::internal::Benchmark* b)
 {
   for (int side : { 8, 16, 32, 64 })
   {
-    b->Arg(side);
+    b->Args({ side, side });
   }
+  b->Args({ 16, 64 });
 }
 
 BENCHMARK_CAPTURE(intraSearch, luma, LUMA_PLAIN)->Apply(sides)->Name("intra/luma");

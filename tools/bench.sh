@@ -8,7 +8,12 @@
 #                            benchmark
 #   tools/bench.sh decode    decoding frames (and luma samples) per second of the
 #                            random-access QP 32 stream with the plain, sse41 and avx2 kernels
-#   tools/bench.sh cu        the CU decision over the tree clip (benchmarks/TEncCuBench.cpp)
+#   tools/bench.sh cu        the CU decision over the tree clip (benchmarks/TEncCuBench.cpp):
+#                            every setting at QP 22 to 37, then the CPU-time ratio and the
+#                            BD-rate (tools/bdrate.py) of each setting against setting A
+#   tools/bench.sh cu-unpruned  setting A in the benchmark-only build VEX_BENCH_NO_PRUNING
+#                            (build/bench-unpruned) against the last "cu" run of setting A,
+#                            after checking that a stream of that build decodes
 #   tools/bench.sh NAME      any other benchmark whose name starts with NAME
 # Further arguments of a benchmark family go to the benchmark program (for example
 # --benchmark_filter=...). The clip is the one in ../shared/testdata when that folder
@@ -154,10 +159,80 @@ for key in order:
                                                   cell(t["sse41"] / avx2 if avx2 else None, "%.2f")))
 EOF
     ;;
+  cu | cu-unpruned)
+    out=build/bench
+    mkdir -p "$out"
+    if [ "$mode" = cu ]; then
+      build=build/release
+      filter="cuDecision/"
+    else
+      build=build/bench-unpruned
+      filter="cuDecision/A/"
+      cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEX_BUILD_TESTS=OFF -DVEX_BENCH_NO_PRUNING=ON \
+        >/dev/null
+      # The build changes decisions only: its stream of two pictures must decode to its
+      # reconstruction with every hash "(OK)".
+      cmake --build "$build" -j 3 --target VexEncoder VexDecoder
+      check=$out/unpruned_check
+      "$build/bin/VexEncoder" -c cfg/encoder_lowdelay.cfg -i testdata/tree_320x240_8bit_420_5f.yuv -f 2 \
+        -b "$check.bin" -o "$check.rec.yuv" >"$check.enc.log"
+      "$build/bin/VexDecoder" -b "$check.bin" -o "$check.dec.yuv" >"$check.dec.log"
+      if grep -q ERROR "$check.dec.log" || ! grep -q '(OK)' "$check.dec.log" ||
+        ! cmp -s "$check.rec.yuv" "$check.dec.yuv"; then
+        echo "FAILED: the stream of the unpruned build does not decode to its reconstruction (see $check.*.log)" >&2
+        exit 1
+      fi
+      echo "unpruned build: a stream of 2 pictures decodes to its reconstruction, hashes (OK)"
+    fi
+    cmake --build "$build" -j 3 --target VexBenchmarks
+    "$build/benchmarks/VexBenchmarks" --benchmark_filter="$filter" --benchmark_out="$out/$mode.json" \
+      --benchmark_out_format=json "$@"
+    # Per setting over the QPs: CPU time of all pictures against setting A of the same build
+    # (unpruned: against setting A of the last "cu" run) and the BD-rate of bits over PSNR-Y.
+    python3 - "$out/cu.json" "$out/cu-unpruned.json" "$mode" <<'EOF'
+import json, os, sys
+sys.path.insert(0, "tools")
+from bdrate import bd_rate, BdRateError
+
+def load(path):
+    if not os.path.exists(path):
+        return {}
+    runs = {}
+    for r in json.load(open(path))["benchmarks"]:
+        parts = r["name"].split("/")
+        if len(parts) < 3 or parts[0] != "cuDecision" or "error_occurred" in r:
+            continue
+        ms = r["msPerI"] + r["msPerP"] * (r["frames"] - 1)
+        runs.setdefault(parts[1], {})[int(parts[2])] = (ms, r["bits"], r["psnrY"], r)
+    return runs
+
+pruned, unpruned = load(sys.argv[1]), load(sys.argv[2])
+rows = list(pruned.items()) if sys.argv[3] == "cu" else [("A unpruned", unpruned.get("A", {}))]
+anchor = pruned.get("A", {})
+first = next((r for _, runs in rows for r in runs.values()), None)
+if first is None:
+    sys.exit("no cuDecision results")
+r = first[3]
+print("\n%dx%d, %d pictures; time: CPU ms of all pictures over the QPs both runs have" %
+      (r["width"], r["height"], r["frames"]))
+print("%-12s %12s %10s %12s" % ("setting", "time ms", "time/A", "BD-rate/A %"))
+for name, runs in rows:
+    qps = sorted(q for q in runs if q in anchor)
+    if not qps:
+        print("%-12s %12s %10s %12s" % (name, "-", "-", "- (no setting A)"))
+        continue
+    t = sum(runs[q][0] for q in qps)
+    ta = sum(anchor[q][0] for q in qps)
+    try:
+        bd = "%.2f" % bd_rate([anchor[q][1:3] for q in qps], [runs[q][1:3] for q in qps])
+    except BdRateError as e:
+        bd = "- (%s)" % e
+    print("%-12s %12.0f %10.3f %12s" % (name, t, t / ta, bd))
+EOF
+    ;;
   *)
     cmake --build build/release -j 4 --target VexBenchmarks
     case "$mode" in
-      cu) filter="cuDecision" ;;
       "") filter="." ;;
       *) filter="$mode" ;;
     esac

@@ -183,6 +183,7 @@ struct SceneOptions
   int bitDepth = 8;
   int qp = 27;
   SliceType sliceType = I_SLICE;
+  int poc = 0;  // of the picture whose slice is prepared (its QP and lambda follow its GOP entry)
   std::function<void(TEncTop&)> configure;
   uint32_t seed = 1;
 };
@@ -236,7 +237,7 @@ public:
                 top.getDownscalingNet());
     vextest::fillPicture(pic->getPicYuvOrg(), sceneTexture(o.bitDepth, o.seed));
     top.getGOPEncoder()->chooseGopSize(0, 1, false);
-    top.getSliceEncoder()->prepareSlice(pic.get(), 0, 0, 0, slice, false);
+    top.getSliceEncoder()->prepareSlice(pic.get(), o.poc, o.poc, 0, slice, false);
     slice->setSliceType(o.sliceType);
     slice->setMaxBTSize(o.sliceType == I_SLICE ? 32 : 128);
     slice->deriveBoundaryHalvings();

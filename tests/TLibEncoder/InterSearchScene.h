@@ -49,10 +49,10 @@ public:
     fillPicture(scene.cur.pic.getPicYuvOrg(), texture);
     for (TComYuv* b : { &predBeforeObmc, &bestResi })
     {
-      b->create(o.cuSize, o.cuSize, o.format);
+      b->create(o.width(), o.height(), o.format);
       b->clear();
     }
-    obmcScratch.create(o.cuSize + 4, o.cuSize + 4, o.format);
+    obmcScratch.create(o.width() + 4, o.height() + 4, o.format);
     TComDataCU* c = cu();
     c->setPredModeSubParts(MODE_INTER);
     c->setOBMCFlagSubParts(0);

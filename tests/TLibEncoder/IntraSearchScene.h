@@ -5,6 +5,8 @@
 // every size class, and CU-sized original, prediction, residual and reconstruction
 // buffers. Tools are chosen through the SPS/PPS configure function and the TEncCfg.
 
+#include <algorithm>
+#include <cassert>
 #include <memory>
 #include <random>
 #include <vector>
@@ -50,6 +52,12 @@ inline SampleGen seededTexture(int bitDepth, uint32_t seed)
 struct IntraSceneOptions
 {
   uint32_t cuSize = 16;
+  // A CU of cuWidth x cuHeight at the CTU's origin instead of the whole CTU of cuSize
+  // (0: cuSize); the larger side must be cuSize.
+  uint32_t cuWidth = 0;
+  uint32_t cuHeight = 0;
+  uint32_t width() const { return cuWidth != 0 ? cuWidth : cuSize; }
+  uint32_t height() const { return cuHeight != 0 ? cuHeight : cuSize; }
   ChromaFormat format = CHROMA_420;
   SliceType sliceType = I_SLICE;
   int bitDepth = 8;
@@ -111,7 +119,7 @@ public:
     search.init(&cfg, &trQuant, 16, 4, 1, o.cuSize, o.cuSize, depth, &entropy, &rd, coders, &goOn);
     for (TComYuv* b : { &org, &pred, &resi, &recon })
     {
-      b->create(o.cuSize, o.cuSize, o.format);
+      b->create(o.width(), o.height(), o.format);
       b->clear();
     }
     for (std::vector<Pel>& plane : lumaResidual)
@@ -124,6 +132,11 @@ public:
     c->setCUTransquantBypassSubParts(0, 0, 0);
     c->clearTuFlagsSubParts(0);
     c->fillQPInRect(int8_t(o.qp), 0, o.cuSize, o.cuSize);
+    if (o.width() != o.cuSize || o.height() != o.cuSize)
+    {
+      assert(std::max(o.width(), o.height()) == o.cuSize);
+      c->setSizeSubParts(o.width(), o.height(), 0);
+    }
     setOriginal(seededTexture(o.bitDepth, o.seed + 7));
   }
   ~IntraSearchScene()

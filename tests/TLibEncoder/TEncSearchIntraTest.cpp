@@ -272,6 +272,7 @@ struct ConsistencyCase
   bool emt = false;          // search with EMT CU flag 0, then 1
   uint8_t secondaryIdx = 0;  // searched after index 0
   bool bypass = false;
+  uint32_t cuWidth = 0;      // a CU of cuWidth x cuSize at the CTU's origin (0: cuSize)
 };
 
 TEST(IntraSearchConsistency, ReconstructionEqualsPredictionPlusTheStoredCoefficients)
@@ -297,6 +298,8 @@ TEST(IntraSearchConsistency, ReconstructionEqualsPredictionPlusTheStoredCoeffici
     { "LM chroma 32x32 RDOQ", CHROMA_420, 10, 32, [](TComSPS& sps, TComPPS&) { sps.setUseLMChroma(true); }, true },
     { "bypass", CHROMA_420, 8, 16, [](TComSPS&, TComPPS& pps) { pps.setTransquantBypassEnabledFlag(true); }, false,
       false, 0, true },
+    { "16x32 in a 32x32 CTU, LM chroma", CHROMA_420, 8, 32, [](TComSPS& sps, TComPPS&) { sps.setUseLMChroma(true); },
+      false, false, 0, false, 16 },
   };
   for (const ConsistencyCase& k : cases)
   {
@@ -305,6 +308,7 @@ TEST(IntraSearchConsistency, ReconstructionEqualsPredictionPlusTheStoredCoeffici
     o.format = k.format;
     o.bitDepth = k.bitDepth;
     o.cuSize = k.cuSize;
+    o.cuWidth = k.cuWidth;
     o.configure = k.configure;
     o.lambda = 20.0;
     o.qp = 27;

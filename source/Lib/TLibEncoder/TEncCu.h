@@ -95,6 +95,17 @@ public:
   // favour reduced over full and the network over the fixed filter.
   static ResolutionChoice chooseResolution(double c, double m, double n);
 
+  // False only in the benchmark-only build VEX_BENCH_NO_PRUNING, which measures what the
+  // pruning saves: no node reuses a saved route decision, the binary and triple split
+  // stages apply none of their fast rules (split history, skip rules, equal distortion,
+  // cost ratios, quadtree cancellation), and every merge candidate is coded in full
+  // instead of the SATD pre-selection. Only decisions change; the syntax does not.
+#ifdef VEX_BENCH_NO_PRUNING
+  static constexpr bool DECISION_PRUNING = false;
+#else
+  static constexpr bool DECISION_PRUNING = true;
+#endif
+
   TEncCu();
   virtual ~TEncCu();
   TEncCu(const TEncCu&) = delete;

@@ -148,8 +148,8 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
     order[i] = uint32_t(i);
     orderCost[i] = MAX_DOUBLE;
   }
-  int numToTest = std::min(MERGE_PRESELECTION_SIZE, cands.count);
-  const bool preselected = !bestIsSkip;
+  int numToTest = DECISION_PRUNING ? std::min(MERGE_PRESELECTION_SIZE, cands.count) : cands.count;
+  const bool preselected = DECISION_PRUNING && !bestIsSkip;
   const bool bypass = temp->getCUTransquantBypass(0) != 0;
   if (preselected)
   {

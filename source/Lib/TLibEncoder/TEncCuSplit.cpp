@@ -121,14 +121,15 @@ TEncCu::SplitCandidates TEncCu::xSplitCandidates(const SplitNode& node, TComData
     xClearSplitHistory(temp);
     xClearSplitHistory(best);
   }
-  else if (node.btDepth == 1 && node.nonISlice)
+  else if (DECISION_PRUNING && node.btDepth == 1 && node.nonISlice)
   {
     xApplySplitHistory(best, parentNibble, cand);
   }
 
   // A skipped block deep in the binary tree is not split further; with distant
   // references the limit is one level deeper.
-  if (best->getSkipFlag(0) && cand.any() && node.btDepth >= (nearestReferenceDistance(slice) > 1 ? 3u : 2u))
+  if (DECISION_PRUNING && best->getSkipFlag(0) && cand.any() &&
+      node.btDepth >= (nearestReferenceDistance(slice) > 1 ? 3u : 2u))
   {
     quadSplitAllowed = false;
     cand.clear();
@@ -314,7 +315,9 @@ void TEncCu::xSearchBinaryTripleSplits(TComDataCU*& best, TComDataCU*& temp, uin
   const bool horFirst = width < height;
   const int firstDir = horFirst ? 0 : 1;
   // The best result is an unsplit skip CU deep in the binary tree.
-  auto bestIsDeepUnsplitSkip = [&]() { return best->getSkipFlag(0) && best->getBTLevelCount(0) == d && d >= 2; };
+  auto bestIsDeepUnsplitSkip = [&]() {
+    return DECISION_PRUNING && best->getSkipFlag(0) && best->getBTLevelCount(0) == d && d >= 2;
+  };
   auto run = [&](bool triple, int direction) {
     return xRunSplitDirection(best, temp, node, triple, direction, splitMinQp, splitMaxQp, codedQp, qtCapable);
   };
@@ -336,12 +339,12 @@ void TEncCu::xSearchBinaryTripleSplits(TComDataCU*& best, TComDataCU*& temp, uin
   }
   const int secondDir = 1 - firstDir;
   binaryOn[secondDir] = secondDir == 0 ? cand.hor : cand.ver;
-  if (binaryOn[secondDir] && !binary[firstDir].equalDistortion)
+  if (binaryOn[secondDir] && !(DECISION_PRUNING && binary[firstDir].equalDistortion))
   {
     binary[secondDir] = run(false, secondDir);
   }
 
-  if (binaryOffered && node.nonISlice)
+  if (DECISION_PRUNING && binaryOffered && node.nonISlice)
   {
     // The unsplit result clearly beats every binary split: stop splitting here.
     bool keep = true;
@@ -420,14 +423,14 @@ void TEncCu::xSearchBinaryTripleSplits(TComDataCU*& best, TComDataCU*& temp, uin
   if (!stop)
   {
     tripleOn[secondDir] = secondDir == 0 ? cand.horTriple : cand.verTriple;
-    if (tripleOn[secondDir] && !triple[firstDir].equalDistortion)
+    if (tripleOn[secondDir] && !(DECISION_PRUNING && triple[firstDir].equalDistortion))
     {
       triple[secondDir] = run(true, secondDir);
     }
   }
 
   // ---- quadtree cancellation ----
-  if (quadSplitAllowed)
+  if (DECISION_PRUNING && quadSplitAllowed)
   {
     const uint32_t l0 = best->getBTLevelCount(0);
     const uint32_t lLast = best->getBTLevelCount(CabacSyntax::partAtOffset(best, 0, width - 4, height - 4));

@@ -156,7 +156,8 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
   }
   uint32_t keys[3] = {};
   xRouteKeys(best, width, height, splitRestriction, keys);
-  const uint32_t route = m_pcPredSearch->lookupSavedRoute(zIdx, wc, hc, btDepth, keys);
+  const uint32_t route = DECISION_PRUNING ? m_pcPredSearch->lookupSavedRoute(zIdx, wc, hc, btDepth, keys)
+                                          : TEncSearch::ROUTE_NOT_REUSABLE;
   for (TComDataCU* cu : { best, temp })
   {
     cu->setRouteIdx(route);
