@@ -32,7 +32,9 @@ if(VEX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VEX_FUZZ=ON needs clang (CC=clang CXX=clang++); the compiler is ${CMAKE_CXX_COMPILER_ID}")
   endif()
+  # -O1 with line tables only: about a quarter less compile time than -O2 -g (the CI run
+  # builds the targets from scratch), and the sanitizer reports still name file and line.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g -UNDEBUG)
+                      -fno-omit-frame-pointer -O1 -gline-tables-only -UNDEBUG)
   add_link_options(-fsanitize=address,undefined)
 endif()

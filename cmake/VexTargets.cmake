@@ -12,6 +12,14 @@ function(vex_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  # clang ignores "#pragma GCC target", with which the AVX2 kernel files compile their own
+  # functions for AVX2; its builds (the fuzz targets, run where they are built) compile
+  # those files for AVX2 as a whole.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(avx2_srcs ${srcs})
+    list(FILTER avx2_srcs INCLUDE REGEX "_avx2\\.cpp$")
+    set_source_files_properties(${avx2_srcs} PROPERTIES COMPILE_OPTIONS "-mavx2;-Wno-unknown-pragmas")
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/source/Lib)
   target_compile_options(${name} PRIVATE ${VEX_WARNING_FLAGS})
   foreach(dep ${ARG_DEPENDS})

@@ -7,8 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-dev libeigen3-dev libgoogle-glog-dev libgflags-dev libopenblas-dev
-  # clang and its fuzzer runtime: the fuzz targets of tools/fuzz.sh
-  clang libclang-rt-14-dev
+  # clang and its fuzzer runtime: the fuzz targets of tools/fuzz.sh (ccache keeps their
+  # build short when CI runs it again)
+  clang libclang-rt-14-dev ccache
 )
 
 missing=()

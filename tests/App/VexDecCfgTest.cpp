@@ -18,37 +18,45 @@ TEST(DecoderProgram, CommandLineOutcomes)
   const std::string aud = vextest::tempPath("aud.bin");
   // An access unit delimiter: start code, header (type 35), picture type 0 and the stop bit.
   dectest::writeWholeFile(aud, std::string("\x00\x00\x00\x01\x46\x01\x10", 7));
+  const std::string picture = std::string(VEX_PROJECT_DIR "/testdata/corpus/intra_64x64.bin");
   const struct
   {
     std::vector<std::string> args;
     int exitCode;
     std::string err;
     std::string outPart;  // text standard output must hold
+    bool decodes;         // the decoding run took place (its time is printed)
   } cases[] = {
-    { {}, 1, "", "        --help" },
+    { {}, 1, "", "        --help", false },
     { { "-b", "/nonexistent/stream.bin" }, 1, "\nfailed to open bitstream file `/nonexistent/stream.bin' for reading\n",
-      "" },
-    { { "-o", "out.yuv" }, 1, "No input file specified, aborting\n", "" },
-    { { "-b", empty, "--OutputColourSpaceConvert=RGB" }, 1, "Bad output colour space conversion string\n", "" },
-    { { "-b", empty, "--GPUid=abc" }, 1, "Error parsing option \"GPUid,-gpuid\" with argument \"abc\".\n", "" },
-    { { "-b", empty, "--Nope=1" }, 1, "command line error: Unknown option `Nope' (value:`1')\n", "" },
-    { { "-b", empty, "-w", "1", "--Nope=1", "extra" }, 0,
-      "command line error: Unknown option `Nope' (value:`1')\nUnhandled argument ignored: `extra'\n"
-      "Warning: Attempt to decode an empty NAL unit\n",
-      "\n Total Time: " },
+      "", false },
+    { { "-o", "out.yuv" }, 1, "No input file specified, aborting\n", "", false },
+    { { "-b", empty, "--OutputColourSpaceConvert=RGB" }, 1, "Bad output colour space conversion string\n", "", false },
+    { { "-b", empty, "--GPUid=abc" }, 1, "Error parsing option \"GPUid,-gpuid\" with argument \"abc\".\n", "",
+      false },
+    { { "-b", empty, "--Nope=1" }, 1, "command line error: Unknown option `Nope' (value:`1')\n", "", false },
+    { { "-b", picture, "-w", "1", "--Nope=1", "extra" }, 0,
+      "command line error: Unknown option `Nope' (value:`1')\nUnhandled argument ignored: `extra'\n",
+      "\n Total Time: ", true },
     { { "-b", empty, "--OutputDecodedSEIMessagesFilename=/nonexistent/sei.txt" }, 1,
-      "\nUnable to open file `/nonexistent/sei.txt' for writing decoded SEI messages\n", "" },
-    { { "-b", aud }, 0, "", "Note: found NAL_UNIT_ACCESS_UNIT_DELIMITER\n" },
+      "\nUnable to open file `/nonexistent/sei.txt' for writing decoded SEI messages\n", "", false },
+    // A stream without pictures (empty, or an access unit delimiter alone) is an error.
+    { { "-b", empty }, 1,
+      "Warning: Attempt to decode an empty NAL unit\nError: no picture was decoded from `" + empty + "'\n",
+      "\n Total Time: ", true },
+    { { "-b", aud }, 1, "Error: no picture was decoded from `" + aud + "'\n",
+      "Note: found NAL_UNIT_ACCESS_UNIT_DELIMITER\n", true },
+    { { "-b", picture, "--SkipFrames=2" }, 1, "Error: no picture was decoded from `" + picture + "'\n", "", true },
   };
   for (const auto& c : cases)
   {
-    SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args.back());
+    SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : ::testing::PrintToString(c.args));
     const dectest::ProgramOutcome outcome = runDecoderProgram(c.args);
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(outcome.out.find(BANNER), 0u);
     EXPECT_NE(outcome.out.find(c.outPart), std::string::npos);
-    EXPECT_EQ(outcome.out.find("Total Time") != std::string::npos, c.exitCode == 0);
+    EXPECT_EQ(outcome.out.find("Total Time") != std::string::npos, c.decodes);
   }
 }
 
@@ -56,16 +64,15 @@ TEST(DecoderProgram, CommandLineOutcomes)
 // names none ends it with exit code 1.
 TEST(DecoderProgram, KernelSetChoice)
 {
-  const std::string aud = vextest::tempPath("aud-kernels.bin");
-  dectest::writeWholeFile(aud, std::string("\x00\x00\x00\x01\x46\x01\x10", 7));
+  const std::string stream = std::string(VEX_PROJECT_DIR "/testdata/corpus/intra_64x64.bin");
   {
     const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "plain");
-    const dectest::ProgramOutcome outcome = runDecoderProgram({ "-b", aud });
+    const dectest::ProgramOutcome outcome = runDecoderProgram({ "-b", stream });
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.out.find(BANNER + "Kernel set (VEX_KERNEL_ISA): plain\n"), 0u) << outcome.out;
   }
   const vextest::ScopedEnv kernelSet("VEX_KERNEL_ISA", "SSE41");
-  const dectest::ProgramOutcome outcome = runDecoderProgram({ "-b", aud });
+  const dectest::ProgramOutcome outcome = runDecoderProgram({ "-b", stream });
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("VEX_KERNEL_ISA is \"SSE41\"; it must be \"plain\", \"sse41\" or \"avx2\""),
             std::string::npos)

@@ -270,7 +270,8 @@ TEST(VexEncoderProgram, BadFilesExitWithOneAndLeaveNoBitstream)
   // A full disk under the bitstream itself.
   const ProgramOutcome full = runEncoder(baseArgs(small, "/dev/full", joined({ models }, SMALL_RUN)));
   EXPECT_EQ(full.exitCode, 1);
-  EXPECT_NE(full.err.find("Error: writing the bitstream failed"), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("Error: writing the bitstream file `/dev/full' failed (an access unit of "), std::string::npos)
+    << full.err;
 }
 }  // namespace
 

@@ -1,11 +1,12 @@
 // The encode/decode round trip of the shipped configurations on the shipped clip: the
 // real VexEncoder codes a few frames, the real VexDecoder decodes them, and the decoded
 // video must equal the encoder's reconstruction with every picture hash "(OK)". The same
-// runs check the NAL unit order, the report lines against the files, and that both
-// kernel sets give the same stream.
+// runs check the NAL unit order, the report lines against the files (bits, digests and
+// PSNR), and that both kernel sets give the same stream.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -144,6 +145,22 @@ std::string frameMd5s(const std::string& yuv, int n)
   return md5Hex(yuv.substr(base, y)) + "," + md5Hex(yuv.substr(base + y, c)) + "," + md5Hex(yuv.substr(base + y + c, c));
 }
 
+// PSNR of plane c (0 Y, 1 Cb, 2 Cr) of frame n of two 8-bit 4:2:0 files of the clip's size,
+// computed here from the samples: 10 log10(255^2 x samples / SSD), 999.99 for an exact copy.
+double framePlanePsnr(const std::string& original, const std::string& reconstruction, int n, int c)
+{
+  const size_t luma = size_t(CLIP_WIDTH) * CLIP_HEIGHT;
+  const size_t offset = size_t(n) * FRAME_BYTES + (c == 0 ? 0 : luma + size_t(c - 1) * luma / 4);
+  const size_t samples = c == 0 ? luma : luma / 4;
+  uint64_t ssd = 0;
+  for (size_t i = offset; i < offset + samples; i++)
+  {
+    const int64_t d = int64_t(uint8_t(original[i])) - int64_t(uint8_t(reconstruction[i]));
+    ssd += uint64_t(d * d);
+  }
+  return ssd == 0 ? 999.99 : 10.0 * std::log10(255.0 * 255.0 * double(samples) / double(ssd));
+}
+
 struct Row
 {
   const char* name;
@@ -175,7 +192,9 @@ TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   EXPECT_EQ(dec.decoder.out.find("ERROR"), std::string::npos) << dec.decoder.out;
 
   // One report line per picture in coding order; its digests are those of the picture in
-  // the reconstruction file, and its bits add up to the stream without the hash SEI units.
+  // the reconstruction file, its PSNRs (printed to 4 decimals) those of the reconstruction
+  // against the input file, and its bits add up to the stream without the hash SEI units.
+  const std::string original = dectest::readWholeFile(roundtrip::testClip(CLIP));
   const std::vector<ReportLine> lines = reportLines(run.encoder.out);
   std::vector<int> pocs;
   unsigned reportedBits = 0;
@@ -184,6 +203,11 @@ TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
     pocs.push_back(l.poc);
     reportedBits += l.bits;
     EXPECT_EQ(l.md5, frameMd5s(run.recon, l.poc)) << "POC " << l.poc;
+    for (int c = 0; c < 3; c++)
+    {
+      EXPECT_NEAR(l.psnr[c], framePlanePsnr(original, run.recon, l.poc, c), 0.00005 + 1e-9)
+        << "POC " << l.poc << " plane " << c;
+    }
   }
   EXPECT_EQ(pocs, row.codingOrder);
   size_t hashSeiBytes = 0;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <sstream>
+#include <string>
 
 #include "OptionParser/ParseFailure.h"
 
@@ -102,18 +104,12 @@ bool VexDecTop::decodeStream(std::istream& bitstreamFile)
 
   TComPicList* pcListPic = nullptr;
   bool completed = true;
-  try
-  {
-    const FatalErrorScope fatalErrorsThrow;
-    decodeNalUnits(bitstreamFile, pcListPic);
-  }
-  catch (const VexFatalError& error)
-  {
+  // Nothing lost: after an error that ends decoding, every picture finished before it is
+  // written in output order; the picture in progress is not.
+  auto stopDecoding = [&](const std::string& message) {
     completed = false;
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", error.what());
-    // Nothing lost: every picture finished before the error is written in output
-    // order; the picture in progress is not.
+    std::fprintf(stderr, "%s\n", message.c_str());
     TComPic* damaged = m_decoder->getPictureInProgress();
     if (damaged != nullptr)
     {
@@ -128,6 +124,22 @@ bool VexDecTop::decodeStream(std::istream& bitstreamFile)
     }
     m_firstDamagedPoc = damaged != nullptr ? damaged->getPOC() : POC_NONE_DISPLAYED;
     pcListPic = &m_decoder->getPictureList();
+  };
+  // Made before decoding, so that reporting a failed allocation needs none.
+  const char* streamName = m_bitstreamFile != nullptr ? m_bitstreamFile : "";
+  const std::string outOfMemory = std::string("Error: out of memory while decoding `") + streamName + "'";
+  try
+  {
+    const FatalErrorScope fatalErrorsThrow;
+    decodeNalUnits(bitstreamFile, pcListPic);
+  }
+  catch (const VexFatalError& error)
+  {
+    stopDecoding(error.what());
+  }
+  catch (const std::bad_alloc&)
+  {
+    stopDecoding(outOfMemory);
   }
 
   try
@@ -140,8 +152,21 @@ bool VexDecTop::decodeStream(std::istream& bitstreamFile)
     completed = false;
     std::fprintf(stderr, "%s\n", error.what());
   }
+  catch (const std::bad_alloc&)
+  {
+    completed = false;
+    std::fprintf(stderr, "Error: out of memory while writing the decoded pictures of `%s'\n", streamName);
+  }
   m_decoder->deletePictureBuffers();
   destroyDecoderLibrary();
+  // A stream without a picture (empty, no NAL unit, only parameter sets, every picture
+  // skipped) gives the user nothing: that is a failure, not a success.
+  if (completed && m_picturesDecoded == 0)
+  {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Error: no picture was decoded from `%s'\n", streamName);
+    completed = false;
+  }
   m_stoppedByError = !completed;
   return true;
 }
@@ -185,7 +210,13 @@ void VexDecTop::decodeNalUnits(std::istream& bitstreamFile, TComPicList*& pcList
       if (!m_decoder->getAwaitingFirstSliceOfSequence())
       {
         int poc = 0;
-        m_decoder->finishPicture(poc, pcListPic);
+        TComPicList* finished = nullptr;
+        m_decoder->finishPicture(poc, finished);
+        if (finished != nullptr)
+        {
+          pcListPic = finished;
+          m_picturesDecoded++;
+        }
         if (type == NAL_UNIT_EOS)
         {
           m_decoder->setAwaitingFirstSliceOfSequence(true);

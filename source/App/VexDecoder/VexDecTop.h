@@ -34,7 +34,8 @@ public:
   // picture buffer released; reportExitCode then gives 1.
   bool decodeStream(std::istream& bitstream);
   // Prints the error summary lines and gives the program's exit code: 1 when decoding
-  // stopped at an error, a picture failed its hash, or a unit or slice was refused.
+  // stopped at an error or decoded no picture, a picture failed its hash, or a unit or
+  // slice was refused.
   int reportExitCode() const;
   // Decodes a whole Annex-B byte stream held in memory through the program's own path,
   // with options as on the program's command line (without -b). Gives the exit code the
@@ -85,5 +86,6 @@ private:
   TDecTop* m_decoder = &m_decTop;  // the decoder top in use
   bool m_reconFileOpened = false;
   bool m_stoppedByError = false;
+  int m_picturesDecoded = 0;  // pictures finished (filtered and hash-checked)
   int m_firstDamagedPoc = POC_NONE_DISPLAYED;
 };

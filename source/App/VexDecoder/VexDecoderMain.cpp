@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 #include "OptionParser/ParseFailure.h"
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComBuildInfo.h"
 #include "VexDecTop.h"
 
-int main(int argc, char* argv[])
+namespace
+{
+int runProgram(int argc, char* argv[])
 {
   VexDecTop decoder;
   std::printf("\n");
@@ -41,4 +44,21 @@ int main(int argc, char* argv[])
   const double seconds = processSecondsSince(start);
   std::printf("\n Total Time: %12.3f sec.\n", seconds);
   return exitCode;
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+  // Decoding reports a failed allocation itself and writes the pictures decoded before
+  // it; one here comes from setting the decoder up.
+  try
+  {
+    return runProgram(argc, argv);
+  }
+  catch (const std::bad_alloc&)
+  {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Error: out of memory while setting up the decoder\n");
+    return 1;
+  }
 }

@@ -81,6 +81,8 @@ void VexEncTop::runEncoding()
     g_partialBitstream = writtenName;
   }
 
+  m_activity = "setting up the encoder for " + std::to_string(m_sourceWidth) + "x" + std::to_string(m_sourceHeight) +
+               " pictures";
   TComPicYuv* orgPicture = new TComPicYuv();
   TComPicYuv* reconBuffer = nullptr;
 
@@ -112,8 +114,10 @@ void VexEncTop::runEncoding()
   const int framesToCode = m_fieldCoding ? (m_framesToBeEncoded >> 1) : m_framesToBeEncoded;
   std::list<AccessUnitList> accessUnits;
   bool endOfSequence = false;
+  const std::string inputName = m_pchInputFile != nullptr ? m_pchInputFile : "";
   while (!endOfSequence)
   {
+    m_activity = "encoding input frame " + std::to_string(m_framesReceived + 1) + " of `" + inputName + "'";
     obtainReconstructionBuffer(reconBuffer);
     m_inputYuvFile.readPicture(orgPicture, &trueOrgPicture, inputCsc, padding, m_InputChromaFormatIDC,
                                m_clipInputVideoToRec709Range);
@@ -162,9 +166,10 @@ void VexEncTop::runEncoding()
   // An input that gave no frame (unreadable, or every frame skipped) codes nothing.
   if (m_framesReceived == 0)
   {
-    vexFatal("Error: no frame was read from the input file `%s'", m_pchInputFile != nullptr ? m_pchInputFile : "");
+    vexFatal("Error: no frame was read from the input file `%s'", inputName.c_str());
   }
 
+  m_activity = "writing the summaries";
   const int bitDepths[MAX_NUM_CHANNEL_TYPE] = { m_encTop.getSPS()->getBitDepth(CHANNEL_TYPE_LUMA),
                                                 m_encTop.getSPS()->getBitDepth(CHANNEL_TYPE_CHROMA) };
   m_encTop.getGOPEncoder()->printSequenceSummary(int(m_encTop.getNumAllPicCoded()), m_fieldCoding,
@@ -281,7 +286,7 @@ void VexEncTop::writeEncodedOutput(std::ostream& bitstream, int numEncoded,
   auto writeNextAccessUnit = [&]() {
     if (unit != accessUnits.end())
     {
-      accountNalUnitBytes(*unit, writeByteStreamUnits(bitstream, *unit));
+      accountNalUnitBytes(*unit, writeByteStreamUnits(bitstream, *unit, m_pchBitstreamFile));
       ++unit;
     }
   };

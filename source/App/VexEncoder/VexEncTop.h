@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "TLibCommon/AccessUnitList.h"
@@ -26,6 +27,9 @@ public:
   // summaries and release. Ends the program with exit code 1 when the bitstream file
   // cannot be opened, written or closed.
   void runEncoding();
+  // What the run is doing, for the report of a failed allocation ("setting up the
+  // encoder", "encoding input frame 3 of `clip.yuv'", ...).
+  const std::string& getActivity() const { return m_activity; }
 
 protected:
   // Copies the settings into the encoder top and checks its tile layout.
@@ -61,4 +65,5 @@ protected:
   int32_t m_framesReceived = 0;
   uint32_t m_spsPpsSliceBytes = 0;  // parameter-set and slice NAL units, start codes included
   uint32_t m_bytesWritten = 0;      // every NAL unit, start codes included
+  std::string m_activity = "reading the configuration";
 };

@@ -2,8 +2,10 @@
 // timed with the process clock.
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "OptionParser/ParseFailure.h"
 #include "TLibCommon/CommonDef.h"
@@ -22,16 +24,14 @@ void printBanner()
   std::printf("%s", buildPlatformTags().c_str());
   std::printf("\n\n");
 }
-}  // namespace
 
-int main(int argc, char* argv[])
+int runProgram(VexEncTop& encoder, int argc, char* argv[])
 {
-  std::unique_ptr<VexEncTop> encoder(new VexEncTop());
   printBanner();
 
   try
   {
-    if (!encoder->parseConfiguration(argc, argv))
+    if (!encoder.parseConfiguration(argc, argv))
     {
       return 1;
     }
@@ -46,7 +46,26 @@ int main(int argc, char* argv[])
   printMacroSettings();
 
   const std::clock_t start = std::clock();
-  encoder->runEncoding();
+  encoder.runEncoding();
   std::printf("\n Total Time: %12.3f sec.\n", processSecondsSince(start));
   return 0;
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+  std::unique_ptr<VexEncTop> encoder(new VexEncTop());
+  // A failed allocation anywhere ends the run here, the way every other error does: exit
+  // code 1 by std::exit, which removes the partial bitstream and leaves the encoder's
+  // half-made state alone.
+  try
+  {
+    return runProgram(*encoder, argc, argv);
+  }
+  catch (const std::bad_alloc&)
+  {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Error: out of memory while %s\n", encoder->getActivity().c_str());
+    std::exit(1);
+  }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "TypeDef.h"
@@ -149,7 +150,9 @@ static const double MAX_DOUBLE = 1.7e+308;
 static const size_t MEMORY_ALIGN_BYTES = 32;
 
 // count elements of T, MEMORY_ALIGN_BYTES aligned and uninitialised; release with
-// alignedFree. Ends the program when the memory is not available.
+// alignedFree. Throws std::bad_alloc, as operator new does, when the memory is not
+// available: the programs report every allocation failure in one place, naming what
+// they were doing.
 template <typename T> T* alignedAlloc(size_t count)
 {
   const size_t bytes = std::max<size_t>(1, count * sizeof(T));
@@ -157,7 +160,7 @@ template <typename T> T* alignedAlloc(size_t count)
   void* memory = std::aligned_alloc(MEMORY_ALIGN_BYTES, rounded);
   if (memory == nullptr)
   {
-    vexFatal("out of memory (%zu bytes)", rounded);
+    throw std::bad_alloc();
   }
   return static_cast<T*>(memory);
 }

@@ -94,7 +94,7 @@ void TDecSbac::parseTruncatedBinary(uint32_t& ruiSymbol, uint32_t uiNumSymbols)
   ruiSymbol = v;
 }
 
-void TDecSbac::parseExpGolombBypass(uint32_t& ruiSymbol, uint32_t uiCount)
+void TDecSbac::parseExpGolombBypass(uint32_t& ruiSymbol, uint32_t uiCount, const char* overflowMessage)
 {
   uint32_t symbol = 0;
   uint32_t bit = 1;
@@ -107,7 +107,7 @@ void TDecSbac::parseExpGolombBypass(uint32_t& ruiSymbol, uint32_t uiCount)
       if (k >= 31)
       {
         // Longer than the writer's 32-bin code: the value cannot be represented.
-        setDecodingError("Exp-Golomb code of more than 32 bins");
+        setDecodingError(overflowMessage);
         ruiSymbol = 0;
         return;
       }

@@ -147,8 +147,8 @@ protected:
   // Truncated binary code of uiNumSymbols symbols in bypass bins.
   void parseTruncatedBinary(uint32_t& ruiSymbol, uint32_t uiNumSymbols);
   // Exp-Golomb code of order uiCount in bypass bins; values that do not fit 32 bits are
-  // a decoding error.
-  void parseExpGolombBypass(uint32_t& ruiSymbol, uint32_t uiCount);
+  // the decoding error overflowMessage (naming the syntax element).
+  void parseExpGolombBypass(uint32_t& ruiSymbol, uint32_t uiCount, const char* overflowMessage);
   // The inverse of the writer's truncated unary: the first bin with pcBase[0], the later
   // ones with pcBase[iOffset].
   void parseTruncatedUnaryContexts(uint32_t& ruiSymbol, ContextModel* pcBase, int iOffset, uint32_t uiMaxSymbol);

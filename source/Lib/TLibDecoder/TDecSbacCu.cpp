@@ -480,7 +480,7 @@ void TDecSbac::xReadMvdPair(int& riHor, int& riVer)
     if (above1)
     {
       uint32_t rest = 0;
-      parseExpGolombBypass(rest, 1);
+      parseExpGolombBypass(rest, 1, "motion vector difference (abs_mvd_minus2) of more than 32 Exp-Golomb bins");
       magnitude = rest + 2;
     }
     uint32_t sign = 0;

@@ -165,7 +165,7 @@ void TDecSbac::parseAlfTruncatedValue(uint32_t& ruiValue, uint32_t uiNumSymbols)
 
 void TDecSbac::parseAlfGolombValue(uint32_t& ruiValue)
 {
-  parseExpGolombBypass(ruiValue, 0);
+  parseExpGolombBypass(ruiValue, 0, "ALF Exp-Golomb value of more than 32 bins");
 }
 
 void TDecSbac::parseAlfUnsignedValue(uint32_t& ruiValue)

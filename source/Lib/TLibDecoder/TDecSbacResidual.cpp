@@ -223,7 +223,7 @@ void TDecSbac::parseDeltaQp(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
     if (magnitude == uint32_t(DELTA_QP_PREFIX_LIMIT))
     {
       uint32_t suffix = 0;
-      parseExpGolombBypass(suffix, 0);
+      parseExpGolombBypass(suffix, 0, "delta QP (cu_qp_delta_abs suffix) of more than 32 Exp-Golomb bins");
       magnitude += suffix;
     }
     uint32_t negative = 0;

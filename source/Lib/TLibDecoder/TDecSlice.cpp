@@ -210,8 +210,9 @@ bool TDecSlice::decodeSliceCtus(TComInputBitstream** substreams, uint32_t numSub
     if (m_pcEntropyDecoder->hasDecodingError() || sbacDecoder->hasDecodingError())
     {
       const char* reason = m_pcEntropyDecoder->hasDecodingError() ? m_pcEntropyDecoder->getDecodingError()
-                                                                   : "a CU syntax value the decoder cannot hold";
+                                                                   : sbacDecoder->getDecodingError();
       m_pcEntropyDecoder->clearDecodingError();
+      sbacDecoder->clearDecodingError();
       return fail(pic, reason);
     }
     m_pcCuDecoder->reconstructCtuSamples(ctu);

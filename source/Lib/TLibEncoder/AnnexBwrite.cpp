@@ -10,7 +10,7 @@ uint32_t startCodeBytes(NalUnitType type, bool firstInAccessUnit)
   return firstInAccessUnit || isParameterSet ? 4 : 3;
 }
 
-std::vector<uint32_t> writeByteStreamUnits(std::ostream& out, const AccessUnitList& au)
+std::vector<uint32_t> writeByteStreamUnits(std::ostream& out, const AccessUnitList& au, const char* fileName)
 {
   static const char longStartCode[] = { 0, 0, 0, 1 };
   static const char shortStartCode[] = { 0, 0, 1 };
@@ -33,7 +33,14 @@ std::vector<uint32_t> writeByteStreamUnits(std::ostream& out, const AccessUnitLi
     // Hand the bytes over now so that a full disk or a lost file shows at this unit.
     out.flush();
   }
-  VEX_CHECK(out.good(), "Error: writing the bitstream failed (an access unit of %llu bytes)",
-            (unsigned long long)totalBytes);
+  if (!out.good())
+  {
+    if (fileName != nullptr)
+    {
+      vexFatal("Error: writing the bitstream file `%s' failed (an access unit of %llu bytes)", fileName,
+               (unsigned long long)totalBytes);
+    }
+    vexFatal("Error: writing the bitstream failed (an access unit of %llu bytes)", (unsigned long long)totalBytes);
+  }
   return sizes;
 }
