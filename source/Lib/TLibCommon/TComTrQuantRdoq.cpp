@@ -293,8 +293,56 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   int gt1Count = 0;
   int gt2Count = 0;
 
+  // The scaled magnitude of a position (capped), and its level before any rate decision.
+  const auto scaledMagnitude = [&](uint32_t pos, double& errorScale) {
+    int32_t scale;
+    scales.at(int(pos), scale, errorScale);
+    return std::min(int64_t(std::abs(int64_t(coeff[pos]))) * scale, lvlCap);
+  };
+  const auto roundedLevel = [&](int64_t lvl) {
+    return int(std::min(maxLevel, (lvl + (int64_t(1) << (qBits - 1))) >> qBits));
+  };
+  const auto storeFineLevel = [&](uint32_t pos, int64_t lvl) {
+    if (m_useAdaptiveQpSelection && fineLevels)
+    {
+      fineLevels[pos] = TCoeff(scaleByPowerOfTwo(lvl + scaleByPowerOfTwo(1, qBits - 8), 7 - qBits));
+    }
+  };
+
+  // The group of the last position, found on integers first: the groups above it code
+  // nothing, and a TU without any level codes nothing at all.
+  int firstDecidedGroup = -1;
+  for (int p = numCoeff - 1; p >= 0; p--)
+  {
+    double errorScale;
+    if (roundedLevel(scaledMagnitude(scan[p], errorScale)) > 0)
+    {
+      firstDecidedGroup = p / GROUP_SIZE;
+      break;
+    }
+  }
+  for (int group = numGroups - 1; group > firstDecidedGroup; group--)
+  {
+    // Uncoded positions: the running cost takes the same level-0 costs in the same order
+    // as the uncoded total, so it equals it after these groups.
+    for (int n = GROUP_SIZE - 1; n >= 0; n--)
+    {
+      const uint32_t pos = scan[group * GROUP_SIZE + n];
+      double errorScale;
+      const int64_t lvl = scaledMagnitude(pos, errorScale);
+      storeFineLevel(pos, lvl);
+      uncodedTotal += double(lvl) * double(lvl) * errorScale;
+      levels[pos] = 0;
+    }
+  }
+  runningCost = uncodedTotal;
+  if (firstDecidedGroup < 0)
+  {
+    return;
+  }
+
   // ---- Level decisions ----
-  for (int group = numGroups - 1; group >= 0; group--)
+  for (int group = firstDecidedGroup; group >= 0; group--)
   {
     const int flagIndex = groups.flagIndex(group);
     GroupCosts groupCosts;
@@ -302,15 +350,10 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
     {
       const int p = group * GROUP_SIZE + n;
       const uint32_t pos = scan[p];
-      int32_t scale;
       double errorScale;
-      scales.at(int(pos), scale, errorScale);
-      const int64_t lvl = std::min(int64_t(std::abs(int64_t(coeff[pos]))) * scale, lvlCap);
-      if (m_useAdaptiveQpSelection && fineLevels)
-      {
-        fineLevels[pos] = TCoeff(scaleByPowerOfTwo(lvl + scaleByPowerOfTwo(1, qBits - 8), 7 - qBits));
-      }
-      const int maxAbs = int(std::min(maxLevel, (lvl + (int64_t(1) << (qBits - 1))) >> qBits));
+      const int64_t lvl = scaledMagnitude(pos, errorScale);
+      storeFineLevel(pos, lvl);
+      const int maxAbs = roundedLevel(lvl);
       m_costZero[p] = double(lvl) * double(lvl) * errorScale;
       uncodedTotal += m_costZero[p];
       levels[pos] = maxAbs;

@@ -1,5 +1,6 @@
 #include "TEncSearch.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -234,18 +235,19 @@ void TEncSearch::smoothAtClipBounds(ComponentID compID, const Pel* ref, int refS
   const int maxVal = g_ClipParam.max(compID);
   const int w = int(width);
   const int h = int(height);
+  // Whole rows at a time: a row's extremes need no branch per sample.
   bool anyAtBound = false;
   for (int y = 0; y < h && !anyAtBound; y++)
   {
-    for (int x = 0; x < w; x++)
+    const Pel* row = ref + y * refStride;
+    Pel lowest = row[0];
+    Pel highest = row[0];
+    for (int x = 1; x < w; x++)
     {
-      const int v = ref[y * refStride + x];
-      if (v <= minVal || v >= maxVal)
-      {
-        anyAtBound = true;
-        break;
-      }
+      lowest = std::min(lowest, row[x]);
+      highest = std::max(highest, row[x]);
     }
+    anyAtBound = lowest <= minVal || highest >= maxVal;
   }
   if (!anyAtBound)
   {
