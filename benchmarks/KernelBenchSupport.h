@@ -1,5 +1,6 @@
 #pragma once
-// Registration of kernel benchmarks: every kernel of a stage is timed in every form on
+// Registration of kernel benchmarks: every kernel of a stage is timed in every form (AVX2
+// only where the stage has AVX2 forms and the processor runs them) on
 // square blocks of side 4 to 128, named "<kernel>/<form>/<side>", so both forms of one
 // kernel and size stand in the same run and their ratio can be read off directly.
 
@@ -26,8 +27,13 @@ bool registerKernelBenches(const KernelBench<Table, Buffers> (&benches)[N], cons
 {
   for (const KernelBench<Table, Buffers>& bench : benches)
   {
-    for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
+    for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
     {
+      // The AVX2 form of a stage that has one (its table differs from the SSE4.1 table).
+      if (isa == KERNEL_ISA_AVX2 && (!kernelIsaSupported(isa) || &tableOf(isa) == &tableOf(KERNEL_ISA_SSE41)))
+      {
+        continue;
+      }
       const std::string name = std::string(bench.name) + "/" + kernelIsaName(isa);
       const auto body = bench.body;
       benchmark::RegisterBenchmark(name.c_str(),

@@ -1,4 +1,4 @@
-// Interpolation kernels, each form timed on 10-bit square blocks of side 8, 16 and 64
+// Interpolation kernels, each form timed on 10-bit square blocks of side 8, 16, 32 and 64
 // inside a picture-wide stride: luma 8-tap and chroma 4-tap, one pass (horizontal,
 // samples to samples) and two passes (horizontal into intermediate samples over
 // side + N - 1 rows, then vertical back to samples), as a block prediction at a
@@ -82,11 +82,15 @@ const bool kRegistered = [] {
   {
     for (bool twoPass : { false, true })
     {
-      for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
+      for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
       {
+        if (!kernelIsaSupported(isa))
+        {
+          continue;
+        }
         const std::string name =
           std::string(filter.name) + (twoPass ? "/twoPass/" : "/onePass/") + kernelIsaName(isa);
-        benchmark::RegisterBenchmark(name.c_str(), runInterpolation, isa, filter, twoPass)->Arg(8)->Arg(16)->Arg(64);
+        benchmark::RegisterBenchmark(name.c_str(), runInterpolation, isa, filter, twoPass)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
       }
     }
   }

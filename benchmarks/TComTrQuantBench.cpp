@@ -1,6 +1,7 @@
 // Transforms and dequantisation on square blocks of side 4 to 64 (128 for the 1-D
 // DST-VII kernels). Names: "<operation>/<variant>/<side>"; the kernels with a vector form
-// are timed in both forms ("plain", "sse41") so their ratio stands in one run.
+// are timed in every form ("plain", "sse41", and "avx2" for the kernels with an AVX2 form)
+// so their ratios stand in one run.
 
 #include <random>
 #include <string>
@@ -53,6 +54,16 @@ TrQuantBuffers& buffers()
 
 // The zero margins of a side longer than 32.
 int zeroOut(int side) { return side > 32 ? side - 32 : 0; }
+
+int log2Of(int side)
+{
+  int log2 = 0;
+  while ((1 << log2) < side)
+  {
+    log2++;
+  }
+  return log2;
+}
 
 void setItems(benchmark::State& state, int side) { state.SetItemsProcessed(state.iterations() * int64_t(side) * side); }
 
@@ -121,6 +132,20 @@ void forwardDst7Kernel(benchmark::State& state, KernelIsa isa)
   setItems(state, n);
 }
 
+void inverseDst7Kernel(benchmark::State& state, KernelIsa isa)
+{
+  const int n = int(state.range(0));
+  const TrQuantKernels& k = getTrQuantKernels(isa);
+  TrQuantBuffers& b = buffers();
+  const int log2n = log2Of(n);
+  for (auto _ : state)
+  {
+    k.inverseDst7[log2n - 3](b.coeff.data(), b.out.data(), 7, n, 0, zeroOut(n), -32768, 32767);
+    benchmark::ClobberMemory();
+  }
+  setItems(state, n);
+}
+
 // ---- 1-D DCT-II kernels of the kernel table (compact for 4..32, store for 64), n lines ----
 // of n points each.
 
@@ -129,11 +154,7 @@ void dct2Kernel(benchmark::State& state, KernelIsa isa, bool inverse)
   const int n = int(state.range(0));
   const TrQuantKernels& k = getTrQuantKernels(isa);
   TrQuantBuffers& b = buffers();
-  int log2n = 0;
-  while ((1 << log2n) < n)
-  {
-    log2n++;
-  }
+  const int log2n = log2Of(n);
   for (auto _ : state)
   {
     if (inverse)
@@ -220,8 +241,12 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("forwardEmtTransform2D/dst7", forwardEmt<0>)->RangeMultiplier(2)->Range(4, 64);
   benchmark::RegisterBenchmark("inverseEmtTransform2D/dst7", inverseEmt<0>)->RangeMultiplier(2)->Range(4, 64);
   benchmark::RegisterBenchmark("dequantiseCoefficients/flat", dequantiseFlat)->RangeMultiplier(2)->Range(4, 64);
-  for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
+  for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
   {
+    if (!kernelIsaSupported(isa))
+    {
+      continue;
+    }
     const std::string form = kernelIsaName(isa);
     benchmark::RegisterBenchmark(("forwardDct2Kernel/" + form).c_str(), dct2Kernel, isa, false)
       ->RangeMultiplier(2)
@@ -229,6 +254,13 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(("inverseDct2Kernel/" + form).c_str(), dct2Kernel, isa, true)
       ->RangeMultiplier(2)
       ->Range(4, 64);
+    benchmark::RegisterBenchmark(("inverseDst7Kernel/" + form).c_str(), inverseDst7Kernel, isa)
+      ->RangeMultiplier(2)
+      ->Range(8, 64);
+    if (isa == KERNEL_ISA_AVX2)
+    {
+      continue;  // the other kernels have no AVX2 form
+    }
     benchmark::RegisterBenchmark(("forwardDst7Kernel/" + form).c_str(), forwardDst7Kernel, isa)
       ->RangeMultiplier(2)
       ->Range(16, 128);

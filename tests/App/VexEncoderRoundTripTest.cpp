@@ -236,13 +236,15 @@ TEST_P(VexEncoderRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   }
 }
 
-// Every kernel set this processor runs (avx2 where it has AVX2) gives the plain stream.
+// Every kernel set this processor runs gives the plain stream and reconstruction, and
+// VexDecoder on every set turns the plain stream into that reconstruction. Skipped (after
+// the sets it does run) on a processor without AVX2.
 TEST_P(VexEncoderRoundTrip, PlainAndVectorKernelsGiveTheSameStream)
 {
   const Row& row = GetParam();
   const EncoderRun plain = encode(std::string(row.name) + "-plain", row.cfg, 2, FAST, "plain");
   ASSERT_EQ(plain.encoder.exitCode, 0) << plain.encoder.err;
-  for (KernelIsa isa : { KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
+  for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
   {
     if (!kernelIsaSupported(isa))
     {
@@ -250,10 +252,21 @@ TEST_P(VexEncoderRoundTrip, PlainAndVectorKernelsGiveTheSameStream)
     }
     const std::string name = kernelIsaName(isa);
     SCOPED_TRACE(name);
-    const EncoderRun vector = encode(std::string(row.name) + "-" + name, row.cfg, 2, FAST, name);
-    ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
-    EXPECT_TRUE(plain.stream == vector.stream);
-    EXPECT_TRUE(plain.recon == vector.recon);
+    if (isa != KERNEL_ISA_PLAIN)
+    {
+      const EncoderRun vector = encode(std::string(row.name) + "-" + name, row.cfg, 2, FAST, name);
+      ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
+      EXPECT_TRUE(plain.stream == vector.stream);
+      EXPECT_TRUE(plain.recon == vector.recon);
+    }
+    const roundtrip::DecoderRun decoded =
+      roundtrip::decode(plain.streamPath, vextest::tempPath(std::string(row.name) + "-dec-" + name + ".yuv"), name);
+    EXPECT_EQ(decoded.decoder.exitCode, 0) << decoded.decoder.out << decoded.decoder.err;
+    EXPECT_TRUE(decoded.output == plain.recon);
+  }
+  if (!kernelIsaSupported(KERNEL_ISA_AVX2))
+  {
+    GTEST_SKIP() << "this processor does not run the avx2 forms; plain and sse41 were compared";
   }
 }
 

@@ -278,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
              { "--TransquantBypassEnableFlag=1", "--QP=1" } }),
   rowName);
 
-// The formats whose kernels the shipped configurations do not reach: both kernel sets
-// code the same stream and reconstruction, and decode it to the same pictures.
+// The formats whose kernels the shipped configurations do not reach: every kernel set
+// codes the same stream and reconstruction, and plain kernels decode it to the same
+// pictures. Skipped (after sse41 was compared) on a processor without AVX2.
 class VexToolKernelSets : public ::testing::TestWithParam<ToolRow>
 {
 };
@@ -290,17 +291,30 @@ TEST_P(VexToolKernelSets, PlainAndVectorKernelsGiveTheSameStreamAndPictures)
   const std::vector<std::string> options = rowOptions(row);
   const roundtrip::EncoderRun plain =
     roundtrip::encode(std::string(row.name) + "-plain", row.cfg, row.clip, row.frames, options, "plain");
-  const roundtrip::EncoderRun vector =
-    roundtrip::encode(std::string(row.name) + "-sse41", row.cfg, row.clip, row.frames, options, "sse41");
   ASSERT_EQ(plain.encoder.exitCode, 0) << plain.encoder.err;
-  ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
-  EXPECT_TRUE(plain.stream == vector.stream);
-  EXPECT_TRUE(plain.recon == vector.recon);
+  for (KernelIsa isa : { KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
+  {
+    if (!kernelIsaSupported(isa))
+    {
+      continue;
+    }
+    const std::string name = kernelIsaName(isa);
+    SCOPED_TRACE(name);
+    const roundtrip::EncoderRun vector =
+      roundtrip::encode(std::string(row.name) + "-" + name, row.cfg, row.clip, row.frames, options, name);
+    ASSERT_EQ(vector.encoder.exitCode, 0) << vector.encoder.err;
+    EXPECT_TRUE(plain.stream == vector.stream);
+    EXPECT_TRUE(plain.recon == vector.recon);
 
-  const roundtrip::DecoderRun decodedPlain =
-    roundtrip::decode(vector.streamPath, vextest::tempPath(std::string(row.name) + "-dec-plain.yuv"), "plain");
-  EXPECT_EQ(decodedPlain.decoder.exitCode, 0) << decodedPlain.decoder.out;
-  EXPECT_TRUE(decodedPlain.output == vector.recon) << "plain kernels decode other pictures";
+    const roundtrip::DecoderRun decodedPlain = roundtrip::decode(
+      vector.streamPath, vextest::tempPath(std::string(row.name) + "-" + name + "-dec-plain.yuv"), "plain");
+    EXPECT_EQ(decodedPlain.decoder.exitCode, 0) << decodedPlain.decoder.out;
+    EXPECT_TRUE(decodedPlain.output == vector.recon) << "plain kernels decode other pictures";
+  }
+  if (!kernelIsaSupported(KERNEL_ISA_AVX2))
+  {
+    GTEST_SKIP() << "this processor does not run the avx2 forms; plain and sse41 were compared";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -116,6 +116,13 @@ private:
 class InterpolationKernelMatchTest : public ::testing::TestWithParam<std::tuple<KernelIsa, Slot>>
 {
 protected:
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(std::get<0>(GetParam())))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(std::get<0>(GetParam())) << " forms";
+    }
+  }
   const InterpolationKernels& plain = getInterpolationKernels(KERNEL_ISA_PLAIN);
   const InterpolationKernels& tested = getInterpolationKernels(std::get<0>(GetParam()));
   const Slot slot = std::get<1>(GetParam());
@@ -128,7 +135,8 @@ std::string slotTestName(const ::testing::TestParamInfo<std::tuple<KernelIsa, Sl
 }
 
 INSTANTIATE_TEST_SUITE_P(VectorForms, InterpolationKernelMatchTest,
-                         ::testing::Combine(::testing::Values(KERNEL_ISA_SSE41), ::testing::ValuesIn(kSlots)),
+                         ::testing::Combine(::testing::Values(KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
+                                            ::testing::ValuesIn(kSlots)),
                          slotTestName);
 
 TEST_P(InterpolationKernelMatchTest, MatchesPlainForm)
@@ -195,7 +203,14 @@ TEST(InterpolationKernelChainTest, TwoPassPredictionMatchesPlainForm)
   const int bitDepth = 10;
   const int maxVal = vextest::maxSampleValue(bitDepth);
   const InterpolationKernels& plain = getInterpolationKernels(KERNEL_ISA_PLAIN);
-  const InterpolationKernels& tested = getInterpolationKernels(KERNEL_ISA_SSE41);
+  for (KernelIsa isa : { KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
+  {
+  if (!kernelIsaSupported(isa))
+  {
+    continue;
+  }
+  SCOPED_TRACE(kernelIsaName(isa));
+  const InterpolationKernels& tested = getInterpolationKernels(isa);
   for (int n : { 8, 4 })
   {
     for (InputFill fill : { InputFill::Maximum, InputFill::Lobes, InputFill::AntiLobes, InputFill::Extremes })
@@ -222,6 +237,7 @@ TEST(InterpolationKernelChainTest, TwoPassPredictionMatchesPlainForm)
       }
     }
   }
+  }
 }
 
 // The shape preconditions stop the program in every form.
@@ -230,7 +246,7 @@ class InterpolationKernelShapeTest : public ::testing::TestWithParam<KernelIsa>
 };
 
 INSTANTIATE_TEST_SUITE_P(AllForms, InterpolationKernelShapeTest,
-                         ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41),
+                         ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
                          [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
 
 TEST_P(InterpolationKernelShapeTest, RejectsOddWidthFourTapRowsAndShortTwoTapBlocks)
@@ -238,6 +254,10 @@ TEST_P(InterpolationKernelShapeTest, RejectsOddWidthFourTapRowsAndShortTwoTapBlo
 #ifdef NDEBUG
   GTEST_SKIP() << "assertions are compiled out of this build";
 #else
+  if (!kernelIsaSupported(GetParam()))
+  {
+    GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+  }
   const InterpolationKernels& k = getInterpolationKernels(GetParam());
   std::vector<Pel> src(64 * 64), dst(64 * 64);
   EXPECT_DEATH(k.filterHor4(src.data(), 64, dst.data(), 64, g_chromaInterpolationTaps[16], 5, 4, true, 0, 255, 32, 6),

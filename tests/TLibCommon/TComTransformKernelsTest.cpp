@@ -254,6 +254,13 @@ class TrQuantKernelForms : public ::testing::TestWithParam<KernelIsa>
 {
 protected:
   static void SetUpTestSuite() { initGlobalTables(); }
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(GetParam()))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+    }
+  }
   const TrQuantKernels& plain = getTrQuantKernels(KERNEL_ISA_PLAIN);
   const TrQuantKernels& tested = getTrQuantKernels(GetParam());
   KernelRng rng;
@@ -330,16 +337,18 @@ TEST_P(TrQuantKernelForms, TransformSlotsMatchThePlainForm)
     auto inverseOf = [&](const TrQuantKernels& k) {
       return dst7 ? k.inverseDst7[slot.index] : (compact ? k.inverseDct2Compact[slot.index] : k.inverseDct2[slot.index]);
     };
-    for (int trial = 0; trial < 6; trial++)
+    // Trials 6 and 7 compute a multiple of eight lines, as the eight-line forms need.
+    for (int trial = 0; trial < 8; trial++)
     {
-      const int lines = trial < 4 ? trial + 1 : rng.uniform(5, 128);
-      const int skippedLines = trial < 2 ? 0 : rng.uniform(0, lines - 1);
+      const int lines = trial < 4 ? trial + 1 : (trial < 6 ? rng.uniform(5, 128) : 8 * rng.uniform(1, 16));
+      const int skippedLines =
+        trial < 2 ? 0 : (trial < 6 ? rng.uniform(0, lines - 1) : 8 * rng.uniform(0, lines / 8 - 1));
       const int zeroCount = (compact || (N <= 32 && !dst7) || trial < 3) ? 0 : rng.uniform(0, N - 1);
       const int shift = rng.uniform(compact ? 0 : 1, 14);
       SCOPED_TRACE(::testing::Message() << kindNames[slot.kind] << " N " << N << " lines " << lines << " skipped "
                                         << skippedLines << " zero count " << zeroCount << " shift " << shift);
       std::vector<TCoeff> src = randomValues(rng, size_t(N) * lines, -32768, 32767);
-      if (trial == 5)
+      if (trial == 5 || trial == 7)
       {
         for (TCoeff& v : src)
         {
@@ -429,6 +438,6 @@ TEST_P(TrQuantKernelForms, CrossComponentPredictionMatchesThePlainFormAlsoInPlac
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, TrQuantKernelForms, ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41),
+INSTANTIATE_TEST_SUITE_P(Forms, TrQuantKernelForms, ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
                          [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
 }  // namespace

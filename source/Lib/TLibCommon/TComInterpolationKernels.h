@@ -2,7 +2,8 @@
 // Interpolation kernels: one filter pass of 8, 4 or 2 taps over a block, horizontal or
 // vertical. Free functions over pointer + stride (strides in samples), gathered in an
 // InterpolationKernels table per instruction-set form: the plain form in
-// TComInterpolationKernels.cpp, the SSE4.1 form in x86/TComInterpolationKernels_sse41.cpp.
+// TComInterpolationKernels.cpp, the SSE4.1 and AVX2 forms in
+// x86/TComInterpolationKernels_sse41.cpp and x86/TComInterpolationKernels_avx2.cpp.
 // TComInterpolationFilter chooses the form; tests and benchmarks take either with
 // getInterpolationKernels.
 //
@@ -54,6 +55,10 @@ struct InterpolationKernels
 // Constant-initialised, so usable from static initialisers.
 extern const InterpolationKernels g_interpolationKernelsPlain;
 extern const InterpolationKernels g_interpolationKernelsSse41;
+// The AVX2 table is the SSE4.1 table with the AVX2 forms of
+// x86/TComInterpolationKernels_avx2.cpp (every slot, sixteen columns a step) written
+// over it; getInterpolationKernels builds it at its first use.
+void overlayInterpolationKernelsAvx2(InterpolationKernels& k);
 
 const InterpolationKernels& getInterpolationKernels(KernelIsa isa);
 

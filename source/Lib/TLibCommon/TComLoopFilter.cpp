@@ -103,19 +103,27 @@ void TComLoopFilter::xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t widt
   const uint32_t m = scale == 2 ? 4 : 1;  // full-resolution units per data unit
   const uint32_t fullWidth = width * scale;
   const uint32_t fullHeight = height * scale;
-  xMarkBlockEdges(cu, m * zIdx, fullWidth, fullHeight, dir);
+  // The units along the edge, from the CU's first unit one unit row (or column) a step.
   const uint32_t extent = dir == EDGE_DIR_VER ? fullHeight : fullWidth;
-  for (uint32_t d = 0; d < extent; d += m_unitSize)
+  const uint32_t numEdgeUnits = extent / m_unitSize;
+  assert(numEdgeUnits > 0 && numEdgeUnits <= uint32_t(MAX_NUM_PART_IDXS_IN_CTU_WIDTH));
+  const uint32_t raster0 = ZscanToRasterTable[m * zIdx];
+  const uint32_t rasterStep = dir == EDGE_DIR_VER ? m_unitsPerCtuRow : 1;
+  for (uint32_t k = 0; k < numEdgeUnits; k++)
   {
-    const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(m * zIdx, 0, d) : xUnitAt(m * zIdx, d, 0);
-    if (m_apbEdgeMark[dir][u])
+    m_edgeUnits[k] = g_auiRasterToZscan[raster0 + k * rasterStep];
+  }
+  xMarkBlockEdges(numEdgeUnits, dir);
+  if (dir == EDGE_DIR_VER ? m_cuEdgeFlags.bLeft : m_cuEdgeFlags.bTop)
+  {
+    for (uint32_t k = 0; k < numEdgeUnits; k++)
     {
-      xBoundaryStrength(cu, dir, u / m);
+      xBoundaryStrength(cu, dir, m_edgeUnits[k] / m);
     }
   }
   if (ch == CHANNEL_TYPE_LUMA)
   {
-    xFilterLumaEdge(cu, zIdx, dir);
+    xFilterLumaEdge(cu, zIdx, dir, numEdgeUnits);
   }
   if ((ch == CHANNEL_TYPE_CHROMA || !slice->isIntra()) && pic->getChromaFormat() != CHROMA_400)
   {
@@ -123,7 +131,7 @@ void TComLoopFilter::xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t widt
   }
 }
 
-void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir)
+void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir, uint32_t numEdgeUnits)
 {
   TComPic* pic = cu->getPic();
   const TComSlice* slice = cu->getSlice();
@@ -133,9 +141,7 @@ void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeD
   TComPicYuv* rec = pic->getPicYuvRec();
   const int stride = rec->getStride(COMPONENT_Y);
   Pel* base = rec->getSampleAddr(COMPONENT_Y, int(cu->getCtuRsAddr()), int(m * zIdx));
-  const uint32_t numUnits = (dir == EDGE_DIR_VER ? cu->getHeight(CHANNEL_TYPE_LUMA, zIdx)
-                                                 : cu->getWidth(CHANNEL_TYPE_LUMA, zIdx)) /
-                            m_unitSize * (reduced ? 2 : 1);
+  const uint32_t numUnits = numEdgeUnits;
 
   const bool pcmNoFilter = sps.getUsePCM() && sps.getPCMFilterDisableFlag();
   const bool bypassEnabled = slice->getPPS()->getTransquantBypassEnabledFlag();
@@ -153,7 +159,7 @@ void TComLoopFilter::xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeD
   for (uint32_t i = 0; i < numUnits; i++)
   {
     DeblockLumaParams unit{ 0, 0, false, false, Pel(clip.min(COMPONENT_Y)), Pel(clip.max(COMPONENT_Y)) };
-    const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(m * zIdx, 0, i * m_unitSize) : xUnitAt(m * zIdx, i * m_unitSize, 0);
+    const uint32_t u = m_edgeUnits[i];
     const int bS = m_apucStrength[dir][u];
     const uint32_t q = u / m;
     const TComDataCU* cuP = bS != 0 ? m_edgeNeighbour[q] : nullptr;
@@ -210,6 +216,7 @@ void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdg
   const uint32_t linesPerUnit = dir == EDGE_DIR_VER ? pelV : pelH;
   const uint32_t numUnits =
     (dir == EDGE_DIR_VER ? cu->getHeight(ch, zIdx) : cu->getWidth(ch, zIdx)) / m_unitSize;
+  const bool reducedChannel = cu->isReducedResolution(ch);
 
   const bool pcmNoFilter = sps.getUsePCM() && sps.getPCMFilterDisableFlag();
   const bool bypassEnabled = slice->getPPS()->getTransquantBypassEnabledFlag();
@@ -235,11 +242,14 @@ void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdg
     };
     for (uint32_t i = 0; i < numUnits; i++)
     {
-      const uint32_t u = dir == EDGE_DIR_VER ? xUnitAt(zIdx, 0, i * m_unitSize) : xUnitAt(zIdx, i * m_unitSize, 0);
+      // Outside a reduced CTU the data units are the edge units of the leaf.
+      const uint32_t u = !reducedChannel ? m_edgeUnits[i]
+                         : dir == EDGE_DIR_VER ? xUnitAt(zIdx, 0, i * m_unitSize)
+                                               : xUnitAt(zIdx, i * m_unitSize, 0);
       const int bS = m_apucStrength[dir][u];
       uint32_t p = 0;
       const TComDataCU* cuP = nullptr;
-      if (bS == 2 && !cu->isReducedResolution(ch))
+      if (bS == 2 && !reducedChannel)
       {
         cuP = m_edgeNeighbour[u];
         p = m_edgeNeighbourIdx[u];

@@ -55,12 +55,13 @@ private:
   // One leaf CU of width x height data samples: marks, strengths, luma and chroma edges.
   void xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t width, uint32_t height, DeblockEdgeDir dir);
   void xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir);
-  // u0: full-resolution z-order index of the CU's first unit; width, height in luma
-  // samples at full resolution.
-  void xMarkBlockEdges(const TComDataCU* cu, uint32_t u0, uint32_t width, uint32_t height, DeblockEdgeDir dir);
+  // Marks the numEdgeUnits units of m_edgeUnits (the CU's edge of the pass direction) with
+  // the CU's edge flag.
+  void xMarkBlockEdges(uint32_t numEdgeUnits, DeblockEdgeDir dir);
   // q: the data index of the unit (a quarter of its unit index in a reduced CTU).
   void xBoundaryStrength(const TComDataCU* cu, DeblockEdgeDir dir, uint32_t q);
-  void xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir);
+  // numEdgeUnits: the units of m_edgeUnits along the CU's edge.
+  void xFilterLumaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir, uint32_t numEdgeUnits);
   void xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdgeDir dir);
   // The neighbour across the edge of data index q in direction dir, with the slice and
   // tile requirements of the current slice and picture; null when there is none.
@@ -76,6 +77,9 @@ private:
   uint32_t* m_edgeNeighbourIdx;
   bool* m_apbEdgeMark[NUM_EDGE_DIR];
   DeblockCuEdgeFlags m_cuEdgeFlags;
+  // Full-resolution z-order indices of the units along the edge of the current leaf CU
+  // (its left column for vertical edges, its top row for horizontal ones), top or left first.
+  uint32_t m_edgeUnits[MAX_NUM_PART_IDXS_IN_CTU_WIDTH];
   bool m_bLFCrossTile;
   const DeblockingKernels* m_kernels;
   // Geometry of the picture being filtered, set at the start of deblockPicture.

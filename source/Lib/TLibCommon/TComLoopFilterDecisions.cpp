@@ -57,24 +57,16 @@ void TComLoopFilter::xSetCuEdgeAvailability(const TComDataCU* cu, uint32_t zIdx,
                        xEdgeNeighbour(cu, EDGE_DIR_HOR, zIdx, p) != nullptr;
 }
 
-void TComLoopFilter::xMarkBlockEdges(const TComDataCU* cu, uint32_t u0, uint32_t width, uint32_t height,
-                                     DeblockEdgeDir dir)
+void TComLoopFilter::xMarkBlockEdges(uint32_t numEdgeUnits, DeblockEdgeDir dir)
 {
-  (void)cu;
-  const uint32_t unitsWide = width / m_unitSize;
-  const uint32_t unitsHigh = height / m_unitSize;
-  assert(unitsWide > 0 && "uiWidthInBaseUnits > 0");
-  assert(unitsHigh > 0 && "uiHeightInBaseUnits > 0");
   // The left column carries bLeft (vertical arrays), the top row bTop (horizontal
   // arrays); no edge inside a CU is marked. A mark starts as the unit's strength. The
   // arrays of the other direction are cleared before their own pass, so only those of
   // this pass are written.
-  const bool vertical = dir == EDGE_DIR_VER;
-  const bool mark = vertical ? m_cuEdgeFlags.bLeft : m_cuEdgeFlags.bTop;
-  const uint32_t count = vertical ? unitsHigh : unitsWide;
-  for (uint32_t k = 0; k < count; k++)
+  const bool mark = dir == EDGE_DIR_VER ? m_cuEdgeFlags.bLeft : m_cuEdgeFlags.bTop;
+  for (uint32_t k = 0; k < numEdgeUnits; k++)
   {
-    const uint32_t u = vertical ? xUnitAt(u0, 0, k * m_unitSize) : xUnitAt(u0, k * m_unitSize, 0);
+    const uint32_t u = m_edgeUnits[k];
     m_apbEdgeMark[dir][u] = mark;
     m_apucStrength[dir][u] = mark ? 1 : 0;
   }

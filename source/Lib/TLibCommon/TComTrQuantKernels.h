@@ -2,8 +2,8 @@
 // The transform and quantisation kernels that have a vector form beside their plain
 // form: the forward DST-VII matrix products of 16 points and more, the two scaling-list
 // dequantisers and cross-component residual prediction. Each form fills one
-// TrQuantKernels table (plain scalar in TComTrQuantKernels.cpp, SSE4.1 in
-// x86/TComTrQuantKernels_sse41.cpp); the codec calls the active table, tests and
+// TrQuantKernels table (plain scalar in TComTrQuantKernels.cpp, SSE4.1 and AVX2 in
+// x86/TComTrQuantKernels_sse41.cpp and x86/TComTrQuantKernels_avx2.cpp); the codec calls the active table, tests and
 // benchmarks take either table. Every form gives bit-identical results.
 
 #include "CommonDef.h"
@@ -63,6 +63,10 @@ struct TrQuantKernels
 
 extern const TrQuantKernels g_trQuantKernelsPlain;
 extern const TrQuantKernels g_trQuantKernelsSse41;
+// The AVX2 table is the SSE4.1 table with the AVX2 forms of x86/TComTrQuantKernels_avx2.cpp
+// (the DCT-II kernels of 8 to 64 points, store and compact, and the inverse DST-VII
+// products of 8 to 64 points) written over it; getTrQuantKernels builds it at its first use.
+void overlayTrQuantKernelsAvx2(TrQuantKernels& k);
 
 // The table of one form.
 const TrQuantKernels& getTrQuantKernels(KernelIsa isa);
@@ -70,7 +74,7 @@ const TrQuantKernels& getTrQuantKernels(KernelIsa isa);
 // The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const TrQuantKernels& activeTrQuantKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
+  return getTrQuantKernels(KERNEL_ISA_ACTIVE);
 }
 
 constexpr int log2Dst7TableIndex(int size) { return size == 16 ? 0 : size == 32 ? 1 : size == 64 ? 2 : 3; }

@@ -35,58 +35,56 @@ inline __m128i halves(int a, int b)
                         int16_t(b));
 }
 
-// The decisions of each segment (from its lines 0 and 3) and the filter on its lanes.
-// segments: 1 or 2; false when no sample changes.
+// Each lane gets the value of line 0 (lineOf0) or line 3 (lineOf3) of its segment.
+inline __m128i lineOf0(__m128i v)
+{
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x00), 0x00);
+}
+inline __m128i lineOf3(__m128i v)
+{
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+// The decisions of each segment (from its lines 0 and 3), formed in every lane of the
+// segment, and the filter on its lanes. segments: 1 or 2 (the lanes of a missing second
+// segment stay off); false when no sample changes.
 __attribute__((always_inline)) inline bool filterLumaLines(LumaLines& v, const DeblockLumaParams* params, int segments)
 {
   const __m128i p3 = v.s[0], p2 = v.s[1], p1 = v.s[2], p0 = v.s[3];
   const __m128i q0 = v.s[4], q1 = v.s[5], q2 = v.s[6], q3 = v.s[7];
+  const DeblockLumaParams& second = params[segments - 1];
+  const int beta1 = segments == 2 ? second.beta : 0;
+  const __m128i beta = halves(params[0].beta, beta1);
+  // Second differences of at most 4 x 4095 each; sums of two lines saturate at 32767,
+  // which no beta reaches, so every comparison keeps its outcome.
   const __m128i dp = _mm_abs_epi16(_mm_add_epi16(_mm_sub_epi16(p2, _mm_slli_epi16(p1, 1)), p0));
   const __m128i dq = _mm_abs_epi16(_mm_add_epi16(_mm_sub_epi16(q2, _mm_slli_epi16(q1, 1)), q0));
-  const __m128i flat = _mm_add_epi16(_mm_abs_epi16(_mm_sub_epi16(p3, p0)), _mm_abs_epi16(_mm_sub_epi16(q0, q3)));
-  const __m128i step = _mm_abs_epi16(_mm_sub_epi16(p0, q0));
-  alignas(16) int16_t dpl[8], dql[8], flatl[8], stepl[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(dpl), dp);
-  _mm_store_si128(reinterpret_cast<__m128i*>(dql), dq);
-  _mm_store_si128(reinterpret_cast<__m128i*>(flatl), flat);
-  _mm_store_si128(reinterpret_cast<__m128i*>(stepl), step);
-
-  bool on[2] = { false, false };
-  bool strong[2] = { false, false };
-  bool filterP1[2] = { false, false };
-  bool filterQ1[2] = { false, false };
-  int tc[2] = { 0, 0 };
-  for (int g = 0; g < segments; g++)
-  {
-    const int l0 = 4 * g;
-    const int l3 = 4 * g + 3;
-    const int beta = params[g].beta;
-    const int d0 = dpl[l0] + dql[l0];
-    const int d3 = dpl[l3] + dql[l3];
-    if (d0 + d3 >= beta)
-    {
-      continue;
-    }
-    on[g] = true;
-    tc[g] = params[g].tc;
-    const int sideThreshold = (beta + (beta >> 1)) >> 3;
-    filterP1[g] = dpl[l0] + dpl[l3] < sideThreshold;
-    filterQ1[g] = dql[l0] + dql[l3] < sideThreshold;
-    const int strongStep = (5 * tc[g] + 1) >> 1;
-    strong[g] = flatl[l0] < (beta >> 3) && 2 * d0 < (beta >> 2) && stepl[l0] < strongStep && flatl[l3] < (beta >> 3) &&
-                2 * d3 < (beta >> 2) && stepl[l3] < strongStep;
-  }
-  if (!on[0] && !on[1])
+  const __m128i d = _mm_add_epi16(dp, dq);
+  const __m128i d0 = lineOf0(d);
+  const __m128i d3 = lineOf3(d);
+  const __m128i on = _mm_cmpgt_epi16(beta, _mm_adds_epi16(d0, d3));
+  if (_mm_testz_si128(on, on))
   {
     return false;
   }
-  const DeblockLumaParams& second = params[segments - 1];
-  const auto laneMask = [](bool a, bool b) { return halves(a ? -1 : 0, b ? -1 : 0); };
-  const __m128i strongMask = laneMask(on[0] && strong[0], on[1] && strong[1]);
-  const __m128i normalOn = laneMask(on[0] && !strong[0], on[1] && !strong[1]);
-  const __m128i keepP = laneMask(params[0].noFilterP, second.noFilterP);
-  const __m128i keepQ = laneMask(params[0].noFilterQ, second.noFilterQ);
-  const __m128i vtc = halves(tc[0], tc[1]);
+  const __m128i sideThreshold = _mm_srai_epi16(_mm_add_epi16(beta, _mm_srai_epi16(beta, 1)), 3);
+  const __m128i filterP1 = _mm_cmpgt_epi16(sideThreshold, _mm_adds_epi16(lineOf0(dp), lineOf3(dp)));
+  const __m128i filterQ1 = _mm_cmpgt_epi16(sideThreshold, _mm_adds_epi16(lineOf0(dq), lineOf3(dq)));
+  const __m128i vtc = halves(params[0].tc, second.tc);
+  const __m128i flat = _mm_add_epi16(_mm_abs_epi16(_mm_sub_epi16(p3, p0)), _mm_abs_epi16(_mm_sub_epi16(q0, q3)));
+  const __m128i step = _mm_abs_epi16(_mm_sub_epi16(p0, q0));
+  const __m128i beta3 = _mm_srai_epi16(beta, 3);
+  const __m128i beta2 = _mm_srai_epi16(beta, 2);
+  const __m128i strongStep = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(vtc, _mm_set1_epi16(5)), _mm_set1_epi16(1)), 1);
+  // Per line: |p3 - p0| + |q0 - q3| < beta / 8, 2 d < beta / 4 and |p0 - q0| < (5 tc + 1) / 2.
+  const __m128i strongLine = _mm_and_si128(
+    _mm_and_si128(_mm_cmpgt_epi16(beta3, flat), _mm_cmpgt_epi16(beta2, _mm_adds_epi16(d, d))),
+    _mm_cmpgt_epi16(strongStep, step));
+  const __m128i strong = _mm_and_si128(lineOf0(strongLine), lineOf3(strongLine));
+  const __m128i strongMask = _mm_and_si128(on, strong);
+  const __m128i normalOn = _mm_andnot_si128(strong, on);
+  const __m128i keepP = halves(params[0].noFilterP ? -1 : 0, second.noFilterP ? -1 : 0);
+  const __m128i keepQ = halves(params[0].noFilterQ ? -1 : 0, second.noFilterQ ? -1 : 0);
 
   __m128i np[3] = { p0, p1, p2 };
   __m128i nq[3] = { q0, q1, q2 };
@@ -142,8 +140,8 @@ __attribute__((always_inline)) inline bool filterLumaLines(LumaLines& v, const D
       const __m128i vtc2 = _mm_srai_epi16(vtc, 1);
       const __m128i vntc2 = _mm_sub_epi16(_mm_setzero_si128(), vtc2);
       const __m128i one = _mm_set1_epi16(1);
-      const __m128i activeP1 = _mm_and_si128(active, laneMask(filterP1[0], filterP1[1]));
-      const __m128i activeQ1 = _mm_and_si128(active, laneMask(filterQ1[0], filterQ1[1]));
+      const __m128i activeP1 = _mm_and_si128(active, filterP1);
+      const __m128i activeQ1 = _mm_and_si128(active, filterQ1);
       if (!_mm_testz_si128(activeP1, activeP1))
       {
         const __m128i avg = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p2, p0), one), 1);

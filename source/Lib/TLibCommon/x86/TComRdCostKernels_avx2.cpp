@@ -1,7 +1,11 @@
 // AVX2 forms of the distortion kernels: the fixed-width SADs of 16 samples and more, a row
-// of 16 samples a step. Each returns exactly the value of its plain form whenever every
-// difference org - cand fits 16 bits (|org - cand| <= 32767): the absolute differences
-// stay in 16-bit lanes only until each row's pairs are added into 32-bit lanes.
+// of 16 samples a step, and the 16 x 8 and 8 x 16 Hadamard tiles. Each SAD returns
+// exactly the value of its plain form whenever every difference org - cand fits 16 bits
+// (|org - cand| <= 32767): the absolute differences stay in 16-bit lanes only until each
+// row's pairs are added into 32-bit lanes. The 16 x 8 and 8 x 16 Hadamard tiles keep the
+// exact ranges of their SSE4.1 forms (header): their two 8 x 8 halves run side by side in
+// the two 128-bit lanes. A lone 8 x 8 tile fills only half a register for most of its
+// stages, so it keeps its SSE4.1 form.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2.
@@ -42,6 +46,173 @@ uint32_t sadBlockAvx2(const Pel* org, int orgStride, const Pel* cand, int candSt
   sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
   return uint32_t(_mm_cvtsi128_si32(sum));
 }
+
+// ---- Hadamard ----
+//
+// As in the SSE4.1 forms, the last butterfly stage is never computed: for its pairs
+// |a + b| + |a - b| = 2 max(|a|, |b|).
+
+inline __m128i load8(const Pel* p)
+{
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m256i diff16(const Pel* org, const Pel* cand)
+{
+  return _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(org)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cand)));
+}
+
+// [row a | row b] of differences.
+inline __m256i diffRowPair(const Pel* orgA, const Pel* candA, const Pel* orgB, const Pel* candB)
+{
+  const __m256i o = _mm256_inserti128_si256(_mm256_castsi128_si256(load8(orgA)), load8(orgB), 1);
+  const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(load8(candA)), load8(candB), 1);
+  return _mm256_sub_epi16(o, c);
+}
+
+// [A | B] to [A + B | A - B]: the butterfly between the two 128-bit lanes.
+inline __m256i laneButterfly(__m256i x)
+{
+  const __m256i swapped = _mm256_permute2x128_si256(x, x, 0x01);
+  return _mm256_blend_epi32(_mm256_add_epi16(x, swapped), _mm256_sub_epi16(swapped, x), 0xF0);
+}
+
+inline void butterfly16(__m256i& a, __m256i& b)
+{
+  const __m256i t = a;
+  a = _mm256_add_epi16(t, b);
+  b = _mm256_sub_epi16(t, b);
+}
+
+inline void butterfly32(__m256i& a, __m256i& b)
+{
+  const __m256i t = a;
+  a = _mm256_add_epi32(t, b);
+  b = _mm256_sub_epi32(t, b);
+}
+
+inline uint32_t sumLanes32(__m256i v)
+{
+  __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  return uint32_t(_mm_cvtsi128_si32(sum));
+}
+
+// Adds pairs of 16-bit lanes (each at most 32767) into 32-bit lanes.
+inline __m256i widenPairs(__m256i v)
+{
+  return _mm256_madd_epi16(v, _mm256_set1_epi16(1));
+}
+
+// The 8 x 8 transpose of 16-bit lanes within each 128-bit lane.
+inline void transpose8x8Lanes(__m256i* r)
+{
+  const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]);
+  const __m256i a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+  const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]);
+  const __m256i a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+  const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]);
+  const __m256i a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+  const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]);
+  const __m256i a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+  const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
+  const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
+  const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
+  const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
+  const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
+  const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
+  const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
+  const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
+  r[0] = _mm256_unpacklo_epi64(b0, b4);
+  r[1] = _mm256_unpackhi_epi64(b0, b4);
+  r[2] = _mm256_unpacklo_epi64(b1, b5);
+  r[3] = _mm256_unpackhi_epi64(b1, b5);
+  r[4] = _mm256_unpacklo_epi64(b2, b6);
+  r[5] = _mm256_unpackhi_epi64(b2, b6);
+  r[6] = _mm256_unpacklo_epi64(b3, b7);
+  r[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+// Sum of |coefficient| of the 8 x 8 transforms of both 128-bit lanes of eight rows.
+// Narrow, every stage stays in 16-bit lanes (inputs up to 1023); WIDE runs the fifth
+// stage in 32-bit lanes (inputs up to 2046).
+template <bool WIDE> uint32_t absSum8x8Pair(__m256i* r)
+{
+  butterfly16(r[0], r[4]);
+  butterfly16(r[1], r[5]);
+  butterfly16(r[2], r[6]);
+  butterfly16(r[3], r[7]);
+  butterfly16(r[0], r[2]);
+  butterfly16(r[1], r[3]);
+  butterfly16(r[4], r[6]);
+  butterfly16(r[5], r[7]);
+  butterfly16(r[0], r[1]);
+  butterfly16(r[2], r[3]);
+  butterfly16(r[4], r[5]);
+  butterfly16(r[6], r[7]);
+  transpose8x8Lanes(r);
+  butterfly16(r[0], r[4]);
+  butterfly16(r[1], r[5]);
+  butterfly16(r[2], r[6]);
+  butterfly16(r[3], r[7]);
+  if (!WIDE)
+  {
+    butterfly16(r[0], r[2]);
+    butterfly16(r[1], r[3]);
+    butterfly16(r[4], r[6]);
+    butterfly16(r[5], r[7]);
+    __m256i acc = _mm256_setzero_si256();
+    for (int k = 0; k < 8; k += 2)
+    {
+      acc = _mm256_add_epi32(acc, widenPairs(_mm256_max_epi16(_mm256_abs_epi16(r[k]), _mm256_abs_epi16(r[k + 1]))));
+    }
+    return 2 * sumLanes32(acc);
+  }
+  __m256i acc = _mm256_setzero_si256();
+  for (int lane = 0; lane < 2; lane++)
+  {
+    __m256i w[8];
+    for (int k = 0; k < 8; k++)
+    {
+      w[k] = _mm256_cvtepi16_epi32(lane ? _mm256_extracti128_si256(r[k], 1) : _mm256_castsi256_si128(r[k]));
+    }
+    butterfly32(w[0], w[2]);
+    butterfly32(w[1], w[3]);
+    butterfly32(w[4], w[6]);
+    butterfly32(w[5], w[7]);
+    for (int k = 0; k < 8; k += 2)
+    {
+      acc = _mm256_add_epi32(acc, _mm256_max_epi32(_mm256_abs_epi32(w[k]), _mm256_abs_epi32(w[k + 1])));
+    }
+  }
+  return 2 * sumLanes32(acc);
+}
+
+// The 16-point stage pairs column x with x + 8: the two lanes of each row.
+template <bool WIDE> uint32_t hadamard16x8Avx2(const Pel* org, int orgStride, const Pel* cand, int candStride)
+{
+  __m256i r[8];
+  for (int i = 0; i < 8; i++)
+  {
+    r[i] = laneButterfly(diff16(org + i * orgStride, cand + i * candStride));
+  }
+  return hadamardTileValue(HADAMARD_16x8, absSum8x8Pair<WIDE>(r));
+}
+
+// The 16-point stage pairs row y with y + 8, held in the two lanes.
+template <bool WIDE> uint32_t hadamard8x16Avx2(const Pel* org, int orgStride, const Pel* cand, int candStride)
+{
+  __m256i r[8];
+  for (int i = 0; i < 8; i++)
+  {
+    r[i] = laneButterfly(diffRowPair(org + i * orgStride, cand + i * candStride, org + (i + 8) * orgStride,
+                                     cand + (i + 8) * candStride));
+  }
+  return hadamardTileValue(HADAMARD_8x16, absSum8x8Pair<WIDE>(r));
+}
+
 }  // namespace
 
 #pragma GCC pop_options
@@ -53,4 +224,8 @@ void overlayRdCostKernelsAvx2(RdCostKernels& k)
   k.sad[SAD_WIDTH_32] = sadBlockAvx2<32>;
   k.sad[SAD_WIDTH_48] = sadBlockAvx2<48>;
   k.sad[SAD_WIDTH_64] = sadBlockAvx2<64>;
+  k.hadamard[HADAMARD_16x8] = hadamard16x8Avx2<true>;
+  k.hadamard[HADAMARD_8x16] = hadamard8x16Avx2<true>;
+  k.hadamard8Bit[HADAMARD_16x8] = hadamard16x8Avx2<false>;
+  k.hadamard8Bit[HADAMARD_8x16] = hadamard8x16Avx2<false>;
 }
