@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Installs every build and test dependency from Debian's packages. Safe to run again:
 # packages already present are left as they are.
+#   tools/install-deps.sh [--train]
+# --train adds what the network training of tools/train/ needs: PyTorch and numpy for
+# /usr/bin/python3, Pillow to read the photographs, and the photographs themselves.
 set -euo pipefail
+
+train=0
+for arg in "$@"; do
+  case "$arg" in
+    --train) train=1 ;;
+    *) echo "Unknown option \"$arg\" (the only option is --train)" >&2; exit 1 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -11,6 +22,10 @@ packages=(
   # build short when CI runs it again)
   clang libclang-rt-14-dev ccache
 )
+if [ "$train" -eq 1 ]; then
+  # The training pictures are the photographs of mate-backgrounds (tools/train/README.md).
+  packages+=(python3-torch python3-numpy python3-pil mate-backgrounds)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

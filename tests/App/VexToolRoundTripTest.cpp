@@ -5,11 +5,15 @@
 // encoder's reconstruction byte for byte with every picture hash "(OK)". A few formats are
 // also coded with both kernel sets, which must give the same stream and pictures.
 //
-// Not here: ATMVP, OBMC and FRUC (rows of their own once their mismatches are mended),
-// the reduced-resolution CTUs and the CNN loop filter.
+// The CNN loop filter and block-adaptive resolution run here with the trained networks
+// that the build installs (CaffeModel/ of the build folder); their stand-in and fault
+// cases are in VexCnnRoundTripTest and VexBarcRoundTripTest.
+//
+// Not here: ATMVP, OBMC and FRUC (rows of their own once their mismatches are mended).
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,7 @@ struct ToolRow
   bool lossless = false;             // the reconstruction must equal the source
   const char* skip = nullptr;        // why the row cannot pass yet
   bool usesIntraKlt = false;         // some intra luma blocks must be coded with the template KLT
+  bool trainedNetworks = false;      // both programs run in the build folder with its CaffeModel/
 };
 
 // The decoder top that counts, over the finished pictures, the 4x4 luma units of intra CUs
@@ -117,6 +122,29 @@ protected:
       }
     }
   }
+};
+
+// The build folder's model folder as a model prefix for the CNN loop filter; the
+// block-adaptive resolution networks are read from ./CaffeModel/ of the working folder.
+const std::string TRAINED_MODEL_PREFIX = std::string(VEX_INSTALLED_MODEL_DIR) + "/";
+
+// Makes the build folder the working folder while it lives.
+class InBuildFolder
+{
+public:
+  explicit InBuildFolder(bool active) : m_saved(std::filesystem::current_path())
+  {
+    if (active)
+    {
+      std::filesystem::current_path(std::filesystem::path(VEX_INSTALLED_MODEL_DIR).parent_path());
+    }
+  }
+  ~InBuildFolder() { std::filesystem::current_path(m_saved); }
+  InBuildFolder(const InBuildFolder&) = delete;
+  InBuildFolder& operator=(const InBuildFolder&) = delete;
+
+private:
+  std::filesystem::path m_saved;
 };
 
 // Names the row in test listings.
@@ -141,6 +169,10 @@ std::vector<std::string> rowOptions(const ToolRow& row)
   {
     options.push_back(option == SCALING_LIST_FILE ? "--ScalingListFile=" + scalingListFile() : option);
   }
+  if (row.trainedNetworks)
+  {
+    options.push_back("--CaffeModelPrefix=" + TRAINED_MODEL_PREFIX);
+  }
   return options;
 }
 
@@ -157,12 +189,18 @@ TEST_P(VexToolRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   {
     GTEST_SKIP() << row.skip;
   }
-  const roundtrip::EncoderRun run = roundtrip::encode(row.name, row.cfg, row.clip, row.frames, rowOptions(row));
+  const std::vector<std::string> options = rowOptions(row);
+  InBuildFolder folder(row.trainedNetworks);
+  const roundtrip::EncoderRun run = roundtrip::encode(row.name, row.cfg, row.clip, row.frames, options);
   ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.out << run.encoder.err;
   const size_t frameBytes = roundtrip::frameBytes(row.clip);
   ASSERT_EQ(run.recon.size(), size_t(row.frames) * frameBytes);
 
-  const roundtrip::DecoderRun dec = roundtrip::decode(run.streamPath, vextest::tempPath(std::string(row.name) + "-dec.yuv"));
+  const std::vector<std::string> decoderOptions =
+    row.trainedNetworks ? std::vector<std::string>{ "--CaffeModelPrefix=" + TRAINED_MODEL_PREFIX }
+                        : std::vector<std::string>{};
+  const roundtrip::DecoderRun dec =
+    roundtrip::decode(run.streamPath, vextest::tempPath(std::string(row.name) + "-dec.yuv"), "", decoderOptions);
   EXPECT_EQ(dec.decoder.exitCode, 0) << dec.decoder.out << dec.decoder.err;
   EXPECT_TRUE(dec.output == run.recon) << "decoded output differs from the reconstruction";
   EXPECT_EQ(dec.okCount, size_t(row.frames)) << dec.decoder.out;
@@ -276,6 +314,23 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "On420Square64", "encoder_lowdelay.cfg", { 64, 64, 420, 8 }, 3, true, {} },
     ToolRow{ "On420MixedLossless", "encoder_randomaccess.cfg", { 64, 64, 420, 8 }, 3, true,
              { "--TransquantBypassEnableFlag=1", "--QP=1" } }),
+  rowName);
+
+// The trained networks: the CNN loop filter alone in random access and with every tool in
+// low delay, block-adaptive resolution in intra pictures (128 x 64: one whole CTU of 128,
+// which the reduced-resolution trial needs), and both together at a QP where reduced CTUs
+// win.
+INSTANTIATE_TEST_SUITE_P(
+  TrainedNetworks, VexToolRoundTrip,
+  ::testing::Values(
+    ToolRow{ "CnnLoopFilterTrained", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--CNNLoopFilterFlag=1" },
+             false, nullptr, false, true },
+    ToolRow{ "CnnLoopFilterTrainedAllOnLowDelay", "encoder_lowdelay.cfg", CROP_420, 2, true,
+             { "--CNNLoopFilterFlag=1", "--QP=40" }, false, nullptr, false, true },
+    ToolRow{ "BarcIntraLumaTrained", "encoder_intra.cfg", { 128, 64, 420, 8 }, 2, false,
+             { "--CTUSize=128", "--BarcIntraLuma=1", "--QP=42" }, false, nullptr, false, true },
+    ToolRow{ "CnnAndBarcTrainedAllOn", "encoder_intra.cfg", { 128, 64, 420, 8 }, 1, true,
+             { "--CTUSize=128", "--BarcIntraLuma=1", "--CNNLoopFilterFlag=1", "--QP=37" }, false, nullptr, false, true }),
   rowName);
 
 // The formats whose kernels the shipped configurations do not reach: every kernel set
