@@ -8,8 +8,7 @@
 // Wall time per steady-state picture in ms. Counters: first_ms (the first picture of a new
 // filter, network load included), loads (network loads over the whole run: one per QP
 // class), passes (forward passes per picture), copy_ms, forward_ms, writeback_ms (the
-// steady state's split, per picture, process clock: with threads the forward time counts
-// every thread's time).
+// steady state's split, per picture, in wall time).
 
 #include <chrono>
 #include <cstring>

@@ -1,20 +1,41 @@
 #include "TComCNNLoopFilter.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 
+#include "TComCNNLoopFilterKernels.h"
 #include "TComPic.h"
 #include "TComPicYuv.h"
 #include "TComSlice.h"
 #include "TComUtils.h"
+#include "TComYuvKernels.h"
 
 const int CNN_LF_QP_CLASSES[CNN_LF_NUM_QP_CLASSES] = { 28, 34, 40, 46 };
 const char* const CNN_LF_OUTPUT_BLOB = "res";
 
 namespace
 {
+// Splits the time of a run between the stages of the run statistics, with one reading of
+// the monotonic clock at each stage boundary: a process-clock reading is a system call,
+// and two of them per stage and sub-image cost more than the copies they measure.
+class StageClock
+{
+public:
+  StageClock() : m_last(std::chrono::steady_clock::now()) {}
+  // Adds the time since the last boundary to seconds.
+  void lap(double& seconds)
+  {
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    seconds += std::chrono::duration<double>(now - m_last).count();
+    m_last = now;
+  }
+
+private:
+  std::chrono::steady_clock::time_point m_last;
+};
+
 bool overlaps(const CnnBlockRect& a, const SubImg& s)
 {
   return a.x < s.x + s.width && s.x < a.x + a.width && a.y < s.y + s.height && s.y < a.y + a.height;
@@ -147,22 +168,38 @@ CnnBlockRect TComCNNLoopFilter::getBlockRect(int b, ComponentID compID, ChromaFo
 void TComCNNLoopFilter::planeToMat(TComPic* pic, ComponentID compID, cv::Mat& plane, TComPicYuv* buffer) const
 {
   (void)pic;
-  // A header over the component (row stride in bytes); negative samples become 0.
-  const cv::Mat samples(plane.rows, plane.cols, CV_16SC1, buffer->getPlaneOrigin(compID),
-                        size_t(buffer->getStride(compID)) * sizeof(Pel));
-  samples.convertTo(plane, CV_16UC1);
+  copyToPlaneImage(buffer, compID, plane, { 0, 0, plane.cols, plane.rows });
 }
 
 void TComCNNLoopFilter::matToPlane(TComPic* pic, ComponentID compID, const cv::Mat& plane, TComPicYuv* buffer) const
 {
   const ClipParam& clip = pic->getClipParam();
-  cv::Mat bounded;
-  cv::max(plane, cv::Scalar(std::max(0, clip.min(compID))), bounded);
-  cv::min(bounded, cv::Scalar(std::min(int(INT16_MAX), clip.max(compID))), bounded);
-  cv::Mat samples(plane.rows, plane.cols, CV_16SC1, buffer->getPlaneOrigin(compID),
-                  size_t(buffer->getStride(compID)) * sizeof(Pel));
-  bounded.convertTo(samples, CV_16SC1);
-  assert(samples.data == reinterpret_cast<uchar*>(buffer->getPlaneOrigin(compID)));
+  copyFromPlaneImage(plane, { 0, 0, plane.cols, plane.rows }, compID, buffer, clip.min(compID), clip.max(compID));
+}
+
+void TComCNNLoopFilter::copyToPlaneImage(const TComPicYuv* buffer, ComponentID compID, cv::Mat& plane,
+                                         const CnnBlockRect& r)
+{
+  assert(plane.type() == CV_16UC1 && r.x + r.width <= plane.cols && r.y + r.height <= plane.rows);
+  // Samples are non-negative 16-bit values either way: limiting to [0, 32767] turns the
+  // negative ones into 0, as the unsigned conversion saturates them.
+  const int stride = buffer->getStride(compID);
+  activeYuvKernels().copyBlockClipped(buffer->getPlaneOrigin(compID) + r.y * stride + r.x, stride,
+                                      reinterpret_cast<Pel*>(plane.ptr<uint16_t>(r.y) + r.x), int(plane.step1()),
+                                      r.width, r.height, 0, INT16_MAX);
+}
+
+void TComCNNLoopFilter::copyFromPlaneImage(const cv::Mat& plane, const CnnBlockRect& r, ComponentID compID,
+                                           TComPicYuv* buffer, int minValue, int maxValue)
+{
+  assert(plane.type() == CV_16UC1 && r.x + r.width <= plane.cols && r.y + r.height <= plane.rows);
+  // The plane image holds values of at most 32767 (samples, and network outputs limited
+  // to the sample bounds), which read the same as 16-bit signed samples.
+  const int stride = buffer->getStride(compID);
+  activeYuvKernels().copyBlockClipped(reinterpret_cast<const Pel*>(plane.ptr<uint16_t>(r.y) + r.x),
+                                      int(plane.step1()), buffer->getPlaneOrigin(compID) + r.y * stride + r.x, stride,
+                                      r.width, r.height, Pel(std::max(0, minValue)),
+                                      Pel(std::min(int(INT16_MAX), maxValue)));
 }
 
 void TComCNNLoopFilter::splitIntoSubImages(TComSplitImg& splitImg, TComPic* pic, std::vector<SubImg>& subImg,
@@ -175,22 +212,20 @@ void TComCNNLoopFilter::splitIntoSubImages(TComSplitImg& splitImg, TComPic* pic,
 void TComCNNLoopFilter::writeSubImageOutput(cv::Mat& plane, const SubImg& subImg, const std::vector<float>& output,
                                             int minValue, int maxValue)
 {
-  // The plane image holds unsigned 16-bit values.
-  // Integer bounds are exact in single precision, so limiting in float and truncating
-  // afterwards equals truncating and limiting; NaN takes the lower bound.
-  const float lo = float(std::max(0, minValue));
-  const float hi = float(std::min(0xFFFF, maxValue));
-  for (int i = 0; i < subImg.height; i++)
-  {
-    uint16_t* row = plane.ptr<uint16_t>(subImg.y + i) + subImg.x;
-    const float* out = output.data() + size_t(i) * subImg.width;
-    for (int j = 0; j < subImg.width; j++)
-    {
-      const float v = out[j] * 1023.0f;
-      const float bounded = v > lo ? (v < hi ? v : hi) : lo;
-      row[j] = uint16_t(int(bounded));
-    }
-  }
+  // The plane image holds unsigned 16-bit values, here at most 32767 (see
+  // copyFromPlaneImage), which are the same bits as 16-bit samples.
+  writeSubImageSamples(reinterpret_cast<Pel*>(plane.ptr<uint16_t>(subImg.y) + subImg.x), int(plane.step1()), subImg,
+                       output, minValue, maxValue);
+}
+
+void TComCNNLoopFilter::writeSubImageSamples(Pel* dst, int dstStride, const SubImg& subImg,
+                                             const std::vector<float>& output, int minValue, int maxValue)
+{
+  const int lo = std::max(0, std::min(int(INT16_MAX), minValue));
+  const int hi = std::max(lo, std::min(int(INT16_MAX), maxValue));
+  assert(output.size() >= size_t(subImg.width) * size_t(subImg.height));
+  activeCnnLoopFilterKernels().networkOutputToSamples(output.data(), subImg.width, subImg.height, dst, dstStride, lo,
+                                                      hi);
 }
 
 TComConvNet& TComCNNLoopFilter::networkFor(int classIdx, const std::string& definition, const std::string& weights,
@@ -208,8 +243,14 @@ TComConvNet& TComCNNLoopFilter::networkFor(int classIdx, const std::string& defi
 void TComCNNLoopFilter::applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic, TComPicYuv* buffer,
                                             std::string framework, const uint8_t* runFlags)
 {
-  assert(cnnLoopFilterRunsNetwork(framework));
   TComPicYuv* yuv = buffer != nullptr ? buffer : pic->getPicYuvRec();
+  runSubImages(splitImg, pic, yuv, yuv, framework, runFlags);
+}
+
+void TComCNNLoopFilter::runSubImages(TComSplitImg& splitImg, TComPic* pic, const TComPicYuv* source,
+                                     TComPicYuv* target, const std::string& framework, const uint8_t* runFlags)
+{
+  assert(cnnLoopFilterRunsNetwork(framework));
   const TComSlice* slice = pic->getSlice();
   const TComSPS* sps = slice->getSPS();
   const int classIdx = cnnLoopFilterQpClassIndex(slice->getSliceQp());
@@ -218,7 +259,8 @@ void TComCNNLoopFilter::applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic
   TComConvNet& net = networkFor(classIdx, cnnLoopFilterDefinitionFile(prefix), weights, framework,
                                 sps->getWorkingMode(), sps->getGpuId());
 
-  const ChromaFormat format = yuv->getChromaFormat();
+  const ChromaFormat format = source->getChromaFormat();
+  assert(target->getChromaFormat() == format);
   const ClipParam& clip = pic->getClipParam();
   for (int c = 0; c < getNumberValidComponents(format); c++)
   {
@@ -241,11 +283,15 @@ void TComCNNLoopFilter::applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic
     const int width = int(sps->getPicWidthInLumaSamples()) >> getComponentScaleX(compID, format);
     const int height = int(sps->getPicHeightInLumaSamples()) >> getComponentScaleY(compID, format);
 
-    std::clock_t start = std::clock();
-    cv::Mat plane(height, width, CV_16UC1);
-    std::vector<SubImg> subImg;
-    splitIntoSubImages(splitImg, pic, subImg, compID, yuv, plane);
-    m_stats.copySeconds += processSecondsSince(start);
+    // The plane image of the component is kept between pictures (no allocation while its
+    // size stays); the samples of a sub-image go in, and its output out, only when it runs.
+    StageClock clock;
+    cv::Mat& plane = m_planeImages[c];
+    plane.create(height, width, CV_16UC1);
+    std::vector<SubImg>& subImg = m_subImages;
+    subImg.clear();
+    splitImg.splitPlane(plane, subImg);
+    clock.lap(m_stats.copySeconds);
 
     for (size_t i = 0; i < subImg.size(); i++)
     {
@@ -256,7 +302,10 @@ void TComCNNLoopFilter::applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic
       {
         continue;
       }
-      start = std::clock();
+      clock.lap(m_stats.copySeconds);
+      copyToPlaneImage(source, compID, plane, { s.x, s.y, s.width, s.height });
+      clock.lap(m_stats.copySeconds);
+
       net.setInputSize(s.width, s.height);
       if (TComConvNet::isOpencv(framework))
       {
@@ -264,19 +313,18 @@ void TComCNNLoopFilter::applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic
       }
       net.run(s.block);
       const std::vector<float> output = net.getOutput();
-      m_stats.forwardSeconds += processSecondsSince(start);
+      clock.lap(m_stats.forwardSeconds);
       m_stats.forwardPasses++;
       VEX_CHECK(output.size() == size_t(s.width) * size_t(s.height),
                 "The CNN loop filter network \"%s\" gives %zu values for a %dx%d sub-image, not one for each sample",
                 weights.c_str(), output.size(), s.width, s.height);
-      start = std::clock();
-      writeSubImageOutput(plane, s, output, clip.min(compID), clip.max(compID));
-      m_stats.writeBackSeconds += processSecondsSince(start);
+      // writeSubImageOutput and matToPlane in one step: the output, limited to the
+      // bounds, straight into the target's samples.
+      const int stride = target->getStride(compID);
+      writeSubImageSamples(target->getPlaneOrigin(compID) + s.y * stride + s.x, stride, s, output, clip.min(compID),
+                           clip.max(compID));
+      clock.lap(m_stats.writeBackSeconds);
     }
-
-    start = std::clock();
-    matToPlane(pic, compID, plane, yuv);
-    m_stats.copySeconds += processSecondsSince(start);
   }
 }
 
@@ -286,16 +334,16 @@ void TComCNNLoopFilter::runNetworkOnWorkPicture(TComPic* pic, const uint8_t* run
   TComPicYuv* rec = pic->getPicYuvRec();
   assert(m_pcPicYuvCnn != nullptr && rec->getWidth(COMPONENT_Y) == m_picWidth &&
          rec->getHeight(COMPONENT_Y) == m_picHeight && rec->getChromaFormat() == m_chromaFormat);
-  const std::clock_t start = std::clock();
-  rec->copyTo(m_pcPicYuvCnn, MAX_NUM_COMPONENT, true);
-  m_stats.copySeconds += processSecondsSince(start);
-
   TComSplitImg splitImg;
   if (cnnLoopFilterRunsNetwork(framework))
   {
-    applyCnnBySubImages(splitImg, pic, m_pcPicYuvCnn, framework, runFlags);
+    // The network reads the reconstruction and writes the work picture: every sample of
+    // the work picture that a caller reads (all of it, or the flagged blocks) is an output
+    // of a sub-image that ran, so no copy of the reconstruction is needed first.
+    runSubImages(splitImg, pic, rec, m_pcPicYuvCnn, framework, runFlags);
+    return;
   }
-  else if (!m_warnedNoNetwork)
+  if (!m_warnedNoNetwork)
   {
     // "Tensorflow" serves the block-adaptive resolution networks but has no loop-filter network.
     std::printf("Warning: the framework \"%s\" runs no CNN loop filter network; its blocks keep the deblocked "
@@ -303,12 +351,25 @@ void TComCNNLoopFilter::runNetworkOnWorkPicture(TComPic* pic, const uint8_t* run
                 framework.c_str());
     m_warnedNoNetwork = true;
   }
+  // The work picture is the unfiltered copy; the decoder's flagged blocks would copy it
+  // back unchanged, so only a caller that reads every block needs it.
+  if (runFlags == nullptr)
+  {
+    StageClock clock;
+    rec->copyTo(m_pcPicYuvCnn, MAX_NUM_COMPONENT, true);
+    clock.lap(m_stats.copySeconds);
+  }
 }
 
 void TComCNNLoopFilter::filterDecodedPicture(TComPic* pic, bool runAllSubImages)
 {
   uint8_t* flags = pic->getPicSym()->getCnnLoopFilterFlags();
+  const std::string framework = pic->getSlice()->getSPS()->getDLframework();
   runNetworkOnWorkPicture(pic, runAllSubImages ? nullptr : flags);
+  if (!cnnLoopFilterRunsNetwork(framework))
+  {
+    return;  // the flagged blocks of the unfiltered copy equal the reconstruction
+  }
   TComPicYuv* rec = pic->getPicYuvRec();
   for (int b = 0; b < m_numBlocks; b++)
   {

@@ -70,7 +70,8 @@ bool cnnLoopFilterRunsNetwork(const std::string& framework);
 // the weights of every class) that cannot be read.
 void checkCnnLoopFilterModelFiles(const std::string& prefix);
 
-// Where the time of the network runs went, summed over the object's life (process clock).
+// Where the time of the network runs went, summed over the object's life (wall time of the
+// monotonic clock).
 struct CnnRunStats
 {
   int networkLoads = 0;    // network definitions and weights read from the files
@@ -102,19 +103,22 @@ public:
   // framework is "Caffe" or "Opencv". With runFlags (the picture's CNN flag array) only the
   // sub-images that overlap a block flagged for their component run; the others keep
   // their samples. The network of each class is loaded at its first use and kept.
+  // (runSubImages with buffer as source and target.)
   void applyCnnBySubImages(TComSplitImg& splitImg, TComPic* pic, TComPicYuv* buffer, std::string framework,
                            const uint8_t* runFlags = nullptr);
-  // The component of buffer into plane (which has the plane's size), values unchanged.
+  // The component of buffer into plane (an unsigned 16-bit image of the plane's size),
+  // values unchanged (negative ones, which samples never are, become 0).
   void planeToMat(TComPic* pic, ComponentID compID, cv::Mat& plane, TComPicYuv* buffer) const;
-  // plane back into the component of buffer, each value limited to the picture's
-  // adaptive-clipping bounds of the component.
+  // plane (values of at most 32767, as the filter writes them) back into the component of
+  // buffer, each value limited to the picture's adaptive-clipping bounds of the component.
   void matToPlane(TComPic* pic, ComponentID compID, const cv::Mat& plane, TComPicYuv* buffer) const;
-  // Fills plane (a new image of the plane's size) from the component with planeToMat and
-  // appends its sub-images, views of plane, to subImg.
+  // Fills plane from the component with planeToMat and appends its sub-images, views of
+  // plane, to subImg. (The network run converts only the sub-images it runs.)
   void splitIntoSubImages(TComSplitImg& splitImg, TComPic* pic, std::vector<SubImg>& subImg, ComponentID compID,
                           TComPicYuv* buffer, cv::Mat& plane) const;
   // One sub-image's network output (sample / 1023, row-major, width x height values) into
-  // plane: trunc(v * 1023) in single precision, limited to [minValue, maxValue].
+  // plane: trunc(v * 1023) in single precision, limited to [minValue, maxValue] (and to
+  // [0, 32767]).
   static void writeSubImageOutput(cv::Mat& plane, const SubImg& subImg, const std::vector<float>& output,
                                   int minValue, int maxValue);
 
@@ -135,9 +139,10 @@ public:
   const CnnRunStats& getRunStats() const { return m_stats; }
 
 protected:
-  // Copies the reconstruction into the work picture and runs the network on it when the
-  // framework runs one (with runFlags as for applyCnnBySubImages); for another framework
-  // it warns once and the work picture stays an unfiltered copy.
+  // Runs the network over the reconstruction into the work picture when the framework
+  // runs one (with runFlags as for applyCnnBySubImages: the work picture then holds the
+  // network output in the flagged blocks, elsewhere its earlier samples); for another
+  // framework it warns once, and without runFlags the work picture becomes an unfiltered copy.
   void runNetworkOnWorkPicture(TComPic* pic, const uint8_t* runFlags);
 
   TComPicYuv* m_pcPicYuvCnn = nullptr;
@@ -152,6 +157,20 @@ protected:
 
 private:
   void releaseWorkPicture();
+  // applyCnnBySubImages from the samples of source into target (both of the picture's
+  // size and format; they may be the same picture). Sub-images read only their own
+  // samples, so target may be written while later sub-images still read source.
+  void runSubImages(TComSplitImg& splitImg, TComPic* pic, const TComPicYuv* source, TComPicYuv* target,
+                    const std::string& framework, const uint8_t* runFlags);
+  // planeToMat and matToPlane over one rectangle of the component (component samples);
+  // the second limits to [max(0, minValue), min(32767, maxValue)].
+  static void copyToPlaneImage(const TComPicYuv* buffer, ComponentID compID, cv::Mat& plane, const CnnBlockRect& r);
+  static void copyFromPlaneImage(const cv::Mat& plane, const CnnBlockRect& r, ComponentID compID, TComPicYuv* buffer,
+                                 int minValue, int maxValue);
+  // writeSubImageOutput into any samples (dst at the sub-image's top-left, stride in
+  // samples), limited to [minValue, maxValue] and to [0, 32767].
+  static void writeSubImageSamples(Pel* dst, int dstStride, const SubImg& subImg, const std::vector<float>& output,
+                                   int minValue, int maxValue);
   // The network of a QP class, loaded from the files when it is not loaded with them yet.
   TComConvNet& networkFor(int classIdx, const std::string& definition, const std::string& weights,
                           const std::string& framework, const std::string& mode, int deviceId);
@@ -159,4 +178,8 @@ private:
   TComConvNet m_networks[CNN_LF_NUM_QP_CLASSES];
   CnnRunStats m_stats;
   bool m_warnedNoNetwork = false;
+  // The plane image of each component and the sub-images of the plane being run, kept
+  // between pictures so that a run allocates nothing while the picture size stays.
+  cv::Mat m_planeImages[MAX_NUM_COMPONENT];
+  std::vector<SubImg> m_subImages;
 };

@@ -275,8 +275,10 @@ void TComNoiseSuppressor::buildTables(float sigma)
   m_tableBuilds++;
 }
 
-int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth)
+int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth,
+                             const NsOutputArea& area)
 {
+  m_area = area;
   assert(sigma > 0.0f && bitDepth >= 8 && bitDepth <= NS_MAX_BIT_DEPTH);
   assert(input.chromaWidth == input.lumaWidth / 2 && input.chromaHeight == input.lumaHeight / 2);
   const int patchSize = input.lumaHeight < 481 ? 4 : 8;
@@ -311,7 +313,34 @@ int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlane
            input.chromaHeight);
   copyArea(m_ctx.Padded.chroma2, m_ctx.paddedChromaWidth(), NS_CHROMA_MARGIN, output.chroma2, input.chromaWidth,
            input.chromaHeight);
+  m_area = NsOutputArea();
   return 0;
+}
+
+bool TComNoiseSuppressor::patchMeetsArea(uint32_t position, int paddedWidth, int margin, int width, int height,
+                                         int patchSize, int block) const
+{
+  if (m_area.flags == nullptr)
+  {
+    return true;
+  }
+  // The patch's samples inside the picture, in picture coordinates.
+  const int x0 = std::max(0, int(position % uint32_t(paddedWidth)) - margin);
+  const int y0 = std::max(0, int(position / uint32_t(paddedWidth)) - margin);
+  const int x1 = std::min(width, int(position % uint32_t(paddedWidth)) - margin + patchSize) - 1;
+  const int y1 = std::min(height, int(position / uint32_t(paddedWidth)) - margin + patchSize) - 1;
+  const int perRow = (width + block - 1) / block;
+  for (int by = y0 / block; by <= y1 / block && y0 <= y1; by++)
+  {
+    for (int bx = x0 / block; bx <= x1 / block && x0 <= x1; bx++)
+    {
+      if (m_area.flags[by * perRow + bx] != 0)
+      {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void TComNoiseSuppressor::runPatchMatching(float sigma)
@@ -494,9 +523,19 @@ void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
   std::fill(m_ctx.Weights.begin(), m_ctx.Weights.end(), int16_t(0));
   std::fill(m_ctx.Sums.begin(), m_ctx.Sums.end(), int64_t(0));
   Pel* plane = m_ctx.Padded.luma.data();
+  const auto meetsArea = [&](const PatchGroup& group) {
+    return std::any_of(group.Positions, group.Positions + group.Count, [&](uint32_t position) {
+      return patchMeetsArea(position, m_ctx.paddedWidth(), NS_SEARCH_RANGE, m_ctx.Width, m_ctx.Height,
+                            m_ctx.PatchSize, m_area.lumaBlock);
+    });
+  };
   for (const PatchGroup& group : m_ctx.Groups)
   {
     assert(group.Count != 0);
+    if (!meetsArea(group))
+    {
+      continue;
+    }
     filterPatchGroup(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), group.Positions, group.Count, m_ctx.PatchSize,
                      sigma, m_ctx.paddedWidth());
   }
@@ -515,9 +554,16 @@ void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
   for (const PatchGroup& group : m_ctx.Groups)
   {
     uint32_t positions[NS_MAX_GROUP_SIZE];
+    bool meetsArea = false;
     for (uint32_t k = 0; k < group.Count; k++)
     {
       positions[k] = (group.Positions[k] / paddedWidth) / 2 * chromaWidth + (group.Positions[k] % paddedWidth) / 2;
+      meetsArea = meetsArea || patchMeetsArea(positions[k], int(chromaWidth), NS_CHROMA_MARGIN, m_ctx.ChromaWidth,
+                                              m_ctx.ChromaHeight, m_ctx.PatchSize / 2, m_area.lumaBlock / 2);
+    }
+    if (!meetsArea)
+    {
+      continue;
     }
     for (int c = 0; c < 2; c++)
     {
@@ -532,9 +578,10 @@ void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
   }
 }
 
-int runNoiseSuppressor(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth)
+int runNoiseSuppressor(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth,
+                       const NsOutputArea& area)
 {
-  return TComNoiseSuppressor::instance().run(sigma, input, output, bitDepth);
+  return TComNoiseSuppressor::instance().run(sigma, input, output, bitDepth, area);
 }
 
 float TComNoiseSuppressor::sigmaForSlice(int sliceQp, bool intraSlice, int lumaBitDepth)
@@ -636,30 +683,42 @@ void TComNoiseSuppressor::applyToPicture(TComPic* pic, const TComSlice* slice)
   checkSupport(sps.getChromaFormatIdc(), bitDepth);
   YuvPlaneBuffers buffers = copyPicturePlanes(*pic->getPicYuvRec());
   const float sigma = sigmaForSlice(slice->getSliceQp(), slice->getSliceType() == I_SLICE, bitDepth);
-  runNoiseSuppressor(sigma, buffers, buffers, bitDepth);
+  // Only the part that the decision replaces is filtered.
+  runNoiseSuppressor(sigma, buffers, buffers, bitDepth, decisionArea(pic));
   applyDecision(buffers, pic);
 }
 
 void TComNoiseSuppressor::applyDecision(const YuvPlaneBuffers& filtered, TComPic* pic)
 {
   TComPicSym* sym = pic->getPicSym();
-  TComPicYuv* rec = pic->getPicYuvRec();
-  if (sym->getNsEnabledFlag() == 0)
+  if (sym->getNsEnabledFlag() == 0 && sym->getNsSecondFlag() == 0)
   {
-    if (sym->getNsSecondFlag() != 0)
-    {
-      replacePictureBlocks(filtered, *rec, nullptr, 0);
-    }
     return;
   }
+  const NsOutputArea area = decisionArea(pic);
+  replacePictureBlocks(filtered, *pic->getPicYuvRec(), area.flags, area.lumaBlock);
+}
+
+NsOutputArea TComNoiseSuppressor::decisionArea(TComPic* pic)
+{
+  TComPicSym* sym = pic->getPicSym();
+  if (sym->getNsEnabledFlag() == 0)
+  {
+    return NsOutputArea();
+  }
+  const int lumaWidth = pic->getPicYuvRec()->getWidth(COMPONENT_Y);
+  const int lumaHeight = pic->getPicYuvRec()->getHeight(COMPONENT_Y);
   const int shift = sym->getNsCandidateIdx();
   const int ctuSize = int(sym->getSPS().getCTUSize());
   VEX_CHECK(shift >= 0 && shift <= 3 && (ctuSize >> (shift + 1)) > 0,
             "Bitstream error: noise-suppressor block-size shift %d in the picture of POC %d", shift, pic->getPOC());
   const int block = ctuSize >> shift;
-  const int numBlocks = ((filtered.lumaWidth + block - 1) / block) * ((filtered.lumaHeight + block - 1) / block);
+  const int numBlocks = ((lumaWidth + block - 1) / block) * ((lumaHeight + block - 1) / block);
   VEX_CHECK(size_t(numBlocks) <= size_t(pic->getNumberOfCtusInFrame()) * NS_BLOCK_DECISIONS_PER_CTU,
             "Bitstream error: %d noise-suppressor blocks exceed the picture's flags (POC %d)", numBlocks,
             pic->getPOC());
-  replacePictureBlocks(filtered, *rec, sym->getNsBlockDecisions(0), block);
+  NsOutputArea area;
+  area.flags = sym->getNsBlockDecisions(0);
+  area.lumaBlock = block;
+  return area;
 }

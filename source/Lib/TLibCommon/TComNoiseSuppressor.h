@@ -88,6 +88,15 @@ bool patchVariance(const Pel* plane, int column, int row, int stride, int patchS
 void initCandidateIndexSet(IndexSet& set, int length, int start, int step);
 uint32_t largestPowerOfTwoAtMost(uint32_t n);
 
+// The part of the output that a caller reads: the luma blocks of lumaBlock samples whose
+// flag (raster order) is set, with the chroma blocks of half that size at the same grid
+// position; the whole picture when flags is null.
+struct NsOutputArea
+{
+  const int32_t* flags = nullptr;
+  int lumaBlock = 0;
+};
+
 class TComNoiseSuppressor
 {
 public:
@@ -96,7 +105,10 @@ public:
 
   // Denoises input into output (which may be the same object; its planes must already
   // have the input's sizes). Chroma planes are half the luma size; bit depth at most 10.
-  int run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth);
+  // Only the samples of area are exact: the groups none of whose patches meets it are not
+  // filtered (a sample's estimate gathers only the groups with a patch over it).
+  int run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth,
+          const NsOutputArea& area = NsOutputArea());
 
   // The search offsets in units of the padded luma stride, and as (dy, dx).
   const std::vector<int>& searchOffsets() const { return m_offsets; }
@@ -136,6 +148,9 @@ public:
   // Replaces the parts of the picture's reconstruction that its TComPicSym fields select
   // by the filtered planes (the step both programs share once the choice is known).
   static void applyDecision(const YuvPlaneBuffers& filtered, TComPic* pic);
+  // The part of the picture that the decision replaces (the checks of the block-size shift
+  // and of the block count end the program with a message naming the picture).
+  static NsOutputArea decisionArea(TComPic* pic);
   // The sigma both programs derive from the slice QP, slice type and luma bit depth.
   static float sigmaForSlice(int sliceQp, bool intraSlice, int lumaBitDepth);
   // Ends the program unless the noise suppressor serves the format and bit depth.
@@ -144,6 +159,11 @@ public:
 private:
   void buildTables(float sigma);
   void buildOffsets();
+  // Whether a square patch of patchSize samples at a padded position (stride paddedWidth,
+  // margin) of a plane of width x height meets the output area, whose blocks are block
+  // samples wide in this plane.
+  bool patchMeetsArea(uint32_t position, int paddedWidth, int margin, int width, int height, int patchSize,
+                      int block) const;
 
   NoiseSuppressorContext m_ctx;
   bool m_created = false;
@@ -153,7 +173,9 @@ private:
   int m_tableBuilds = 0;
   std::vector<int32_t> m_tables[3];  // groups of 2, 4, 8
   const NoiseSuppressorKernels* m_kernels = &activeNoiseSuppressorKernels();
+  NsOutputArea m_area;  // of the run in progress
 };
 
 // The single entry point of both programs, on the process-wide suppressor. Returns 0.
-int runNoiseSuppressor(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth);
+int runNoiseSuppressor(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth,
+                       const NsOutputArea& area = NsOutputArea());
