@@ -266,8 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "--LFCrossSliceBoundaryFlag=0", "--LFCrossTileBoundaryFlag=0", "--SAO=1" },
                   3 },
     // The first two fields are coded alone, then GOPs of fields; "EfficientFieldIRAPEnabled"
-    // is on by default. Low delay: POCs 2..5 in one GOP of 4, read from input frames 1..3.
-    fieldRow("FieldsTopFirstLowDelay", LD, 3, { "--TopFieldFirst=1", "--EfficientFieldIRAPEnabled=0", "--FrameSkip=1" },
+    // is on by default. Low delay: POCs 2..5 in a GOP of 4 and 6..7 in the flush, read
+    // from input frames 1..4.
+    fieldRow("FieldsTopFirstLowDelay", LD, 4, { "--TopFieldFirst=1", "--EfficientFieldIRAPEnabled=0", "--FrameSkip=1" },
              1),
     // POC 5 is a CRA field coded before its partner POC 4; input frames 0, 2 and 4 (the
     // frame count is divided by the subsample ratio).
