@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "TLibCommon/TComPic.h"
-#include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibEncoder/AnnexBwrite.h"
 #include "VexDecRun.h"
@@ -97,15 +96,7 @@ CodedPicture encode(const std::vector<std::string>& options)
   CodedPicture coded;
   cfgtest::ProbeTop top;
   EXPECT_TRUE(top.configure(args));
-  top.configureEncoder();
-  top.createCodingResources();
-  top.initEncoder(false);
-  TComReconBilateralFilter& bilateralFilter = TComReconBilateralFilter::instance();
-  bilateralFilter.buildDivisionTable();
-  for (int qp = BILATERAL_MIN_QP; qp < BILATERAL_MIN_QP + BILATERAL_NUM_QPS; qp++)
-  {
-    bilateralFilter.buildWeightTables(qp);
-  }
+  top.startEncoder();
 
   TEncTop& encoder = top.encoderTop();
   TComPicYuv org;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TLibCommon/TComReconBilateralFilter.h"
 #include "VexEncCfgProbe.h"
 #include "VexEncCfgRun.h"
 #include "VexEncTop.h"
@@ -31,6 +32,22 @@ public:
   }
   ~ProbeTop() override { deleteReconstructionBuffers(); }
 
+  // What runEncoding does before its frame loop (frame coding): the encoder configured,
+  // created and initialised, the input and reconstruction files opened and the bilateral
+  // filter's tables built.
+  void startEncoder()
+  {
+    configureEncoder();
+    createCodingResources();
+    initEncoder(false);
+    TComReconBilateralFilter& bilateralFilter = TComReconBilateralFilter::instance();
+    bilateralFilter.buildDivisionTable();
+    for (int qp = BILATERAL_MIN_QP; qp < BILATERAL_MIN_QP + BILATERAL_NUM_QPS; qp++)
+    {
+      bilateralFilter.buildWeightTables(qp);
+    }
+  }
+
   const TEncTop& encoder() const { return m_encTop; }
   TEncTop& encoderTop() { return m_encTop; }
   TComStats* statistics() { return m_statistics; }
@@ -42,6 +59,7 @@ public:
   using VexEncTop::releaseCodingResources;
   using VexEncTop::m_bytesWritten;
   using VexEncTop::m_framesReceived;
+  using VexEncTop::m_inputYuvFile;
   using VexEncTop::m_lfCrossSliceBoundaryFlag;
   using VexEncTop::m_lfCrossTileBoundaryFlag;
   using VexEncTop::m_reconBufferList;

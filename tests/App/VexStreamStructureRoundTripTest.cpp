@@ -6,19 +6,25 @@
 // every picture hash "(OK)", and each picture must come in the expected number of slice
 // NAL units. Field rows run over several GOPs and check that each decoded frame is the
 // input frame it was read from; the fade rows check that slices carry non-neutral
-// weights.
+// weights. A stream with long-term pictures and list modification, which no option
+// produces, is made by driving the encoder library with hand-made reference structures;
+// it also serves the decoder's reports of lost and removed reference pictures.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "NalSpans.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComSlice.h"
+#include "TLibCommon/TestPictureSet.h"
 #include "VexDecodeInProcess.h"
+#include "VexEncTopProbe.h"
 #include "VexRoundTrip.h"
 
 namespace
@@ -48,7 +54,6 @@ struct StructureRow
   int slicesPerPicture;              // slice segment NAL units of each picture; 0: not fixed
   bool fields = false;
   const char* input = nullptr;       // FADE for the synthetic fade
-  const char* skip = nullptr;        // why the row cannot pass yet
   int firstInputFrame = 0;           // field rows: the input frame of the first coded frame
   int inputFrameStep = 1;            // and the input frames from one coded frame to the next
 };
@@ -175,10 +180,6 @@ class VexStreamStructureRoundTrip : public ::testing::TestWithParam<StructureRow
 TEST_P(VexStreamStructureRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
 {
   const StructureRow& row = GetParam();
-  if (row.skip != nullptr)
-  {
-    GTEST_SKIP() << row.skip;
-  }
   const std::string input = row.input == FADE ? fadeClip(row.clip) : roundtrip::testClip(row.clip);
   const roundtrip::EncoderRun run = roundtrip::encodeFile(row.name, row.cfg, input, row.clip, row.frames, rowOptions(row));
   ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.out << run.encoder.err;
@@ -251,20 +252,23 @@ INSTANTIATE_TEST_SUITE_P(
     // Slices of 3 CTUs in rows of 4: one starting inside a row ends with it (0-3, 3-4, 4-7, 7-8).
     StructureRow{ "WavefrontsInSlices", LD, CROP_200, 2, { "--WaveFrontSynchro=1", "--SliceMode=1", "--SliceArgument=3" },
                   4 },
-    // Tiles and wavefronts together only in the high-throughput intra profile.
-    StructureRow{ "WavefrontsWithTilesAndSlices", "encoder_intra.cfg", CROP_200, 2,
-                  { "--Profile=high-throughput-RExt", "--IntraConstraintFlag=1", "--WaveFrontSynchro=1", "--NumTileColumnsMinus1=1",
+    // Tiles and wavefronts together are allowed only in the high-throughput 4:4:4 16 intra
+    // profile, whose intra constraint flag needs an all-intra sequence without GOP lines:
+    // a first entry of POC -1 says that none is given. A slice per tile (1 and 2 CTUs
+    // wide) of 2 CTU rows.
+    StructureRow{ "WavefrontsWithTilesAndSlices", "encoder_intra.cfg", CROP_136, 2,
+                  { "--Profile=high-throughput-RExt", "--IntraConstraintFlag=1",
+                    "--Frame1=I -1 0 0.0 0.0 1.0 0 0 0 0 0 0", "--WaveFrontSynchro=1", "--NumTileColumnsMinus1=1",
                     "--TileUniformSpacing", "--SliceMode=3", "--SliceArgument=1" },
-                  2, false, nullptr,
-                  "tiles with wavefronts need the high-throughput intra profile, whose intra constraint flag the "
-                  "configuration checks refuse for configurations with GOP lines (every shipped one has them)" },
+                  2 },
     StructureRow{ "LoopFiltersInsideSlicesAndTiles", RA, CROP_136, 2,
                   { "--NumTileColumnsMinus1=1", "--TileUniformSpacing", "--SliceMode=1", "--SliceArgument=2",
                     "--LFCrossSliceBoundaryFlag=0", "--LFCrossTileBoundaryFlag=0", "--SAO=1" },
                   3 },
     // The first two fields are coded alone, then GOPs of fields; "EfficientFieldIRAPEnabled"
-    // is on by default. Low delay: POCs 2..5 in one GOP of 4, read from input frames 1..3.
-    fieldRow("FieldsTopFirstLowDelay", LD, 3, { "--TopFieldFirst=1", "--EfficientFieldIRAPEnabled=0", "--FrameSkip=1" },
+    // is on by default. Low delay: POCs 2..5 in a GOP of 4 and 6..7 in the flush, read
+    // from input frames 1..4.
+    fieldRow("FieldsTopFirstLowDelay", LD, 4, { "--TopFieldFirst=1", "--EfficientFieldIRAPEnabled=0", "--FrameSkip=1" },
              1),
     // POC 5 is a CRA field coded before its partner POC 4; input frames 0, 2 and 4 (the
     // frame count is divided by the subsample ratio).
@@ -282,4 +286,239 @@ INSTANTIATE_TEST_SUITE_P(
                   FADE },
     StructureRow{ "WeightedPredictionB", RA, CROP_136, 3, { "--WeightedPredB=1" }, 1, false, FADE }),
   rowName);
+
+// ---- long-term pictures and list modification, driven from the library ----
+
+// The hand-made reference structures of the P pictures POC 2, 3 and 4 (POC 0 is the
+// IDR, POC 1 refers to it alone). Long-term entries are given by POC; the encoder marks
+// the pictures long-term, arranges and signals the entries.
+//   POC 2: short-term -1, long-term POC 0 (its LSB is the SPS candidate: lt_idx_sps).
+//   POC 3: short-term -1 and -2, long-term POC 0 with its MSB; list 0 reordered to
+//          long-term, -1, -2.
+//   POC 4: short-term -1 (kept, unused) and -2, long-term POC 1 (the former short-term
+//          picture, coded in the slice); list 0 reordered to long-term, -2.
+void handMadeReferences(TComSlice* slice, TEncGOP::ReferenceStage stage)
+{
+  const int poc = slice->getPOC();
+  if (poc < 2)
+  {
+    return;
+  }
+  if (stage == TEncGOP::ReferenceStage::RPS_CHOSEN)
+  {
+    const std::vector<int> shortTerm = poc == 2 ? std::vector<int>{ -1 } : std::vector<int>{ -1, -2 };
+    const std::vector<bool> used = poc == 4 ? std::vector<bool>{ false, true } : std::vector<bool>(shortTerm.size(), true);
+    *slice->getLocalRPS() = vextest::makeRPS(shortTerm, used, { poc == 4 ? 1 : 0 }, false, poc);
+    slice->setRPS(slice->getLocalRPS());
+    slice->setRPSidx(-1);
+    return;
+  }
+  TComReferencePictureSet* rps = slice->getLocalRPS();
+  const int longTerm = rps->getNumberOfPictures() - 1;
+  TComRefPicListModification* modification = slice->getRefPicListModification();
+  if (poc == 3)
+  {
+    // Sending the MSB is always allowed; the arrangement computed its cycle.
+    rps->setDeltaPocMSBPresentFlag(longTerm, true);
+    rps->setCheckLTMSBPresent(longTerm, true);
+    slice->setNumRefIdx(REF_PIC_LIST_0, 3);
+    modification->setRefPicListModificationFlagL0(true);
+    modification->setRefPicSetIdxL0(0, 2);
+    modification->setRefPicSetIdxL0(1, 0);
+    modification->setRefPicSetIdxL0(2, 1);
+  }
+  else if (poc == 4)
+  {
+    modification->setRefPicListModificationFlagL0(true);
+    modification->setRefPicSetIdxL0(0, 1);
+    modification->setRefPicSetIdxL0(1, 0);
+  }
+}
+
+struct LongTermStream
+{
+  std::string streamPath;
+  std::string stream;
+  std::string recon;
+  std::string out;  // the encoder's report
+};
+
+// Five 64 x 64 frames of the clip in P slices (a GOP of one P entry referring to -1 and
+// -2), coded as VexEncoder's loop codes them, with the hand-made references above, an
+// SPS long-term candidate for POC LSB 0 and list modification enabled in the PPS.
+LongTermStream encodeLongTermStream()
+{
+  const ClipFormat clip = { 64, 64, 420, 8 };
+  LongTermStream coded;
+  coded.streamPath = vextest::tempPath("structure-long-term.bin");
+  const std::string reconPath = vextest::tempPath("structure-long-term-rec.yuv");
+  std::vector<std::string> args = { "-i", roundtrip::testClip(clip), "-o", reconPath, "-b", coded.streamPath,
+                                    "--SourceWidth=64", "--SourceHeight=64", "-f", "5", "--Profile=none",
+                                    "--IntraPeriod=-1", "--DecodingRefreshType=0", "--GOPSize=1",
+                                    "--Frame1=P 1 1 0.0 0.0 0.4624 0 0 0 2 2 -1 -2 0", "--CNNLoopFilterFlag=0",
+                                    "--BarcIntraLuma=0" };
+  args.insert(args.end(), roundtrip::FAST.begin(), roundtrip::FAST.end());
+  args.insert(args.end(), LEAN.begin(), LEAN.end());
+
+  cfgtest::ProbeTop top;
+  EXPECT_TRUE(top.configure(args));
+  top.startEncoder();
+  TEncTop& encoder = top.encoderTop();
+  TComSPS* sps = encoder.getSPS();
+  sps->setLongTermRefsPresent(true);
+  sps->setNumLongTermRefPicSPS(1);
+  sps->setLtRefPicPocLsbSps(0, 0);
+  sps->setUsedByCurrPicLtSPSFlag(0, true);
+  encoder.getPPS()->setListsModificationPresentFlag(true);
+  encoder.getGOPEncoder()->setReferenceStructureHook(handMadeReferences);
+
+  // The encoder fits its CTUs to the picture (32 x 32 here); the input buffers follow.
+  const uint32_t ctuSize = sps->getCTUSize();
+  TComPicYuv org;
+  TComPicYuv trueOrg;
+  org.create(64, 64, CHROMA_420, ctuSize, ctuSize, sps->getMaxTotalCUDepth(), true);
+  trueOrg.create(64, 64, CHROMA_420, ctuSize, ctuSize, sps->getMaxTotalCUDepth(), true);
+  const int padding[2] = { 0, 0 };
+  std::ofstream bitstream(coded.streamPath, std::ios::binary | std::ios::trunc);
+  std::list<AccessUnitList> accessUnits;
+  testing::internal::CaptureStdout();
+  for (int frame = 0; frame < 5; frame++)
+  {
+    TComPicYuv* rec = nullptr;
+    top.obtainReconstructionBuffer(rec);
+    top.m_inputYuvFile.readPicture(&org, &trueOrg, IPCOLOURSPACE_UNCHANGED, padding, CHROMA_420, false);
+    int numEncoded = 0;
+    encoder.encodeFrame(frame == 4, &org, &trueOrg, IPCOLOURSPACE_UNCHANGED, top.m_reconBufferList, accessUnits,
+                        numEncoded, top.statistics());
+    if (numEncoded > 0)
+    {
+      top.writeEncodedOutput(bitstream, numEncoded, accessUnits);
+      accessUnits.clear();
+    }
+  }
+  coded.out = testing::internal::GetCapturedStdout();
+  bitstream.close();
+  org.destroy();
+  trueOrg.destroy();
+  encoder.deletePictureBuffers();
+  top.releaseCodingResources();
+  coded.stream = dectest::readWholeFile(coded.streamPath);
+  coded.recon = dectest::readWholeFile(reconPath);
+  return coded;
+}
+
+// The reference lists of each POC's report line ("[L0 ...] [L1 ...]"), encoder or decoder.
+std::map<int, std::string> referenceListsByPoc(const std::string& out)
+{
+  std::map<int, std::string> lists;
+  for (size_t pos = out.find("POC "); pos != std::string::npos; pos = out.find("POC ", pos + 1))
+  {
+    const size_t lineEnd = out.find('\n', pos);
+    const std::string line = out.substr(pos, lineEnd - pos);
+    const size_t l0 = line.find("[L0");
+    if (l0 == std::string::npos)
+    {
+      continue;
+    }
+    const size_t l1End = line.find(']', line.find("[L1", l0));
+    lists[std::atoi(line.c_str() + 4)] = line.substr(l0, l1End + 1 - l0);
+  }
+  return lists;
+}
+
+// What the decoder parsed: long-term entries (and those with an MSB) and modified lists.
+class LongTermCounter : public dectest::FinishedPictureVisitor
+{
+public:
+  int longTermEntries = 0;
+  int withMsb = 0;
+  int modifiedLists = 0;
+
+protected:
+  void visitPicture(TComPic& pic) override
+  {
+    const TComSlice* slice = pic.getSlice(0);
+    const TComReferencePictureSet* rps = slice->getRPS();
+    const int shortTerm = rps->getNumberOfNegativePictures() + rps->getNumberOfPositivePictures();
+    longTermEntries += rps->getNumberOfLongtermPictures();
+    for (int i = shortTerm; i < rps->getNumberOfPictures(); i++)
+    {
+      withMsb += rps->getDeltaPocMSBPresentFlag(i);
+    }
+    modifiedLists += slice->getRefPicListModification()->getRefPicListModificationFlagL0();
+  }
+};
+
+// The stream without the slice (and hash) units of one picture; with GOPs of one picture
+// the n-th slice unit is POC n.
+std::string withoutPicture(const std::string& stream, int poc)
+{
+  std::string kept;
+  int slices = 0;
+  bool dropping = false;
+  for (const vextest::NalSpan& unit : vextest::splitNalUnits(stream))
+  {
+    const int type = vextest::nalType(stream, unit);
+    if (type >= 0 && type < 32)
+    {
+      dropping = slices++ == poc;
+    }
+    else if (type != NAL_UNIT_SUFFIX_SEI)
+    {
+      dropping = false;
+    }
+    if (!dropping)
+    {
+      kept += vextest::unitBytes(stream, unit);
+    }
+  }
+  return kept;
+}
+
+TEST(VexLongTermRoundTrip, HandMadeLongTermPicturesAndListModificationDecodeToTheReconstruction)
+{
+  const LongTermStream coded = encodeLongTermStream();
+  ASSERT_EQ(coded.recon.size(), 5 * roundtrip::frameBytes({ 64, 64, 420, 8 }));
+
+  const roundtrip::DecoderRun dec = roundtrip::decode(coded.streamPath, vextest::tempPath("structure-long-term-dec.yuv"));
+  EXPECT_EQ(dec.decoder.exitCode, 0) << dec.decoder.out << dec.decoder.err;
+  EXPECT_TRUE(dec.output == coded.recon) << "decoded output differs from the reconstruction";
+  EXPECT_EQ(dec.okCount, 5u) << dec.decoder.out;
+  // Both sides build the same lists in the same order, the long-term pictures included.
+  const std::map<int, std::string> encoderLists = referenceListsByPoc(coded.out);
+  EXPECT_EQ(encoderLists.size(), 5u) << coded.out;
+  EXPECT_EQ(referenceListsByPoc(dec.decoder.out), encoderLists);
+  EXPECT_EQ(encoderLists.at(3).substr(0, 12), "[L0 0 2 1 ] ") << encoderLists.at(3);
+  EXPECT_EQ(encoderLists.at(4).substr(0, 10), "[L0 1 2 ] ") << encoderLists.at(4);
+
+  LongTermCounter counter;
+  const dectest::InProcessDecode again = dectest::decodeInProcess({ "-b", coded.streamPath }, counter);
+  EXPECT_TRUE(again.ok) << again.out;
+  EXPECT_EQ(counter.longTermEntries, 3);
+  EXPECT_EQ(counter.withMsb, 1);
+  EXPECT_EQ(counter.modifiedLists, 2);
+
+  // POC 1 missing: POC 2 uses it, so it is reported lost and concealed.
+  const std::string lostPath = vextest::tempPath("structure-long-term-lost.bin");
+  dectest::writeWholeFile(lostPath, withoutPicture(coded.stream, 1));
+  const roundtrip::DecoderRun lost = roundtrip::decode(lostPath, vextest::tempPath("structure-long-term-lost.yuv"));
+  EXPECT_NE(lost.decoder.out.find("\nShort-term reference picture with POC =   1 is lost or not correctly decoded!"),
+            std::string::npos)
+    << lost.decoder.out;
+  EXPECT_NE(lost.decoder.out.find("\ninserting lost poc : 1\n"), std::string::npos) << lost.decoder.out;
+
+  // POC 3 missing: POC 4 keeps it only as an unused entry, so it is reported removed and
+  // not concealed. POC 4's slice data starts from the context states POC 3 stored, so
+  // the pictures before it are the ones that decode.
+  const std::string removedPath = vextest::tempPath("structure-long-term-removed.bin");
+  dectest::writeWholeFile(removedPath, withoutPicture(coded.stream, 3));
+  const roundtrip::DecoderRun removed =
+    roundtrip::decode(removedPath, vextest::tempPath("structure-long-term-removed.yuv"));
+  EXPECT_NE(removed.decoder.out.find(
+              "\nShort-term reference picture with POC =   3 seems to have been removed or not correctly decoded."),
+            std::string::npos)
+    << removed.decoder.out;
+  EXPECT_EQ(removed.decoder.out.find("inserting lost poc"), std::string::npos) << removed.decoder.out;
+  EXPECT_EQ(removed.okCount, 3u) << removed.decoder.out;
+}
 }  // namespace

@@ -610,6 +610,48 @@ TEST(SliceHeaderRefusal, OutOfRangeValuesAreRefusedWithTheirElement)
       "num_entry_point_offsets = 8 is out of range (0..7)" },
     { "tiles wider than the picture", [](SliceScene& s) { s.pps.setTilesEnabledFlag(true), s.pps.setTileUniformSpacingFlag(true), s.pps.setNumTileColumnsMinus1(4), s.manager.storePPS(new TComPPS(s.pps), {}); },
       "the tile grid of PPS 7 (5 x 1 tiles) does not fit a picture of 4 x 2 CTUs" },
+    // Three pictures used by the current one: entries take 2 bits, 3 names none of them.
+    { "list entry at NumPicTotalCurr", [](SliceScene& s) {
+        s.interSlice(P_SLICE, 40, makeRPS({ -1, -2, -3 }, { true, true, true }), 3);
+        s.slice->setRPSidx(-1);
+        s.slice->getRefPicListModification()->setRefPicListModificationFlagL0(true);
+        s.slice->getRefPicListModification()->setRefPicSetIdxL0(1, 3); },
+      "list_entry_l0 = 3 is out of range (0..2)" },
+    // Written against the two long-term candidates of the SPS, read with an SPS of one.
+    { "more long-term pictures from the SPS than it lists", [](SliceScene& s) {
+        s.interSlice(P_SLICE, 21, makeRPS({ -1 }, { true }, { 9, 5 }, false, 21), 2);
+        s.slice->setRPSidx(-1);
+        s.slice->getLocalRPS()->setUsed(1, false);
+        TComSPS* fewer = new TComSPS(s.sps);
+        fewer->setNumLongTermRefPicSPS(1);
+        s.manager.storeSPS(fewer, {}); },
+      "num_long_term_sps = 2 is out of range (0..1)" },
+    // Candidate 3 of four written; the SPS read lists three (the index keeps 2 bits).
+    { "long-term index past the SPS list", [](SliceScene& s) {
+        s.sps.setNumLongTermRefPicSPS(4);
+        s.sps.setLtRefPicPocLsbSps(2, 13);
+        s.sps.setLtRefPicPocLsbSps(3, 17);
+        s.sps.setUsedByCurrPicLtSPSFlag(3, true);
+        s.interSlice(P_SLICE, 21, makeRPS({ -1 }, { true }, { 17 }, false, 21), 2);
+        s.slice->setRPSidx(-1);
+        TComSPS* fewer = new TComSPS(s.sps);
+        fewer->setNumLongTermRefPicSPS(3);
+        s.manager.storeSPS(fewer, {}); },
+      "lt_idx_sps = 3 is out of range (0..2)" },
+    // SPS set 0 (3 pictures) and 13 long-term pictures fill the 16 entries; read with a
+    // set 0 of 4 pictures there is room for 12.
+    { "more long-term pictures than the RPS holds", [](SliceScene& s) {
+        std::vector<int> longTerm;
+        for (int poc = 100; poc < 113; poc++)
+        {
+          longTerm.push_back(poc);
+        }
+        s.interSlice(P_SLICE, 300, makeRPS({ -1, -3, 2 }, { true, false, true }, longTerm, false, 300), 2);
+        s.slice->setRPSidx(0);
+        TComSPS* longerSet = new TComSPS(s.sps);
+        *longerSet->getRPSList()->getReferencePictureSet(0) = makeRPS({ -1, -2, -3, 2 }, { true, true, false, true });
+        s.manager.storeSPS(longerSet, {}); },
+      "num_long_term_pics = 13 is out of range (0..12)" },
   };
   for (const auto& c : cases)
   {

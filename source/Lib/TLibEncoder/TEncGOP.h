@@ -4,6 +4,7 @@
 // itself joins them with its own work.
 
 #include <array>
+#include <functional>
 #include <list>
 #include <string>
 #include <sstream>
@@ -192,6 +193,19 @@ public:
   // program when the slice uses an RPS of the SPS, when a cycle would be negative or
   // when two long-term entries name one POC.
   void arrangeLongTermPictures(TComSlice* slice, const TComPicList& pictures) const;
+
+  // A hand-made reference structure for a picture, set by a test: no option produces
+  // long-term pictures or list modification, so a test drives both through the loop with
+  // it. Called with RPS_CHOSEN after the slice's RPS is chosen (before the availability
+  // check, the marking of the picture list and the long-term arrangement) and with
+  // LISTS_PENDING after the active reference counts are set, before the lists are built.
+  enum class ReferenceStage
+  {
+    RPS_CHOSEN,
+    LISTS_PENDING
+  };
+  typedef std::function<void(TComSlice* slice, ReferenceStage stage)> ReferenceStructureHook;
+  void setReferenceStructureHook(ReferenceStructureHook hook) { m_referenceStructureHook = std::move(hook); }
 
   int getLastIDR() const { return m_iLastIDR; }
   void setLastIDR(int poc) { m_iLastIDR = poc; }
@@ -406,6 +420,7 @@ protected:
 
 protected:
   TEncTop* m_encTop = nullptr;
+  ReferenceStructureHook m_referenceStructureHook;
   uint8_t m_longtermTestPictureHasBeenCoded = 0;
   uint8_t m_longtermTestPictureHasBeenCoded2 = 0;
 };

@@ -119,6 +119,10 @@ void TEncGOP::xSetupReferenceStructure(TComSlice* slice, TComPic* pic, int gopEn
 
   slice->applyRefreshMarking(m_pocCRA, m_bRefreshPending, pictures, efficientFieldIrap);
   m_encTop->chooseRpsForPicture(slice, pocCurr, gopEntry, isField);
+  if (m_referenceStructureHook)
+  {
+    m_referenceStructureHook(slice, ReferenceStage::RPS_CHOSEN);
+  }
 
   if (!efficientFieldIrap)
   {
@@ -165,6 +169,10 @@ void TEncGOP::xSetupReferenceStructure(TComSlice* slice, TComPic* pic, int gopEn
     slice->setNumRefIdx(REF_PIC_LIST_1, std::min(entry.m_numRefPicsActive, numRpsPictures + 1));
   }
 
+  if (m_referenceStructureHook)
+  {
+    m_referenceStructureHook(slice, ReferenceStage::LISTS_PENDING);
+  }
   slice->buildRefPicLists(pictures);
   AdaptiveMaxBtSize::instance().applyToSlice(slice);
 
