@@ -347,6 +347,8 @@ protected:
   TComYuv* m_ppcPreObmcYuv[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
   // One prediction per merge-candidate slot, CTU-sized (TEncCuMerge.cpp).
   TComYuv m_mergeCandYuv[MRG_MAX_NUM_CANDS];
+  // The prediction of a FRUC mode, made once for its residual and skip passes, CTU-sized.
+  TComYuv m_frucPredYuv;
   // Luma residual pair of the intra searches (stride TEncSearch::INTRA_RESIDUAL_STRIDE).
   Pel* m_lumaResidual[2] = {};
   // Save areas of the reduced-resolution trial.
@@ -520,7 +522,9 @@ protected:
   // One trial of the CU with its merge motion as it stands: prediction with OBMC, the
   // residual coding (none when noResidual), the skip flag, the closing protocol. True
   // when no residual was coded.
-  bool xCodeMergeTrial(TComDataCU*& best, TComDataCU*& temp, bool noResidual);
+  // madePrediction: the trial's prediction made already (CTU-sized buffer), else it is made here.
+  bool xCodeMergeTrial(TComDataCU*& best, TComDataCU*& temp, bool noResidual,
+                       const TComYuv* madePrediction = nullptr);
   // The trial CU into the spare CU of its size, and back.
   void xSaveTrialToSpare(TComDataCU* temp);
   void xRestoreTrialFromSpare(TComDataCU* temp);

@@ -328,6 +328,9 @@ void TEncCu::xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp)
     {
       continue;
     }
+    // Both passes code the same prediction: it is made once, and the spare keeps the
+    // motion as the prediction left it (refined by DMVR).
+    xPredictInterWithObmc(temp, &m_frucPredYuv);
     xSaveTrialToSpare(temp);
     for (int pass = 0; pass < 2; pass++)
     {
@@ -336,7 +339,7 @@ void TEncCu::xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp)
       {
         xRestoreTrialFromSpare(temp);
       }
-      if (xCodeMergeTrial(best, temp, noResidual) && !noResidual)
+      if (xCodeMergeTrial(best, temp, noResidual, &m_frucPredYuv) && !noResidual)
       {
         break;
       }
@@ -344,12 +347,21 @@ void TEncCu::xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp)
   }
 }
 
-bool TEncCu::xCodeMergeTrial(TComDataCU*& best, TComDataCU*& temp, bool noResidual)
+bool TEncCu::xCodeMergeTrial(TComDataCU*& best, TComDataCU*& temp, bool noResidual, const TComYuv* madePrediction)
 {
-  const uint32_t w = xSizeClass(temp->getWidth(0));
-  const uint32_t h = xSizeClass(temp->getHeight(0));
+  const uint32_t width = temp->getWidth(0);
+  const uint32_t height = temp->getHeight(0);
+  const uint32_t w = xSizeClass(width);
+  const uint32_t h = xSizeClass(height);
   TComYuv* pred = m_ppcPredYuvTemp[w][h];
-  xPredictInterWithObmc(temp, pred);
+  if (madePrediction)
+  {
+    madePrediction->copyPartBlockTo(pred, 0, width, height);
+  }
+  else
+  {
+    xPredictInterWithObmc(temp, pred);
+  }
   m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], pred, m_ppcResiYuvTemp[w][h], m_ppcResiYuvBest[w][h],
                                       m_ppcRecoYuvTemp[w][h], noResidual, best->getTotalCost());
   const bool codedNoResidual = !xHasRootCbf(temp);
