@@ -224,6 +224,60 @@ void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdg
   const int bitDepthShift = sps.getBitDepth(CHANNEL_TYPE_CHROMA) - 8;
   const ClipParam& clip = pic->getClipParam();
 
+  // What both components share per unit: whether it is filtered (strength 2 and a
+  // neighbour), the mean QP of its two sides and the sides that keep their samples.
+  struct ChromaUnit
+  {
+    bool on;
+    int qp;
+    bool noFilterP;
+    bool noFilterQ;
+  };
+  ChromaUnit units[MAX_NUM_PART_IDXS_IN_CTU_WIDTH];
+  assert(numUnits <= uint32_t(MAX_NUM_PART_IDXS_IN_CTU_WIDTH));
+  bool anyOn = false;
+  for (uint32_t i = 0; i < numUnits; i++)
+  {
+    // Outside a reduced CTU the data units are the edge units of the leaf.
+    const uint32_t u = !reducedChannel ? m_edgeUnits[i]
+                       : dir == EDGE_DIR_VER ? xUnitAt(zIdx, 0, i * m_unitSize)
+                                             : xUnitAt(zIdx, i * m_unitSize, 0);
+    const int bS = m_apucStrength[dir][u];
+    uint32_t p = 0;
+    const TComDataCU* cuP = nullptr;
+    if (bS == 2 && !reducedChannel)
+    {
+      cuP = m_edgeNeighbour[u];
+      p = m_edgeNeighbourIdx[u];
+    }
+    else if (bS == 2)
+    {
+      cuP = xEdgeNeighbour(cu, dir, u, p);
+    }
+    ChromaUnit& unit = units[i];
+    unit.on = cuP != nullptr;
+    if (!unit.on)
+    {
+      continue;
+    }
+    anyOn = true;
+    // No + 7 here: the chroma tree of a reduced-resolution CTU is coded at full size.
+    unit.qp = (cu->getQP(ch, u) + cuP->getQP(ch, p) + 1) >> 1;
+    unit.noFilterP = false;
+    unit.noFilterQ = false;
+    if (pcmNoFilter || bypassEnabled)
+    {
+      unit.noFilterP = (pcmNoFilter && cuP->getPCMFlag(p) != 0) || cuP->isLossless(p);
+      unit.noFilterQ = (pcmNoFilter && cu->getPCMFlag(u) != 0) || cu->isLossless(u);
+    }
+  }
+
+  if (!anyOn)
+  {
+    return;
+  }
+  // Only strength 2 is filtered.
+  const int bS = 2;
   for (ComponentID comp : { COMPONENT_Cb, COMPONENT_Cr })
   {
     Pel* base = rec->getSampleAddr(comp, int(cu->getCtuRsAddr()), int(zIdx));
@@ -242,31 +296,13 @@ void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdg
     };
     for (uint32_t i = 0; i < numUnits; i++)
     {
-      // Outside a reduced CTU the data units are the edge units of the leaf.
-      const uint32_t u = !reducedChannel ? m_edgeUnits[i]
-                         : dir == EDGE_DIR_VER ? xUnitAt(zIdx, 0, i * m_unitSize)
-                                               : xUnitAt(zIdx, i * m_unitSize, 0);
-      const int bS = m_apucStrength[dir][u];
-      uint32_t p = 0;
-      const TComDataCU* cuP = nullptr;
-      if (bS == 2 && !reducedChannel)
-      {
-        cuP = m_edgeNeighbour[u];
-        p = m_edgeNeighbourIdx[u];
-      }
-      else if (bS == 2)
-      {
-        cuP = xEdgeNeighbour(cu, dir, u, p);
-      }
-      if (cuP == nullptr)
+      const ChromaUnit& unit = units[i];
+      if (!unit.on)
       {
         flush();
         continue;
       }
-      // No + 7 here: the chroma tree of a reduced-resolution CTU is coded at full size.
-      const int qpQ = cu->getQP(ch, u);
-      const int qpP = cuP->getQP(ch, p);
-      int qpi = ((qpQ + qpP + 1) >> 1) + qpOffset;
+      int qpi = unit.qp + qpOffset;
       if (qpi >= CHROMA_QP_MAPPING_TABLE_SIZE)
       {
         qpi = format == CHROMA_420 ? qpi - 6 : std::min(qpi, MAX_QP);
@@ -278,13 +314,8 @@ void TComLoopFilter::xFilterChromaEdge(TComDataCU* cu, uint32_t zIdx, DeblockEdg
       DeblockChromaParams params;
       params.tc = DeblockingTables::tcTable[Clip3(0, DeblockingTables::TC_TABLE_SIZE - 1, qpi + 2 * (bS - 1) + 2 * tcOffsetDiv2)]
                   << bitDepthShift;
-      params.noFilterP = false;
-      params.noFilterQ = false;
-      if (pcmNoFilter || bypassEnabled)
-      {
-        params.noFilterP = (pcmNoFilter && cuP->getPCMFlag(p) != 0) || cuP->isLossless(p);
-        params.noFilterQ = (pcmNoFilter && cu->getPCMFlag(u) != 0) || cu->isLossless(u);
-      }
+      params.noFilterP = unit.noFilterP;
+      params.noFilterQ = unit.noFilterQ;
       params.clipMin = Pel(clip.min(comp));
       params.clipMax = Pel(clip.max(comp));
       const bool sameAsRun = runUnits > 0 && runStart + runUnits == i && run.tc == params.tc &&

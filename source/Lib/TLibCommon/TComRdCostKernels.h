@@ -86,8 +86,8 @@ struct RdCostKernels
 extern const RdCostKernels g_rdCostKernelsPlain;
 extern const RdCostKernels g_rdCostKernelsSse41;
 // The AVX2 table is the SSE4.1 table with the AVX2 forms of x86/TComRdCostKernels_avx2.cpp
-// (the fixed-width SADs of 16 samples and more and the 16x8 and 8x16 Hadamard tiles,
-// with the SSE4.1 forms' exact ranges) written over it; getRdCostKernels builds it at its first use.
+// (the fixed-width SADs of 16 samples and more and the 16x8 and 8x16 tiles of the
+// hadamard slots, with the SSE4.1 forms' exact ranges) written over it; getRdCostKernels builds it at its first use.
 void overlayRdCostKernelsAvx2(RdCostKernels& k);
 
 // The table of one form.

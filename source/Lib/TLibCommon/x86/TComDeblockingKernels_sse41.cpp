@@ -1,7 +1,7 @@
 // SSE4.1 form of the deblocking kernels: luma two segments (eight lines) a step, chroma
-// eight lines a step, both in 16-bit lanes (samples of at most 12 bits keep every sum
-// within 16 bits). Each kernel matches its plain form in TComDeblockingKernels.cpp bit
-// for bit.
+// eight lines a step (then four, and two across horizontal edges), both in 16-bit lanes
+// (samples of at most 12 bits keep every sum within 16 bits). Each kernel matches its
+// plain form in TComDeblockingKernels.cpp bit for bit.
 
 #include "TLibCommon/TComDeblockingKernels.h"
 
@@ -282,6 +282,30 @@ void filterChromaLinesVerSse41(Pel* src, int stride, int numLines, const Deblock
       std::memcpy(base + i * stride + 1, &pairs[i], sizeof(int32_t));
     }
   }
+  if (k + 4 <= numLines)
+  {
+    // Four rows of (p1, p0, q0, q1): the low halves hold the lanes of the four lines.
+    Pel* base = src + k * stride - 2;
+    __m128i r[4];
+    for (int i = 0; i < 4; i++)
+    {
+      r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + i * stride));
+    }
+    const __m128i a = _mm_unpacklo_epi16(r[0], r[1]);
+    const __m128i b = _mm_unpacklo_epi16(r[2], r[3]);
+    const __m128i p1p0 = _mm_unpacklo_epi32(a, b);
+    const __m128i q0q1 = _mm_unpackhi_epi32(a, b);
+    __m128i p0 = _mm_unpackhi_epi64(p1p0, p1p0);
+    __m128i q0 = q0q1;
+    filterChromaLanes(p1p0, p0, q0, _mm_unpackhi_epi64(q0q1, q0q1), params);
+    alignas(16) int32_t pairs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairs), _mm_unpacklo_epi16(p0, q0));
+    for (int i = 0; i < 4; i++)
+    {
+      std::memcpy(base + i * stride + 1, &pairs[i], sizeof(int32_t));
+    }
+    k += 4;
+  }
   if (k < numLines)
   {
     g_deblockingKernelsPlain.filterChromaLines[EDGE_DIR_VER](src + k * stride, stride, numLines - k, params);
@@ -313,6 +337,18 @@ void filterChromaLinesHorSse41(Pel* src, int stride, int numLines, const Deblock
     _mm_storel_epi64(reinterpret_cast<__m128i*>(base - stride), p0);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(base), q0);
     k += 4;
+  }
+  if (k + 2 <= numLines)
+  {
+    Pel* base = src + k;
+    const __m128i p1 = sse41::loadSamples<2>(base - 2 * stride);
+    __m128i p0 = sse41::loadSamples<2>(base - stride);
+    __m128i q0 = sse41::loadSamples<2>(base);
+    const __m128i q1 = sse41::loadSamples<2>(base + stride);
+    filterChromaLanes(p1, p0, q0, q1, params);
+    sse41::storeSamples<2>(base - stride, p0);
+    sse41::storeSamples<2>(base, q0);
+    k += 2;
   }
   if (k < numLines)
   {

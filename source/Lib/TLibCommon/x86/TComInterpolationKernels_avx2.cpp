@@ -134,6 +134,26 @@ void filterVertical(const Pel* src, int srcStride, Pel* dst, int dstStride, cons
   }
 }
 
+// The first width16 columns. Kept out of line so that a block narrower than 16 columns
+// reaches the SSE4.1 form without this frame's set-up.
+template <int N, bool isVertical>
+__attribute__((noinline)) void filterColumns16(const Pel* src, int srcStride, Pel* dst, int dstStride,
+                                               const TFilterCoeff* coeff, int width16, int iHeight, bool clip,
+                                               Pel lowerBound, Pel upperBound, int offset, int shift)
+{
+  const TapPairs<N> taps(coeff);
+  const OutputStage out(offset, shift, lowerBound, upperBound);
+  auto run = [&](auto walker) { walker(src, srcStride, dst, dstStride, taps, out, width16, iHeight); };
+  if constexpr (isVertical)
+  {
+    clip ? run(filterVertical<N, true>) : run(filterVertical<N, false>);
+  }
+  else
+  {
+    clip ? run(filterHorizontal<N, true>) : run(filterHorizontal<N, false>);
+  }
+}
+
 template <int N, bool isVertical>
 void vectorFilter(const Pel* src, int srcStride, Pel* dst, int dstStride, const TFilterCoeff* coeff, int iWidth,
                   int iHeight, bool clip, Pel lowerBound, Pel upperBound, int offset, int shift)
@@ -142,17 +162,8 @@ void vectorFilter(const Pel* src, int srcStride, Pel* dst, int dstStride, const 
   const int width16 = iWidth & ~15;
   if (width16 > 0)
   {
-    const TapPairs<N> taps(coeff);
-    const OutputStage out(offset, shift, lowerBound, upperBound);
-    auto run = [&](auto walker) { walker(src, srcStride, dst, dstStride, taps, out, width16, iHeight); };
-    if constexpr (isVertical)
-    {
-      clip ? run(filterVertical<N, true>) : run(filterVertical<N, false>);
-    }
-    else
-    {
-      clip ? run(filterHorizontal<N, true>) : run(filterHorizontal<N, false>);
-    }
+    filterColumns16<N, isVertical>(src, srcStride, dst, dstStride, coeff, width16, iHeight, clip, lowerBound,
+                                   upperBound, offset, shift);
   }
   if (width16 < iWidth)
   {

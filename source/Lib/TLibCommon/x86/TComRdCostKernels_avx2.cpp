@@ -2,10 +2,11 @@
 // of 16 samples a step, and the 16 x 8 and 8 x 16 Hadamard tiles. Each SAD returns
 // exactly the value of its plain form whenever every difference org - cand fits 16 bits
 // (|org - cand| <= 32767): the absolute differences stay in 16-bit lanes only until each
-// row's pairs are added into 32-bit lanes. The 16 x 8 and 8 x 16 Hadamard tiles keep the
-// exact ranges of their SSE4.1 forms (header): their two 8 x 8 halves run side by side in
-// the two 128-bit lanes. A lone 8 x 8 tile fills only half a register for most of its
-// stages, so it keeps its SSE4.1 form.
+// row's pairs are added into 32-bit lanes. The 16 x 8 and 8 x 16 Hadamard tiles of up to
+// 10-bit samples (the hadamard slots) run their two 8 x 8 halves side by side in the two
+// 128-bit lanes, with the exact range of their SSE4.1 forms (header). The 8-bit tiles
+// (all in 16-bit lanes) and the lone 8 x 8 tile gain too little over SSE4.1 this way, so
+// the AVX2 table keeps their SSE4.1 forms.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2.
@@ -135,10 +136,10 @@ inline void transpose8x8Lanes(__m256i* r)
   r[7] = _mm256_unpackhi_epi64(b3, b7);
 }
 
-// Sum of |coefficient| of the 8 x 8 transforms of both 128-bit lanes of eight rows.
-// Narrow, every stage stays in 16-bit lanes (inputs up to 1023); WIDE runs the fifth
-// stage in 32-bit lanes (inputs up to 2046).
-template <bool WIDE> uint32_t absSum8x8Pair(__m256i* r)
+// Sum of |coefficient| of the 8 x 8 transforms of both 128-bit lanes of eight rows of
+// inputs up to 2046 (the first 16-point stage of 1023-bounded differences): four stages in
+// 16-bit lanes, the fifth in 32-bit lanes.
+uint32_t absSum8x8Pair(__m256i* r)
 {
   butterfly16(r[0], r[4]);
   butterfly16(r[1], r[5]);
@@ -157,19 +158,6 @@ template <bool WIDE> uint32_t absSum8x8Pair(__m256i* r)
   butterfly16(r[1], r[5]);
   butterfly16(r[2], r[6]);
   butterfly16(r[3], r[7]);
-  if (!WIDE)
-  {
-    butterfly16(r[0], r[2]);
-    butterfly16(r[1], r[3]);
-    butterfly16(r[4], r[6]);
-    butterfly16(r[5], r[7]);
-    __m256i acc = _mm256_setzero_si256();
-    for (int k = 0; k < 8; k += 2)
-    {
-      acc = _mm256_add_epi32(acc, widenPairs(_mm256_max_epi16(_mm256_abs_epi16(r[k]), _mm256_abs_epi16(r[k + 1]))));
-    }
-    return 2 * sumLanes32(acc);
-  }
   __m256i acc = _mm256_setzero_si256();
   for (int lane = 0; lane < 2; lane++)
   {
@@ -191,18 +179,18 @@ template <bool WIDE> uint32_t absSum8x8Pair(__m256i* r)
 }
 
 // The 16-point stage pairs column x with x + 8: the two lanes of each row.
-template <bool WIDE> uint32_t hadamard16x8Avx2(const Pel* org, int orgStride, const Pel* cand, int candStride)
+uint32_t hadamard16x8Avx2(const Pel* org, int orgStride, const Pel* cand, int candStride)
 {
   __m256i r[8];
   for (int i = 0; i < 8; i++)
   {
     r[i] = laneButterfly(diff16(org + i * orgStride, cand + i * candStride));
   }
-  return hadamardTileValue(HADAMARD_16x8, absSum8x8Pair<WIDE>(r));
+  return hadamardTileValue(HADAMARD_16x8, absSum8x8Pair(r));
 }
 
 // The 16-point stage pairs row y with y + 8, held in the two lanes.
-template <bool WIDE> uint32_t hadamard8x16Avx2(const Pel* org, int orgStride, const Pel* cand, int candStride)
+uint32_t hadamard8x16Avx2(const Pel* org, int orgStride, const Pel* cand, int candStride)
 {
   __m256i r[8];
   for (int i = 0; i < 8; i++)
@@ -210,7 +198,7 @@ template <bool WIDE> uint32_t hadamard8x16Avx2(const Pel* org, int orgStride, co
     r[i] = laneButterfly(diffRowPair(org + i * orgStride, cand + i * candStride, org + (i + 8) * orgStride,
                                      cand + (i + 8) * candStride));
   }
-  return hadamardTileValue(HADAMARD_8x16, absSum8x8Pair<WIDE>(r));
+  return hadamardTileValue(HADAMARD_8x16, absSum8x8Pair(r));
 }
 
 }  // namespace
@@ -224,8 +212,6 @@ void overlayRdCostKernelsAvx2(RdCostKernels& k)
   k.sad[SAD_WIDTH_32] = sadBlockAvx2<32>;
   k.sad[SAD_WIDTH_48] = sadBlockAvx2<48>;
   k.sad[SAD_WIDTH_64] = sadBlockAvx2<64>;
-  k.hadamard[HADAMARD_16x8] = hadamard16x8Avx2<true>;
-  k.hadamard[HADAMARD_8x16] = hadamard8x16Avx2<true>;
-  k.hadamard8Bit[HADAMARD_16x8] = hadamard16x8Avx2<false>;
-  k.hadamard8Bit[HADAMARD_8x16] = hadamard8x16Avx2<false>;
+  k.hadamard[HADAMARD_16x8] = hadamard16x8Avx2;
+  k.hadamard[HADAMARD_8x16] = hadamard8x16Avx2;
 }

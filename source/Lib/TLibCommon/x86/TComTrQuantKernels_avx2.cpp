@@ -1,8 +1,11 @@
-// AVX2 forms of the DCT-II kernels of 8 points and more (basis store and compact
-// matrices) and of the inverse DST-VII products: the SSE4.1 method, eight lines per
-// vector (lane j holds line i + j) instead of four, with 32-bit products and sums. A call
-// whose computed line count is not a multiple of eight goes to the SSE4.1 form whole.
-// Each matches its plain form in TComTrQuantKernels.cpp bit for bit.
+// AVX2 forms of the forward DCT-II kernels of 32 and 64 points (basis store and compact
+// matrices) and of the inverse DST-VII products of 8 to 64 points: the SSE4.1 method,
+// eight lines per vector (lane j holds line i + j) instead of four, with 32-bit products
+// and sums. A call whose computed line count is not a multiple of eight goes to the
+// SSE4.1 form whole. Each matches its plain form in TComTrQuantKernels.cpp bit for bit.
+// The smaller forward DCT-II kernels and every inverse DCT-II kernel gain less than half
+// again over their SSE4.1 forms this way (the 32-bit multiplies and the eight-line
+// transposes dominate), so the AVX2 table keeps their SSE4.1 forms.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2. The
@@ -201,25 +204,6 @@ inline void inverseEightLines(const TCoeff* src, TCoeff* dst, int shift, int lin
   std::fill(dst + computedLines * N, dst + lines * N, 0);
 }
 
-template <int N, bool compact>
-VEX_AVX2_ENTRY void inverseDct2Avx2(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
-                                    int zeroInputs, TCoeff clipMin, TCoeff clipMax)
-{
-  const int computedLines = lines - skippedLines;
-  if (computedLines % 8 != 0)
-  {
-    const TrQuantKernels& sse = g_trQuantKernelsSse41;
-    constexpr int log2N = log2Points<N>();
-    (compact ? sse.inverseDct2Compact[log2N - 2] : sse.inverseDct2[log2N - 1])(src, dst, shift, lines, skippedLines,
-                                                                                 zeroInputs, clipMin, clipMax);
-    return;
-  }
-  const BroadcastMatrix8 matrix{ wideDct2Matrix<N, compact>() };
-  const int kEnd = N - zeroInputs;
-  inverseEightLines<N>(src, dst, shift, lines, computedLines, kEnd, clipMin, clipMax,
-                       [&](const Lanes8* y, Lanes8* x) { transform::inverseEvenOdd<N, 1, N>(y, x, matrix, kEnd); });
-}
-
 template <int N>
 VEX_AVX2_ENTRY void inverseDst7Avx2(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
                                     int zeroInputs, TCoeff clipMin, TCoeff clipMax)
@@ -256,20 +240,9 @@ VEX_AVX2_ENTRY void inverseDst7Avx2(const TCoeff* src, TCoeff* dst, int shift, i
 // Outside the AVX2 target: it only fills the table, on any processor.
 void overlayTrQuantKernelsAvx2(TrQuantKernels& k)
 {
-  k.forwardDct2[2] = forwardDct2Avx2<8, false>;
-  k.forwardDct2[3] = forwardDct2Avx2<16, false>;
   k.forwardDct2[4] = forwardDct2Avx2<32, false>;
   k.forwardDct2[5] = forwardDct2Avx2<64, false>;
-  k.inverseDct2[2] = inverseDct2Avx2<8, false>;
-  k.inverseDct2[3] = inverseDct2Avx2<16, false>;
-  k.inverseDct2[4] = inverseDct2Avx2<32, false>;
-  k.inverseDct2[5] = inverseDct2Avx2<64, false>;
-  k.forwardDct2Compact[1] = forwardDct2Avx2<8, true>;
-  k.forwardDct2Compact[2] = forwardDct2Avx2<16, true>;
   k.forwardDct2Compact[3] = forwardDct2Avx2<32, true>;
-  k.inverseDct2Compact[1] = inverseDct2Avx2<8, true>;
-  k.inverseDct2Compact[2] = inverseDct2Avx2<16, true>;
-  k.inverseDct2Compact[3] = inverseDct2Avx2<32, true>;
   k.inverseDst7[0] = inverseDst7Avx2<8>;
   k.inverseDst7[1] = inverseDst7Avx2<16>;
   k.inverseDst7[2] = inverseDst7Avx2<32>;
