@@ -11,9 +11,12 @@
 #   tools/bench.sh cu        the CU decision over the tree clip (benchmarks/TEncCuBench.cpp):
 #                            every setting at QP 22 to 37, then the CPU-time ratio and the
 #                            BD-rate (tools/bdrate.py) of each setting against setting A
-#   tools/bench.sh cu-unpruned  setting A in the benchmark-only build VEX_BENCH_NO_PRUNING
-#                            (build/bench-unpruned) against the last "cu" run of setting A,
-#                            after checking that a stream of that build decodes
+#   tools/bench.sh cu-unpruned  setting C (or the settings of a --benchmark_filter given) in
+#                            the benchmark-only build VEX_BENCH_NO_PRUNING (build/bench-unpruned)
+#                            against the same setting of the last "cu" run, after checking
+#                            that a stream of that build decodes
+#   (VEX_CU_BENCH_CROP=WxH codes a top-left window of the clip, VEX_CU_BENCH_FRAMES the
+#   number of pictures; see benchmarks/TEncCuBench.cpp)
 #   tools/bench.sh NAME      any other benchmark whose name starts with NAME
 # Further arguments of a benchmark family go to the benchmark program (for example
 # --benchmark_filter=...). The clip is the one in ../shared/testdata when that folder
@@ -167,14 +170,26 @@ EOF
       filter="cuDecision/"
     else
       build=build/bench-unpruned
-      filter="cuDecision/A/"
+      filter="cuDecision/C/"
       cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEX_BUILD_TESTS=OFF -DVEX_BENCH_NO_PRUNING=ON \
         >/dev/null
-      # The build changes decisions only: its stream of two pictures must decode to its
-      # reconstruction with every hash "(OK)".
+      # The build changes decisions only: its stream of two pictures (a 136x72 window of the
+      # shipped clip) must decode to its reconstruction with every hash "(OK)".
       cmake --build "$build" -j 3 --target VexEncoder VexDecoder
       check=$out/unpruned_check
-      "$build/bin/VexEncoder" -c cfg/encoder_lowdelay.cfg -i testdata/tree_320x240_8bit_420_5f.yuv -f 2 \
+      python3 - testdata/tree_320x240_8bit_420_5f.yuv "$check.yuv" <<'EOF'
+import sys
+W, H, w, h = 320, 240, 136, 72
+src = open(sys.argv[1], "rb").read()
+out = bytearray()
+for f in range(2):
+    base = f * W * H * 3 // 2
+    for pw, off, cw, ch in ((W, 0, w, h), (W // 2, W * H, w // 2, h // 2), (W // 2, W * H * 5 // 4, w // 2, h // 2)):
+        for y in range(ch):
+            out += src[base + off + y * pw:base + off + y * pw + cw]
+open(sys.argv[2], "wb").write(out)
+EOF
+      "$build/bin/VexEncoder" -c cfg/encoder_lowdelay.cfg -i "$check.yuv" -wdt 136 -hgt 72 -f 2 \
         -b "$check.bin" -o "$check.rec.yuv" >"$check.enc.log"
       "$build/bin/VexDecoder" -b "$check.bin" -o "$check.dec.yuv" >"$check.dec.log"
       if grep -q ERROR "$check.dec.log" || ! grep -q '(OK)' "$check.dec.log" ||
@@ -187,8 +202,9 @@ EOF
     cmake --build "$build" -j 3 --target VexBenchmarks
     "$build/benchmarks/VexBenchmarks" --benchmark_filter="$filter" --benchmark_out="$out/$mode.json" \
       --benchmark_out_format=json "$@"
-    # Per setting over the QPs: CPU time of all pictures against setting A of the same build
-    # (unpruned: against setting A of the last "cu" run) and the BD-rate of bits over PSNR-Y.
+    # Per setting over the QPs: CPU time of all pictures and BD-rate of bits over PSNR-Y,
+    # against setting A of the same run ("cu") or the same setting of the last "cu" run
+    # ("cu-unpruned").
     python3 - "$out/cu.json" "$out/cu-unpruned.json" "$mode" <<'EOF'
 import json, os, sys
 sys.path.insert(0, "tools")
@@ -207,19 +223,23 @@ def load(path):
     return runs
 
 pruned, unpruned = load(sys.argv[1]), load(sys.argv[2])
-rows = list(pruned.items()) if sys.argv[3] == "cu" else [("A unpruned", unpruned.get("A", {}))]
-anchor = pruned.get("A", {})
-first = next((r for _, runs in rows for r in runs.values()), None)
+if sys.argv[3] == "cu":
+    rows = [(name, runs, pruned.get("A", {})) for name, runs in pruned.items()]
+    against = "A"
+else:
+    rows = [(name, runs, pruned.get(name, {})) for name, runs in unpruned.items()]
+    against = "pruned"
+first = next((r for _, runs, _ in rows for r in runs.values()), None)
 if first is None:
     sys.exit("no cuDecision results")
 r = first[3]
 print("\n%dx%d, %d pictures; time: CPU ms of all pictures over the QPs both runs have" %
       (r["width"], r["height"], r["frames"]))
-print("%-12s %12s %10s %12s" % ("setting", "time ms", "time/A", "BD-rate/A %"))
-for name, runs in rows:
+print("%-12s %12s %10s %12s" % ("setting", "time ms", "time/" + against, "BD-rate %"))
+for name, runs, anchor in rows:
     qps = sorted(q for q in runs if q in anchor)
     if not qps:
-        print("%-12s %12s %10s %12s" % (name, "-", "-", "- (no setting A)"))
+        print("%-12s %12s %10s %12s" % (name, "-", "-", "- (no anchor run)"))
         continue
     t = sum(runs[q][0] for q in qps)
     ta = sum(anchor[q][0] for q in qps)
