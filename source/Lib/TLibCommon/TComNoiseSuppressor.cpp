@@ -320,19 +320,30 @@ int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlane
 bool TComNoiseSuppressor::patchMeetsArea(uint32_t position, int paddedWidth, int margin, int width, int height,
                                          int patchSize, int block) const
 {
+  const int x = int(position % uint32_t(paddedWidth)) - margin;
+  const int y = int(position / uint32_t(paddedWidth)) - margin;
+  return rectMeetsArea(x, y, x + patchSize - 1, y + patchSize - 1, width, height, block);
+}
+
+bool TComNoiseSuppressor::rectMeetsArea(int x0, int y0, int x1, int y1, int width, int height, int block) const
+{
   if (m_area.flags == nullptr)
   {
     return true;
   }
-  // The patch's samples inside the picture, in picture coordinates.
-  const int x0 = std::max(0, int(position % uint32_t(paddedWidth)) - margin);
-  const int y0 = std::max(0, int(position / uint32_t(paddedWidth)) - margin);
-  const int x1 = std::min(width, int(position % uint32_t(paddedWidth)) - margin + patchSize) - 1;
-  const int y1 = std::min(height, int(position / uint32_t(paddedWidth)) - margin + patchSize) - 1;
-  const int perRow = (width + block - 1) / block;
-  for (int by = y0 / block; by <= y1 / block && y0 <= y1; by++)
+  // The rectangle's part inside the picture.
+  x0 = std::max(0, x0);
+  y0 = std::max(0, y0);
+  x1 = std::min(width - 1, x1);
+  y1 = std::min(height - 1, y1);
+  if (x0 > x1 || y0 > y1)
   {
-    for (int bx = x0 / block; bx <= x1 / block && x0 <= x1; bx++)
+    return false;
+  }
+  const int perRow = (width + block - 1) / block;
+  for (int by = y0 / block; by <= y1 / block; by++)
+  {
+    for (int bx = x0 / block; bx <= x1 / block; bx++)
     {
       if (m_area.flags[by * perRow + bx] != 0)
       {
@@ -365,10 +376,35 @@ void TComNoiseSuppressor::matchPatchesByTiles(float thresholdBase)
   const int32_t threshold = int32_t(std::trunc(p * thresholdBase * p));
   const int tileRows = int(m_ctx.RowSet.Size + NS_TILE_SIZE - 1) / NS_TILE_SIZE;
   const int tileCols = int(m_ctx.ColSet.Size + NS_TILE_SIZE - 1) / NS_TILE_SIZE;
+  const int cols = int(m_ctx.ColSet.Size);
+  const int rows = int(m_ctx.RowSet.Size);
   for (int tr = 0; tr < tileRows; tr++)
   {
     for (int tc = 0; tc < tileCols; tc++)
     {
+      // Tiles are searched independently. The patches of a tile's groups lie within the
+      // search range of its references; a tile whose patches (one luma sample wider on
+      // each side, which covers the chroma patches) cannot meet the output area keeps its
+      // references alone, which the filtering then skips.
+      const int r0 = tr * NS_TILE_SIZE, r1 = std::min(r0 + NS_TILE_SIZE, rows) - 1;
+      const int c0 = tc * NS_TILE_SIZE, c1 = std::min(c0 + NS_TILE_SIZE, cols) - 1;
+      const int reach = NS_SEARCH_RANGE + 1;
+      if (!rectMeetsArea(int(m_ctx.ColSet.Values[c0]) - NS_SEARCH_RANGE - reach,
+                         int(m_ctx.RowSet.Values[r0]) - NS_SEARCH_RANGE - reach,
+                         int(m_ctx.ColSet.Values[c1]) - NS_SEARCH_RANGE + reach + m_ctx.PatchSize - 1,
+                         int(m_ctx.RowSet.Values[r1]) - NS_SEARCH_RANGE + reach + m_ctx.PatchSize - 1, m_ctx.Width,
+                         m_ctx.Height, m_area.lumaBlock))
+      {
+        const CandidateList none{};
+        for (int r = r0; r <= r1; r++)
+        {
+          for (int c = c0; c <= c1; c++)
+          {
+            fillGroup(m_ctx.Groups[size_t(r) * cols + c], none);
+          }
+        }
+        continue;
+      }
       searchSimilarPatches(tc, tr, threshold);
     }
   }

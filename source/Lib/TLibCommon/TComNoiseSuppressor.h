@@ -164,6 +164,8 @@ private:
   // samples wide in this plane.
   bool patchMeetsArea(uint32_t position, int paddedWidth, int margin, int width, int height, int patchSize,
                       int block) const;
+  // The same for the rectangle [x0, x1] x [y0, y1] in picture coordinates.
+  bool rectMeetsArea(int x0, int y0, int x1, int y1, int width, int height, int block) const;
 
   NoiseSuppressorContext m_ctx;
   bool m_created = false;
