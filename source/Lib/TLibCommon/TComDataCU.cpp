@@ -9,6 +9,44 @@
 
 namespace
 {
+// memset for the short runs of the partition arrays (a CU's z-order runs are mostly 1 to
+// 16 units): overlapping word stores instead of a library call per array.
+inline void fillRun(uint8_t* dst, int value, uint32_t count)
+{
+  const uint8_t v = uint8_t(value);
+  if (count > 16)
+  {
+    std::memset(dst, v, count);
+  }
+  else if (count >= 8)
+  {
+    const uint64_t word = 0x0101010101010101ull * v;
+    std::memcpy(dst, &word, 8);
+    std::memcpy(dst + count - 8, &word, 8);
+  }
+  else if (count >= 4)
+  {
+    const uint32_t word = 0x01010101u * v;
+    std::memcpy(dst, &word, 4);
+    std::memcpy(dst + count - 4, &word, 4);
+  }
+  else if (count >= 2)
+  {
+    const uint16_t word = uint16_t(0x0101u * v);
+    std::memcpy(dst, &word, 2);
+    std::memcpy(dst + count - 2, &word, 2);
+  }
+  else if (count == 1)
+  {
+    *dst = v;
+  }
+}
+
+inline void fillRun(int8_t* dst, int value, uint32_t count) { fillRun(reinterpret_cast<uint8_t*>(dst), value, count); }
+}  // namespace
+
+namespace
+{
 size_t alignedBytes(size_t bytes)
 {
   return (bytes + MEMORY_ALIGN_BYTES - 1) / MEMORY_ALIGN_BYTES * MEMORY_ALIGN_BYTES;
@@ -237,6 +275,7 @@ void TComDataCU::destroy()
   m_sampleCapacity = 0;
 
   m_pcPic = nullptr;
+  m_unitsPerCtuRow = 0;
   m_pcSlice = nullptr;
   m_pCtuAboveLeft = nullptr;
   m_pCtuAboveRight = nullptr;
@@ -256,14 +295,6 @@ uint32_t TComDataCU::numPartsInCtuWidth() const
   return m_pcPic->getNumPartInCtuWidth();
 }
 
-CuPartitionLayout TComDataCU::getPartitionLayout() const
-{
-  CuPartitionLayout layout;
-  layout.zorderIdxInCtu = m_absZIdxInCtu;
-  layout.useAbsoluteZIdx = m_useAbsoluteZIdxToCtu;
-  layout.unitsPerCtuRow = numPartsInCtuWidth();
-  return layout;
-}
 
 void TComDataCU::resetModeRun(uint32_t first, uint32_t count, uint8_t transquantBypass)
 {
@@ -283,24 +314,24 @@ void TComDataCU::resetModeRun(uint32_t first, uint32_t count, uint8_t transquant
   assert(first + count <= m_uiNumPartsAllocated);
   for (int a = 0; a < NUM_PART_BYTE_ARRAYS; a++)
   {
-    std::memset(m_partBytes[a] + first, a == PB_TRANSQUANT_BYPASS ? transquantBypass : defaults[a], count);
+    fillRun(m_partBytes[a] + first, a == PB_TRANSQUANT_BYPASS ? transquantBypass : defaults[a], count);
   }
   for (int ch = 0; ch < MAX_NUM_CHANNEL_TYPE; ch++)
   {
-    std::memset(m_channelBytes[ch][CH_INTRA_DIR] + first, ch == CHANNEL_TYPE_LUMA ? DC_IDX : PLANAR_IDX, count);
-    std::memset(m_channelBytes[ch][CH_SECONDARY_TRANSFORM_IDX] + first, 0, count);
+    fillRun(m_channelBytes[ch][CH_INTRA_DIR] + first, ch == CHANNEL_TYPE_LUMA ? DC_IDX : PLANAR_IDX, count);
+    fillRun(m_channelBytes[ch][CH_SECONDARY_TRANSFORM_IDX] + first, 0, count);
   }
   for (auto& component : m_componentBytes)
   {
     for (int a = 0; a < NUM_COMPONENT_BYTE_ARRAYS; a++)
     {
-      std::memset(component[a] + first, a == CB_EXPLICIT_RDPCM ? RDPCM_MODE_NOT_SET : 0, count);
+      fillRun(component[a] + first, a == CB_EXPLICIT_RDPCM ? RDPCM_MODE_NOT_SET : 0, count);
     }
   }
   for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
   {
-    std::memset(m_apiMVPIdx[list] + first, -1, count);
-    std::memset(m_apiMVPNum[list] + first, -1, count);
+    fillRun(m_apiMVPIdx[list] + first, -1, count);
+    fillRun(m_apiMVPNum[list] + first, -1, count);
   }
 }
 
@@ -309,17 +340,17 @@ void TComDataCU::setTreeRun(ChannelType chType, uint32_t first, uint32_t count, 
 {
   assert(first + count <= m_uiNumPartsAllocated);
   uint8_t** arrays = m_channelBytes[chType];
-  std::memset(arrays[CH_DEPTH] + first, int(depth), count);
-  std::memset(arrays[CH_WIDTH] + first, int(width), count);
-  std::memset(arrays[CH_HEIGHT] + first, int(height), count);
-  std::memset(arrays[CH_QP] + first, uint8_t(int8_t(qp)), count);
-  std::memset(arrays[CH_QT_LEAF_LO] + first, int(qtLeafIdx & 0xff), count);
-  std::memset(arrays[CH_QT_LEAF_HI] + first, int((qtLeafIdx >> 8) & 0xff), count);
+  fillRun(arrays[CH_DEPTH] + first, int(depth), count);
+  fillRun(arrays[CH_WIDTH] + first, int(width), count);
+  fillRun(arrays[CH_HEIGHT] + first, int(height), count);
+  fillRun(arrays[CH_QP] + first, uint8_t(int8_t(qp)), count);
+  fillRun(arrays[CH_QT_LEAF_LO] + first, int(qtLeafIdx & 0xff), count);
+  fillRun(arrays[CH_QT_LEAF_HI] + first, int((qtLeafIdx >> 8) & 0xff), count);
   if (splitCode >= 0)
   {
     for (uint32_t b = 0; b < 4; b++)
     {
-      std::memset(arrays[CH_SPLIT_CODE_0 + b] + first, int((splitCode >> (8 * b)) & 0xff), count);
+      fillRun(arrays[CH_SPLIT_CODE_0 + b] + first, int((splitCode >> (8 * b)) & 0xff), count);
     }
   }
 }

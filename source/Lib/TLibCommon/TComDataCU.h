@@ -251,7 +251,14 @@ public:
   bool getUseAbsoluteZIdxToCtu() const { return m_useAbsoluteZIdxToCtu; }
   ChromaFormat getChromaFormat() const { return m_chromaFormat; }
   // The index space of this record's arrays.
-  CuPartitionLayout getPartitionLayout() const;
+  CuPartitionLayout getPartitionLayout() const
+  {
+    CuPartitionLayout layout;
+    layout.zorderIdxInCtu = m_absZIdxInCtu;
+    layout.useAbsoluteZIdx = m_useAbsoluteZIdxToCtu;
+    layout.unitsPerCtuRow = m_unitsPerCtuRow;
+    return layout;
+  }
 
   // ---- coding tree, per channel type (the generic forms use the slice's text type) ----
   uint8_t getWidth(uint32_t idx) const { return m_channelBytes[getTextType()][CH_WIDTH][idx]; }
@@ -804,6 +811,7 @@ private:
   }
 
   TComPic* m_pcPic;
+  uint32_t m_unitsPerCtuRow = 0;  // the picture's partition units per CTU row, kept with m_pcPic
   TComSlice* m_pcSlice;
   uint32_t m_ctuRsAddr;
   uint32_t m_absZIdxInCtu;

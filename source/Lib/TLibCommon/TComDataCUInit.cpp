@@ -9,6 +9,7 @@
 void TComDataCU::placeAtCtu(TComPic* pic, TComSlice* slice, uint32_t ctuRsAddr)
 {
   m_pcPic = pic;
+  m_unitsPerCtuRow = pic->getNumPartInCtuWidth();
   m_pcSlice = slice;
   m_ctuRsAddr = ctuRsAddr;
   const uint32_t frameWidthInCtus = pic->getFrameWidthInCtus();
@@ -84,6 +85,7 @@ void TComDataCU::takeReducedResolutionFromCtu()
 void TComDataCU::startSubCU(const TComDataCU* parent)
 {
   m_pcPic = parent->m_pcPic;
+  m_unitsPerCtuRow = parent->m_unitsPerCtuRow;
   m_pcSlice = parent->m_pcSlice;
   m_ctuRsAddr = parent->m_ctuRsAddr;
   m_dTotalCost = MAX_DOUBLE;

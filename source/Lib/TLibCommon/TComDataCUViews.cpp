@@ -21,6 +21,7 @@ void TComDataCU::initSubCUViewForChannel(TComDataCU* source, uint32_t absPartIdx
   m_arraysAreBorrowed = true;
   m_viewSource = source;
   m_pcPic = source->m_pcPic;
+  m_unitsPerCtuRow = source->m_unitsPerCtuRow;
   m_pcSlice = source->m_pcSlice;
   m_ctuRsAddr = source->m_ctuRsAddr;
   m_chromaFormat = source->m_chromaFormat;
