@@ -103,10 +103,12 @@ void TComLoopFilter::xDeblockLeafCu(TComDataCU* cu, uint32_t zIdx, uint32_t widt
   const uint32_t m = scale == 2 ? 4 : 1;  // full-resolution units per data unit
   const uint32_t fullWidth = width * scale;
   const uint32_t fullHeight = height * scale;
+  assert(fullWidth / m_unitSize > 0 && "uiWidthInBaseUnits > 0");
+  assert(fullHeight / m_unitSize > 0 && "uiHeightInBaseUnits > 0");
   // The units along the edge, from the CU's first unit one unit row (or column) a step.
   const uint32_t extent = dir == EDGE_DIR_VER ? fullHeight : fullWidth;
   const uint32_t numEdgeUnits = extent / m_unitSize;
-  assert(numEdgeUnits > 0 && numEdgeUnits <= uint32_t(MAX_NUM_PART_IDXS_IN_CTU_WIDTH));
+  assert(numEdgeUnits <= uint32_t(MAX_NUM_PART_IDXS_IN_CTU_WIDTH));
   const uint32_t raster0 = ZscanToRasterTable[m * zIdx];
   const uint32_t rasterStep = dir == EDGE_DIR_VER ? m_unitsPerCtuRow : 1;
   for (uint32_t k = 0; k < numEdgeUnits; k++)

@@ -31,8 +31,9 @@ struct SaoKernels
 {
   // dst = clip(src + offsets[category]) over the samples the type may classify: those
   // whose neighbours lie in the block or in an available neighbour. The other samples
-  // of dst are not written. Width and height at least 2. The plain form keeps its sign
-  // lines in signLine1 and signLine2 (width + 1 entries each); other forms may ignore them.
+  // of dst are not written. Width and height at least 2. signLine1 and signLine2 (width + 1
+  // entries each) are scratch for the signs kept between rows; their contents on entry
+  // do not matter.
   void (*offsetEdge[SAO_NUM_EO_TYPES])(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
                                        const int offsets[SAO_EO_CATEGORIES], const SaoNeighbours& nb, Pel clipMin,
                                        Pel clipMax, int8_t* signLine1, int8_t* signLine2);
