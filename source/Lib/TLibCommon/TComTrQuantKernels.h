@@ -64,8 +64,8 @@ struct TrQuantKernels
 extern const TrQuantKernels g_trQuantKernelsPlain;
 extern const TrQuantKernels g_trQuantKernelsSse41;
 // The AVX2 table is the SSE4.1 table with the AVX2 forms of x86/TComTrQuantKernels_avx2.cpp
-// (the forward DCT-II kernels of 32 and 64 points, store and compact, and the inverse
-// DST-VII products of 8 to 64 points) written over it; getTrQuantKernels builds it at its first use.
+// (the 64-point forward DCT-II kernel and the inverse DST-VII products of 8 to 64 points)
+// written over it; getTrQuantKernels builds it at its first use.
 void overlayTrQuantKernelsAvx2(TrQuantKernels& k);
 
 // The table of one form.

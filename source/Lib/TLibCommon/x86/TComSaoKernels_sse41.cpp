@@ -276,9 +276,35 @@ inline void fillFirstSignLine(const Pel* src, int srcStride, int x0, int x1, int
     [&](int x) { line[x] = int8_t(saoSign(src[srcStride + x] - src[x + dx])); });
 }
 
-// Type 2, rows 1 .. height - 2: the sign towards the above-left neighbour comes from the
-// upper sign line, and the negated sign towards the below-right one becomes the next
-// row's (lower line, one sample to the right); the two lines swap after each row.
+// One middle row of a diagonal type, columns sx..ex - 1: the sign towards the neighbour
+// above comes from up[x]; the negated sign towards the neighbour below (dx columns to the
+// side, one row down) is that neighbour's sign towards this sample, stored at next[x].
+inline void offsetEdgeDiagonalRow(const Pel* s, int srcStride, Pel* d, int sx, int ex, int dx, const int8_t* up,
+                                  int8_t* next, const EdgeApply& apply, const int offsets[SAO_EO_CATEGORIES],
+                                  Pel clipMin, Pel clipMax)
+{
+  const ptrdiff_t below = srcStride + dx;
+  walkRow(
+    sx, ex,
+    [&](int x, auto n) {
+      constexpr int N = decltype(n)::value;
+      __m128i c0, c1, b0, b1;
+      loadRun<N>(s + x, c0, c1);
+      loadRun<N>(s + x + below, b0, b1);
+      const __m128i down = signBytes(c0, c1, b0, b1);
+      apply.store<N>(d + x, c0, c1, _mm_add_epi8(down, loadSignBytes<N>(up + x)));
+      storeSignBytes<N>(next + x, _mm_sub_epi8(_mm_setzero_si128(), down));
+    },
+    [&](int x) {
+      const int signDown = saoSign(s[x] - s[x + below]);
+      d[x] = saoClip(s[x] + offsets[2 + signDown + up[x]], clipMin, clipMax);
+      next[x] = int8_t(-signDown);
+    });
+}
+
+// Type 2, rows 1 .. height - 2: the upper sign line holds the signs towards the
+// above-left neighbours; a row writes the next row's into the lower line, one sample to
+// the right, and the two lines swap after each row.
 inline void offsetEdgeMiddleRows135(const Pel* src, int srcStride, Pel* dst, int dstStride, int sx, int ex,
                                     int height, const EdgeApply& apply, const int offsets[SAO_EO_CATEGORIES],
                                     Pel clipMin, Pel clipMax, int8_t* upper, int8_t* lower)
@@ -291,31 +317,16 @@ inline void offsetEdgeMiddleRows135(const Pel* src, int srcStride, Pel* dst, int
   for (int y = 1; y < height - 1; y++)
   {
     const Pel* s = src + ptrdiff_t(y) * srcStride;
-    Pel* d = dst + ptrdiff_t(y) * dstStride;
-    walkRow(
-      sx, ex,
-      [&](int x, auto n) {
-        constexpr int N = decltype(n)::value;
-        __m128i c0, c1, b0, b1;
-        loadRun<N>(s + x, c0, c1);
-        loadRun<N>(s + x + 1 + srcStride, b0, b1);
-        const __m128i down = signBytes(c0, c1, b0, b1);
-        apply.store<N>(d + x, c0, c1, _mm_add_epi8(down, loadSignBytes<N>(upper + x)));
-        storeSignBytes<N>(lower + x + 1, _mm_sub_epi8(_mm_setzero_si128(), down));
-      },
-      [&](int x) {
-        const int signDown = saoSign(s[x] - s[x + 1 + srcStride]);
-        d[x] = saoClip(s[x] + offsets[2 + signDown + upper[x]], clipMin, clipMax);
-        lower[x + 1] = int8_t(-signDown);
-      });
+    offsetEdgeDiagonalRow(s, srcStride, dst + ptrdiff_t(y) * dstStride, sx, ex, 1, upper, lower + 1, apply, offsets,
+                          clipMin, clipMax);
     lower[sx] = int8_t(saoSign(s[sx + srcStride] - s[sx - 1]));
     std::swap(upper, lower);
   }
 }
 
 // Type 3, rows 1 .. height - 2, on one sign line read from x = -1: the sign towards the
-// above-right neighbour comes from line[x], and the negated sign towards the below-left
-// one replaces line[x - 1] for the next row.
+// above-right neighbour comes from line[x], and the next row's sign of the sample below
+// left replaces line[x - 1] (already read).
 inline void offsetEdgeMiddleRows45(const Pel* src, int srcStride, Pel* dst, int dstStride, int sx, int ex,
                                    int height, const EdgeApply& apply, const int offsets[SAO_EO_CATEGORIES],
                                    Pel clipMin, Pel clipMax, int8_t* signLine)
@@ -329,23 +340,8 @@ inline void offsetEdgeMiddleRows45(const Pel* src, int srcStride, Pel* dst, int 
   for (int y = 1; y < height - 1; y++)
   {
     const Pel* s = src + ptrdiff_t(y) * srcStride;
-    Pel* d = dst + ptrdiff_t(y) * dstStride;
-    walkRow(
-      sx, ex,
-      [&](int x, auto n) {
-        constexpr int N = decltype(n)::value;
-        __m128i c0, c1, b0, b1;
-        loadRun<N>(s + x, c0, c1);
-        loadRun<N>(s + x - 1 + srcStride, b0, b1);
-        const __m128i down = signBytes(c0, c1, b0, b1);
-        apply.store<N>(d + x, c0, c1, _mm_add_epi8(down, loadSignBytes<N>(line + x)));
-        storeSignBytes<N>(line + x - 1, _mm_sub_epi8(_mm_setzero_si128(), down));
-      },
-      [&](int x) {
-        const int signDown = saoSign(s[x] - s[x - 1 + srcStride]);
-        d[x] = saoClip(s[x] + offsets[2 + signDown + line[x]], clipMin, clipMax);
-        line[x - 1] = int8_t(-signDown);
-      });
+    offsetEdgeDiagonalRow(s, srcStride, dst + ptrdiff_t(y) * dstStride, sx, ex, -1, line, line - 1, apply, offsets,
+                          clipMin, clipMax);
     line[ex - 1] = int8_t(saoSign(s[ex - 1 + srcStride] - s[ex]));
   }
 }

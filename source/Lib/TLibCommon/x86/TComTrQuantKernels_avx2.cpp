@@ -1,11 +1,11 @@
-// AVX2 forms of the forward DCT-II kernels of 32 and 64 points (basis store and compact
-// matrices) and of the inverse DST-VII products of 8 to 64 points: the SSE4.1 method,
-// eight lines per vector (lane j holds line i + j) instead of four, with 32-bit products
-// and sums. A call whose computed line count is not a multiple of eight goes to the
-// SSE4.1 form whole. Each matches its plain form in TComTrQuantKernels.cpp bit for bit.
-// The smaller forward DCT-II kernels and every inverse DCT-II kernel gain less than half
-// again over their SSE4.1 forms this way (the 32-bit multiplies and the eight-line
-// transposes dominate), so the AVX2 table keeps their SSE4.1 forms.
+// AVX2 forms of the 64-point forward DCT-II kernel and of the inverse DST-VII products of
+// 8 to 64 points: the SSE4.1 method, eight lines per vector (lane j holds line i + j)
+// instead of four, with 32-bit products and sums. A call whose computed line count is not
+// a multiple of eight goes to the SSE4.1 form whole. Each matches its plain form in
+// TComTrQuantKernels.cpp bit for bit. The smaller forward DCT-II kernels and every
+// inverse DCT-II kernel gain less than half again over their SSE4.1 forms this way (the
+// 32-bit multiplies and the eight-line transposes dominate), so the AVX2 table keeps
+// their SSE4.1 forms.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2. The
@@ -23,12 +23,12 @@
 
 namespace
 {
-// A matrix as 32-bit entries, built once per matrix on first use (after the basis store
+// A basis-store matrix as 32-bit entries, built once per matrix on first use (after the basis store
 // exists), so that each entry broadcasts straight from memory.
-template <int N, bool compact> const int32_t* wideDct2Matrix()
+template <int N> const int32_t* wideDct2Matrix()
 {
   static const std::vector<int32_t> entries = [] {
-    const int16_t* T = transform::dct2Matrix<N, compact>();
+    const int16_t* T = getTransformMatrix(TRANSFORM_DCT2, N);
     return std::vector<int32_t>(T, T + N * N);
   }();
   return entries.data();
@@ -144,20 +144,17 @@ struct RoundShiftClip
   __m256i clipped(__m256i v) const { return _mm256_min_epi32(_mm256_max_epi32(shifted(v), lo), hi); }
 };
 
-template <int N, bool compact>
+template <int N>
 VEX_AVX2_ENTRY void forwardDct2Avx2(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
                                     int zeroedOutputs)
 {
   const int computedLines = lines - skippedLines;
   if (computedLines % 8 != 0)
   {
-    const TrQuantKernels& sse = g_trQuantKernelsSse41;
-    constexpr int log2N = log2Points<N>();
-    (compact ? sse.forwardDct2Compact[log2N - 2] : sse.forwardDct2[log2N - 1])(src, dst, shift, lines, skippedLines,
-                                                                                 zeroedOutputs);
+    g_trQuantKernelsSse41.forwardDct2[log2Points<N>() - 1](src, dst, shift, lines, skippedLines, zeroedOutputs);
     return;
   }
-  const BroadcastMatrix8 matrix{ wideDct2Matrix<N, compact>() };
+  const BroadcastMatrix8 matrix{ wideDct2Matrix<N>() };
   const int kEnd = N - zeroedOutputs;
   const RoundShiftClip round(shift, 0, 0);
   for (int i = 0; i < computedLines; i += 8)
@@ -240,9 +237,7 @@ VEX_AVX2_ENTRY void inverseDst7Avx2(const TCoeff* src, TCoeff* dst, int shift, i
 // Outside the AVX2 target: it only fills the table, on any processor.
 void overlayTrQuantKernelsAvx2(TrQuantKernels& k)
 {
-  k.forwardDct2[4] = forwardDct2Avx2<32, false>;
-  k.forwardDct2[5] = forwardDct2Avx2<64, false>;
-  k.forwardDct2Compact[3] = forwardDct2Avx2<32, true>;
+  k.forwardDct2[5] = forwardDct2Avx2<64>;
   k.inverseDst7[0] = inverseDst7Avx2<8>;
   k.inverseDst7[1] = inverseDst7Avx2<16>;
   k.inverseDst7[2] = inverseDst7Avx2<32>;
