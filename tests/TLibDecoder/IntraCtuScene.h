@@ -120,8 +120,8 @@ struct DecoderScene
     trQuant.fillFlatQuantTables(ranges, bitDepths);
     trQuant.setScalingListEnabled(false);
   }
-  // Parses and reconstructs CTU 0; false on a parse or reconstruction fault.
-  TComDataCU* decode()
+  // Parses CTU 0, which must end the slice without a parse fault.
+  TComDataCU* parse()
   {
     TComDataCU* d = pic.ctu(0);
     d->startCtu(&pic.pic, 0);
@@ -129,6 +129,12 @@ struct DecoderScene
     cu.parseCtuSyntax(d, last);
     EXPECT_TRUE(last);
     EXPECT_FALSE(entropy.hasDecodingError());
+    return d;
+  }
+  // Parses and reconstructs CTU 0; false on a parse or reconstruction fault.
+  TComDataCU* decode()
+  {
+    TComDataCU* d = parse();
     cu.reconstructCtuSamples(d);
     EXPECT_FALSE(cu.hasStreamError()) << (cu.hasStreamError() ? cu.getStreamError() : "");
     return d;

@@ -274,12 +274,8 @@ TEST(TDecCuRoundTrip, FrucMergeCuWithoutCandidatesStopsWithAMessage)
   view.destroy();
 
   DecoderScene dec(w.finish(), &ref, withFruc);
-  TComDataCU* d = dec.pic.ctu(0);
-  d->startCtu(&dec.pic.pic, 0);
-  bool last = false;
-  dec.cu.parseCtuSyntax(d, last);
-  EXPECT_TRUE(last);
-  ASSERT_FALSE(dec.entropy.hasDecodingError());
+  TComDataCU* d = dec.parse();
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(d->getFRUCMgrMode(0), FRUC_MERGE_TEMPLATE);
   dec.cu.reconstructCtuSamples(d);
   ASSERT_TRUE(dec.cu.hasStreamError());
@@ -306,12 +302,8 @@ TEST(TDecCuRoundTrip, TemplateKltBlockWithoutCandidatesStopsWithAMessage)
 
   DecoderScene dec(w.finish(), nullptr, withIntraKlt);
   dec.trQuant.configure(int(CTU), 1);
-  TComDataCU* d = dec.pic.ctu(0);
-  d->startCtu(&dec.pic.pic, 0);
-  bool last = false;
-  dec.cu.parseCtuSyntax(d, last);
-  EXPECT_TRUE(last);
-  ASSERT_FALSE(dec.entropy.hasDecodingError());
+  TComDataCU* d = dec.parse();
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(d->getKltFlag(0, COMPONENT_Y), 1);
   dec.cu.reconstructCtuSamples(d);
   ASSERT_TRUE(dec.cu.hasStreamError());
