@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Closing figures of the trained networks, from one run each, encodes one at a time:
 
-    figures.py lf       BD-rate of CNNLoopFilterFlag 1 against 0 (random access and intra on
-                        the tree clip, intra on the held-out photographs)
-    figures.py barc     BD-rate of BarcIntraLuma 1 against 0 (intra, same pictures)
+    figures.py lf       BD-rate of CNNLoopFilterFlag 1 against 0 (random access on the tree
+                        clip, intra on the held-out photographs; --with-intra-clip adds intra
+                        on the tree clip)
+    figures.py barc     BD-rate of BarcIntraLuma 1 against 0 (intra on the held-out
+                        photographs; --with-intra-clip adds the tree clip)
     figures.py dectime  decoder time per picture with and without the CNN loop filter at
                         320x240 and 1280x720, on one CPU and on all
 
@@ -71,12 +73,13 @@ def encode(tag, cfg, src, width, height, frames, qp, extra):
     return log
 
 
-def bd_figure(title, cfg, src, width, height, frames, off, on):
+def bd_figure(title, tool, cfg, src, width, height, frames, off, on):
+    """off: the anchor (both tools off, shared by the figures); on: the tool on."""
     anchors, tests = [], []
     for qp in QPS:
         base = f"{os.path.splitext(os.path.basename(src))[0]}_{os.path.splitext(cfg)[0]}_q{qp}"
         anchors.append(bdrate.summary(encode(base + "_off", cfg, src, width, height, frames, qp, off)))
-        tests.append(bdrate.summary(encode(base + "_on", cfg, src, width, height, frames, qp, on)))
+        tests.append(bdrate.summary(encode(base + "_" + tool, cfg, src, width, height, frames, qp, on)))
     y = bdrate.bd_rate([(r[0], r[1]) for r in anchors], [(r[0], r[1]) for r in tests])
     yuv = bdrate.bd_rate([(r[0], r[2]) for r in anchors], [(r[0], r[2]) for r in tests])
     print(f"{title}: BD-rate Y {y:+.2f} %, YUV {yuv:+.2f} %", flush=True)
@@ -88,20 +91,22 @@ def figures_lf():
     off, on = ["--CNNLoopFilterFlag=0", "--BarcIntraLuma=0"], ["--CNNLoopFilterFlag=1", "--BarcIntraLuma=0"]
     tree_ra = clip_file(f"tree_{RA_FRAMES}f.yuv", RA_FRAMES)
     tree_i = clip_file(f"tree_{INTRA_FRAMES}f.yuv", INTRA_FRAMES)
-    bd_figure(f"CNN loop filter, random access, tree {RA_FRAMES} frames", "encoder_randomaccess.cfg", tree_ra, 320, 240,
+    bd_figure(f"CNN loop filter, random access, tree {RA_FRAMES} frames", "cnn", "encoder_randomaccess.cfg", tree_ra, 320, 240,
               RA_FRAMES, off, on)
-    bd_figure(f"CNN loop filter, intra, tree {INTRA_FRAMES} frames", "encoder_intra.cfg", tree_i, 320, 240,
-              INTRA_FRAMES, off, on)
-    bd_figure("CNN loop filter, intra, held-out photographs", "encoder_intra.cfg", heldout_clip(), 512, 320, 2, off, on)
+    bd_figure("CNN loop filter, intra, held-out photographs", "cnn", "encoder_intra.cfg", heldout_clip(), 512, 320, 2, off, on)
+    if "--with-intra-clip" in sys.argv:
+        bd_figure(f"CNN loop filter, intra, tree {INTRA_FRAMES} frames", "cnn", "encoder_intra.cfg", tree_i, 320, 240,
+                  INTRA_FRAMES, off, on)
 
 
 def figures_barc():
     off, on = ["--CNNLoopFilterFlag=0", "--BarcIntraLuma=0"], ["--CNNLoopFilterFlag=0", "--BarcIntraLuma=1"]
-    tree_i = clip_file(f"tree_{INTRA_FRAMES}f.yuv", INTRA_FRAMES)
-    bd_figure(f"Block-adaptive resolution, intra, tree {INTRA_FRAMES} frames", "encoder_intra.cfg", tree_i, 320, 240,
-              INTRA_FRAMES, off, on)
-    bd_figure("Block-adaptive resolution, intra, held-out photographs", "encoder_intra.cfg", heldout_clip(), 512, 320,
+    bd_figure("Block-adaptive resolution, intra, held-out photographs", "barc", "encoder_intra.cfg", heldout_clip(), 512, 320,
               2, off, on)
+    if "--with-intra-clip" in sys.argv:
+        tree_i = clip_file(f"tree_{INTRA_FRAMES}f.yuv", INTRA_FRAMES)
+        bd_figure(f"Block-adaptive resolution, intra, tree {INTRA_FRAMES} frames", "barc", "encoder_intra.cfg", tree_i, 320,
+                  240, INTRA_FRAMES, off, on)
 
 
 def picture_720p():
@@ -131,15 +136,25 @@ def decode_seconds(stream, one_cpu):
     return seconds, out.stdout.count("(OK)")
 
 
+# The 1280x720 picture is coded with the extended tools off, so that the encode takes
+# minutes; the CNN loop filter's decoder cost does not depend on them.
+TOOLS_OFF = ["--ATMVP=0", "--OBMC=0", "--FRUC=0", "--AFFINE=0", "--IlluCompEnable=0", "--IMV=0", "--EMT=0",
+             "--EMTFAST=0", "--NSST=0", "--KLT=0", "--LMChroma=0", "--BIO=0", "--DMVR=0", "--PDPC=0",
+             "--BilateralFilter=0", "--IntraFourTapFilter=0", "--IntraBoundaryFilter=0", "--ALF=0", "--RRCNS=0"]
+
+
 def figures_dectime():
-    rows = [("320x240", clip_file(f"tree_{INTRA_FRAMES}f.yuv", INTRA_FRAMES), 320, 240, INTRA_FRAMES),
-            ("1280x720", picture_720p(), 1280, 720, 1)]
-    for label, src, w, h, frames in rows:
+    """320x240: the random-access streams of the lf figure at QP 37 (5 pictures, made here
+    when missing); 1280x720: one intra picture."""
+    rows = [("320x240", "encoder_randomaccess.cfg", clip_file(f"tree_{RA_FRAMES}f.yuv", RA_FRAMES), 320, 240,
+             RA_FRAMES, [], lambda flag: f"tree_{RA_FRAMES}f_encoder_randomaccess_q37_{'cnn' if flag else 'off'}"),
+            ("1280x720", "encoder_intra.cfg", picture_720p(), 1280, 720, 1, TOOLS_OFF,
+             lambda flag: f"dectime_1280x720_cnn{flag}")]
+    for label, cfg, src, w, h, frames, extra, tag_of in rows:
         times = {}
         for flag in (0, 1):
-            tag = f"dectime_{label}_cnn{flag}"
-            encode(tag, "encoder_randomaccess.cfg", src, w, h, frames, 37,
-                   [f"--CNNLoopFilterFlag={flag}", "--BarcIntraLuma=0"])
+            tag = tag_of(flag)
+            encode(tag, cfg, src, w, h, frames, 37, [f"--CNNLoopFilterFlag={flag}", "--BarcIntraLuma=0"] + extra)
             for one in (True, False):
                 s, n = decode_seconds(os.path.join(OUT, tag + ".bin"), one)
                 times[(flag, one)] = s / n
@@ -150,8 +165,8 @@ def figures_dectime():
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in ("lf", "barc", "dectime"):
-        sys.exit("Usage: figures.py lf|barc|dectime")
+    if len(sys.argv) < 2 or sys.argv[1] not in ("lf", "barc", "dectime"):
+        sys.exit("Usage: figures.py lf|barc|dectime [--with-intra-clip]")
     os.makedirs(OUT, exist_ok=True)
     link = os.path.join(OUT, "CaffeModel")
     if not os.path.exists(link):

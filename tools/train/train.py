@@ -15,7 +15,7 @@
                     --out CKPT
         up-sampler of one QP class: input the coded half-resolution picture, target the
         original.
-    train.py export KIND CKPT SPEC [--check CHECKFILE]
+    train.py export KIND CKPT DESCRIPTION [--check CHECKFILE]
         KIND lf | up | down: writes the network description for VexModelGenerator --net and
         optionally the check file (fixed input patch and PyTorch's output) of
         tests/TLibCommon/TrainedNetworksTest.cpp.

@@ -22,7 +22,7 @@ BARC_QPS="27 32 37 42"
 for tool in "$ENC" "$GEN"; do
   [ -x "$tool" ] || { echo "Missing $tool: build the release configuration first" >&2; exit 1; }
 done
-mkdir -p $W/ckpt $W/spec CaffeModel/check
+mkdir -p $W/ckpt $W/netdesc CaffeModel/check
 rm -f $M
 
 # 1. Pictures, and the deblocked reconstructions at each loop-filter QP class.
@@ -55,8 +55,8 @@ for p in "${pids[@]}"; do wait "$p"; done
 
 # 4. Export through the project's writer, with the PyTorch outputs of the check patch.
 export_net() {  # kind checkpoint prototxt caffemodel check
-  $PY tools/train/train.py export "$1" "$2" "$W/spec/$(basename "$4").txt" --check "CaffeModel/check/$5"
-  $GEN --net "$W/spec/$(basename "$4").txt" "CaffeModel/$3" "CaffeModel/$4"
+  $PY tools/train/train.py export "$1" "$2" "$W/netdesc/$(basename "$4").txt" --check "CaffeModel/check/$5"
+  $GEN --net "$W/netdesc/$(basename "$4").txt" "CaffeModel/$3" "CaffeModel/$4"
 }
 for qp in $LF_QPS; do
   export_net lf $W/ckpt/lf$qp.pt deploy.prototxt QP$qp.caffemodel loop_filter_QP$qp.txt
