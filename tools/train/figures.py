@@ -17,6 +17,7 @@ settings. Tree clip: the first 5 frames of ../shared/testdata/tree_320x240_8bit_
 (the shipped clip); the held-out photographs never entered training.
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -26,8 +27,20 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
-import bdrate  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from bdrate import bd_rate  # noqa: E402
 import pictures  # noqa: E402
+
+def summary(path):
+    """(bit rate in kbit/s, Y PSNR, YUV PSNR) from the SUMMARY line of a VexEncoder log."""
+    text = open(path).read()
+    m = re.search(r"SUMMARY -+\s*\n\s*Total Frames.*\n\s*(\d+)\s+a\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+"
+                  r"([\d.]+)", text)
+    if not m:
+        sys.exit(f"No SUMMARY line in \"{path}\"")
+    frames, rate, y, u, v, yuv = m.groups()
+    return float(rate), float(y), float(yuv)
+
 
 ENC = os.path.join(ROOT, "build", "release", "bin", "VexEncoder")
 DEC = os.path.join(ROOT, "build", "release", "bin", "VexDecoder")
@@ -78,10 +91,10 @@ def bd_figure(title, tool, cfg, src, width, height, frames, off, on):
     anchors, tests = [], []
     for qp in QPS:
         base = f"{os.path.splitext(os.path.basename(src))[0]}_{os.path.splitext(cfg)[0]}_q{qp}"
-        anchors.append(bdrate.summary(encode(base + "_off", cfg, src, width, height, frames, qp, off)))
-        tests.append(bdrate.summary(encode(base + "_" + tool, cfg, src, width, height, frames, qp, on)))
-    y = bdrate.bd_rate([(r[0], r[1]) for r in anchors], [(r[0], r[1]) for r in tests])
-    yuv = bdrate.bd_rate([(r[0], r[2]) for r in anchors], [(r[0], r[2]) for r in tests])
+        anchors.append(summary(encode(base + "_off", cfg, src, width, height, frames, qp, off)))
+        tests.append(summary(encode(base + "_" + tool, cfg, src, width, height, frames, qp, on)))
+    y = bd_rate([(r[0], r[1]) for r in anchors], [(r[0], r[1]) for r in tests])
+    yuv = bd_rate([(r[0], r[2]) for r in anchors], [(r[0], r[2]) for r in tests])
     print(f"{title}: BD-rate Y {y:+.2f} %, YUV {yuv:+.2f} %", flush=True)
     for qp, a, t in zip(QPS, anchors, tests):
         print(f"  QP {qp}: off {a[0]:9.2f} kbps {a[1]:6.3f} dB   on {t[0]:9.2f} kbps {t[1]:6.3f} dB", flush=True)
