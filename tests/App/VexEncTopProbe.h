@@ -32,6 +32,19 @@ public:
   }
   ~ProbeTop() override { deleteReconstructionBuffers(); }
 
+  // parseConfiguration on exactly args (no base configuration), output captured; false
+  // when it refused the configuration.
+  bool configureExactly(const std::vector<std::string>& args)
+  {
+    const std::vector<const char*> argv = ProbeCfg::makeArgv(args);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool accepted = parseConfiguration(int(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return accepted;
+  }
+
   // What runEncoding does before its frame loop (frame coding): the encoder configured,
   // created and initialised, the input and reconstruction files opened and the bilateral
   // filter's tables built.

@@ -20,6 +20,7 @@
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComScalingList.h"
 #include "VexDecodeInProcess.h"
+#include "VexEncTopProbe.h"
 #include "VexRoundTrip.h"
 
 namespace
@@ -99,7 +100,7 @@ struct ToolRow
   std::vector<std::string> options;  // after the base
   bool lossless = false;             // the reconstruction must equal the source
   const char* skip = nullptr;        // why the row cannot pass yet
-  bool usesIntraKlt = false;         // some intra luma blocks must be coded with the template KLT
+  bool usesIntraKlt = false;         // encoded with the intra template-KLT trial, which must code some blocks
   bool trainedNetworks = false;      // both programs run in the build folder with its CaffeModel/
 };
 
@@ -147,6 +148,38 @@ private:
   std::filesystem::path m_saved;
 };
 
+// The row's encode as VexEncoder runs it, but in this process with the intra
+// template-KLT trial on: VexEncoder itself never codes intra blocks with the template KLT,
+// so these streams are how the decoder's reconstruction of such blocks is checked.
+roundtrip::EncoderRun encodeWithIntraKltTrial(const ToolRow& row, const std::vector<std::string>& options)
+{
+  roundtrip::EncoderRun run;
+  run.streamPath = vextest::tempPath(std::string(row.name) + ".bin");
+  const std::string recon = vextest::tempPath(std::string(row.name) + "-rec.yuv");
+  std::vector<std::string> args = { "-c", std::string(VEX_PROJECT_DIR "/cfg/") + row.cfg,
+                                    "-i", roundtrip::testClip(row.clip),
+                                    "-wdt", std::to_string(row.clip.width),
+                                    "-hgt", std::to_string(row.clip.height),
+                                    "--InputChromaFormat=" + std::to_string(row.clip.chromaFormat),
+                                    "--InputBitDepth=" + std::to_string(row.clip.bitDepth),
+                                    "-b", run.streamPath, "-o", recon, "-f", std::to_string(row.frames) };
+  args.insert(args.end(), options.begin(), options.end());
+  cfgtest::ProbeTop top;
+  if (!top.configureExactly(args))
+  {
+    run.encoder.exitCode = 1;
+    return run;
+  }
+  top.encoderTop().setIntraTemplateKltTrial(true);
+  testing::internal::CaptureStdout();
+  top.runEncoding();
+  run.encoder.out = testing::internal::GetCapturedStdout();
+  run.encoder.exitCode = 0;
+  run.stream = dectest::readWholeFile(run.streamPath);
+  run.recon = dectest::readWholeFile(recon);
+  return run;
+}
+
 // Names the row in test listings.
 void PrintTo(const ToolRow& row, std::ostream* os) { *os << row.name; }
 
@@ -191,7 +224,8 @@ TEST_P(VexToolRoundTrip, DecodedVideoEqualsTheReconstructionWithEveryHashOk)
   }
   const std::vector<std::string> options = rowOptions(row);
   InBuildFolder folder(row.trainedNetworks);
-  const roundtrip::EncoderRun run = roundtrip::encode(row.name, row.cfg, row.clip, row.frames, options);
+  const roundtrip::EncoderRun run = row.usesIntraKlt ? encodeWithIntraKltTrial(row, options)
+                                                     : roundtrip::encode(row.name, row.cfg, row.clip, row.frames, options);
   ASSERT_EQ(run.encoder.exitCode, 0) << run.encoder.out << run.encoder.err;
   const size_t frameBytes = roundtrip::frameBytes(row.clip);
   ASSERT_EQ(run.recon.size(), size_t(row.frames) * frameBytes);
@@ -234,8 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
     ToolRow{ "AdaptiveMvPrecision", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--IMV=1" } },
     ToolRow{ "MultipleTransforms", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--EMT=3", "--EMTFAST=3" } },
     ToolRow{ "SecondaryTransform", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--NSST=1" } },
-    // QP 22 leaves the residuals that the template KLT is tried on; intra KLT (values 1
-    // and 3) codes some luma blocks of the intra and inter pictures as template-KLT blocks.
+    // QP 22 leaves the residuals that the template KLT is tried on; with the test-only
+    // intra trial on, intra KLT (values 1 and 3) codes some luma blocks of the intra and
+    // inter pictures as template-KLT blocks.
     ToolRow{ "KltIntra", "encoder_randomaccess.cfg", CROP_420, 3, false, { "--KLT=1", "--QP=22" }, false, nullptr,
              true },
     ToolRow{ "KltIntraTenBit", "encoder_randomaccess.cfg", { 136, 72, 420, 10 }, 3, false, { "--KLT=1", "--QP=22" },

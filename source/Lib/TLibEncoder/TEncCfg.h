@@ -386,6 +386,11 @@ public:
   bool getIntraKLT() const { return m_intraKLT; }
   void setInterKLT(bool value) { m_interKLT = value; }
   bool getInterKLT() const { return m_interKLT; }
+  // Whether the intra luma transform search also tries the template-matching KLT block.
+  // VexEncoder never chooses that block for intra TUs and leaves this off; tests turn it on
+  // to make streams that carry such blocks for the decoder.
+  void setIntraTemplateKltTrial(bool value) { m_intraTemplateKltTrial = value; }
+  bool getIntraTemplateKltTrial() const { return m_intraTemplateKltTrial; }
   void setIntraEMT(bool value) { m_intraEMT = value; }
   bool getIntraEMT() const { return m_intraEMT; }
   void setInterEMT(bool value) { m_interEMT = value; }
@@ -921,6 +926,7 @@ protected:
   int m_klt = 0;  // bit 0 intra, bit 1 inter
   bool m_intraKLT = false;
   bool m_interKLT = false;
+  bool m_intraTemplateKltTrial = false;
   bool m_intraEMT = false;
   bool m_interEMT = false;
   bool m_fastIntraEMT = false;

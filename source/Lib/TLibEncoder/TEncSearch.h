@@ -416,7 +416,8 @@ protected:
                     int predictionReuse, int* numSignificant = nullptr);
   void xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual, TComTU& tu,
                          Distortion& distortion, double& cost);
-  // Whether the template KLT is an alternative for the CU's luma TU: intra KLT in the SPS,
+  // Whether the template KLT is an alternative for the CU's luma TU: the trial turned on
+  // in the configuration (tests only), intra KLT in the SPS,
   // a square TU of 4 to 32 samples, and none of the tools it does not combine with here
   // (lossless, transform skip is left to its own alternative, EMT CU flag, secondary
   // transform, cross-component prediction, reduced resolution).

@@ -622,7 +622,8 @@ bool TEncSearch::xTemplateKltApplies(const TComDataCU* cu, uint32_t width, uint3
 {
   const TComSlice& slice = *cu->getSlice();
   const TComSPS& sps = *slice.getSPS();
-  return sps.getUseKLT() != 0 && sps.getUseIntraKLT() != 0 && width == height && width >= 4 &&
+  return m_pcEncCfg->getIntraTemplateKltTrial() && sps.getUseKLT() != 0 && sps.getUseIntraKLT() != 0 &&
+         width == height && width >= 4 &&
          width <= uint32_t(KLT_MAX_BLOCK_SIZE) && !cu->getCUTransquantBypass(0) && cu->getEmtCuFlag(0) == 0 &&
          cu->getSecondaryTransformIdx(CHANNEL_TYPE_LUMA, 0) == 0 &&
          !slice.getPPS()->getCrossComponentPredictionEnabledFlag() && !cu->isReducedResolution(CHANNEL_TYPE_LUMA);
