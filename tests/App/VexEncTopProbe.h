@@ -19,17 +19,7 @@ class ProbeTop : public VexEncTop
 {
 public:
   // parseConfiguration on withBase(extra); false when it refused the configuration.
-  bool configure(const std::vector<std::string>& extra)
-  {
-    const std::vector<std::string> args = withBase(extra);
-    const std::vector<const char*> argv = ProbeCfg::makeArgv(args);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool accepted = parseConfiguration(int(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    return accepted;
-  }
+  bool configure(const std::vector<std::string>& extra) { return configureExactly(withBase(extra)); }
   ~ProbeTop() override { deleteReconstructionBuffers(); }
 
   // parseConfiguration on exactly args (no base configuration), output captured; false
