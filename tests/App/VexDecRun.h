@@ -61,13 +61,14 @@ inline void writeWholeFile(const std::string& path, const std::string& bytes)
 }
 
 // Runs program with args (each passed as one shell word) in the current folder; its
-// output goes through files named after label.
+// output goes through files named after label. shellPrefix comes before the program in
+// the shell command (for example vextest::memoryLimitPrefix).
 inline ProgramOutcome runProgram(const std::string& program, const std::string& label,
-                                 const std::vector<std::string>& args)
+                                 const std::vector<std::string>& args, const std::string& shellPrefix = "")
 {
   const std::string outPath = vextest::tempPath(label + "-stdout.txt");
   const std::string errPath = vextest::tempPath(label + "-stderr.txt");
-  std::string command = "'" + program + "'";
+  std::string command = shellPrefix + "'" + program + "'";
   for (const std::string& a : args)
   {
     command += " '" + a + "'";
@@ -85,9 +86,9 @@ inline ProgramOutcome runProgram(const std::string& program, const std::string& 
 }
 
 // Runs VexDecoder with args (each passed as one shell word).
-inline ProgramOutcome runDecoderProgram(const std::vector<std::string>& args)
+inline ProgramOutcome runDecoderProgram(const std::vector<std::string>& args, const std::string& shellPrefix = "")
 {
-  return runProgram(VEX_DECODER_PROGRAM, "decoder", args);
+  return runProgram(VEX_DECODER_PROGRAM, "decoder", args, shellPrefix);
 }
 
 }  // namespace dectest

@@ -30,11 +30,12 @@ std::string quoted(const std::string& text)
   return "'" + text + "'";
 }
 
-ProgramOutcome runEncoder(const std::vector<std::string>& args)
+// shellPrefix comes before the program in the shell command (vextest::memoryLimitPrefix).
+ProgramOutcome runEncoder(const std::vector<std::string>& args, const std::string& shellPrefix = "")
 {
   const std::string outPath = vextest::tempPath("encoder-stdout.txt");
   const std::string errPath = vextest::tempPath("encoder-stderr.txt");
-  std::string command = quoted(VEX_ENCODER_PROGRAM);
+  std::string command = shellPrefix + quoted(VEX_ENCODER_PROGRAM);
   for (const std::string& arg : args)
   {
     command += " " + quoted(arg);
@@ -272,6 +273,25 @@ TEST(VexEncoderProgram, BadFilesExitWithOneAndLeaveNoBitstream)
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_NE(full.err.find("Error: writing the bitstream file `/dev/full' failed (an access unit of "), std::string::npos)
     << full.err;
+
+  // Pictures of the largest size of level 6.2 with 384 MB of memory (under the sanitizers
+  // no allocation above 64 MB, such as a plane of 75 MB): a failed allocation ends the run
+  // with a message saying what it was doing (the input is one sparse frame).
+  const std::string huge = vextest::tempPath("encoder-8192x4320.yuv");
+  std::ofstream(huge, std::ios::binary).close();
+  std::filesystem::resize_file(huge, 8192 * 4320 * 3 / 2);
+  std::remove(bitstream.c_str());
+  const ProgramOutcome memory =
+    runEncoder(baseArgs(huge, bitstream,
+                        { models, "--BarcIntraLuma=0", "-f", "1", "-wdt", "8192", "-hgt", "4320", "--Level=6.2" }),
+               vextest::memoryLimitPrefix(384, 64));
+  std::filesystem::remove(huge);
+  EXPECT_EQ(memory.exitCode, 1);
+  EXPECT_NE(memory.err.find("Error: out of memory while setting up the encoder for 8192x4320 pictures\n"),
+            std::string::npos)
+    << memory.err;
+  EXPECT_FALSE(fileExists(bitstream));
+  EXPECT_FALSE(fileExists(bitstream + ".part"));
 }
 }  // namespace
 

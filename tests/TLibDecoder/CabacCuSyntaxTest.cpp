@@ -567,7 +567,7 @@ TEST(CuSyntaxLimits, OutOfRangeMvdIsADecodingError)
   dec.initSliceContexts(pic.slice());
   dec.parseMvd(pic.ctu(0), 0, 0, 0, REF_PIC_LIST_0);
   EXPECT_TRUE(dec.hasDecodingError());
-  EXPECT_NE(dec.getDecodingError(), nullptr);
+  EXPECT_STREQ(dec.getDecodingError(), "motion vector difference (abs_mvd_minus2) of more than 32 Exp-Golomb bins");
   const MotionVector mvd = pic.ctu(0)->getCUMvField(REF_PIC_LIST_0)->getMvd(0);
   EXPECT_LE(std::abs(mvd.getHor()), 4 * 8191);
   dec.clearDecodingError();

@@ -20,6 +20,24 @@ std::string tempPath(const std::string& name);
 // The folder of the shared real test clips.
 std::string testDataDir();
 
+// A shell command prefix under which the program started by the rest of the command
+// runs short of memory: its address space is limited to `megabytes`; under
+// AddressSanitizer, which reserves terabytes of address space for itself, each single
+// allocation is limited to `largestMegabytes` instead, and a failed one returns null (so
+// that operator new throws std::bad_alloc) rather than end the program. OpenBLAS gets
+// one thread: its worker threads retry a failed allocation for ever.
+inline std::string memoryLimitPrefix(int megabytes, int largestMegabytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  (void)megabytes;
+  return "OPENBLAS_NUM_THREADS=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=" +
+         std::to_string(largestMegabytes) + "\" ";
+#else
+  (void)largestMegabytes;
+  return "ulimit -v " + std::to_string(megabytes * 1024) + " && OPENBLAS_NUM_THREADS=1 ";
+#endif
+}
+
 // Sets (or, with null, removes) an environment variable for the scope's lifetime and
 // restores the former state afterwards; child processes started meanwhile inherit it.
 class ScopedEnv

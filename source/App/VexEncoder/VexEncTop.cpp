@@ -83,7 +83,21 @@ void VexEncTop::runEncoding()
 
   m_activity = "setting up the encoder for " + std::to_string(m_sourceWidth) + "x" + std::to_string(m_sourceHeight) +
                " pictures";
-  TComPicYuv* orgPicture = new TComPicYuv();
+  // The two input pictures are released however the run ends (a failed allocation
+  // leaves it by an exception).
+  TComPicYuv orgPictureBuffer;
+  TComPicYuv trueOrgPicture;
+  struct InputPictureRelease
+  {
+    TComPicYuv& org;
+    TComPicYuv& trueOrg;
+    ~InputPictureRelease()
+    {
+      org.destroy();
+      trueOrg.destroy();
+    }
+  } inputPictureRelease{ orgPictureBuffer, trueOrgPicture };
+  TComPicYuv* orgPicture = &orgPictureBuffer;
   TComPicYuv* reconBuffer = nullptr;
 
   configureEncoder();
@@ -96,7 +110,6 @@ void VexEncTop::runEncoding()
   const InputColourSpaceConversion snrCsc = m_snrInternalColourSpace ? IPCOLOURSPACE_UNCHANGED : inputCsc;
 
   const int pictureHeight = m_fieldCoding ? m_sourceFrameHeight : m_sourceHeight;
-  TComPicYuv trueOrgPicture;
   orgPicture->create(m_sourceWidth, pictureHeight, m_chromaFormatIDC, m_ctuSize, m_ctuSize, m_maxTotalCUDepth, true);
   trueOrgPicture.create(m_sourceWidth, pictureHeight, m_chromaFormatIDC, m_ctuSize, m_ctuSize, m_maxTotalCUDepth,
                         true);
@@ -180,10 +193,7 @@ void VexEncTop::runEncoding()
     m_encTop.getGOPEncoder()->writePreciseSummary(m_pchPreciseLogFile, m_fieldCoding, m_trueBitdepthPSNR, bitDepths);
   }
 
-  orgPicture->destroy();
-  delete orgPicture;
   m_encTop.deletePictureBuffers();
-  trueOrgPicture.destroy();
   deleteReconstructionBuffers();
   releaseCodingResources();
 
@@ -251,14 +261,15 @@ void VexEncTop::obtainReconstructionBuffer(TComPicYuv*& buffer)
   assert(m_gopSize > 0 && "m_iGOPSize > 0");
   if (int(m_reconBufferList.size()) < m_gopSize)
   {
+    // In the pool before its planes are made, so that a failed allocation leaves no
+    // buffer without an owner.
     buffer = new TComPicYuv();
+    m_reconBufferList.push_back(buffer);
     buffer->create(m_sourceWidth, m_sourceHeight, m_chromaFormatIDC, m_ctuSize, m_ctuSize, m_maxTotalCUDepth, true);
+    return;
   }
-  else
-  {
-    buffer = m_reconBufferList.front();
-    m_reconBufferList.pop_front();
-  }
+  buffer = m_reconBufferList.front();
+  m_reconBufferList.pop_front();
   m_reconBufferList.push_back(buffer);
 }
 

@@ -50,7 +50,8 @@ void TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t maxDept
   m_frameHeightInCtus = (uint32_t(sps.getPicHeightInLumaSamples()) + ctuSize - 1) / ctuSize;
   m_numCtusInFrame = m_frameWidthInCtus * m_frameHeightInCtus;
 
-  m_pictureCtuArray = new TComDataCU*[m_numCtusInFrame];
+  // Null until created: a failed allocation part way leaves destroy a clean array.
+  m_pictureCtuArray = new TComDataCU*[m_numCtusInFrame]();
   for (TComDataCU*& spare : m_spareCtus)
   {
     spare = new TComDataCU;
@@ -89,7 +90,7 @@ void TComPicSym::destroy()
   deleteAllSlices();
   if (m_pictureCtuArray != nullptr)
   {
-    for (uint32_t addr = 0; addr < m_numCtusInFrame; addr++)
+    for (uint32_t addr = 0; addr < m_numCtusInFrame && m_pictureCtuArray[addr] != nullptr; addr++)
     {
       m_pictureCtuArray[addr]->destroy();
       delete m_pictureCtuArray[addr];

@@ -7,13 +7,8 @@
 
 namespace
 {
-const size_t PLANE_ALIGNMENT = 32;  // bytes
-
-Pel* allocPlane(size_t numSamples)
-{
-  const size_t bytes = (numSamples * sizeof(Pel) + PLANE_ALIGNMENT - 1) / PLANE_ALIGNMENT * PLANE_ALIGNMENT;
-  return static_cast<Pel*>(std::aligned_alloc(PLANE_ALIGNMENT, bytes));
-}
+// 32-byte aligned; a failed allocation throws std::bad_alloc.
+Pel* allocPlane(size_t numSamples) { return alignedAlloc<Pel>(numSamples); }
 }  // namespace
 
 TComPicYuv::TComPicYuv()

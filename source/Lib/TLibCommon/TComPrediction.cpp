@@ -7,13 +7,12 @@
 
 namespace
 {
-const size_t WORK_BUFFER_ALIGNMENT = 32;  // bytes, for the vector kernels
-
-// count zeroed elements of T, 32-byte aligned.
+// count elements of T for the vector kernels, 32-byte aligned and zeroed up to the end of
+// the last 32-byte block (which the kernels may read).
 template <typename T> T* allocZeroedAligned(size_t count)
 {
-  const size_t bytes = (count * sizeof(T) + WORK_BUFFER_ALIGNMENT - 1) & ~(WORK_BUFFER_ALIGNMENT - 1);
-  T* p = static_cast<T*>(std::aligned_alloc(WORK_BUFFER_ALIGNMENT, bytes));
+  T* p = alignedAlloc<T>(count);
+  const size_t bytes = (count * sizeof(T) + MEMORY_ALIGN_BYTES - 1) / MEMORY_ALIGN_BYTES * MEMORY_ALIGN_BYTES;
   std::memset(static_cast<void*>(p), 0, bytes);
   return p;
 }

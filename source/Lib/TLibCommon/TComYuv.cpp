@@ -9,8 +9,6 @@
 
 namespace
 {
-const size_t BUFFER_ALIGNMENT = 32;  // bytes
-
 // Copies a width x height block of samples; strides in samples.
 void copySamples(Pel* dst, int dstStride, const Pel* src, int srcStride, int width, int height)
 {
@@ -46,10 +44,7 @@ void TComYuv::create(uint32_t width, uint32_t height, ChromaFormat chromaFormat)
   for (int c = 0; c < MAX_NUM_COMPONENT; c++)
   {
     const ComponentID compID = ComponentID(c);
-    const size_t bytes = size_t(getWidth(compID)) * getHeight(compID) * sizeof(Pel);
-    // aligned_alloc wants a multiple of the alignment, and at least one byte.
-    const size_t rounded = std::max<size_t>(BUFFER_ALIGNMENT, (bytes + BUFFER_ALIGNMENT - 1) & ~(BUFFER_ALIGNMENT - 1));
-    m_apiBuf[c] = static_cast<Pel*>(std::aligned_alloc(BUFFER_ALIGNMENT, rounded));
+    m_apiBuf[c] = alignedAlloc<Pel>(size_t(getWidth(compID)) * getHeight(compID));
   }
 }
 
