@@ -24,7 +24,7 @@ if command -v ccache >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_FUZZ=ON \
   -DVEX_BUILD_TESTS=OFF -DVEX_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target StandInModels "${targets[@]}"
+cmake --build build/fuzz -j "$(nproc)" --target VexModelFiles "${targets[@]}"
 
 mkdir -p build/fuzz/findings
 passed=0
@@ -38,7 +38,7 @@ for target in "${targets[@]}"; do
     VexCfgParserFuzzer) seeds=(cfg) ;;
   esac
   echo "== $target for ${seconds}s"
-  # The decoder reads its stand-in networks from ./CaffeModel/ of the build folder.
+  # The decoder reads its networks from ./CaffeModel/ of the build folder.
   if (cd build/fuzz && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "bin/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -close_fd_mask=3 \
         -artifact_prefix=findings/ "../../$work" "${seeds[@]/#/../../}"); then
