@@ -1,6 +1,7 @@
 #include "TComPic.h"
 
 #include <cstring>
+#include <memory>
 
 #include "TComDataCU.h"
 #include "TComRom.h"
@@ -20,13 +21,17 @@ void releasePicture(TComPicYuv*& pic)
   }
 }
 
-// A fresh picture of the geometry of the picture buffers of sps.
+// A fresh picture of the geometry of the picture buffers of sps. A new buffer is owned
+// here until its planes exist, so a failed allocation leaks nothing (a reused one stays
+// with its caller).
 TComPicYuv* createPicture(TComPicYuv* reuse, const TComSPS& sps)
 {
-  TComPicYuv* pic = reuse != nullptr ? reuse : new TComPicYuv;
+  std::unique_ptr<TComPicYuv> fresh(reuse == nullptr ? new TComPicYuv : nullptr);
+  TComPicYuv* pic = reuse != nullptr ? reuse : fresh.get();
   pic->destroy();
   pic->create(sps.getPicWidthInLumaSamples(), sps.getPicHeightInLumaSamples(), sps.getChromaFormatIdc(),
               sps.getCTUSize(), sps.getCTUSize(), sps.getMaxTotalCUDepth(), true);
+  fresh.release();
   return pic;
 }
 }  // namespace
