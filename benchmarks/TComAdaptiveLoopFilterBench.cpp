@@ -1,8 +1,7 @@
-// The ALF kernels and picture process and the noise suppressor, each timed in its plain
-// and its SSE4.1 form, named "<kernel>/<form>/<size>": classification and the luma and
-// chroma filters over whole 416x240 and 1920x1080 planes at 8 and 10 bits, the decoder's
-// runDecoderAlf on a 1080p 4:2:0 10-bit picture with and without CU control, the noise
-// suppressor on 416x240 and 1280x720 pictures, and its patch distance.
+// The ALF kernels and picture process, each timed in its plain and its SSE4.1 form, named
+// "<kernel>/<form>/<size>": classification and the luma and chroma filters over whole
+// 416x240 and 1920x1080 planes at 8 and 10 bits, and the decoder's runDecoderAlf on a
+// 1080p 4:2:0 10-bit picture with and without CU control.
 
 #include <memory>
 #include <random>
@@ -13,7 +12,6 @@
 
 #include "TLibCommon/TComAdaptiveLoopFilter.h"
 #include "TLibCommon/TComDataCU.h"
-#include "TLibCommon/TComNoiseSuppressor.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRom.h"
@@ -266,68 +264,5 @@ void registerDecoderBenches()
   }
 }
 
-void registerNoiseSuppressorBenches()
-{
-  const int sizes[2][2] = { { 416, 240 }, { 1280, 720 } };
-  for (const auto& size : sizes)
-  {
-    for (KernelIsa isa : kForms)
-    {
-      const int w = size[0], h = size[1];
-      const std::string name =
-        std::string("runNoiseSuppressor/") + kernelIsaName(isa) + "/" + std::to_string(w) + "x" + std::to_string(h);
-      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-        std::mt19937 rng(3);
-        YuvPlaneBuffers input(w, h, w / 2, h / 2), output(w, h, w / 2, h / 2);
-        for (int y = 0; y < h; y++)
-        {
-          for (int x = 0; x < w; x++)
-          {
-            input.luma[size_t(y) * w + x] = textureSample(rng, x, y, 8);
-          }
-        }
-        for (size_t i = 0; i < input.chroma1.size(); i++)
-        {
-          input.chroma1[i] = input.chroma2[i] = Pel(128 + int(rng() % 9));
-        }
-        TComNoiseSuppressor ns;
-        ns.setKernels(getNoiseSuppressorKernels(isa));
-        const float sigma = TComNoiseSuppressor::sigmaForSlice(32, true, 8);
-        for (auto _ : state)
-        {
-          ns.run(sigma, input, output, 8);
-          benchmark::ClobberMemory();
-        }
-      })->Unit(benchmark::kMillisecond);
-    }
-  }
-  for (int width : { 4, 8 })
-  {
-    for (KernelIsa isa : kForms)
-    {
-      const std::string name = std::string("patchSsd/") + kernelIsaName(isa) + "/" + std::to_string(width);
-      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-        std::mt19937 rng(4);
-        std::vector<Pel> plane(64 * 64);
-        for (Pel& s : plane)
-        {
-          s = Pel(rng() % 1024);
-        }
-        const PatchSsdKernel ssd = getNoiseSuppressorKernels(isa).patchSsd;
-        int32_t total = 0;
-        for (auto _ : state)
-        {
-          for (int i = 0; i < 256; i++)
-          {
-            total += ssd(plane.data() + (i & 31), plane.data() + 64 * 20 + (i >> 3), 64, width, width,
-                         INT32_MAX - 1);
-          }
-          benchmark::DoNotOptimize(total);
-        }
-      });
-    }
-  }
-}
-
-const bool kRegistered = (registerPlaneBenches(), registerDecoderBenches(), registerNoiseSuppressorBenches(), true);
+const bool kRegistered = (registerPlaneBenches(), registerDecoderBenches(), true);
 }  // namespace

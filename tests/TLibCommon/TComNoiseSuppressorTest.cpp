@@ -1,6 +1,6 @@
 // The noise suppressor: search geometry, group sizes, the denoising invariants, the
-// threshold switch, context and table rebuilding, the patch-distance kernel forms and the
-// decoder's write-back of a picture.
+// threshold switch, context and table rebuilding, the patch-distance and group-shrinkage
+// kernel forms and the decoder's write-back of a picture.
 
 #include <set>
 #include <vector>
@@ -233,13 +233,13 @@ TEST_P(NoiseSuppressorRunTest, ContextFollowsThePictureSizeAndTablesFollowSigma)
 INSTANTIATE_TEST_SUITE_P(AllForms, NoiseSuppressorRunTest, ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41),
                          [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
 
-class PatchSsdFormTest : public ::testing::TestWithParam<KernelIsa>
+class NoiseSuppressorFormTest : public ::testing::TestWithParam<KernelIsa>
 {
 protected:
   vextest::KernelRng m_rng;
 };
 
-TEST_P(PatchSsdFormTest, IsBitExactWithAndWithoutEarlyExit)
+TEST_P(NoiseSuppressorFormTest, PatchSsdIsBitExactWithAndWithoutEarlyExit)
 {
   const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
   const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
@@ -267,7 +267,66 @@ TEST_P(PatchSsdFormTest, IsBitExactWithAndWithoutEarlyExit)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorForms, PatchSsdFormTest, ::testing::Values(KERNEL_ISA_SSE41),
+// Groups of every size on patches of every side, with overlapping patches (positions one
+// sample apart) and random sums and weights to add to; the table entries are random up to
+// the magnitude of the real tables (below 2^27), extremes included.
+TEST_P(NoiseSuppressorFormTest, GroupShrinkageIsBitExact)
+{
+  const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
+  const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  const int width = 40, height = 30;
+  for (int bitDepth : { 8, 10 })
+  {
+    for (int groupSize : { 1, 2, 4, 8 })
+    {
+      const int half = 1024 * groupSize - 1;
+      std::vector<int32_t> table(size_t(2 * half + 1));
+      const int32_t magnitude = (1 << 27) - 1;
+      for (int32_t& t : table)
+      {
+        t = m_rng.oneIn(8) ? (m_rng.oneIn(2) ? magnitude : -magnitude) : m_rng.uniform(-magnitude, magnitude);
+      }
+      for (int patchSize : { 2, 4, 8 })
+      {
+        SCOPED_TRACE(::testing::Message() << bitDepth << "-bit, group of " << groupSize << ", patch " << patchSize);
+        for (int trial = 0; trial < 40; trial++)
+        {
+          const int stride = width + m_rng.uniform(0, 9);
+          const int lead = m_rng.uniform(0, 7);
+          vextest::GuardedBlock<Pel> plane(width, height, stride, lead);
+          vextest::fillAtBitDepth(plane, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
+          vextest::GuardedBlock<int64_t> sums(width, height, stride, lead);
+          sums.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)) * 4; });
+          vextest::GuardedBlock<int16_t> weights(width, height, stride, lead);
+          weights.fill([&](int, int) { return m_rng.uniform(0, 300); });
+          uint32_t positions[NS_MAX_GROUP_SIZE];
+          for (int k = 0; k < groupSize; k++)
+          {
+            int x = m_rng.uniform(0, width - patchSize), y = m_rng.uniform(0, height - patchSize);
+            if (k > 0 && m_rng.oneIn(2))  // overlapping the previous patch
+            {
+              x = Clip3(0, width - patchSize, int(positions[k - 1] % uint32_t(stride)) + m_rng.uniform(-1, 1));
+              y = Clip3(0, height - patchSize, int(positions[k - 1] / uint32_t(stride)) + m_rng.uniform(-1, 1));
+            }
+            positions[k] = uint32_t(y * stride + x);
+          }
+          vextest::GuardedBlock<int64_t> expectedSums = sums, actualSums = sums;
+          vextest::GuardedBlock<int16_t> expectedWeights = weights, actualWeights = weights;
+          const int32_t* centre = table.data() + half;
+          plain.shrinkGroup(plane.data(), expectedSums.data(), expectedWeights.data(), positions, groupSize, patchSize,
+                            stride, centre);
+          tested.shrinkGroup(plane.data(), actualSums.data(), actualWeights.data(), positions, groupSize, patchSize,
+                             stride, centre);
+          ASSERT_TRUE(vextest::sameBlock(expectedSums, actualSums)) << "sums";
+          ASSERT_TRUE(vextest::sameBlock(expectedWeights, actualWeights)) << "weights";
+          ASSERT_TRUE(plane.guardsIntact());
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorForms, NoiseSuppressorFormTest, ::testing::Values(KERNEL_ISA_SSE41),
                          [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
 
 // ---- the decoder's picture step ----

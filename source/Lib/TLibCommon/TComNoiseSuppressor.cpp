@@ -58,59 +58,6 @@ void sortCandidates(CandidateList& list)
                    [](const CandidateList::Entry& a, const CandidateList::Entry& b) { return a.Distance < b.Distance; });
 }
 
-// The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k
-// in output j is (-1)^(number of common one bits of j and k). Exact integer arithmetic.
-template <uint32_t N> inline void walshHadamard(int32_t* v)
-{
-  for (uint32_t len = 1; len < N; len <<= 1)
-  {
-    for (uint32_t i = 0; i < N; i += 2 * len)
-    {
-      for (uint32_t j = i; j < i + len; j++)
-      {
-        const int32_t a = v[j], b = v[j + len];
-        v[j] = a + b;
-        v[j + len] = a - b;
-      }
-    }
-  }
-}
-
-// Shrinkage of a group of N patches: every stack of co-located samples is transformed
-// across the group, each coefficient replaced by its table entry (the table centred on
-// coefficient 0), transformed back and added to the sums in 1/1024 sample.
-template <uint32_t N>
-void shrinkGroup(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
-                 int stride, const int32_t* table)
-{
-  const int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);  // 4 + log2 N
-  const int32_t rounding = 8 * int32_t(N);
-  for (int y = 0; y < patchSize; y++)
-  {
-    for (int x = 0; x < patchSize; x++)
-    {
-      const size_t offset = size_t(y * stride + x);
-      int32_t v[N];
-      for (uint32_t k = 0; k < N; k++)
-      {
-        v[k] = plane[positions[k] + offset];
-      }
-      walshHadamard<N>(v);
-      for (uint32_t k = 0; k < N; k++)
-      {
-        v[k] = table[v[k]];
-      }
-      walshHadamard<N>(v);
-      for (uint32_t k = 0; k < N; k++)
-      {
-        const size_t i = positions[k] + offset;
-        sums[i] += (v[k] + rounding) >> shift;
-        weights[i]++;
-      }
-    }
-  }
-}
-
 int log2Of(uint32_t n)
 {
   int l = 0;
@@ -526,32 +473,17 @@ void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int1
                                            const uint32_t* positions, uint32_t groupSize, int patchSize, float sigma,
                                            int stride)
 {
-  if (groupSize == 1)
+  assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
+  const int32_t* table = nullptr;  // a group of one is not shrunk
+  if (groupSize > 1)
   {
-    for (int y = 0; y < patchSize; y++)
+    if (sigma != m_tableSigma)
     {
-      for (int x = 0; x < patchSize; x++)
-      {
-        const size_t i = positions[0] + size_t(y * stride + x);
-        sums[i] += int64_t(plane[i]) * 1024;
-        weights[i]++;
-      }
+      buildTables(sigma);
     }
-    return;
+    table = m_tables[log2Of(groupSize) - 1].data() + (1024 * int(groupSize) - 1);
   }
-  assert(groupSize == 2 || groupSize == 4 || groupSize == 8);
-  if (sigma != m_tableSigma)
-  {
-    buildTables(sigma);
-  }
-  const int log2n = log2Of(groupSize);
-  const int32_t* table = m_tables[log2n - 1].data() + (1024 * int(groupSize) - 1);
-  switch (groupSize)
-  {
-  case 2: shrinkGroup<2>(plane, sums, weights, positions, patchSize, stride, table); break;
-  case 4: shrinkGroup<4>(plane, sums, weights, positions, patchSize, stride, table); break;
-  default: shrinkGroup<8>(plane, sums, weights, positions, patchSize, stride, table); break;
-  }
+  m_kernels->shrinkGroup(plane, sums, weights, positions, int(groupSize), patchSize, stride, table);
 }
 
 void TComNoiseSuppressor::denoiseLumaPlane(float sigma)

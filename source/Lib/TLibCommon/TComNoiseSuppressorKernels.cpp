@@ -21,9 +21,84 @@ int32_t patchSsdPlain(const Pel* a, const Pel* b, int stride, int width, int row
   }
   return sum;
 }
+
+// The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k
+// in output j is (-1)^(number of common one bits of j and k). Exact integer arithmetic.
+template <int N> inline void walshHadamard(int32_t* v)
+{
+  for (int len = 1; len < N; len <<= 1)
+  {
+    for (int i = 0; i < N; i += 2 * len)
+    {
+      for (int j = i; j < i + len; j++)
+      {
+        const int32_t a = v[j], b = v[j + len];
+        v[j] = a + b;
+        v[j + len] = a - b;
+      }
+    }
+  }
+}
+
+template <int N>
+void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
+                   int stride, const int32_t* table)
+{
+  const int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);  // 4 + log2 N
+  const int32_t rounding = 8 * N;
+  for (int y = 0; y < patchSize; y++)
+  {
+    for (int x = 0; x < patchSize; x++)
+    {
+      const size_t offset = size_t(y * stride + x);
+      int32_t v[N];
+      for (int k = 0; k < N; k++)
+      {
+        v[k] = plane[positions[k] + offset];
+      }
+      walshHadamard<N>(v);
+      for (int k = 0; k < N; k++)
+      {
+        v[k] = table[v[k]];
+      }
+      walshHadamard<N>(v);
+      for (int k = 0; k < N; k++)
+      {
+        const size_t i = positions[k] + offset;
+        sums[i] += (v[k] + rounding) >> shift;
+        weights[i]++;
+      }
+    }
+  }
+}
+
+void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
+                      int patchSize, int stride, const int32_t* table)
+{
+  switch (groupSize)
+  {
+  case 1:
+    for (int y = 0; y < patchSize; y++)
+    {
+      for (int x = 0; x < patchSize; x++)
+      {
+        const size_t i = positions[0] + size_t(y * stride + x);
+        sums[i] += int64_t(plane[i]) * 1024;
+        weights[i]++;
+      }
+    }
+    break;
+  case 2: shrinkGroupOf<2>(plane, sums, weights, positions, patchSize, stride, table); break;
+  case 4: shrinkGroupOf<4>(plane, sums, weights, positions, patchSize, stride, table); break;
+  default:
+    assert(groupSize == 8);
+    shrinkGroupOf<8>(plane, sums, weights, positions, patchSize, stride, table);
+    break;
+  }
+}
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain };
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {

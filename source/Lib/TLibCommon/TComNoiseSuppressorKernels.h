@@ -1,8 +1,11 @@
 #pragma once
-// The patch distance of the noise suppressor: the sum of squared differences of two
-// square patches (4 or 8 samples wide) over a run of rows. Plain form in
-// TComNoiseSuppressorKernels.cpp, SSE4.1 form in x86/TComNoiseSuppressorKernels_sse41.cpp;
-// both give identical results.
+// The pixel loops of the noise suppressor: the patch distance (the sum of squared
+// differences of two square patches over a run of rows) and the group shrinkage (the
+// transform of a patch group across its patches, the table shrinkage and the aggregation
+// into sums and weights). Plain forms in TComNoiseSuppressorKernels.cpp, SSE4.1 forms in
+// x86/TComNoiseSuppressorKernels_sse41.cpp; both give identical results. The avx2 set
+// runs the SSE4.1 forms: with the table look-ups done by gathers, AVX2 forms gained less
+// than 1.2x over them on this processor class.
 
 #include <cstdint>
 
@@ -14,17 +17,33 @@
 // complete sum.
 typedef int32_t (*PatchSsdKernel)(const Pel* a, const Pel* b, int stride, int width, int rows, int32_t threshold);
 
+// Collaborative filtering of one group of groupSize (1, 2, 4 or 8) patches of
+// patchSize x patchSize samples (2, 4 or 8) at the given positions of plane (samples of
+// at most 10 bits, stride in samples). For every offset (y, x) inside the patch the
+// groupSize co-located samples are Walsh-Hadamard transformed across the group
+// (Sylvester order), each coefficient c replaced by table[c], transformed back, and each
+// patch's estimate e gains (e + 8 groupSize) >> (4 + log2 groupSize) in its sum (units of
+// 1/1024 sample) and 1 in its weight, at the patch's own sample. table points at the
+// entry of coefficient 0 of the shrinkage table of the group size (coefficients
+// -(1024 groupSize - 1) .. 1024 groupSize - 1). A group of one adds its samples x 1024
+// without shrinkage (table unused). Patches of a group may overlap: every estimate is
+// added, one patch after the other.
+typedef void (*GroupShrinkKernel)(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
+                                  int groupSize, int patchSize, int stride, const int32_t* table);
+
 struct NoiseSuppressorKernels
 {
   PatchSsdKernel patchSsd;
+  GroupShrinkKernel shrinkGroup;
 };
 
 extern const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain;
 extern const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41;
-
+// The table of one form.
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa);
 
+// The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const NoiseSuppressorKernels& activeNoiseSuppressorKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_noiseSuppressorKernelsSse41 : g_noiseSuppressorKernelsPlain;
+  return getNoiseSuppressorKernels(KERNEL_ISA_ACTIVE);
 }

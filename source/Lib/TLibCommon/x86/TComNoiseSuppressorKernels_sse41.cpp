@@ -1,9 +1,21 @@
-// SSE4.1 form of the noise suppressor's patch distance: differences in 16 bits (samples of
-// at most 10 bits), squared and paired by a multiply-add; 4-wide patches two rows a step.
-// Matches TComNoiseSuppressorKernels.cpp bit for bit: the early exit only ever replaces a
+// SSE4.1 forms of the noise suppressor's kernels. Both match TComNoiseSuppressorKernels.cpp
+// bit for bit.
+//
+// Patch distance: differences in 16 bits (samples of at most 10 bits), squared and paired
+// by a multiply-add; 4-wide patches two rows a step. The early exit only ever replaces a
 // sum above the threshold by threshold + 1.
+//
+// Group shrinkage: one step holds the samples of a patch row of 8, two rows of 4 or two
+// rows of 2, the same lanes of every patch of the group, so the transform across the group
+// is a butterfly between registers: the forward transform in 16 bits (at most 8 x 1023 in
+// magnitude), the table look-up lane by lane, the inverse transform in 32 bits (the table
+// entries are below 2^27, eight of them below 2^30), and the estimates widened to the
+// 64-bit sums one patch after the other, so that overlapping patches add up as in the
+// plain form.
 
 #include "TLibCommon/TComNoiseSuppressorKernels.h"
+
+#include <cstring>
 
 #include <smmintrin.h>
 
@@ -59,6 +71,204 @@ int32_t patchSsdSse41(const Pel* a, const Pel* b, int stride, int width, int row
   const int32_t sum = horizontalSum(acc);
   return sum > threshold ? threshold + 1 : sum;
 }
+
+// ---- group shrinkage ----
+
+// One step of a patch of side P: 8 lanes (a row of 8, or two rows of 4), or 4 lanes (two
+// rows of 2), lanes in row order.
+template <int P> inline __m128i loadStep(const Pel* p, int stride)
+{
+  if (P == 8)
+  {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  if (P == 4)
+  {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+  }
+  int32_t top, bottom;
+  std::memcpy(&top, p, sizeof(top));
+  std::memcpy(&bottom, p + stride, sizeof(bottom));
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(top), _mm_cvtsi32_si128(bottom));
+}
+
+inline void addPairs(int64_t* sums, __m128i estimates)
+{
+  __m128i* p = reinterpret_cast<__m128i*>(sums);
+  _mm_storeu_si128(p, _mm_add_epi64(_mm_loadu_si128(p), _mm_cvtepi32_epi64(estimates)));
+}
+
+inline void addWeights4(int16_t* weights, __m128i ones)
+{
+  __m128i* p = reinterpret_cast<__m128i*>(weights);
+  _mm_storel_epi64(p, _mm_add_epi16(_mm_loadl_epi64(p), ones));
+}
+
+inline void addWeights2(int16_t* weights, __m128i ones)
+{
+  int32_t w;
+  std::memcpy(&w, weights, sizeof(w));
+  w = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(w), ones));
+  std::memcpy(weights, &w, sizeof(w));
+}
+
+// Adds the estimates of one step (lanes 0-3 in lo, 4-7 in hi) at the patch's samples.
+template <int P> inline void addStep(int64_t* sums, int16_t* weights, int stride, __m128i lo, __m128i hi)
+{
+  const __m128i ones = _mm_set1_epi16(1);
+  if (P == 8)
+  {
+    addPairs(sums, lo);
+    addPairs(sums + 2, _mm_srli_si128(lo, 8));
+    addPairs(sums + 4, hi);
+    addPairs(sums + 6, _mm_srli_si128(hi, 8));
+    __m128i* w = reinterpret_cast<__m128i*>(weights);
+    _mm_storeu_si128(w, _mm_add_epi16(_mm_loadu_si128(w), ones));
+  }
+  else if (P == 4)
+  {
+    addPairs(sums, lo);
+    addPairs(sums + 2, _mm_srli_si128(lo, 8));
+    addPairs(sums + stride, hi);
+    addPairs(sums + stride + 2, _mm_srli_si128(hi, 8));
+    addWeights4(weights, ones);
+    addWeights4(weights + stride, ones);
+  }
+  else
+  {
+    addPairs(sums, lo);
+    addPairs(sums + stride, _mm_srli_si128(lo, 8));
+    addWeights2(weights, ones);
+    addWeights2(weights + stride, ones);
+  }
+}
+
+template <int N> inline void hadamard16(__m128i* v)
+{
+  for (int len = 1; len < N; len <<= 1)
+  {
+    for (int i = 0; i < N; i += 2 * len)
+    {
+      for (int j = i; j < i + len; j++)
+      {
+        const __m128i a = v[j], b = v[j + len];
+        v[j] = _mm_add_epi16(a, b);
+        v[j + len] = _mm_sub_epi16(a, b);
+      }
+    }
+  }
+}
+
+template <int N> inline void hadamard32(__m128i* v)
+{
+  for (int len = 1; len < N; len <<= 1)
+  {
+    for (int i = 0; i < N; i += 2 * len)
+    {
+      for (int j = i; j < i + len; j++)
+      {
+        const __m128i a = v[j], b = v[j + len];
+        v[j] = _mm_add_epi32(a, b);
+        v[j + len] = _mm_sub_epi32(a, b);
+      }
+    }
+  }
+}
+
+// The table entries of the 16-bit coefficients in lanes 0-3 (lo) and 4-7 (hi).
+inline void lookUp(const int32_t* table, __m128i c, __m128i& lo, __m128i& hi)
+{
+  alignas(16) int16_t idx[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(idx), c);
+  lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
+  hi = _mm_setr_epi32(table[idx[4]], table[idx[5]], table[idx[6]], table[idx[7]]);
+}
+
+inline void lookUp4(const int32_t* table, __m128i c, __m128i& lo)
+{
+  alignas(16) int16_t idx[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(idx), c);
+  lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
+}
+
+template <int N, int P>
+void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int stride,
+                        const int32_t* table)
+{
+  constexpr int rowsPerStep = P == 8 ? 1 : 2;
+  constexpr bool wide = P != 2;  // 8 lanes a step
+  constexpr int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);
+  const __m128i rounding = _mm_set1_epi32(8 * N);
+  for (int y = 0; y < P; y += rowsPerStep)
+  {
+    const size_t offset = size_t(y) * size_t(stride);
+    __m128i lo[N], hi[N];
+    if (N == 1)
+    {
+      const __m128i s = loadStep<P>(plane + positions[0] + offset, stride);
+      lo[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(s), 10);
+      hi[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(s, 8)), 10);
+    }
+    else
+    {
+      __m128i c[N];
+      for (int k = 0; k < N; k++)
+      {
+        c[k] = loadStep<P>(plane + positions[k] + offset, stride);
+      }
+      hadamard16<N>(c);
+      for (int j = 0; j < N; j++)
+      {
+        if (wide)
+        {
+          lookUp(table, c[j], lo[j], hi[j]);
+        }
+        else
+        {
+          lookUp4(table, c[j], lo[j]);
+          hi[j] = lo[j];
+        }
+      }
+      hadamard32<N>(lo);
+      if (wide)
+      {
+        hadamard32<N>(hi);
+      }
+      for (int k = 0; k < N; k++)
+      {
+        lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
+        hi[k] = wide ? _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift) : lo[k];
+      }
+    }
+    for (int k = 0; k < N; k++)
+    {
+      addStep<P>(sums + positions[k] + offset, weights + positions[k] + offset, stride, lo[k], hi[k]);
+    }
+  }
+}
+
+typedef void (*ShrinkForm)(const Pel*, int64_t*, int16_t*, const uint32_t*, int, const int32_t*);
+
+// [log2 patch size - 1][log2 group size]
+const ShrinkForm kShrinkForms[3][4] = {
+  { shrinkGroupSse41Of<1, 2>, shrinkGroupSse41Of<2, 2>, shrinkGroupSse41Of<4, 2>, shrinkGroupSse41Of<8, 2> },
+  { shrinkGroupSse41Of<1, 4>, shrinkGroupSse41Of<2, 4>, shrinkGroupSse41Of<4, 4>, shrinkGroupSse41Of<8, 4> },
+  { shrinkGroupSse41Of<1, 8>, shrinkGroupSse41Of<2, 8>, shrinkGroupSse41Of<4, 8>, shrinkGroupSse41Of<8, 8> },
+};
+
+inline int log2Of248(int v)
+{
+  return v == 1 ? 0 : (v == 2 ? 1 : (v == 4 ? 2 : 3));
+}
+
+void shrinkGroupSse41(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
+                      int patchSize, int stride, const int32_t* table)
+{
+  assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
+  assert(patchSize == 2 || patchSize == 4 || patchSize == 8);
+  kShrinkForms[log2Of248(patchSize) - 1][log2Of248(groupSize)](plane, sums, weights, positions, stride, table);
+}
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41 };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41 };

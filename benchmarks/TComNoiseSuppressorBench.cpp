@@ -1,0 +1,168 @@
+// The noise suppressor, timed in its plain and its SSE4.1 form, named
+// "<kernel>/<form>/<size>": the whole suppressor on 416x240 and 1280x720 pictures, the
+// group shrinkage for every group size on the patch sides of luma and chroma (64 groups a
+// run, on overlapping positions of a textured plane, with the tables of a QP 32 picture),
+// and the patch distance over the full patches and half patches the search uses.
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "TLibCommon/TComNoiseSuppressor.h"
+
+namespace
+{
+// The avx2 set runs the SSE4.1 forms of this stage.
+const KernelIsa kForms[] = { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 };
+
+// A 8-bit ramp with stripes and noise: similar patches nearby, so groups of every size form.
+Pel rampSample(std::mt19937& rng, int x, int y)
+{
+  const int noise = int(rng() % 13) - 6;
+  return Pel(Clip3(0, 255, (x * 3 + y * 2) % 180 + ((x / 29 + y / 17) % 2) * 50 + noise));
+}
+
+void registerPictureBenches()
+{
+  const int sizes[2][2] = { { 416, 240 }, { 1280, 720 } };
+  for (const auto& size : sizes)
+  {
+    for (KernelIsa isa : kForms)
+    {
+      const int w = size[0], h = size[1];
+      const std::string name =
+        std::string("runNoiseSuppressor/") + kernelIsaName(isa) + "/" + std::to_string(w) + "x" + std::to_string(h);
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        std::mt19937 rng(3);
+        YuvPlaneBuffers input(w, h, w / 2, h / 2), output(w, h, w / 2, h / 2);
+        for (int y = 0; y < h; y++)
+        {
+          for (int x = 0; x < w; x++)
+          {
+            input.luma[size_t(y) * w + x] = rampSample(rng, x, y);
+          }
+        }
+        for (size_t i = 0; i < input.chroma1.size(); i++)
+        {
+          input.chroma1[i] = input.chroma2[i] = Pel(128 + int(rng() % 9));
+        }
+        TComNoiseSuppressor ns;
+        ns.setKernels(getNoiseSuppressorKernels(isa));
+        const float sigma = TComNoiseSuppressor::sigmaForSlice(32, true, 8);
+        for (auto _ : state)
+        {
+          ns.run(sigma, input, output, 8);
+          benchmark::ClobberMemory();
+        }
+      })->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
+// The shrinkage table of a group size for sigma, as the suppressor builds it.
+std::vector<int32_t> shrinkageTable(int n, float sigma)
+{
+  const int half = 1024 * n - 1;
+  std::vector<int32_t> table(size_t(2 * half + 1));
+  for (int v = -half; v <= half; v++)
+  {
+    const float a = float(std::abs(v));
+    const int32_t g = int32_t(std::trunc(((a * a) / (a * a + float(n) * sigma * sigma)) * a + 0.5f)) << 14;
+    table[size_t(v + half)] = v < 0 ? -g : g;
+  }
+  return table;
+}
+
+void registerShrinkBenches()
+{
+  const int kGroups = 64;
+  for (int patchSize : { 2, 4, 8 })
+  {
+    for (int groupSize : { 1, 2, 4, 8 })
+    {
+      for (KernelIsa isa : kForms)
+      {
+        const std::string name = std::string("shrinkGroup/") + kernelIsaName(isa) + "/g" + std::to_string(groupSize) +
+                                 "p" + std::to_string(patchSize);
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+          const int stride = 96, height = 96;
+          std::mt19937 rng(5);
+          std::vector<Pel> plane(size_t(stride) * height);
+          for (int y = 0; y < height; y++)
+          {
+            for (int x = 0; x < stride; x++)
+            {
+              plane[size_t(y) * stride + x] = rampSample(rng, x, y);
+            }
+          }
+          std::vector<int64_t> sums(plane.size(), 0);
+          std::vector<int16_t> weights(plane.size(), 0);
+          // Groups around a grid of references, matches within 8 samples.
+          std::vector<uint32_t> positions(size_t(kGroups) * NS_MAX_GROUP_SIZE);
+          for (int g = 0; g < kGroups; g++)
+          {
+            const int rx = 12 + (g % 8) * 8, ry = 12 + (g / 8) * 8;
+            for (int k = 0; k < groupSize; k++)
+            {
+              const int x = k == 0 ? rx : rx + int(rng() % 17) - 8, y = k == 0 ? ry : ry + int(rng() % 17) - 8;
+              positions[size_t(g) * NS_MAX_GROUP_SIZE + k] = uint32_t(y * stride + x);
+            }
+          }
+          const std::vector<int32_t> table =
+            groupSize > 1 ? shrinkageTable(groupSize, TComNoiseSuppressor::sigmaForSlice(32, false, 8))
+                          : std::vector<int32_t>(1);
+          const int32_t* centre = table.data() + table.size() / 2;
+          const GroupShrinkKernel shrink = getNoiseSuppressorKernels(isa).shrinkGroup;
+          for (auto _ : state)
+          {
+            for (int g = 0; g < kGroups; g++)
+            {
+              shrink(plane.data(), sums.data(), weights.data(), positions.data() + size_t(g) * NS_MAX_GROUP_SIZE,
+                     groupSize, patchSize, stride, centre);
+            }
+            benchmark::ClobberMemory();
+          }
+          state.SetItemsProcessed(state.iterations() * kGroups * groupSize * patchSize * patchSize);
+        });
+      }
+    }
+  }
+}
+
+void registerPatchSsdBenches()
+{
+  const int shapes[4][2] = { { 4, 4 }, { 4, 2 }, { 8, 8 }, { 8, 4 } };  // width, rows
+  for (const auto& shape : shapes)
+  {
+    for (KernelIsa isa : kForms)
+    {
+      const int width = shape[0], rows = shape[1];
+      const std::string name =
+        std::string("patchSsd/") + kernelIsaName(isa) + "/" + std::to_string(width) + "x" + std::to_string(rows);
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        std::mt19937 rng(4);
+        std::vector<Pel> plane(64 * 64);
+        for (Pel& s : plane)
+        {
+          s = Pel(rng() % 1024);
+        }
+        const PatchSsdKernel ssd = getNoiseSuppressorKernels(isa).patchSsd;
+        int32_t total = 0;
+        for (auto _ : state)
+        {
+          for (int i = 0; i < 256; i++)
+          {
+            total += ssd(plane.data() + (i & 31), plane.data() + 64 * 20 + (i >> 3), 64, width, rows, INT32_MAX - 1);
+          }
+          benchmark::DoNotOptimize(total);
+        }
+      });
+    }
+  }
+}
+
+const bool kRegistered = (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), true);
+}  // namespace
