@@ -2,7 +2,7 @@
 // "<kernel>/<form>/<size>": the whole suppressor on 416x240 and 1280x720 pictures, the
 // group shrinkage for every group size on the patch sides of luma and chroma (64 groups a
 // run, on overlapping positions of a textured plane, with the tables of a QP 32 picture),
-// and the patch distance over the full patches and half patches the search uses.
+// and the patch distances of one search over the full patches and half patches it uses.
 
 #include <cmath>
 #include <random>
@@ -132,33 +132,38 @@ void registerShrinkBenches()
   }
 }
 
+// One search: the 684 offsets of the full search, or 32 listed offsets, around a reference.
 void registerPatchSsdBenches()
 {
-  const int shapes[4][2] = { { 4, 4 }, { 4, 2 }, { 8, 8 }, { 8, 4 } };  // width, rows
+  const int shapes[4][3] = { { 4, 4, 684 }, { 4, 2, 32 }, { 8, 8, 684 }, { 8, 4, 32 } };  // width, rows, offsets
   for (const auto& shape : shapes)
   {
     for (KernelIsa isa : kForms)
     {
-      const int width = shape[0], rows = shape[1];
-      const std::string name =
-        std::string("patchSsd/") + kernelIsaName(isa) + "/" + std::to_string(width) + "x" + std::to_string(rows);
+      const int width = shape[0], rows = shape[1], count = shape[2];
+      const std::string name = std::string("patchSsd/") + kernelIsaName(isa) + "/" + std::to_string(width) + "x" +
+                               std::to_string(rows) + "x" + std::to_string(count);
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        const int stride = 64;
         std::mt19937 rng(4);
-        std::vector<Pel> plane(64 * 64);
+        std::vector<Pel> plane(size_t(stride) * stride);
         for (Pel& s : plane)
         {
           s = Pel(rng() % 1024);
         }
+        std::vector<int> offsets(static_cast<size_t>(count));
+        for (int& o : offsets)
+        {
+          o = (int(rng() % 37) - 18) * stride + int(rng() % 37) - 18;
+        }
+        std::vector<int32_t> distances(static_cast<size_t>(count));
         const PatchSsdKernel ssd = getNoiseSuppressorKernels(isa).patchSsd;
-        int32_t total = 0;
         for (auto _ : state)
         {
-          for (int i = 0; i < 256; i++)
-          {
-            total += ssd(plane.data() + (i & 31), plane.data() + 64 * 20 + (i >> 3), 64, width, rows, INT32_MAX - 1);
-          }
-          benchmark::DoNotOptimize(total);
+          ssd(plane.data() + 20 * stride + 20, stride, offsets.data(), count, width, rows, 16 * 400, distances.data());
+          benchmark::DoNotOptimize(distances.data());
         }
+        state.SetItemsProcessed(state.iterations() * count);
       });
     }
   }

@@ -239,10 +239,13 @@ protected:
   vextest::KernelRng m_rng;
 };
 
+// Searches of 1 to 40 candidates (every remainder of the four-candidate steps) around a
+// reference, full and half patches, with thresholds that cut some sums and none.
 TEST_P(NoiseSuppressorFormTest, PatchSsdIsBitExactWithAndWithoutEarlyExit)
 {
   const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
   const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  const int side = 48, margin = 18;
   for (int bitDepth : { 8, 10 })
   {
     for (int width : { 4, 8 })
@@ -250,17 +253,27 @@ TEST_P(NoiseSuppressorFormTest, PatchSsdIsBitExactWithAndWithoutEarlyExit)
       for (int rows : { 1, 2, 3, 4, 8 })
       {
         SCOPED_TRACE(::testing::Message() << bitDepth << "-bit " << width << "x" << rows);
-        for (int trial = 0; trial < 200; trial++)
+        for (int trial = 0; trial < 60; trial++)
         {
-          const int stride = width + m_rng.uniform(0, 20);
-          vextest::GuardedBlock<Pel> a(width, rows, stride), b(width, rows, stride);
-          const vextest::SampleFill fill = vextest::randomSampleFill(m_rng);
-          vextest::fillAtBitDepth(a, m_rng, fill, bitDepth);
-          vextest::fillAtBitDepth(b, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
+          const int stride = side + m_rng.uniform(0, 9);
+          vextest::GuardedBlock<Pel> plane(side, side, stride, m_rng.uniform(0, 7));
+          vextest::fillAtBitDepth(plane, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
+          const int count = m_rng.uniform(1, 40);
+          std::vector<int> offsets(static_cast<size_t>(count));
+          for (int& o : offsets)
+          {
+            o = m_rng.uniform(-margin, margin) * stride + m_rng.uniform(-margin, margin);
+          }
           const int32_t threshold = m_rng.oneIn(4) ? INT32_MAX - 1 : m_rng.uniform(0, 1 << (2 * bitDepth + 4));
-          const int32_t expected = plain.patchSsd(a.data(), b.data(), stride, width, rows, threshold);
-          ASSERT_EQ(expected, tested.patchSsd(a.data(), b.data(), stride, width, rows, threshold));
-          ASSERT_LE(expected, threshold + 1);
+          const Pel* ref = &plane.at(margin + m_rng.uniform(0, 2), margin + m_rng.uniform(0, 2));
+          vextest::GuardedBlock<int32_t> expected(count, 1, count), actual(count, 1, count);
+          plain.patchSsd(ref, stride, offsets.data(), count, width, rows, threshold, expected.data());
+          tested.patchSsd(ref, stride, offsets.data(), count, width, rows, threshold, actual.data());
+          ASSERT_TRUE(vextest::sameBlock(expected, actual));
+          for (int i = 0; i < count; i++)
+          {
+            ASSERT_LE(expected.at(i, 0), threshold + 1);
+          }
         }
       }
     }

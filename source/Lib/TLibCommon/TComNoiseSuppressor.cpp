@@ -24,38 +24,56 @@ int mirrorIndex(int i, int length)
   return i;
 }
 
-void insertCandidate(CandidateList& list, uint32_t capacity, int32_t distance, uint32_t position, int offsetIdx,
-                     int32_t& threshold)
+// The first of the farthest entries of a list.
+uint32_t farthestEntry(const CandidateList& list)
 {
-  auto farthest = [&]() {
-    uint32_t far = 0;
-    for (uint32_t i = 1; i < list.Count; i++)
+  uint32_t far = 0;
+  for (uint32_t i = 1; i < list.Count; i++)
+  {
+    if (list.Entries[i].Distance > list.Entries[far].Distance)
     {
-      if (list.Entries[i].Distance > list.Entries[far].Distance)
-      {
-        far = i;
-      }
+      far = i;
     }
-    return far;
-  };
+  }
+  return far;
+}
+
+// Appends a candidate while the list has room; once full, a candidate replaces the farthest
+// entry. far holds that entry's index from the moment the list is full (it changes only
+// when an entry is replaced), and threshold its distance.
+void insertCandidate(CandidateList& list, uint32_t capacity, int32_t distance, uint32_t position, int offsetIdx,
+                     int32_t& threshold, uint32_t& far)
+{
   if (list.Count < capacity)
   {
     list.Entries[list.Count++] = { distance, position, offsetIdx };
-    if (list.Count == capacity)
+    if (list.Count < capacity)
     {
-      // A full list takes only candidates at most as far as its farthest entry.
-      threshold = list.Entries[farthest()].Distance;
+      return;
     }
-    return;
   }
-  list.Entries[farthest()] = { distance, position, offsetIdx };
-  threshold = list.Entries[farthest()].Distance;
+  else
+  {
+    list.Entries[far] = { distance, position, offsetIdx };
+  }
+  // A full list takes only candidates at most as far as its farthest entry.
+  far = farthestEntry(list);
+  threshold = list.Entries[far].Distance;
 }
 
+// Stable sort by increasing distance, in place: an insertion sort of at most 9 entries.
 void sortCandidates(CandidateList& list)
 {
-  std::stable_sort(list.Entries, list.Entries + list.Count,
-                   [](const CandidateList::Entry& a, const CandidateList::Entry& b) { return a.Distance < b.Distance; });
+  for (uint32_t i = 1; i < list.Count; i++)
+  {
+    const CandidateList::Entry e = list.Entries[i];
+    uint32_t j = i;
+    for (; j > 0 && list.Entries[j - 1].Distance > e.Distance; j--)
+    {
+      list.Entries[j] = list.Entries[j - 1];
+    }
+    list.Entries[j] = e;
+  }
 }
 
 int log2Of(uint32_t n)
@@ -103,19 +121,20 @@ void padPlaneInto(const std::vector<Pel>& src, std::vector<Pel>& dst, int width,
 
 bool patchVariance(const Pel* plane, int column, int row, int stride, int patchSize)
 {
-  double sum = 0.0, sumSquares = 0.0;
+  // The sums are integers far below 2^53, so summing in integers gives the same doubles.
+  int64_t sum = 0, sumSquares = 0;
   for (int y = 0; y < patchSize; y++)
   {
     const Pel* p = plane + (row + y) * stride + column;
     for (int x = 0; x < patchSize; x++)
     {
       sum += p[x];
-      sumSquares += double(p[x]) * p[x];
+      sumSquares += int32_t(p[x]) * p[x];
     }
   }
   const double n = double(patchSize) * patchSize;
-  const double mean = sum / n;
-  return sumSquares / n - mean * mean > 1.0;
+  const double mean = double(sum) / n;
+  return double(sumSquares) / n - mean * mean > 1.0;
 }
 
 void initCandidateIndexSet(IndexSet& set, int length, int start, int step)
@@ -379,6 +398,9 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
   const int half = p / 2;
   const PatchSsdKernel ssd = m_kernels->patchSsd;
   CandidateList& list = m_ctx.Candidates;
+  // The distances of one reference to every offset, computed within the tile's threshold:
+  // the limit of a search only falls from it, so the distances it keeps are exact.
+  int32_t distances[NS_NUM_SEARCH_OFFSETS];
 
   // 1. Full search on the tile's diagonal; the offsets found are counted.
   int offsetCounts[kOffsetTableSide * kOffsetTableSide] = {};
@@ -389,14 +411,15 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
     list.Count = 0;
     if (patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
     {
+      ssd(plane + ref, stride, m_offsets.data(), NS_NUM_SEARCH_OFFSETS, p, p, threshold, distances);
       int32_t limit = threshold;
+      uint32_t far = 0;
       for (int i = 0; i < NS_NUM_SEARCH_OFFSETS; i++)
       {
-        const uint32_t cand = uint32_t(int(ref) + m_offsets[size_t(i)]);
-        const int32_t d = ssd(plane + ref, plane + cand, stride, p, p, limit);
-        if (d <= limit)
+        if (distances[i] <= limit)
         {
-          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE - 1), d, cand, i, limit);
+          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE - 1), distances[i], uint32_t(int(ref) + m_offsets[size_t(i)]),
+                          i, limit, far);
         }
       }
       sortCandidates(list);
@@ -409,58 +432,63 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
     fillGroup(group, list);
   }
 
-  // 2. The tile's offset list, row-major over the table.
-  std::vector<int> listed;
+  // 2. The tile's offset list, row-major over the table (at most the candidates of the
+  // diagonal references).
+  int listed[NS_NUM_SEARCH_OFFSETS];
+  int numListed = 0;
   for (int dy = -NS_SEARCH_RANGE; dy <= NS_SEARCH_RANGE; dy++)
   {
     for (int dx = -NS_SEARCH_RANGE; dx <= NS_SEARCH_RANGE; dx++)
     {
       if ((dy != 0 || dx != 0) && offsetCounts[(dy + NS_SEARCH_RANGE) * kOffsetTableSide + dx + NS_SEARCH_RANGE] > 0)
       {
-        listed.push_back(dy * stride + dx);
+        listed[numListed++] = dy * stride + dx;
       }
     }
   }
 
   // 3. Listed search of the other references, column by column, with the bottom-half
-  // distance of the reference above reused as the top half.
-  std::vector<int32_t> cache(listed.size(), -1);
+  // distance of the reference above reused as the top half. Both halves of every listed
+  // offset are computed at once; the cache decides which top half counts.
+  int32_t cache[NS_NUM_SEARCH_OFFSETS];
+  int32_t bottoms[NS_NUM_SEARCH_OFFSETS];
+  const auto clearCache = [&]() { std::fill(cache, cache + numListed, -1); };
   for (int c = c0; c < c1; c++)
   {
-    std::fill(cache.begin(), cache.end(), -1);
+    clearCache();
     for (int r = r0; r < r1; r++)
     {
       PatchGroup& group = m_ctx.Groups[size_t(r) * cols + c];
       if (group.Count != 0)
       {
-        std::fill(cache.begin(), cache.end(), -1);
+        clearCache();
         continue;
       }
       const uint32_t ref = group.Reference;
       list.Count = 0;
-      if (listed.empty() || !patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
+      if (numListed == 0 || !patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
       {
-        std::fill(cache.begin(), cache.end(), -1);
+        clearCache();
         fillGroup(group, list);
         continue;
       }
+      ssd(plane + ref, stride, listed, numListed, p, half, threshold, distances);
+      ssd(plane + ref + half * stride, stride, listed, numListed, p, half, kNoThreshold, bottoms);
       int32_t limit = threshold;
-      for (size_t i = 0; i < listed.size(); i++)
+      uint32_t far = 0;
+      for (int i = 0; i < numListed; i++)
       {
-        const uint32_t cand = uint32_t(int(ref) + listed[i]);
-        const int32_t top = cache[i] >= 1 ? cache[i] : ssd(plane + ref, plane + cand, stride, p, half, limit);
+        const int32_t top = cache[i] >= 1 ? cache[i] : distances[i];
         cache[i] = -1;
         if (top > limit)
         {
           continue;
         }
-        const int32_t bottom =
-          ssd(plane + ref + half * stride, plane + cand + half * stride, stride, p, half, kNoThreshold);
-        cache[i] = bottom;
-        const int32_t full = top + bottom;
+        cache[i] = bottoms[i];
+        const int32_t full = top + bottoms[i];
         if (full <= limit)
         {
-          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE + 1), full, cand, -1, limit);
+          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE + 1), full, uint32_t(int(ref) + listed[i]), -1, limit, far);
         }
       }
       sortCandidates(list);

@@ -2,7 +2,7 @@
 
 namespace
 {
-int32_t patchSsdPlain(const Pel* a, const Pel* b, int stride, int width, int rows, int32_t threshold)
+int32_t patchDistance(const Pel* a, const Pel* b, int stride, int width, int rows, int32_t threshold)
 {
   int32_t sum = 0;
   for (int y = 0; y < rows; y++)
@@ -20,6 +20,15 @@ int32_t patchSsdPlain(const Pel* a, const Pel* b, int stride, int width, int row
     b += stride;
   }
   return sum;
+}
+
+void patchSsdPlain(const Pel* ref, int stride, const int* offsets, int count, int width, int rows, int32_t threshold,
+                   int32_t* distances)
+{
+  for (int i = 0; i < count; i++)
+  {
+    distances[i] = patchDistance(ref, ref + offsets[i], stride, width, rows, threshold);
+  }
 }
 
 // The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k

@@ -11,11 +11,14 @@
 
 #include "CommonDef.h"
 
-// SSD of rows x width samples at a and b (same stride, in samples), width 4 or 8. The sum
-// is exact when it is at most threshold; otherwise the result is threshold + 1 (the row
-// loop may stop early), so a caller only ever keeps exact sums. Pass INT32_MAX - 1 for the
-// complete sum.
-typedef int32_t (*PatchSsdKernel)(const Pel* a, const Pel* b, int stride, int width, int rows, int32_t threshold);
+// Patch distances of one search: distances[i] is the sum of squared differences of the
+// rows x width samples (width 4 or 8) at ref and at ref + offsets[i] (same stride, in
+// samples), for i < count. Each sum is exact when it is at most threshold; otherwise the
+// result is threshold + 1 (the sum may stop early), so a caller that keeps only distances
+// within this threshold, or within a lower one, keeps exact sums. Pass INT32_MAX - 1 for
+// the complete sums.
+typedef void (*PatchSsdKernel)(const Pel* ref, int stride, const int* offsets, int count, int width, int rows,
+                               int32_t threshold, int32_t* distances);
 
 // Collaborative filtering of one group of groupSize (1, 2, 4 or 8) patches of
 // patchSize x patchSize samples (2, 4 or 8) at the given positions of plane (samples of

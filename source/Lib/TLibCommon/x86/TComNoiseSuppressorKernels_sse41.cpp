@@ -1,9 +1,9 @@
 // SSE4.1 forms of the noise suppressor's kernels. Both match TComNoiseSuppressorKernels.cpp
 // bit for bit.
 //
-// Patch distance: differences in 16 bits (samples of at most 10 bits), squared and paired
-// by a multiply-add; 4-wide patches two rows a step. The early exit only ever replaces a
-// sum above the threshold by threshold + 1.
+// Patch distances: the reference rows loaded once per search, differences in 16 bits
+// (samples of at most 10 bits), squared and paired by a multiply-add; 4-wide patches two
+// rows a step. Sums of at most 8 x 8 x 1023^2 stay below 2^31.
 //
 // Group shrinkage: one step holds the samples of a patch row of 8, two rows of 4 or two
 // rows of 2, the same lanes of every patch of the group, so the transform across the group
@@ -28,51 +28,105 @@ inline int32_t horizontalSum(__m128i v)
   return _mm_cvtsi128_si32(v);
 }
 
-int32_t patchSsdSse41(const Pel* a, const Pel* b, int stride, int width, int rows, int32_t threshold)
+inline __m128i load4x2(const Pel* p, int stride)
+{
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+}
+
+inline __m128i squaredPairs(__m128i a, __m128i b)
+{
+  const __m128i d = _mm_sub_epi16(a, b);
+  return _mm_madd_epi16(d, d);
+}
+
+// The pair sums of one candidate, rows x W samples, against the reference rows held in
+// refRows (one register per step: two rows of 4 samples or one row of 8).
+template <int W, int rows> inline __m128i candidatePairs(const __m128i* refRows, const Pel* cand, int stride)
 {
   __m128i acc = _mm_setzero_si128();
-  if (width == 8)
+  if (W == 8)
   {
     for (int y = 0; y < rows; y++)
     {
-      const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(d, d));
-      a += stride;
-      b += stride;
-      if ((y & 1) == 1 && y + 1 < rows && horizontalSum(acc) > threshold)
-      {
-        return threshold + 1;
-      }
+      acc = _mm_add_epi32(acc, squaredPairs(refRows[y], _mm_loadu_si128(reinterpret_cast<const __m128i*>(cand))));
+      cand += stride;
     }
   }
   else
   {
-    assert(width == 4);
     int y = 0;
     for (; y + 1 < rows; y += 2)
     {
-      const __m128i va = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + stride)));
-      const __m128i vb = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + stride)));
-      const __m128i d = _mm_sub_epi16(va, vb);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(d, d));
-      a += 2 * stride;
-      b += 2 * stride;
+      acc = _mm_add_epi32(acc, squaredPairs(refRows[y / 2], load4x2(cand, stride)));
+      cand += 2 * stride;
     }
     if (y < rows)
     {
-      const __m128i d = _mm_sub_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(d, d));
+      acc = _mm_add_epi32(acc, squaredPairs(refRows[y / 2], _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cand))));
     }
   }
-  const int32_t sum = horizontalSum(acc);
-  return sum > threshold ? threshold + 1 : sum;
+  return acc;
+}
+
+inline __m128i clampToThreshold(__m128i sums, __m128i threshold)
+{
+  const __m128i above = _mm_cmpgt_epi32(sums, threshold);
+  return _mm_blendv_epi8(sums, _mm_add_epi32(threshold, _mm_set1_epi32(1)), above);
+}
+
+// Every distance is computed whole (the rows of a patch are few, an early stop would not
+// pay) and then replaced by threshold + 1 when above it; four candidates share one
+// horizontal reduction.
+template <int W, int rows>
+void patchSsdSse41Of(const Pel* ref, int stride, const int* offsets, int count, int32_t threshold, int32_t* distances)
+{
+  __m128i refRows[8];
+  for (int y = 0; y < rows; y += (W == 8 ? 1 : 2))
+  {
+    refRows[W == 8 ? y : y / 2] = W == 8 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + y * stride))
+                                         : (y + 1 < rows ? load4x2(ref + y * stride, stride)
+                                                         : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ref + y * stride)));
+  }
+  const __m128i limit = _mm_set1_epi32(threshold);
+  int i = 0;
+  for (; i + 3 < count; i += 4)
+  {
+    const __m128i a0 = candidatePairs<W, rows>(refRows, ref + offsets[i], stride);
+    const __m128i a1 = candidatePairs<W, rows>(refRows, ref + offsets[i + 1], stride);
+    const __m128i a2 = candidatePairs<W, rows>(refRows, ref + offsets[i + 2], stride);
+    const __m128i a3 = candidatePairs<W, rows>(refRows, ref + offsets[i + 3], stride);
+    const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(a0, a1), _mm_hadd_epi32(a2, a3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(distances + i), clampToThreshold(sums, limit));
+  }
+  for (; i < count; i++)
+  {
+    const int32_t sum = horizontalSum(candidatePairs<W, rows>(refRows, ref + offsets[i], stride));
+    distances[i] = sum > threshold ? threshold + 1 : sum;
+  }
+}
+
+typedef void (*SsdForm)(const Pel*, int, const int*, int, int32_t, int32_t*);
+
+// [width 4, 8][rows - 1]
+const SsdForm kSsdForms[2][8] = {
+  { patchSsdSse41Of<4, 1>, patchSsdSse41Of<4, 2>, patchSsdSse41Of<4, 3>, patchSsdSse41Of<4, 4>, patchSsdSse41Of<4, 5>,
+    patchSsdSse41Of<4, 6>, patchSsdSse41Of<4, 7>, patchSsdSse41Of<4, 8> },
+  { patchSsdSse41Of<8, 1>, patchSsdSse41Of<8, 2>, patchSsdSse41Of<8, 3>, patchSsdSse41Of<8, 4>, patchSsdSse41Of<8, 5>,
+    patchSsdSse41Of<8, 6>, patchSsdSse41Of<8, 7>, patchSsdSse41Of<8, 8> },
+};
+
+void patchSsdSse41(const Pel* ref, int stride, const int* offsets, int count, int width, int rows, int32_t threshold,
+                   int32_t* distances)
+{
+  assert((width == 4 || width == 8) && rows >= 1 && rows <= 8);
+  kSsdForms[width == 8 ? 1 : 0][rows - 1](ref, stride, offsets, count, threshold, distances);
 }
 
 // ---- group shrinkage ----
+//
+// Every loop over the group or the patch is unrolled, so that the registers of a step
+// never go through memory.
 
 // One step of a patch of side P: 8 lanes (a row of 8, or two rows of 4), or 4 lanes (two
 // rows of 2), lanes in row order.
@@ -84,8 +138,7 @@ template <int P> inline __m128i loadStep(const Pel* p, int stride)
   }
   if (P == 4)
   {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
+    return load4x2(p, stride);
   }
   int32_t top, bottom;
   std::memcpy(&top, p, sizeof(top));
@@ -146,10 +199,13 @@ template <int P> inline void addStep(int64_t* sums, int16_t* weights, int stride
 
 template <int N> inline void hadamard16(__m128i* v)
 {
+#pragma GCC unroll 8
   for (int len = 1; len < N; len <<= 1)
   {
+  #pragma GCC unroll 8
     for (int i = 0; i < N; i += 2 * len)
     {
+#pragma GCC unroll 8
       for (int j = i; j < i + len; j++)
       {
         const __m128i a = v[j], b = v[j + len];
@@ -162,10 +218,13 @@ template <int N> inline void hadamard16(__m128i* v)
 
 template <int N> inline void hadamard32(__m128i* v)
 {
+#pragma GCC unroll 8
   for (int len = 1; len < N; len <<= 1)
   {
+  #pragma GCC unroll 8
     for (int i = 0; i < N; i += 2 * len)
     {
+#pragma GCC unroll 8
       for (int j = i; j < i + len; j++)
       {
         const __m128i a = v[j], b = v[j + len];
@@ -213,11 +272,13 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
     else
     {
       __m128i c[N];
+#pragma GCC unroll 8
       for (int k = 0; k < N; k++)
       {
         c[k] = loadStep<P>(plane + positions[k] + offset, stride);
       }
       hadamard16<N>(c);
+#pragma GCC unroll 8
       for (int j = 0; j < N; j++)
       {
         if (wide)
@@ -235,12 +296,14 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
       {
         hadamard32<N>(hi);
       }
+#pragma GCC unroll 8
       for (int k = 0; k < N; k++)
       {
         lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
         hi[k] = wide ? _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift) : lo[k];
       }
     }
+  #pragma GCC unroll 8
     for (int k = 0; k < N; k++)
     {
       addStep<P>(sums + positions[k] + offset, weights + positions[k] + offset, stride, lo[k], hi[k]);
