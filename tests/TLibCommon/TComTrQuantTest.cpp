@@ -2,6 +2,7 @@
 // hiding, the dequantiser, transform skip, rotation, bypass, residual DPCM, the TU paths
 // and cross-component prediction.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -169,6 +170,59 @@ TEST_F(TrQuant, FlatTablesCoverEveryShapeWithOddAreaErrorScales)
   trQuant.fillFlatQuantTables(range10, depth10);
   EXPECT_EQ(trQuant.getQuantScaleTable(2, 2, 0, 0)[63], 26214);
   EXPECT_EQ(trQuant.getDequantScaleTable(2, 2, 0, 0)[63], 640);
+}
+
+// The decoder's fills: the same inverse scales as a full fill; the forward tables keep
+// what they held, and a full fill after the switch back writes them although its
+// arguments equal those of the dequantisation-only fill before.
+TEST_F(TrQuant, DequantisationOnlyFillsWriteTheSameInverseScalesAndLeaveTheForwardTables)
+{
+  TComScalingList lists = randomScalingList(1, 255);
+  TComTrQuant full;
+  full.fillScalingListQuantTables(lists, kFlatDynamicRange, kBitDepths8);
+  TComTrQuant decoder;
+  decoder.setDequantTablesOnly(true);
+  decoder.fillScalingListQuantTables(lists, kFlatDynamicRange, kBitDepths8);
+  const auto sameInverseScales = [&](const TComTrQuant& a, const TComTrQuant& b) {
+    for (int w = 0; w < SCALING_LIST_SIZE_NUM; w++)
+    {
+      for (int h = 0; h < SCALING_LIST_SIZE_NUM; h++)
+      {
+        const int n = g_scalingListSideLengths[w] * g_scalingListSideLengths[h];
+        for (int list = 0; list < SCALING_LIST_NUM; list++)
+        {
+          for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
+          {
+            const int32_t* x = a.getDequantScaleTable(w, h, list, rem);
+            const int32_t* y = b.getDequantScaleTable(w, h, list, rem);
+            if (!std::equal(x, x + n, y))
+            {
+              ADD_FAILURE() << "inverse scales differ at shape " << w << "x" << h << ", list " << list << ", rem "
+                            << rem;
+              return;
+            }
+          }
+        }
+      }
+    }
+  };
+  sameInverseScales(decoder, full);
+
+  // Forward tables of the encoder's flat fill survive the decoder's fills.
+  trQuant.setDequantTablesOnly(true);
+  trQuant.fillScalingListQuantTables(lists, kFlatDynamicRange, kBitDepths8);
+  sameInverseScales(trQuant, full);
+  EXPECT_EQ(trQuant.getQuantScaleTable(2, 2, 0, 0)[63], 26214);
+
+  // A flat dequantisation-only fill, then a full flat fill of the same arguments: the
+  // forward and error-scale tables are written by the second.
+  TComTrQuant switched;
+  switched.setDequantTablesOnly(true);
+  switched.fillFlatQuantTables(kFlatDynamicRange, kBitDepths8);
+  switched.setDequantTablesOnly(false);
+  switched.fillFlatQuantTables(kFlatDynamicRange, kBitDepths8);
+  EXPECT_EQ(switched.getQuantScaleTable(1, 2, 0, 0)[7], 26214);
+  EXPECT_DOUBLE_EQ(switched.getRdoqErrorScale(1, 2, 0, 0)[7], 64.0 / 26214 / 26214);
 }
 
 TEST_F(TrQuant, ScalingListTablesSpreadTheMatrixUseTheDcAndLeaveNonSquareShapesFlat)

@@ -272,6 +272,13 @@ public:
   // rewritten.
   void fillFlatQuantTables(const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
                            const int bitDepths[MAX_NUM_CHANNEL_TYPE]);
+  // With this set the fills write the inverse scales only: a decoder never quantises, and
+  // the forward and error-scale tables are two thirds of the fill (about 28 MB).
+  void setDequantTablesOnly(bool only)
+  {
+    m_flatTablesCurrent = m_flatTablesCurrent && only == m_dequantTablesOnly;
+    m_dequantTablesOnly = only;
+  }
   // Error scales of one entry from its current forward scales.
   void computeRdoqErrorScale(int listId, int widthIdx, int heightIdx, int rem,
                              const int maxLog2TrDynamicRange[MAX_NUM_CHANNEL_TYPE],
@@ -439,6 +446,7 @@ private:
   bool m_useAdaptiveQpSelection;
   bool m_fastTransformSkip;
   bool m_scalingListEnabled;
+  bool m_dequantTablesOnly = false;
 
   // [log2 width - 1][log2 height - 1][list][rem]: width x height arrays in raster order.
   int32_t* m_quantScaleTable[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];

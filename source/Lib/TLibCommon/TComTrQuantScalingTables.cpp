@@ -90,11 +90,14 @@ void TComTrQuant::fillFlatQuantTables(const int maxLog2TrDynamicRange[MAX_NUM_CH
       {
         for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
         {
-          int32_t* quant = m_quantScaleTable[w][h][list][rem];
           int32_t* dequant = m_dequantScaleTable[w][h][list][rem];
-          std::fill(quant, quant + numCoeff, g_quantScales[rem]);
           std::fill(dequant, dequant + numCoeff, g_invQuantScales[rem] << 4);
-          computeRdoqErrorScale(list, w, h, rem, maxLog2TrDynamicRange, bitDepths);
+          if (!m_dequantTablesOnly)
+          {
+            int32_t* quant = m_quantScaleTable[w][h][list][rem];
+            std::fill(quant, quant + numCoeff, g_quantScales[rem]);
+            computeRdoqErrorScale(list, w, h, rem, maxLog2TrDynamicRange, bitDepths);
+          }
         }
       }
     }
@@ -193,9 +196,12 @@ void TComTrQuant::fillScalingListQuantTables(const TComScalingList& scalingList,
     {
       for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
       {
-        buildQuantTableFromScalingList(scalingList, list, sizeIdx, rem);
         buildDequantTableFromScalingList(scalingList, list, sizeIdx, rem);
-        computeRdoqErrorScale(list, sizeIdx, sizeIdx, rem, maxLog2TrDynamicRange, bitDepths);
+        if (!m_dequantTablesOnly)
+        {
+          buildQuantTableFromScalingList(scalingList, list, sizeIdx, rem);
+          computeRdoqErrorScale(list, sizeIdx, sizeIdx, rem, maxLog2TrDynamicRange, bitDepths);
+        }
       }
     }
   }

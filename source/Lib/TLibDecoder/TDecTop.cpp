@@ -73,6 +73,7 @@ void TDecTop::init()
                     &m_alf, &m_sao, &m_cnnLoopFilter);
   m_sliceDecoder.init(&m_entropyDecoder, &m_cuDecoder);
   m_entropyDecoder.setPrediction(&m_prediction);
+  m_trQuant.setDequantTablesOnly(true);
 }
 
 void TDecTop::setCnnSettings(const std::string& dlFramework, const std::string& caffeModelPrefix,
