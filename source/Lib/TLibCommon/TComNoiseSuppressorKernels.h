@@ -26,5 +26,5 @@ const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa);
 
 inline const NoiseSuppressorKernels& activeNoiseSuppressorKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_noiseSuppressorKernelsSse41 : g_noiseSuppressorKernelsPlain;
+  return activeKernelTable<NoiseSuppressorKernels, getNoiseSuppressorKernels>();
 }
