@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -20,20 +21,28 @@ template <typename Table, typename Buffers> struct KernelBench
   void (*body)(const Table& table, Buffers& buffers, int side);
 };
 
-// Registers every benchmark in every form; tableOf gives the kernel table of a form.
-// Each benchmark holds its own Buffers, prepared for the block side by prepare(side).
+// The forms a stage is timed in: plain and sse41, and avx2 where the stage has AVX2 forms
+// (its avx2 table differs from its sse41 table) and the processor runs them; tableOf gives
+// the kernel table of a form.
+template <typename Table> std::vector<KernelIsa> formsOf(const Table& (*tableOf)(KernelIsa))
+{
+  std::vector<KernelIsa> forms{ KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 };
+  if (kernelIsaSupported(KERNEL_ISA_AVX2) && &tableOf(KERNEL_ISA_AVX2) != &tableOf(KERNEL_ISA_SSE41))
+  {
+    forms.push_back(KERNEL_ISA_AVX2);
+  }
+  return forms;
+}
+
+// Registers every benchmark in every form of formsOf(tableOf). Each benchmark holds its
+// own Buffers, prepared for the block side by prepare(side).
 template <typename Table, typename Buffers, size_t N>
 bool registerKernelBenches(const KernelBench<Table, Buffers> (&benches)[N], const Table& (*tableOf)(KernelIsa))
 {
   for (const KernelBench<Table, Buffers>& bench : benches)
   {
-    for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
+    for (KernelIsa isa : formsOf(tableOf))
     {
-      // The AVX2 form of a stage that has one (its table differs from the SSE4.1 table).
-      if (isa == KERNEL_ISA_AVX2 && (!kernelIsaSupported(isa) || &tableOf(isa) == &tableOf(KERNEL_ISA_SSE41)))
-      {
-        continue;
-      }
       const std::string name = std::string(bench.name) + "/" + kernelIsaName(isa);
       const auto body = bench.body;
       benchmark::RegisterBenchmark(name.c_str(),

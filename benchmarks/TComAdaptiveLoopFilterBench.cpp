@@ -1,4 +1,4 @@
-// The ALF kernels and picture process, each timed in its plain and its SSE4.1 form, named
+// The ALF kernels and picture process, each timed in its plain, SSE4.1 and AVX2 forms, named
 // "<kernel>/<form>/<size>": classification and the luma and chroma filters over whole
 // 416x240 and 1920x1080 planes at 8 and 10 bits, and the decoder's runDecoderAlf on a
 // 1080p 4:2:0 10-bit picture with and without CU control.
@@ -15,10 +15,13 @@
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComPicYuv.h"
 #include "TLibCommon/TComRom.h"
+#include "KernelBenchSupport.h"
 
 namespace
 {
 const KernelIsa kForms[] = { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 };
+// The ALF kernels and picture process are timed in the AVX2 form too.
+const std::vector<KernelIsa> kAlfForms = vexbench::formsOf(getAlfKernels);
 
 // A textured picture: a ramp, a few edges and noise, so every class occurs.
 Pel textureSample(std::mt19937& rng, int x, int y, int bitDepth)
@@ -96,7 +99,7 @@ void registerPlaneBenches()
   {
     for (int bd : { 8, 10 })
     {
-      for (KernelIsa isa : kForms)
+      for (KernelIsa isa : kAlfForms)
       {
         const int w = size[0], h = size[1];
         const std::string suffix = std::string("/") + kernelIsaName(isa) + "/" + sizeName(w, h, bd);
@@ -244,7 +247,7 @@ void registerDecoderBenches()
 {
   for (bool cuControl : { false, true })
   {
-    for (KernelIsa isa : kForms)
+    for (KernelIsa isa : kAlfForms)
     {
       const std::string name =
         std::string("runDecoderAlf/") + kernelIsaName(isa) + "/1920x1080_10bit" + (cuControl ? "_cu" : "");

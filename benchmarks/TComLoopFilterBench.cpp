@@ -1,5 +1,5 @@
 // The in-loop filters on a synthetic 1920 x 1080 4:2:0 P picture at 8 and 10 bits, in
-// their plain and SSE4.1 kernel forms: deblockPicture, the decoder's SAO applyToPicture
+// their plain and SSE4.1 kernel forms (and AVX2 where the stage has AVX2 forms): deblockPicture, the decoder's SAO applyToPicture
 // (every CTU on, the types cycling over CTUs and components) and the encoder's SAO
 // collectStatistics. Named "<operation>/<form>/<bits>bit", in milliseconds per picture.
 //
@@ -22,6 +22,7 @@
 #include "TLibCommon/TComSampleAdaptiveOffset.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibEncoder/TEncSampleAdaptiveOffset.h"
+#include "KernelBenchSupport.h"
 
 namespace
 {
@@ -262,15 +263,16 @@ bool registerBenches()
   {
     const char* name;
     void (*body)(benchmark::State&, KernelIsa, int);
+    std::vector<KernelIsa> forms;
   };
-  const Op ops[] = { { "deblockPicture", benchDeblock },
-                     { "saoApplyToPicture", benchSaoApply },
-                     { "saoCollectStatistics", benchSaoStatistics } };
+  const Op ops[] = { { "deblockPicture", benchDeblock, vexbench::formsOf(getDeblockingKernels) },
+                     { "saoApplyToPicture", benchSaoApply, vexbench::formsOf(getSaoKernels) },
+                     { "saoCollectStatistics", benchSaoStatistics, vexbench::formsOf(getSaoKernels) } };
   for (const Op& op : ops)
   {
     for (int bitDepth : { 8, 10 })
     {
-      for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
+      for (KernelIsa isa : op.forms)
       {
         const std::string name = std::string(op.name) + "/" + kernelIsaName(isa) + "/" + std::to_string(bitDepth) + "bit";
         const auto body = op.body;

@@ -62,6 +62,14 @@ int16_t randomClassCode(vextest::KernelRng& rng)
 class AlfKernelTest : public ::testing::TestWithParam<KernelIsa>
 {
 protected:
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(GetParam()))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+    }
+  }
+
   const AlfKernels& kernels() const { return getAlfKernels(GetParam()); }
 
   // Classifies a whole plane in 32 x 32 blocks, as classifyPicture walks it.
@@ -291,6 +299,14 @@ void randomBank(vextest::KernelRng& rng, TComAdaptiveLoopFilter& alf, bool wideC
 class AlfVectorFormTest : public ::testing::TestWithParam<KernelIsa>
 {
 protected:
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(GetParam()))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+    }
+  }
+
   vextest::KernelRng m_rng;
 };
 
@@ -327,7 +343,7 @@ TEST_P(AlfVectorFormTest, LumaFilterIsBitExactWithRandomClassMaps)
     widths.push_back(w);
   }
   widths.push_back(63);
-  for (int bitDepth : { 8, 10 })
+  for (int bitDepth : { 8, 10, 12 })
   {
     SCOPED_TRACE(bitDepth);
     vextest::forEachBlockSize(widths, { 1, 2, 3, 8, 17 }, [&](int w, int h) {
@@ -365,7 +381,7 @@ TEST_P(AlfVectorFormTest, ChromaFilterIsBitExact)
 {
   const AlfKernels& plain = g_alfKernelsPlain;
   const AlfKernels& tested = getAlfKernels(GetParam());
-  for (int bitDepth : { 8, 10 })
+  for (int bitDepth : { 8, 10, 12 })
   {
     SCOPED_TRACE(bitDepth);
     vextest::forEachBlockSize(vextest::anyBlockSides(), { 1, 4, 9 }, [&](int w, int h) {
@@ -388,8 +404,9 @@ TEST_P(AlfVectorFormTest, ChromaFilterIsBitExact)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllForms, AlfKernelTest, ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41),
+INSTANTIATE_TEST_SUITE_P(AllForms, AlfKernelTest,
+                         ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
                          [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
-INSTANTIATE_TEST_SUITE_P(VectorForms, AlfVectorFormTest, ::testing::Values(KERNEL_ISA_SSE41),
+INSTANTIATE_TEST_SUITE_P(VectorForms, AlfVectorFormTest, ::testing::Values(KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
                          [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
 }  // namespace

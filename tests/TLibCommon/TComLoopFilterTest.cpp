@@ -1,9 +1,10 @@
 // The deblocking filter: its tables, the filter arithmetic on a line, the boundary
 // strength rules, which edges are examined (CU tree, chroma grid, I-slice chroma tree,
-// reduced-resolution CTUs), the slice, tile, PCM and lossless exclusions, and the plain
-// and SSE4.1 kernels in the kernel harness.
+// reduced-resolution CTUs), the slice, tile, PCM and lossless exclusions, and the plain,
+// SSE4.1 and AVX2 kernels in the kernel harness.
 
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,15 @@ using namespace vextest;
 
 namespace
 {
-const KernelIsa kIsas[] = { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 };
+// Every form this processor runs.
+const std::vector<KernelIsa> kIsas = [] {
+  std::vector<KernelIsa> isas{ KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 };
+  if (kernelIsaSupported(KERNEL_ISA_AVX2))
+  {
+    isas.push_back(KERNEL_ISA_AVX2);
+  }
+  return isas;
+}();
 
 // Deblocks the scene's picture with the given kernel form.
 void deblock(FilterScene& scene, KernelIsa isa = KERNEL_ISA_PLAIN, bool crossTiles = true)
@@ -144,20 +153,39 @@ TEST(DeblockingKernels, NormalResultsClipToTheBoundsStrongOnesToTwoTc)
   }
 }
 
-TEST(DeblockingKernelHarness, BothFormsAgreeOnRandomSegments)
+class DeblockingKernelHarness : public ::testing::TestWithParam<KernelIsa>
+{
+protected:
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(GetParam()))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(VectorForms, DeblockingKernelHarness, ::testing::Values(KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
+                         [](const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); });
+
+TEST_P(DeblockingKernelHarness, VectorFormAgreesWithPlainOnRandomSegments)
 {
   KernelRng rng;
   const DeblockingKernels& plain = getDeblockingKernels(KERNEL_ISA_PLAIN);
-  const DeblockingKernels& sse = getDeblockingKernels(KERNEL_ISA_SSE41);
+  const DeblockingKernels& tested = getDeblockingKernels(GetParam());
+  // The edge runs along the middle of a square block; edges of up to 11 segments and chroma
+  // runs of up to 44 lines cross every step width and tail of the vector forms.
+  const int side = 48;
+  const int mid = side / 2;
   for (int bitDepth : { 8, 10, 12 })
   {
     SCOPED_TRACE(::testing::Message() << bitDepth << " bits");
     const int scale = 1 << (bitDepth - 8);
     for (int trial = 0; trial < 3000; trial++)
     {
-      // A 16 x 16 block: the luma edge at the centre, the chroma run along it.
+      // The luma edge at the centre, the chroma run along it.
       const SampleFill fill = randomSampleFill(rng);
-      GuardedBlock<Pel> src = randomGeometryBlock<Pel>(rng, 16, 16);
+      GuardedBlock<Pel> src = randomGeometryBlock<Pel>(rng, side, side);
       // Smooth sides with a step reach every decision; random fills reach the extremes.
       const int base = rng.uniform(0, maxSampleValue(bitDepth));
       const int stepSize = rng.uniform(-40, 40) * scale;
@@ -165,17 +193,17 @@ TEST(DeblockingKernelHarness, BothFormsAgreeOnRandomSegments)
       if (trial % 2 == 0)
       {
         src.fill([&](int x, int y) {
-          const int side = (trial % 4 == 0 ? x : y) >= 8 ? stepSize : 0;
-          return Clip3(0, maxSampleValue(bitDepth), base + side + rng.uniform(-noise, noise));
+          const int across = (trial % 4 == 0 ? x : y) >= mid ? stepSize : 0;
+          return Clip3(0, maxSampleValue(bitDepth), base + across + rng.uniform(-noise, noise));
         });
       }
       else
       {
         fillAtBitDepth(src, rng, fill, bitDepth);
       }
-      // Up to four segments along the edge, each with its own settings (beta 0: skipped).
-      const int numSegments = rng.uniform(1, 4);
-      DeblockLumaParams luma[4];
+      // Up to eleven segments along the edge, each with its own settings (beta 0: skipped).
+      const int numSegments = rng.uniform(1, 11);
+      DeblockLumaParams luma[11];
       const auto bounds = randomClipBounds(rng, bitDepth);
       for (DeblockLumaParams& seg : luma)
       {
@@ -188,13 +216,13 @@ TEST(DeblockingKernelHarness, BothFormsAgreeOnRandomSegments)
         seg.clipMax = rng.oneIn(2) ? bounds.second : Pel(maxSampleValue(bitDepth));
       }
       DeblockChromaParams chroma{ luma[0].tc, luma[0].noFilterP, luma[0].noFilterQ, luma[0].clipMin, luma[0].clipMax };
-      const int lines = rng.uniform(1, 12);
+      const int lines = rng.uniform(1, side - 4);
       const DeblockEdgeDir dir = rng.oneIn(2) ? EDGE_DIR_VER : EDGE_DIR_HOR;
-      const int lineStart = rng.uniform(0, 16 - lines);
-      EXPECT_TRUE(outputsMatch(plain, sse, src, [&](const DeblockingKernels& k, GuardedBlock<Pel>& d) {
-        Pel* edge = dir == EDGE_DIR_VER ? &d.at(8, 0) : &d.at(0, 8);
+      const int lineStart = rng.uniform(0, side - lines);
+      EXPECT_TRUE(outputsMatch(plain, tested, src, [&](const DeblockingKernels& k, GuardedBlock<Pel>& d) {
+        Pel* edge = dir == EDGE_DIR_VER ? &d.at(mid, 0) : &d.at(0, mid);
         k.filterLumaEdge[dir](edge, d.stride(), numSegments, luma);
-        Pel* chromaEdge = dir == EDGE_DIR_VER ? &d.at(8, lineStart) : &d.at(lineStart, 8);
+        Pel* chromaEdge = dir == EDGE_DIR_VER ? &d.at(mid, lineStart) : &d.at(lineStart, mid);
         k.filterChromaLines[dir](chromaEdge, d.stride(), lines, chroma);
       }));
       if (::testing::Test::HasFailure())
@@ -488,10 +516,11 @@ TEST(DeblockingEdges, PcmAndLosslessSidesKeepTheirSamples)
   }
 }
 
-TEST(DeblockingPicture, BothKernelFormsGiveTheSamePicture)
+TEST(DeblockingPicture, EveryKernelFormGivesTheSamePicture)
 {
-  // A 10-bit P picture of mixed intra and inter CUs of 8 x 8 with random samples,
-  // motion and coefficients, narrowed clipping bounds: both forms, same picture.
+  // A 10-bit P picture of mixed intra and inter CUs of 8 x 8 and 32 x 32 (long edges reach
+  // the widest vector steps) with random samples, motion and coefficients, narrowed
+  // clipping bounds: every form, the same picture.
   KernelRng rng;
   for (ChromaFormat format : { CHROMA_420, CHROMA_422, CHROMA_444, CHROMA_400 })
   {
@@ -506,23 +535,27 @@ TEST(DeblockingPicture, BothKernelFormsGiveTheSamePicture)
       scene.addReference(REF_PIC_LIST_0, 0, ref);
       scene.slice()->setSliceQp(37);
       scene.startAll();
-      for (int y = 0; y < 32; y += 8)
+      for (int tileX = 0; tileX < 64; tileX += 32)
       {
-        for (int x = 0; x < 64; x += 8)
+        const int cuSide = gen() % 2 == 0 ? 32 : 8;
+        for (int y = 0; y < 32; y += cuSide)
         {
-          if (gen() % 3 == 0)
+          for (int x = tileX; x < tileX + 32; x += cuSide)
           {
-            scene.placeIntra(x, y, 8, 8, DC_IDX);
+            if (gen() % 3 == 0)
+            {
+              scene.placeIntra(x, y, cuSide, cuSide, DC_IDX);
+            }
+            else
+            {
+              scene.placeInter(x, y, cuSide, cuSide, mvRef(int(gen() % 40) - 20, int(gen() % 40) - 20, 0));
+            }
+            if (gen() % 2 == 0)
+            {
+              scene.setLumaCbf(x, y, cuSide, cuSide);
+            }
+            scene.setQp(x, y, cuSide, cuSide, 30 + int(gen() % 15));
           }
-          else
-          {
-            scene.placeInter(x, y, 8, 8, mvRef(int(gen() % 40) - 20, int(gen() % 40) - 20, 0));
-          }
-          if (gen() % 2 == 0)
-          {
-            scene.setLumaCbf(x, y, 8, 8);
-          }
-          scene.setQp(x, y, 8, 8, 30 + int(gen() % 15));
         }
       }
       for (int c = 0; c < scene.numComponents(); c++)
@@ -538,9 +571,12 @@ TEST(DeblockingPicture, BothKernelFormsGiveTheSamePicture)
         planes[isa][c] = scene.plane(ComponentID(c));
       }
     }
-    for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+    for (KernelIsa isa : kIsas)
     {
-      EXPECT_EQ(planes[KERNEL_ISA_PLAIN][c], planes[KERNEL_ISA_SSE41][c]) << "component " << c;
+      for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+      {
+        EXPECT_EQ(planes[KERNEL_ISA_PLAIN][c], planes[isa][c]) << kernelIsaName(isa) << ", component " << c;
+      }
     }
   }
 }

@@ -320,6 +320,14 @@ TEST(BilateralFilterTest, SizeClassesAndTheirAssertion)
 class BilateralKernelMatchTest : public ::testing::TestWithParam<KernelIsa>
 {
 protected:
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(GetParam()))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+    }
+  }
+
   const BilateralFilterKernels& plain = getBilateralFilterKernels(KERNEL_ISA_PLAIN);
   const BilateralFilterKernels& tested = getBilateralFilterKernels(GetParam());
   KernelRng rng;
@@ -327,7 +335,8 @@ protected:
 
 std::string formName(const ::testing::TestParamInfo<KernelIsa>& info) { return kernelIsaName(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(VectorForms, BilateralKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41), formName);
+INSTANTIATE_TEST_SUITE_P(VectorForms, BilateralKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),
+                         formName);
 
 TEST_P(BilateralKernelMatchTest, FilterBlock)
 {
@@ -339,19 +348,21 @@ TEST_P(BilateralKernelMatchTest, FilterBlock)
       const int cls = rng.uniform(0, BILATERAL_NUM_CENTRE_CLASSES - 1);
       const int L = rangeLength(qp);
       // Near samples (differences within the range, so weights count), random samples of
-      // 10 bits, or the 16-bit extremes, whose differences saturate in 16 bits.
+      // 8, 10 or 12 bits, or the 16-bit extremes, whose differences saturate in 16 bits.
       const int kind = trial == 0 ? 0 : rng.uniform(0, 2);
-      SCOPED_TRACE(::testing::Message() << "QP " << qp << ", class " << cls << ", kind " << kind);
+      const int maxValue = vextest::maxSampleValue(8 + 2 * rng.uniform(0, 2));
+      SCOPED_TRACE(::testing::Message() << "QP " << qp << ", class " << cls << ", kind " << kind << ", max "
+                                        << maxValue);
       GuardedBlock<Pel> src = vextest::randomGeometryBlock<Pel>(rng, w, h);
-      const int base = rng.uniform(0, 1023);
+      const int base = rng.uniform(0, maxValue);
       src.fill([&](int, int) {
         if (kind == 0)
         {
-          return Clip3(0, 1023, base + rng.uniform(-L, L));
+          return Clip3(0, maxValue, base + rng.uniform(-L, L));
         }
         if (kind == 1)
         {
-          return rng.uniform(0, 1023);
+          return rng.uniform(0, maxValue);
         }
         const int r = rng.uniform(0, 3);
         return r == 0 ? INT16_MIN : (r == 1 ? INT16_MAX : rng.uniform(INT16_MIN, INT16_MAX));

@@ -92,9 +92,10 @@ inline bool isChroma(ComponentID c) { return c != COMPONENT_Y; }
 // processor supports) at the first use. Any other value, or a set the processor lacks,
 // ends the program with a message and exit code 1. Every form gives the same results, so
 // the choice changes speed only. The avx2 set is the sse41 set with AVX2 forms in the
-// slots where wider vectors pay; a stage without AVX2 forms serves its SSE4.1 table
-// (every table lookup treats any set other than plain as vector). Tests and benchmarks
-// take the table of any form directly from its stage.
+// slots where wider vectors pay; a stage without AVX2 forms serves its SSE4.1 table. Every
+// stage picks its table with selectKernelTable and serves the active one through
+// activeKernelTable. Tests and benchmarks take the table of any form directly from its
+// stage.
 #define KERNEL_ISA_ACTIVE (activeKernelIsa())
 
 inline const char* kernelIsaName(KernelIsa isa)
@@ -121,6 +122,36 @@ inline KernelIsa activeKernelIsa()
 {
   static const KernelIsa isa = readKernelIsaFromEnvironment();
   return isa;
+}
+
+// The table of one form of a stage: plain or sse41 as given; avx2 is the sse41 table with
+// the stage's AVX2 forms written over it by OverlayAvx2, built once at its first use, or
+// the sse41 table itself where the stage has no AVX2 forms (OverlayAvx2 null). The avx2
+// table is kept per (Table, OverlayAvx2), so each stage names its own overlay.
+template <typename Table, void (*OverlayAvx2)(Table&) = nullptr>
+const Table& selectKernelTable(KernelIsa isa, const Table& plain, const Table& sse41)
+{
+  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
+  if constexpr (OverlayAvx2 != nullptr)
+  {
+    if (isa == KERNEL_ISA_AVX2)
+    {
+      static const Table avx2 = [&sse41] {
+        Table k = sse41;
+        OverlayAvx2(k);
+        return k;
+      }();
+      return avx2;
+    }
+  }
+  return isa == KERNEL_ISA_PLAIN ? plain : sse41;
+}
+
+// The table of KERNEL_ISA_ACTIVE of the stage whose table getter is Get, looked up once.
+template <typename Table, const Table& (*Get)(KernelIsa)> inline const Table& activeKernelTable()
+{
+  static const Table& table = Get(KERNEL_ISA_ACTIVE);
+  return table;
 }
 
 // ---- High-level syntax limits ----

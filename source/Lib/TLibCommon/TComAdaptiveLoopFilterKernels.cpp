@@ -181,6 +181,5 @@ const AlfKernels g_alfKernelsPlain = { classifyBlockPlain, filterLumaPlain, filt
 
 const AlfKernels& getAlfKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_alfKernelsSse41 : g_alfKernelsPlain;
+  return selectKernelTable<AlfKernels, overlayAlfKernelsAvx2>(isa, g_alfKernelsPlain, g_alfKernelsSse41);
 }

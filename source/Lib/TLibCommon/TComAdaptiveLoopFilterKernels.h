@@ -3,7 +3,8 @@
 // samples, the luma filter of a rectangle (class and transform chosen per 2x2 block by
 // the class map) and the 5x5 chroma filter. Plain forms in
 // TComAdaptiveLoopFilterKernels.cpp, SSE4.1 forms in
-// x86/TComAdaptiveLoopFilterKernels_sse41.cpp; both give identical results.
+// x86/TComAdaptiveLoopFilterKernels_sse41.cpp, AVX2 forms in
+// x86/TComAdaptiveLoopFilterKernels_avx2.cpp; every form gives identical results.
 //
 // Every kernel reads up to 4 samples beyond its block on every side (padded planes).
 // Strides are in samples.
@@ -69,12 +70,16 @@ struct AlfKernels
 
 extern const AlfKernels g_alfKernelsPlain;
 extern const AlfKernels g_alfKernelsSse41;
+// The AVX2 table is the SSE4.1 table with the AVX2 forms of
+// x86/TComAdaptiveLoopFilterKernels_avx2.cpp written over it; getAlfKernels builds it at its
+// first use.
+void overlayAlfKernelsAvx2(AlfKernels& k);
 
 const AlfKernels& getAlfKernels(KernelIsa isa);
 
 inline const AlfKernels& activeAlfKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_alfKernelsSse41 : g_alfKernelsPlain;
+  return activeKernelTable<AlfKernels, getAlfKernels>();
 }
 
 // Class index (0..24) and transform index (0..3) of a class code.

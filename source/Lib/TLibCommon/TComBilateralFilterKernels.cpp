@@ -31,6 +31,5 @@ const BilateralFilterKernels g_bilateralFilterKernelsPlain = { filterBlockPlain 
 
 const BilateralFilterKernels& getBilateralFilterKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_bilateralFilterKernelsSse41 : g_bilateralFilterKernelsPlain;
+  return selectKernelTable(isa, g_bilateralFilterKernelsPlain, g_bilateralFilterKernelsSse41);
 }

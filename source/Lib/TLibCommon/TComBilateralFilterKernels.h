@@ -35,7 +35,7 @@ const BilateralFilterKernels& getBilateralFilterKernels(KernelIsa isa);
 
 inline const BilateralFilterKernels& activeBilateralFilterKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_bilateralFilterKernelsSse41 : g_bilateralFilterKernelsPlain;
+  return activeKernelTable<BilateralFilterKernels, getBilateralFilterKernels>();
 }
 
 // sign(num) * (((|num| + ((den - [num < 0]) >> 1)) * multiplier[den]) >> 23): the weighted

@@ -45,5 +45,5 @@ const BioKernels g_bioKernelsPlain = {
 
 const BioKernels& getBioKernels(KernelIsa isa)
 {
-  return isa != KERNEL_ISA_PLAIN ? g_bioKernelsSse41 : g_bioKernelsPlain;
+  return selectKernelTable(isa, g_bioKernelsPlain, g_bioKernelsSse41);
 }

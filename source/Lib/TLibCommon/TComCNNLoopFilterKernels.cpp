@@ -26,6 +26,5 @@ const CnnLoopFilterKernels g_cnnLoopFilterKernelsPlain = {
 
 const CnnLoopFilterKernels& getCnnLoopFilterKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_cnnLoopFilterKernelsSse41 : g_cnnLoopFilterKernelsPlain;
+  return selectKernelTable(isa, g_cnnLoopFilterKernelsPlain, g_cnnLoopFilterKernelsSse41);
 }

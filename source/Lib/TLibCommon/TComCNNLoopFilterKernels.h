@@ -32,5 +32,5 @@ const CnnLoopFilterKernels& getCnnLoopFilterKernels(KernelIsa isa);
 
 inline const CnnLoopFilterKernels& activeCnnLoopFilterKernels()
 {
-  return getCnnLoopFilterKernels(KERNEL_ISA_ACTIVE);
+  return activeKernelTable<CnnLoopFilterKernels, getCnnLoopFilterKernels>();
 }

@@ -80,6 +80,6 @@ const DeblockingKernels g_deblockingKernelsPlain = {
 
 const DeblockingKernels& getDeblockingKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_deblockingKernelsSse41 : g_deblockingKernelsPlain;
+  return selectKernelTable<DeblockingKernels, overlayDeblockingKernelsAvx2>(isa, g_deblockingKernelsPlain,
+                                                                         g_deblockingKernelsSse41);
 }

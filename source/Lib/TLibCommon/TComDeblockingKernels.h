@@ -3,8 +3,9 @@
 // segment of a luma edge, and the filtering of a run of chroma edge lines, one kernel
 // per edge direction. Free functions over pointer + stride (strides in samples),
 // gathered in a DeblockingKernels table per instruction-set form (plain in
-// TComDeblockingKernels.cpp, SSE4.1 in x86/TComDeblockingKernels_sse41.cpp); the plain
-// form is the reference every other form matches bit for bit.
+// TComDeblockingKernels.cpp, SSE4.1 in x86/TComDeblockingKernels_sse41.cpp, AVX2 in
+// x86/TComDeblockingKernels_avx2.cpp); the plain form is the reference every other form
+// matches bit for bit.
 //
 // A line crosses the edge: p0..p3 are the samples before it (p0 next to it), q0..q3
 // the samples after it. src points at q0 of the first line. For a vertical edge
@@ -168,5 +169,8 @@ inline void deblockChromaLine(int p1, int& p0, int& q0, int q1, const DeblockChr
 
 extern const DeblockingKernels g_deblockingKernelsPlain;
 extern const DeblockingKernels g_deblockingKernelsSse41;
+// The AVX2 table is the SSE4.1 table with the AVX2 forms of x86/TComDeblockingKernels_avx2.cpp
+// written over it; getDeblockingKernels builds it at its first use.
+void overlayDeblockingKernelsAvx2(DeblockingKernels& k);
 
 const DeblockingKernels& getDeblockingKernels(KernelIsa isa);

@@ -57,15 +57,5 @@ const InterpolationKernels g_interpolationKernelsPlain = {
 
 const InterpolationKernels& getInterpolationKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  if (isa == KERNEL_ISA_AVX2)
-  {
-    static const InterpolationKernels avx2 = [] {
-      InterpolationKernels k = g_interpolationKernelsSse41;
-      overlayInterpolationKernelsAvx2(k);
-      return k;
-    }();
-    return avx2;
-  }
-  return isa == KERNEL_ISA_SSE41 ? g_interpolationKernelsSse41 : g_interpolationKernelsPlain;
+  return selectKernelTable<InterpolationKernels, overlayInterpolationKernelsAvx2>(isa, g_interpolationKernelsPlain, g_interpolationKernelsSse41);
 }

@@ -42,6 +42,5 @@ const IntraKernels g_intraKernelsPlain = { predictPlanarPlain, angularRowFourTap
 
 const IntraKernels& getIntraKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_intraKernelsSse41 : g_intraKernelsPlain;
+  return selectKernelTable(isa, g_intraKernelsPlain, g_intraKernelsSse41);
 }

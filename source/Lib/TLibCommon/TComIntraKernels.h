@@ -64,5 +64,5 @@ const IntraKernels& getIntraKernels(KernelIsa isa);
 
 inline const IntraKernels& activeIntraKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_intraKernelsSse41 : g_intraKernelsPlain;
+  return activeKernelTable<IntraKernels, getIntraKernels>();
 }

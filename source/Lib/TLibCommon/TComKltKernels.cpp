@@ -68,5 +68,5 @@ const KltKernels g_kltKernelsPlain = {
 
 const KltKernels& getKltKernels(KernelIsa isa)
 {
-  return isa != KERNEL_ISA_PLAIN ? g_kltKernelsSse41 : g_kltKernelsPlain;
+  return selectKernelTable(isa, g_kltKernelsPlain, g_kltKernelsSse41);
 }

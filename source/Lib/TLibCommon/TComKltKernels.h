@@ -88,7 +88,7 @@ const KltKernels& getKltKernels(KernelIsa isa);
 // The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const KltKernels& activeKltKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_kltKernelsSse41 : g_kltKernelsPlain;
+  return activeKernelTable<KltKernels, getKltKernels>();
 }
 
 // The template costs of the candidate searches through the active table.

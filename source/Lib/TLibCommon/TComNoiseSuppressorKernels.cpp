@@ -111,6 +111,5 @@ const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, sh
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_noiseSuppressorKernelsSse41 : g_noiseSuppressorKernelsPlain;
+  return selectKernelTable(isa, g_noiseSuppressorKernelsPlain, g_noiseSuppressorKernelsSse41);
 }

@@ -48,5 +48,5 @@ const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa);
 // The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const NoiseSuppressorKernels& activeNoiseSuppressorKernels()
 {
-  return getNoiseSuppressorKernels(KERNEL_ISA_ACTIVE);
+  return activeKernelTable<NoiseSuppressorKernels, getNoiseSuppressorKernels>();
 }

@@ -183,17 +183,7 @@ const RdCostKernels g_rdCostKernelsPlain = {
 
 const RdCostKernels& getRdCostKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  if (isa == KERNEL_ISA_AVX2)
-  {
-    static const RdCostKernels avx2 = [] {
-      RdCostKernels k = g_rdCostKernelsSse41;
-      overlayRdCostKernelsAvx2(k);
-      return k;
-    }();
-    return avx2;
-  }
-  return isa == KERNEL_ISA_SSE41 ? g_rdCostKernelsSse41 : g_rdCostKernelsPlain;
+  return selectKernelTable<RdCostKernels, overlayRdCostKernelsAvx2>(isa, g_rdCostKernelsPlain, g_rdCostKernelsSse41);
 }
 
 namespace

@@ -182,6 +182,5 @@ const SaoKernels g_saoKernelsPlain = {
 
 const SaoKernels& getSaoKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_saoKernelsSse41 : g_saoKernelsPlain;
+  return selectKernelTable(isa, g_saoKernelsPlain, g_saoKernelsSse41);
 }

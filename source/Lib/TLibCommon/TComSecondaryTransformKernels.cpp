@@ -37,5 +37,5 @@ const RotationKernels g_rotationKernelsPlain = { rotateStagePlain<false>, rotate
 
 const RotationKernels& getRotationKernels(KernelIsa isa)
 {
-  return isa != KERNEL_ISA_PLAIN ? g_rotationKernelsSse41 : g_rotationKernelsPlain;
+  return selectKernelTable(isa, g_rotationKernelsPlain, g_rotationKernelsSse41);
 }

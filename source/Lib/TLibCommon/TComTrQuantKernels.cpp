@@ -141,15 +141,5 @@ const TrQuantKernels g_trQuantKernelsPlain = {
 
 const TrQuantKernels& getTrQuantKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  if (isa == KERNEL_ISA_AVX2)
-  {
-    static const TrQuantKernels avx2 = [] {
-      TrQuantKernels k = g_trQuantKernelsSse41;
-      overlayTrQuantKernelsAvx2(k);
-      return k;
-    }();
-    return avx2;
-  }
-  return isa == KERNEL_ISA_SSE41 ? g_trQuantKernelsSse41 : g_trQuantKernelsPlain;
+  return selectKernelTable<TrQuantKernels, overlayTrQuantKernelsAvx2>(isa, g_trQuantKernelsPlain, g_trQuantKernelsSse41);
 }

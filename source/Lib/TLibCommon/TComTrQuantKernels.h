@@ -74,7 +74,7 @@ const TrQuantKernels& getTrQuantKernels(KernelIsa isa);
 // The form the codec runs (KERNEL_ISA_ACTIVE, chosen once per process).
 inline const TrQuantKernels& activeTrQuantKernels()
 {
-  return getTrQuantKernels(KERNEL_ISA_ACTIVE);
+  return activeKernelTable<TrQuantKernels, getTrQuantKernels>();
 }
 
 constexpr int log2Dst7TableIndex(int size) { return size == 16 ? 0 : size == 32 ? 1 : size == 64 ? 2 : 3; }

@@ -176,6 +176,5 @@ const BlockKernels g_blockKernelsPlain = {
 
 const BlockKernels& getBlockKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_blockKernelsSse41 : g_blockKernelsPlain;
+  return selectKernelTable(isa, g_blockKernelsPlain, g_blockKernelsSse41);
 }

@@ -50,7 +50,7 @@ const BlockKernels& getBlockKernels(KernelIsa isa);
 
 inline const BlockKernels& activeBlockKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_blockKernelsSse41 : g_blockKernelsPlain;
+  return activeKernelTable<BlockKernels, getBlockKernels>();
 }
 
 // Copies height rows of widthBytes bytes each. Any width and height. The one copy

@@ -36,6 +36,5 @@ const WeightPredictionKernels g_weightPredictionKernelsPlain = {
 
 const WeightPredictionKernels& getWeightPredictionKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_weightPredictionKernelsSse41 : g_weightPredictionKernelsPlain;
+  return selectKernelTable(isa, g_weightPredictionKernelsPlain, g_weightPredictionKernelsSse41);
 }

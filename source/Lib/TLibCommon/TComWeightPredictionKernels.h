@@ -27,7 +27,7 @@ const WeightPredictionKernels& getWeightPredictionKernels(KernelIsa isa);
 
 inline const WeightPredictionKernels& activeWeightPredictionKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_weightPredictionKernelsSse41 : g_weightPredictionKernelsPlain;
+  return activeKernelTable<WeightPredictionKernels, getWeightPredictionKernels>();
 }
 
 // One sample of each kernel; every form's scalar path uses them.

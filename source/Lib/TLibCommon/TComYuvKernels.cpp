@@ -52,6 +52,5 @@ const YuvKernels g_yuvKernelsPlain = {
 
 const YuvKernels& getYuvKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_yuvKernelsSse41 : g_yuvKernelsPlain;
+  return selectKernelTable(isa, g_yuvKernelsPlain, g_yuvKernelsSse41);
 }

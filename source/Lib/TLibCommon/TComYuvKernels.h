@@ -42,7 +42,7 @@ const YuvKernels& getYuvKernels(KernelIsa isa);
 
 inline const YuvKernels& activeYuvKernels()
 {
-  return KERNEL_ISA_ACTIVE != KERNEL_ISA_PLAIN ? g_yuvKernelsSse41 : g_yuvKernelsPlain;
+  return activeKernelTable<YuvKernels, getYuvKernels>();
 }
 
 // dst = (s0 + s1 + 1) >> 1 per sample, in int (the result always fits 16 bits).

@@ -55,6 +55,5 @@ const AlfStatisticsKernels g_alfStatisticsKernelsPlain = { alfGatherTapSumsPlain
 
 const AlfStatisticsKernels& getAlfStatisticsKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_alfStatisticsKernelsSse41 : g_alfStatisticsKernelsPlain;
+  return selectKernelTable(isa, g_alfStatisticsKernelsPlain, g_alfStatisticsKernelsSse41);
 }

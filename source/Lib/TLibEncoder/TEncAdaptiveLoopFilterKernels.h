@@ -40,5 +40,5 @@ const AlfStatisticsKernels& getAlfStatisticsKernels(KernelIsa isa);
 
 inline const AlfStatisticsKernels& activeAlfStatisticsKernels()
 {
-  return getAlfStatisticsKernels(KERNEL_ISA_ACTIVE);
+  return activeKernelTable<AlfStatisticsKernels, getAlfStatisticsKernels>();
 }

@@ -118,6 +118,5 @@ const AffineSearchKernels g_affineSearchKernelsPlain = { affineSobelPairPlain, a
 
 const AffineSearchKernels& getAffineSearchKernels(KernelIsa isa)
 {
-  assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  return isa != KERNEL_ISA_PLAIN ? g_affineSearchKernelsSse41 : g_affineSearchKernelsPlain;
+  return selectKernelTable(isa, g_affineSearchKernelsPlain, g_affineSearchKernelsSse41);
 }

@@ -43,7 +43,7 @@ const AffineSearchKernels& getAffineSearchKernels(KernelIsa isa);
 
 inline const AffineSearchKernels& activeAffineSearchKernels()
 {
-  return getAffineSearchKernels(KERNEL_ISA_ACTIVE);
+  return activeKernelTable<AffineSearchKernels, getAffineSearchKernels>();
 }
 
 // The plain gradient of one direction, which the pair runs twice.
