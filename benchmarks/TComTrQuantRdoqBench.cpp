@@ -16,7 +16,7 @@ const int kMaxCoeffs = 128 * 128;
 
 // Coefficients of a 10-bit residual after the forward transform (zero beyond the 32nd
 // frequency of a side, as the transforms leave them), a scaling-list table and its
-// error scales, and the outputs.
+// error scales, and the outputs (maxAbs starts as levels for the count).
 struct BenchBuffers
 {
   std::vector<TCoeff> coeff;
@@ -44,6 +44,10 @@ struct BenchBuffers
 
   void prepare(int side)
   {
+    for (int i = 0; i < kMaxCoeffs; i++)
+    {
+      maxAbs[size_t(i)] = m_values[size_t(i)] % 3 == 0 ? m_values[size_t(i)] : 0;
+    }
     for (int y = 0; y < side; y++)
     {
       for (int x = 0; x < side; x++)
@@ -72,6 +76,10 @@ const KernelBench kBenches[] = {
     [](const RdoqKernels& k, BenchBuffers& buf, int n) {
       k.scaledLevels(buf.coeff.data(), n * n, RdoqScales(buf.table.data(), buf.error.data(), 0, 0, false), kBounds,
                      buf.lvl.data(), buf.maxAbs.data(), buf.costZero.data());
+    } },
+  { "countNonZero",  // the levels of a 32 x 32 corner, about one in three non-zero
+    [](const RdoqKernels& k, BenchBuffers& buf, int n) {
+      benchmark::DoNotOptimize(k.countNonZero(buf.maxAbs.data(), n * n));
     } },
 };
 

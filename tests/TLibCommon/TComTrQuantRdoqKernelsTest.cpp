@@ -1,6 +1,7 @@
 // RDOQ kernels: a known answer of the level pre-pass on every form (the cap, the rounding,
 // the clamp to the entropy-coding range and the odd-area scales), then every vector form
-// against the plain form on seeded random inputs over every TU shape, 8 and 10 bit.
+// against the plain form on seeded random inputs over every TU shape, 8 and 10 bit; the
+// same for the count of non-zero levels that the coefficient writer starts from.
 
 #include <algorithm>
 #include <climits>
@@ -168,6 +169,29 @@ TEST_P(RdoqKernelForms, ScaledLevelsMatchThePlainForm)
       }
     }
   }
+}
+
+// Every count 0..n of non-zero levels (of any sign and size) over lengths that reach the
+// 16- and 32-level steps, the 4- and 8-level steps and the single-level tail.
+TEST_P(RdoqKernelForms, CountNonZeroMatchesThePlainForm)
+{
+  for (int n : { 0, 1, 3, 4, 12, 16, 20, 31, 32, 40, 64, 100, 256, 1024, 4096, 16384 })
+  {
+    SCOPED_TRACE(::testing::Message() << n << " levels");
+    GuardedBlock<TCoeff> levels(n, 1, n, rng.uniform(0, 7));
+    const int density = rng.uniform(0, 4);  // 0: all zero, 4: all non-zero
+    levels.fill([&](int, int) {
+      if (rng.uniform(0, 3) >= density)
+      {
+        return 0;
+      }
+      return rng.oneIn(8) ? (rng.oneIn(2) ? INT_MIN : INT_MAX) : rng.uniform(-40, 40) | 1;
+    });
+    EXPECT_EQ(tested.countNonZero(levels.data(), n), plain.countNonZero(levels.data(), n));
+    EXPECT_TRUE(levels.guardsIntact());
+  }
+  const std::vector<TCoeff> known{ 0, 5, 0, -1, 0, 0, INT_MIN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7 };
+  EXPECT_EQ(tested.countNonZero(known.data(), int(known.size())), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RdoqKernelForms, ::testing::Values(KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2),

@@ -22,10 +22,21 @@ void scaledLevelsPlain(const TCoeff* coeff, int numCoeff, const RdoqScales& scal
     costZero[i] = double(v) * double(v) * errorScale;
   }
 }
+
+int countNonZeroPlain(const TCoeff* levels, int n)
+{
+  int count = 0;
+  for (int i = 0; i < n; i++)
+  {
+    count += levels[i] != 0 ? 1 : 0;
+  }
+  return count;
+}
 }  // namespace
 
 const RdoqKernels g_rdoqKernelsPlain = {
   scaledLevelsPlain,
+  countNonZeroPlain,
 };
 
 const RdoqKernels& getRdoqKernels(KernelIsa isa)

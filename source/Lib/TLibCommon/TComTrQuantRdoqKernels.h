@@ -1,7 +1,8 @@
 #pragma once
 // The per-coefficient work of rate-distortion optimised quantisation that does not depend
 // on the levels decided before it: the scaled magnitude of every coefficient, its level
-// under half rounding and the distortion of coding it as 0. Each form fills one
+// under half rounding and the distortion of coding it as 0; and the count of coded levels
+// with which the coefficient writer (and its bit counter) starts a TU. Each form fills one
 // RdoqKernels table (plain scalar in TComTrQuantRdoqKernels.cpp, SSE4.1 and AVX2 in
 // x86/TComTrQuantRdoqKernels_sse41.cpp and x86/TComTrQuantRdoqKernels_avx2.cpp); RDOQ
 // calls the active table, tests and benchmarks take either table. Every form gives
@@ -90,9 +91,13 @@ typedef void (*RdoqScaledLevelsKernel)(const TCoeff* coeff, int numCoeff, const 
                                        const RdoqLevelBounds& bounds, int64_t* lvl, int32_t* maxAbs,
                                        double* costZero);
 
+// The number of non-zero entries of levels[0 .. n - 1] (any n >= 0).
+typedef int (*CountNonZeroKernel)(const TCoeff* levels, int n);
+
 struct RdoqKernels
 {
   RdoqScaledLevelsKernel scaledLevels;
+  CountNonZeroKernel countNonZero;
 };
 
 extern const RdoqKernels g_rdoqKernelsPlain;

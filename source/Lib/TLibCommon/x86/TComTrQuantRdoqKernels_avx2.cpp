@@ -49,19 +49,30 @@ void scaledLevelsAvx2(const TCoeff* coeff, int numCoeff, const RdoqScales& scale
   const __m128i shift = _mm_cvtsi32_si128(bounds.qBits);
   const __m256i maxLevel = _mm256_set1_epi32(bounds.maxLevel);
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i flatLimit =
+    _mm256_set1_epi32(scales.flatScale > 0 ? int32_t(bounds.lvlCap / scales.flatScale) : -1);
   for (int i = 0; i < numCoeff; i += 8)
   {
     __m256i scale;
     __m256d error0, error1;
     loadScales8<mode>(scales, i, scale, error0, error1);
     const __m256i a = _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coeff + i)));
-    const __m256i even = _mm256_mul_epu32(a, scale);
-    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(scale, 32));
-    const __m256i lo = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
-    const __m256i hi = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
-    const __m256i over = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, cap), _mm256_srai_epi32(lo, 31)),
-                                         _mm256_xor_si256(_mm256_cmpeq_epi32(hi, zero), _mm256_set1_epi32(-1)));
-    const __m256i v = _mm256_blendv_epi8(lo, cap, over);
+    __m256i v;
+    if constexpr (mode == RdoqScaleMode::Flat)
+    {
+      const __m256i within = _mm256_cmpeq_epi32(_mm256_max_epu32(a, flatLimit), flatLimit);
+      v = _mm256_blendv_epi8(cap, _mm256_mullo_epi32(a, scale), within);
+    }
+    else
+    {
+      const __m256i even = _mm256_mul_epu32(a, scale);
+      const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(scale, 32));
+      const __m256i lo = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+      const __m256i hi = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+      const __m256i over = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, cap), _mm256_srai_epi32(lo, 31)),
+                                           _mm256_xor_si256(_mm256_cmpeq_epi32(hi, zero), _mm256_set1_epi32(-1)));
+      v = _mm256_blendv_epi8(lo, cap, over);
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(maxAbs + i),
                         _mm256_min_epi32(maxLevel, _mm256_srl_epi32(_mm256_add_epi32(v, half), shift)));
     const __m128i vLow = _mm256_castsi256_si128(v);
@@ -96,10 +107,41 @@ void scaledLevelsAvx2Dispatch(const TCoeff* coeff, int numCoeff, const RdoqScale
     break;
   }
 }
+
+int countNonZeroAvx2(const TCoeff* levels, int n)
+{
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i zeros = zero;
+  int i = 0;
+  for (; i + 32 <= n; i += 32)
+  {
+    const __m256i* p = reinterpret_cast<const __m256i*>(levels + i);
+    const __m256i a = _mm256_add_epi32(_mm256_cmpeq_epi32(_mm256_loadu_si256(p), zero),
+                                       _mm256_cmpeq_epi32(_mm256_loadu_si256(p + 1), zero));
+    const __m256i b = _mm256_add_epi32(_mm256_cmpeq_epi32(_mm256_loadu_si256(p + 2), zero),
+                                       _mm256_cmpeq_epi32(_mm256_loadu_si256(p + 3), zero));
+    zeros = _mm256_add_epi32(zeros, _mm256_add_epi32(a, b));
+  }
+  for (; i + 8 <= n; i += 8)
+  {
+    zeros = _mm256_add_epi32(zeros,
+                             _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i)), zero));
+  }
+  __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(zeros), _mm256_extracti128_si256(zeros, 1));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  int count = i + _mm_cvtsi128_si32(sum);
+  for (; i < n; i++)
+  {
+    count += levels[i] != 0 ? 1 : 0;
+  }
+  return count;
+}
 }  // namespace
 
 #pragma GCC pop_options
 
 const RdoqKernels g_rdoqKernelsAvx2 = {
   scaledLevelsAvx2Dispatch,
+  countNonZeroAvx2,
 };
