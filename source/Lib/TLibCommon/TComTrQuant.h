@@ -606,6 +606,10 @@ private:
   double* m_costSigFlag = nullptr;     // cost of its significance flag
   double* m_costZero = nullptr;        // cost of level 0: the uncoded distortion
   int32_t* m_quantRemainder = nullptr; // lvl minus the chosen level, at 8 fraction bits
+  // The level-independent pre-pass of RDOQ (TComTrQuantRdoqKernels.h), by raster position.
+  int64_t* m_scaledLevel = nullptr;    // capped |c| * q
+  int32_t* m_roundedLevel = nullptr;   // its level under half rounding
+  double* m_uncodedCost = nullptr;     // the distortion of level 0
   static int32_t s_secondaryForwardWork[64];
   static int32_t s_secondaryInverseWork[64];
 };

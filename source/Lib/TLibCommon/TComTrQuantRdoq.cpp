@@ -13,6 +13,7 @@
 
 #include "TComCoeffSyntax.h"
 #include "TComRom.h"
+#include "TComTrQuantRdoqKernels.h"
 #include "TComTrQuantSetup.h"
 #include "TComTrQuantSignHiding.h"
 
@@ -24,7 +25,6 @@ const int RDOQ_MAX_COEFFS = MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE;
 const int GROUP_SIZE = 16;  // 4 x 4
 const int MAX_GROUPS = RDOQ_MAX_COEFFS / GROUP_SIZE;
 const int GREATER1_MAX_COUNT = 8;  // greater-than-one flags coded per group
-const int ODD_AREA_SCALE = 181;    // about sqrt(2) * 128
 const double MAX_COST = 1.7e308;
 // Sign hiding: shrinking the last level of magnitude 1 also moves the last position, about
 // four bits less to code.
@@ -41,49 +41,6 @@ int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
   assert(index < NUM_RICE_STATISTICS_SETS && "selectedIndex < RExt__GOLOMB_RICE_ADAPTATION_STATISTICS_SETS");
   return index;
 }
-
-// Quantisation scale q and error scale e of each position. Odd-area TUs take the factor
-// 181 / 128 on the scale, and the error scale of the adjusted scale. The scaling-list
-// tables hold the unadjusted scale for every shape, so both are adjusted here per position
-// (the plain quantiser applies the same factor; without it, the levels of an odd-area TU
-// under scaling lists would be about 1/sqrt(2) too small).
-class RdoqScales
-{
-public:
-  RdoqScales(const int32_t* quantTable, const double* errorTable, int32_t flatScale, double flatErrorScale,
-             bool oddArea)
-    : m_quantTable(quantTable), m_errorTable(errorTable), m_oddArea(oddArea),
-      m_flatScale(oddArea ? (flatScale * ODD_AREA_SCALE) >> 7 : flatScale), m_flatErrorScale(flatErrorScale)
-  {
-  }
-
-  void at(int pos, int32_t& scale, double& errorScale) const
-  {
-    if (!m_quantTable)
-    {
-      scale = m_flatScale;
-      errorScale = m_flatErrorScale;
-      return;
-    }
-    const int32_t tableScale = m_quantTable[pos];
-    if (!m_oddArea)
-    {
-      scale = tableScale;
-      errorScale = m_errorTable[pos];
-      return;
-    }
-    scale = (tableScale * ODD_AREA_SCALE) >> 7;
-    const double ratio = double(tableScale) / double(scale);
-    errorScale = m_errorTable[pos] * ratio * ratio;
-  }
-
-private:
-  const int32_t* m_quantTable;  // null: flat
-  const double* m_errorTable;
-  bool m_oddArea;
-  int32_t m_flatScale;
-  double m_flatErrorScale;
-};
 
 // Sums over the positions of one coefficient group, for its zeroing decision.
 struct GroupCosts
@@ -106,6 +63,9 @@ void TComTrQuant::allocateRdoqBuffers()
   m_costSigFlag = new double[RDOQ_MAX_COEFFS]();
   m_costZero = new double[RDOQ_MAX_COEFFS]();
   m_quantRemainder = new int32_t[RDOQ_MAX_COEFFS]();
+  m_scaledLevel = new int64_t[RDOQ_MAX_COEFFS]();
+  m_roundedLevel = new int32_t[RDOQ_MAX_COEFFS]();
+  m_uncodedCost = new double[RDOQ_MAX_COEFFS]();
 }
 
 void TComTrQuant::releaseRdoqBuffers()
@@ -118,7 +78,13 @@ void TComTrQuant::releaseRdoqBuffers()
   delete[] m_costSigFlag;
   delete[] m_costZero;
   delete[] m_quantRemainder;
+  delete[] m_scaledLevel;
+  delete[] m_roundedLevel;
+  delete[] m_uncodedCost;
   m_estimatedBits = nullptr;
+  m_scaledLevel = nullptr;
+  m_roundedLevel = nullptr;
+  m_uncodedCost = nullptr;
   m_rateLevelUp = m_rateLevelDown = m_sigRateChange = m_quantRemainder = nullptr;
   m_costLevel = m_costSigFlag = m_costZero = nullptr;
 }
@@ -293,15 +259,10 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   int gt1Count = 0;
   int gt2Count = 0;
 
-  // The scaled magnitude of a position (capped), and its level before any rate decision.
-  const auto scaledMagnitude = [&](uint32_t pos, double& errorScale) {
-    int32_t scale;
-    scales.at(int(pos), scale, errorScale);
-    return std::min(int64_t(std::abs(int64_t(coeff[pos]))) * scale, lvlCap);
-  };
-  const auto roundedLevel = [&](int64_t lvl) {
-    return int(std::min(maxLevel, (lvl + (int64_t(1) << (qBits - 1))) >> qBits));
-  };
+  // Every position's scaled magnitude, rounded level and uncoded distortion at once; the
+  // decisions below read them.
+  activeRdoqKernels().scaledLevels(coeff, numCoeff, scales, RdoqLevelBounds{ qBits, lvlCap, int32_t(maxLevel) },
+                                   m_scaledLevel, m_roundedLevel, m_uncodedCost);
   const auto storeFineLevel = [&](uint32_t pos, int64_t lvl) {
     if (m_useAdaptiveQpSelection && fineLevels)
     {
@@ -309,13 +270,12 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
     }
   };
 
-  // The group of the last position, found on integers first: the groups above it code
-  // nothing, and a TU without any level codes nothing at all.
+  // The group of the last position: the groups above it code nothing, and a TU without
+  // any level codes nothing at all.
   int firstDecidedGroup = -1;
   for (int p = numCoeff - 1; p >= 0; p--)
   {
-    double errorScale;
-    if (roundedLevel(scaledMagnitude(scan[p], errorScale)) > 0)
+    if (m_roundedLevel[scan[p]] > 0)
     {
       firstDecidedGroup = p / GROUP_SIZE;
       break;
@@ -328,10 +288,8 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
     for (int n = GROUP_SIZE - 1; n >= 0; n--)
     {
       const uint32_t pos = scan[group * GROUP_SIZE + n];
-      double errorScale;
-      const int64_t lvl = scaledMagnitude(pos, errorScale);
-      storeFineLevel(pos, lvl);
-      uncodedTotal += double(lvl) * double(lvl) * errorScale;
+      storeFineLevel(pos, m_scaledLevel[pos]);
+      uncodedTotal += m_uncodedCost[pos];
       levels[pos] = 0;
     }
   }
@@ -350,11 +308,10 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
     {
       const int p = group * GROUP_SIZE + n;
       const uint32_t pos = scan[p];
-      double errorScale;
-      const int64_t lvl = scaledMagnitude(pos, errorScale);
+      const int64_t lvl = m_scaledLevel[pos];
       storeFineLevel(pos, lvl);
-      const int maxAbs = roundedLevel(lvl);
-      m_costZero[p] = double(lvl) * double(lvl) * errorScale;
+      const int maxAbs = m_roundedLevel[pos];
+      m_costZero[p] = m_uncodedCost[pos];
       uncodedTotal += m_costZero[p];
       levels[pos] = maxAbs;
       if (lastScanPos < 0 && maxAbs > 0)
@@ -384,6 +341,9 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
                                                   templateRice);
           rice = tu.persistentRiceAdaptation ? std::max(previousRice, templateRice) : templateRice;
         }
+        int32_t scale;
+        double errorScale;
+        scales.at(int(pos), scale, errorScale);
         const int level = decideCodedLevel(m_costLevel[p], m_costZero[p], m_costSigFlag[p], lvl, maxAbs, sigCtx,
                                            greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale,
                                            isLast, tu.extendedPrecision, D);

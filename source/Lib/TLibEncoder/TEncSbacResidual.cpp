@@ -14,6 +14,7 @@
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
+#include "TLibCommon/TComTrQuantRdoqKernels.h"
 
 using namespace coeffsyntax;
 
@@ -339,12 +340,7 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
   {
     stopOnInvariant("ERROR: codeCoeffNxN was passed a TU with dimensions larger than the maximum allowed size");
   }
-  const int numCoeffs = width * height;
-  int numSig = 0;
-  for (int i = 0; i < numCoeffs; i++)
-  {
-    numSig += pcCoef[i] != 0 ? 1 : 0;
-  }
+  const int numSig = activeRdoqKernels().countNonZero(pcCoef, width * height);
   const bool transformSkip = cu->getTransformSkip(absPartIdx, compID) != 0;
   if (!transformSkip)
   {
