@@ -86,14 +86,20 @@ int log2Of(uint32_t n)
   return l;
 }
 
-// Writes (sum / weight + 1/2) in sample units, clipped, over a whole padded plane.
-void resolveEstimates(Pel* plane, const int64_t* sums, const int16_t* weights, size_t count, int maxValue)
+// Writes (sum / weight + 1/2) in sample units, clipped, over the picture area of a padded
+// plane (the margins are never read before the next call pads the plane again).
+void resolveEstimates(Pel* plane, const int64_t* sums, const int16_t* weights, int paddedWidth, int margin,
+                      int width, int height, int maxValue)
 {
-  for (size_t i = 0; i < count; i++)
+  for (int y = margin; y < margin + height; y++)
   {
-    const int64_t weight = std::max<int64_t>(weights[i], 1);
-    const int64_t value = sums[i] / weight;
-    plane[i] = Pel(Clip3<int64_t>(0, maxValue, (value + 512) >> 10));
+    const size_t row = size_t(y) * size_t(paddedWidth);
+    for (size_t i = row + size_t(margin); i < row + size_t(margin + width); i++)
+    {
+      const int64_t weight = std::max<int64_t>(weights[i], 1);
+      const int64_t value = sums[i] / weight;
+      plane[i] = Pel(Clip3<int64_t>(0, maxValue, (value + 512) >> 10));
+    }
   }
 }
 }  // namespace
@@ -535,8 +541,8 @@ void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
     filterPatchGroup(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), group.Positions, group.Count, m_ctx.PatchSize,
                      sigma, m_ctx.paddedWidth());
   }
-  resolveEstimates(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), m_ctx.Padded.luma.size(),
-                   (1 << m_ctx.BitDepth) - 1);
+  resolveEstimates(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), m_ctx.paddedWidth(), NS_SEARCH_RANGE, m_ctx.Width,
+                   m_ctx.Height, (1 << m_ctx.BitDepth) - 1);
 }
 
 void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
@@ -569,7 +575,8 @@ void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
   }
   for (int c = 0; c < 2; c++)
   {
-    resolveEstimates(planes[c], m_ctx.Sums.data() + c * planeSize, m_ctx.Weights.data() + c * planeSize, planeSize,
+    resolveEstimates(planes[c], m_ctx.Sums.data() + c * planeSize, m_ctx.Weights.data() + c * planeSize,
+                     int(chromaWidth), NS_CHROMA_MARGIN, m_ctx.ChromaWidth, m_ctx.ChromaHeight,
                      (1 << m_ctx.BitDepth) - 1);
   }
 }
