@@ -49,6 +49,52 @@ TEST(TComPicture, CreateDestroyAndSlices)
   delete pic;
 }
 
+// A picture taken again for the same geometry keeps its sample planes (the decoder takes
+// its buffers again for every picture) with the border extension undone and the splice
+// index dropped; another picture size or CTU size gets planes and CTU offsets of its own.
+TEST(TComPicture, RecreatingKeepsThePlanesOfTheSameGeometryOnly)
+{
+  TComSPS sps;
+  sps.setPicWidthInLumaSamples(32);
+  sps.setPicHeightInLumaSamples(16);
+  sps.setCTUSize(16);
+  sps.setMaxTotalCUDepth(2);
+  TComPPS pps;
+  TComPic pic;
+  pic.create(sps, pps, nullptr, nullptr);
+  TComPicYuv* rec = pic.getPicYuvRec();
+  const Pel* plane = rec->getPlaneBuffer(COMPONENT_Cb);
+  rec->setBorderExtension(true);
+  pic.createSpliceIdx();
+  pic.create(sps, pps, nullptr, nullptr);
+  EXPECT_EQ(pic.getPicYuvRec(), rec);
+  EXPECT_EQ(rec->getPlaneBuffer(COMPONENT_Cb), plane);
+  EXPECT_FALSE(rec->isBorderExtended());
+  EXPECT_FALSE(pic.hasSpliceIdx());
+
+  struct Geometry
+  {
+    int width;
+    uint32_t ctuSize;
+    uint32_t depth;
+  };
+  for (const Geometry g : { Geometry{ 48, 16, 2 }, Geometry{ 48, 32, 3 }, Geometry{ 48, 32, 2 } })
+  {
+    SCOPED_TRACE(::testing::Message() << g.width << " wide, CTU " << g.ctuSize << ", depth " << g.depth);
+    sps.setPicWidthInLumaSamples(g.width);
+    sps.setCTUSize(g.ctuSize);
+    sps.setMaxTotalCUDepth(g.depth);
+    pic.create(sps, pps, nullptr, nullptr);
+    TComPicYuv* now = pic.getPicYuvRec();
+    EXPECT_EQ(now->getWidth(COMPONENT_Y), g.width);
+    EXPECT_EQ(now->getStride(COMPONENT_Y), g.width + 2 * (int(g.ctuSize) + 16));
+    // CTU 1 starts one CTU to the right.
+    EXPECT_EQ(now->getSampleAddr(COMPONENT_Y, 1), now->getPlaneOrigin(COMPONENT_Y) + g.ctuSize);
+    EXPECT_EQ(now->getSampleAddr(COMPONENT_Cb, 1), now->getPlaneOrigin(COMPONENT_Cb) + g.ctuSize / 2);
+  }
+  pic.destroy();
+}
+
 TEST(TComPicture, PhasePicturesWithTheInterKlt)
 {
   CuTestPicture p(32, 32, 16, CHROMA_420, I_SLICE, 30, [](TComSPS& sps, TComPPS&) { sps.setUseInterKLT(1); });

@@ -21,16 +21,25 @@ void releasePicture(TComPicYuv*& pic)
   }
 }
 
-// A fresh picture of the geometry of the picture buffers of sps. A new buffer is owned
-// here until its planes exist, so a failed allocation leaks nothing (a reused one stays
-// with its caller).
+// A picture of the geometry of the picture buffers of sps, with samples of no defined
+// value. A buffer of that geometry already is taken as it is (its planes are not freed
+// and allocated again); a new buffer is owned here until its planes exist, so a failed
+// allocation leaks nothing (a reused one stays with its caller).
 TComPicYuv* createPicture(TComPicYuv* reuse, const TComSPS& sps)
 {
+  const int width = sps.getPicWidthInLumaSamples();
+  const int height = sps.getPicHeightInLumaSamples();
+  const uint32_t ctuSize = sps.getCTUSize();
+  if (reuse != nullptr &&
+      reuse->hasGeometry(width, height, sps.getChromaFormatIdc(), ctuSize, ctuSize, sps.getMaxTotalCUDepth(), true))
+  {
+    reuse->setBorderExtension(false);
+    return reuse;
+  }
   std::unique_ptr<TComPicYuv> fresh(reuse == nullptr ? new TComPicYuv : nullptr);
   TComPicYuv* pic = reuse != nullptr ? reuse : fresh.get();
   pic->destroy();
-  pic->create(sps.getPicWidthInLumaSamples(), sps.getPicHeightInLumaSamples(), sps.getChromaFormatIdc(),
-              sps.getCTUSize(), sps.getCTUSize(), sps.getMaxTotalCUDepth(), true);
+  pic->create(width, height, sps.getChromaFormatIdc(), ctuSize, ctuSize, sps.getMaxTotalCUDepth(), true);
   fresh.release();
   return pic;
 }
@@ -108,6 +117,8 @@ void TComPic::create(const TComSPS& sps, const TComPPS& pps, TComConvNet* upsamp
     }
   }
 
+  delete[] m_spliceIdx;
+  m_spliceIdx = nullptr;
   clearSeiMessageList(m_SEIs);
   m_bUsedByCurr = false;
 }

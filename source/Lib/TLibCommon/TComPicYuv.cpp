@@ -44,6 +44,9 @@ void TComPicYuv::create(int picWidth, int picHeight, ChromaFormat chromaFormat, 
   m_bIsBorderExtended = false;
   m_iMarginX = useMargin ? int(maxCUWidth) + 16 : 16;
   m_iMarginY = useMargin ? int(maxCUHeight) + 16 : 16;
+  m_maxCUWidth = maxCUWidth;
+  m_maxCUHeight = maxCUHeight;
+  m_maxCUDepth = maxCUDepth;
 
   for (int c = 0; c < MAX_NUM_COMPONENT; c++)
   {
@@ -120,6 +123,15 @@ void TComPicYuv::destroy()
     m_halfResCtuOffsetInBuffer[ch] = nullptr;
     m_halfResSubCuOffsetInBuffer[ch] = nullptr;
   }
+}
+
+bool TComPicYuv::hasGeometry(int picWidth, int picHeight, ChromaFormat chromaFormat, uint32_t maxCUWidth,
+                             uint32_t maxCUHeight, uint32_t maxCUDepth, bool useMargin) const
+{
+  return m_apiPicBuf[COMPONENT_Y] != nullptr && m_iPicWidth == picWidth && m_iPicHeight == picHeight &&
+         m_chromaFormatIDC == chromaFormat && m_maxCUWidth == maxCUWidth && m_maxCUHeight == maxCUHeight &&
+         m_maxCUDepth == maxCUDepth && m_iMarginX == (useMargin ? int(maxCUWidth) + 16 : 16) &&
+         m_iMarginY == (useMargin ? int(maxCUHeight) + 16 : 16);
 }
 
 void TComPicYuv::clearPlanes()

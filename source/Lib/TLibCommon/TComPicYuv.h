@@ -18,6 +18,10 @@ public:
               uint32_t maxCUDepth, bool useMargin);
   // Frees planes and tables; safe to call twice. The destructor releases nothing.
   void destroy();
+  // Whether create with these arguments would make the planes and tables it holds now, so
+  // that a picture buffer can be taken again without freeing and touching new memory.
+  bool hasGeometry(int picWidth, int picHeight, ChromaFormat chromaFormat, uint32_t maxCUWidth, uint32_t maxCUHeight,
+                   uint32_t maxCUDepth, bool useMargin) const;
 
   void clearPlanes();
   // Copies one component, or all valid ones with MAX_NUM_COMPONENT. With margins the
@@ -72,4 +76,8 @@ private:
   int m_iMarginX;
   int m_iMarginY;
   bool m_bIsBorderExtended;
+  // The CTU addressing the offset tables were built for.
+  uint32_t m_maxCUWidth = 0;
+  uint32_t m_maxCUHeight = 0;
+  uint32_t m_maxCUDepth = 0;
 };

@@ -114,7 +114,8 @@ TComPic* TDecTop::getNewPictureBuffer(const TComSPS& sps, const TComPPS& pps, ui
       m_pictureList.push_back(taken);
     }
   }
-  taken->destroy();
+  // Not destroyed first: create keeps the sample planes of a taken picture of the same
+  // geometry instead of freeing them and faulting in new memory for every picture.
   taken->create(picSps, pps, &m_barcUpsamplingNet, &m_barcDownscalingNet);
   return taken;
 }
