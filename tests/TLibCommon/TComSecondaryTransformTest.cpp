@@ -320,4 +320,72 @@ TEST_F(SecondaryTransform, TransformUnitPathsRunItAroundQuantisation)
     EXPECT_EQ(tu.zeroRows, zeroRows);
   }
 }
+
+// A primary transform captured under one secondary index serves the others: the levels
+// equal those computed from the residual, for the DCT, an EMT index and transform skip,
+// while a lossless TU never reaches the primary transform.
+TEST_F(SecondaryTransform, ReusedPrimaryTransformGivesTheLevelsOfTheResidual)
+{
+  TComTrQuant trQuant;
+  trQuant.configure(MAX_TRANSFORM_SIZE, 0);
+  trQuant.fillFlatQuantTables(vextest::kFlatDynamicRange, vextest::kBitDepths8);
+  const QuantParams qp(22, CHANNEL_TYPE_LUMA, 0, 0, CHROMA_420);
+  struct Case
+  {
+    int side;
+    int transformIndex;
+    bool transformSkip;
+  };
+  for (const Case& c : { Case{ 4, TRANSFORM_INDEX_DEFAULT, false }, Case{ 16, TRANSFORM_INDEX_EMT_DCT2, false },
+                         Case{ 8, 1, false }, Case{ 4, TRANSFORM_INDEX_DEFAULT, true } })
+  {
+    SCOPED_TRACE(::testing::Message() << c.side << " index " << c.transformIndex << " skip " << c.transformSkip);
+    std::vector<Pel> residual(size_t(c.side) * c.side);
+    for (Pel& r : residual)
+    {
+      r = Pel(rng.uniform(-90, 90));
+    }
+    const std::vector<Pel> zeros(residual.size(), 0);
+    Coeffs primary(residual.size(), -1), levels(residual.size()), expected(residual.size()), fine(residual.size());
+    TCoeff absSum = 0;
+    TCoeff expectedSum = 0;
+    TComTrQuant::PrimaryTransformReuse capture;
+    capture.sink = primary.data();
+    TrQuantTuParams first = nsstTu(c.side, c.side, 30, 0);
+    first.transformIndex = c.transformIndex;
+    first.transformSkip = c.transformSkip;
+    trQuant.setPrimaryTransformReuse(&capture);
+    trQuant.forwardTransformAndQuantise(first, residual.data(), c.side, levels.data(), fine.data(), absSum, qp);
+    trQuant.setPrimaryTransformReuse(nullptr);
+    ASSERT_TRUE(capture.reached);
+    for (int index = 0; index < 4; index++)
+    {
+      TrQuantTuParams tu = first;
+      tu.secondaryTransformIdx = index;
+      trQuant.forwardTransformAndQuantise(tu, residual.data(), c.side, expected.data(), fine.data(), expectedSum, qp);
+      TComTrQuant::PrimaryTransformReuse reuse;
+      reuse.source = primary.data();
+      trQuant.setPrimaryTransformReuse(&reuse);
+      // The residual is not read again: the levels come from the captured transform.
+      trQuant.forwardTransformAndQuantise(tu, zeros.data(), c.side, levels.data(), fine.data(), absSum, qp);
+      trQuant.setPrimaryTransformReuse(nullptr);
+      EXPECT_TRUE(reuse.reached);
+      EXPECT_EQ(levels, expected) << "secondary index " << index;
+      EXPECT_EQ(absSum, expectedSum);
+      EXPECT_GT(absSum, 0);
+    }
+  }
+  TrQuantTuParams lossless = nsstTu(4, 4, 30, 1);
+  lossless.transquantBypass = true;
+  const std::vector<Pel> residual(16, 7);
+  Coeffs sink(16, -1), levels(16), fine(16);
+  TCoeff absSum = 0;
+  TComTrQuant::PrimaryTransformReuse capture;
+  capture.sink = sink.data();
+  trQuant.setPrimaryTransformReuse(&capture);
+  trQuant.forwardTransformAndQuantise(lossless, residual.data(), 4, levels.data(), fine.data(), absSum, qp);
+  trQuant.setPrimaryTransformReuse(nullptr);
+  EXPECT_FALSE(capture.reached);
+  EXPECT_EQ(sink, Coeffs(16, -1));
+}
 }  // namespace

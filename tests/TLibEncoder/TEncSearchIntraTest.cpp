@@ -4,6 +4,7 @@
 // table of tools and formats the consistency of the chosen CU: its reconstruction equals
 // prediction plus the inverse of its stored coefficients.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,33 @@ TEST(IntraLumaSearch, SecondaryIndicesTwoAndThreeNeverChoosePlanarOrDc)
     EXPECT_GT(s.cu()->getIntraDir(CHANNEL_TYPE_LUMA, 0), uint32_t(DC_IDX));
     EXPECT_NE(UINT32_MAX, s.cu()->getTotalDistortion());
   }
+}
+
+// The passes of one CU code the same residuals again: a later secondary index takes their
+// primary transforms from the earlier pass, and a changed residual never finds one.
+TEST(IntraLumaSearch, LaterSecondaryPassesReuseThePrimaryTransformsOfEqualResiduals)
+{
+  IntraSceneOptions o;
+  o.lambda = 20.0;
+  o.configure = [](TComSPS& sps, TComPPS&) { sps.setUseNSST(true); };
+  IntraSearchScene s(o);
+  s.searchIntra();
+  const uint64_t afterFirst = s.search.getIntraSearchCounters().primaryTransformsReused;
+  s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_LUMA, 1);
+  s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_CHROMA, 1);
+  s.searchIntra();
+  const uint64_t afterSecond = s.search.getIntraSearchCounters().primaryTransformsReused;
+  EXPECT_GT(afterSecond, afterFirst);
+  for (ComponentID c : { COMPONENT_Y, COMPONENT_Cb, COMPONENT_Cr })
+  {
+    Pel* plane = s.org.getPlane(c);
+    for (uint32_t i = 0; i < s.org.getWidth(c) * s.org.getHeight(c); i++)
+    {
+      plane[i] = Pel(std::min(255, plane[i] + 3));
+    }
+  }
+  s.searchIntra();
+  EXPECT_EQ(afterSecond, s.search.getIntraSearchCounters().primaryTransformsReused);
 }
 
 TEST(IntraLumaSearch, InterCostBelowEveryIntraCostEndsTheSearch)

@@ -2,6 +2,7 @@
 
 #include "TComTrQuant.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "TComReconBilateralFilter.h"
@@ -115,7 +116,11 @@ void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* re
     else
     {
       assert(tu.ctuSize >= width && "(pcCU->getSlice()->getSPS()->getCTUSize() >= uiWidth)");
-      if (tu.transformSkip)
+      if (m_primaryReuse != nullptr && m_primaryReuse->source != nullptr)
+      {
+        std::copy(m_primaryReuse->source, m_primaryReuse->source + width * height, m_tempCoeff);
+      }
+      else if (tu.transformSkip)
       {
         forwardTransformSkip(tu, residual, residualStride, m_tempCoeff);
       }
@@ -139,6 +144,14 @@ void TComTrQuant::forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* re
         {
           forwardEmtTransform2D(tu.bitDepth, block, m_tempCoeff, width, height, D, tu.transformIndex);
         }
+      }
+      if (m_primaryReuse != nullptr)
+      {
+        if (m_primaryReuse->source == nullptr && m_primaryReuse->sink != nullptr)
+        {
+          std::copy(m_tempCoeff, m_tempCoeff + width * height, m_primaryReuse->sink);
+        }
+        m_primaryReuse->reached = true;
       }
       if (secondaryTransformApplies(tu))
       {

@@ -146,6 +146,20 @@ public:
   // derived for its size, and KLT coefficient k is placed at scan position k.
   void forwardTransformAndQuantise(TrQuantTuParams& tu, const Pel* residual, int residualStride, TCoeff* levels,
                                    TCoeff* fineLevels, TCoeff& absSum, const QuantParams& qp, bool useKlt = false);
+  // Reuse of the primary transform (or transform skip) of a residual across forward calls,
+  // for a search that quantises the same residual under several secondary transforms.
+  // While a record is set, a forward call that reaches the primary transform takes its
+  // output from source when that is set, else computes it and copies it to sink when
+  // that is set (width x height raster, before the secondary transform), and sets
+  // reached. Lossless and residual-DPCM TUs never reach it; the caller keys and checks
+  // the residual the source belongs to.
+  struct PrimaryTransformReuse
+  {
+    const TCoeff* source = nullptr;
+    TCoeff* sink = nullptr;
+    bool reached = false;
+  };
+  void setPrimaryTransformReuse(PrimaryTransformReuse* reuse) { m_primaryReuse = reuse; }
   // Levels to residual. Sets tu.zeroRows / tu.zeroCols from the levels. With useKlt a luma
   // TU is inverse transformed with the KLT basis derived for its size; its levels are
   // expected in KLT order (the caller gathers them from the scan positions).
@@ -447,6 +461,7 @@ private:
   bool m_fastTransformSkip;
   bool m_scalingListEnabled;
   bool m_dequantTablesOnly = false;
+  PrimaryTransformReuse* m_primaryReuse = nullptr;  // see setPrimaryTransformReuse
 
   // [log2 width - 1][log2 height - 1][list][rem]: width x height arrays in raster order.
   int32_t* m_quantScaleTable[SCALING_LIST_SIZE_NUM][SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM][NUM_QP_REMAINDERS];

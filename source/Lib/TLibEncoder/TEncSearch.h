@@ -342,6 +342,7 @@ public:
     uint64_t fullRdCandidates = 0;
     uint64_t codeIntraTuCalls = 0;
     uint64_t templateKltSearches = 0;  // template searches of the intra KLT alternative
+    uint64_t primaryTransformsReused = 0;  // forward transforms taken from an earlier pass
   };
   const IntraSearchCounters& getIntraSearchCounters() const { return m_intraCounters; }
 
@@ -384,6 +385,27 @@ protected:
     std::vector<uint8_t> saveFlags[MAX_NUM_COMPONENT][4];  // cbf, transform skip, KLT, CCP alpha
     std::vector<uint8_t> saveEmtTuIdx;
   };
+
+  // A primary transform (or transform skip) of an intra TU residual. The secondary-
+  // transform and EMT passes of a CU code the same residuals of the same modes again and
+  // differ only from the secondary transform on, so an entry serves a later TU with the
+  // same key whose residual is the stored one, sample for sample.
+  struct IntraPrimaryTransform
+  {
+    IntraPrimaryTransform();  // reserves the largest block: no allocation while searching
+    const TComSPS* sps = nullptr;  // nullptr: empty
+    ComponentID compID = COMPONENT_Y;
+    uint32_t mode = 0;  // the component's intra direction in the CU
+    int kind = 0;       // transform index 0..7, or INTRA_TRANSFORM_SKIP_KIND
+    int width = 0;
+    int height = 0;
+    bool valid = false;  // coeff holds the transform of residual
+    std::vector<Pel> residual;  // width x height
+    std::vector<TCoeff> coeff;  // width x height, raster
+  };
+  static const int INTRA_TRANSFORM_SKIP_KIND = 8;
+  // Enough entries for every mode and transform kind of the passes of one CU.
+  static const int INTRA_PRIMARY_TRANSFORM_ENTRIES = 64;
 
   // The template-matching block of the CU whose luma modes are being searched: its
   // prediction does not depend on the mode, so one template search serves every mode of a
@@ -441,6 +463,13 @@ protected:
   void xCodePcmSamples(TComDataCU* cu, const Pel* org, Pel* pcm, Pel* pred, Pel* resi, Pel* recon, int stride,
                        int width, int height, ComponentID compID);
 
+  // The entry for this TU residual (stride in samples): hit when it holds the residual's
+  // transform; otherwise an entry (the one of the same key, or the oldest) now keyed to
+  // it, its residual stored and its transform not yet valid.
+  IntraPrimaryTransform* xIntraPrimaryTransform(const TComDataCU* cu, ComponentID compID, uint32_t mode, int kind,
+                                                int width, int height, const Pel* residual, int residualStride,
+                                                bool& hit);
+
   // The temporary coefficients, auxiliary coefficients and reconstruction of a size class.
   TCoeff* xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu);
   TCoeff* xIntraTmpAuxCoeff(ComponentID compID, const TComDataCU* cu);
@@ -455,6 +484,8 @@ protected:
   IntraSearchCounters m_intraCounters;
   bool m_intraModeTested[NUM_INTRA_MODE] = {};
   TemplateKltBlock m_templateKlt;
+  IntraPrimaryTransform m_intraPrimaryTransforms[INTRA_PRIMARY_TRANSFORM_ENTRIES];
+  int m_intraPrimaryNext = 0;  // the entry a new key replaces, round robin
   // ==== end of intra search ====
 
   // ==== affine motion search (TEncSearchAffine.cpp, TEncSearchAffineGradient.cpp) and

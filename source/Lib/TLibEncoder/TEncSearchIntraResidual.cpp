@@ -89,6 +89,12 @@ TEncSearch::IntraWorkBuffers::IntraWorkBuffers()
   saveEmtTuIdx.assign(MAX_NUM_PARTS_IN_CTU, 0);
 }
 
+TEncSearch::IntraPrimaryTransform::IntraPrimaryTransform()
+{
+  residual.reserve(INTRA_BLOCK_SAMPLES);
+  coeff.reserve(INTRA_BLOCK_SAMPLES);
+}
+
 TCoeff* TEncSearch::xIntraTmpCoeff(ComponentID compID, const TComDataCU* cu)
 {
   int w = 0;
@@ -262,7 +268,33 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   {
     cu->setKltFlagSubParts(0, compID, 0);
   }
+  // The primary transform of a residual met in an earlier pass of this CU is reused (the
+  // template block's KLT depends on its template, not on the residual alone).
+  TComTrQuant::PrimaryTransformReuse reuse;
+  IntraPrimaryTransform* primary = nullptr;
+  bool primaryHit = false;
+  if (!templateBlock)
+  {
+    primary = xIntraPrimaryTransform(cu, compID, cu->getIntraDir(chType, 0),
+                                     transformSkip ? INTRA_TRANSFORM_SKIP_KIND : transformIndex, width, height,
+                                     resiBlock, resiStride, primaryHit);
+    if (primaryHit)
+    {
+      reuse.source = primary->coeff.data();
+      m_intraCounters.primaryTransformsReused++;
+    }
+    else
+    {
+      reuse.sink = primary->coeff.data();
+    }
+    m_pcTrQuant->setPrimaryTransformReuse(&reuse);
+  }
   m_pcTrQuant->forwardTransformAndQuantise(tu, compID, resiBlock, resiStride, coeff, auxCoeff, absSum, qp, useKlt);
+  m_pcTrQuant->setPrimaryTransformReuse(nullptr);
+  if (primary != nullptr && !primaryHit)
+  {
+    primary->valid = reuse.reached;
+  }
 
   // 11. An EMT index 1..3 with two or fewer significant coefficients is not kept.
   if (transformIndex != 6 && transformIndex != 7)
@@ -348,6 +380,59 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   distortion += m_pcRdCost->getBlockDistortion(sps.getBitDepth(chType), predBlock, predStride, orgBlock, orgStride,
                                                width, height, compID, weighted ? DIST_SSE_LUMA_WEIGHTED : DIST_SSE,
                                                orgLuma, int(org->getWidth(COMPONENT_Y)), format);
+}
+
+TEncSearch::IntraPrimaryTransform* TEncSearch::xIntraPrimaryTransform(const TComDataCU* cu, ComponentID compID,
+                                                                     uint32_t mode, int kind, int width, int height,
+                                                                     const Pel* residual, int residualStride,
+                                                                     bool& hit)
+{
+  const TComSPS* sps = cu->getSlice()->getSPS();
+  IntraPrimaryTransform* entry = nullptr;
+  for (IntraPrimaryTransform& e : m_intraPrimaryTransforms)
+  {
+    if (e.sps == sps && e.compID == compID && e.mode == mode && e.kind == kind && e.width == width &&
+        e.height == height)
+    {
+      entry = &e;
+      break;
+    }
+  }
+  if (entry != nullptr && entry->valid)
+  {
+    hit = true;
+    for (int y = 0; y < height && hit; y++)
+    {
+      hit = std::memcmp(entry->residual.data() + y * width, residual + y * residualStride,
+                        sizeof(Pel) * size_t(width)) == 0;
+    }
+    if (hit)
+    {
+      return entry;
+    }
+  }
+  hit = false;
+  if (entry == nullptr)
+  {
+    entry = &m_intraPrimaryTransforms[m_intraPrimaryNext];
+    m_intraPrimaryNext = (m_intraPrimaryNext + 1) % INTRA_PRIMARY_TRANSFORM_ENTRIES;
+    entry->sps = sps;
+    entry->compID = compID;
+    entry->mode = mode;
+    entry->kind = kind;
+    entry->width = width;
+    entry->height = height;
+  }
+  entry->valid = false;
+  const size_t n = size_t(width) * size_t(height);
+  if (entry->residual.size() < n)
+  {
+    // Within the reserved capacity.
+    entry->residual.resize(n);
+    entry->coeff.resize(n);
+  }
+  copyBlock(residual, residualStride, entry->residual.data(), width, width, height);
+  return entry;
 }
 
 void TEncSearch::xSaveLumaTuResult(TComTU& tu, TComYuv* recon)
