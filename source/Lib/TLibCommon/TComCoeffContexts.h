@@ -90,6 +90,16 @@ inline int riceParameter(const TemplateCounts& t)
   const int floorLog2 = 31 - __builtin_clz(unsigned(v));
   return std::min(9, floorLog2 - 2);
 }
+
+// All four results of one template: returns the significance context.
+__attribute__((always_inline)) inline int rdoqContexts(const TemplateCounts& t, bool chroma, int& greater1Ctx,
+                                                       int& greater2Ctx, int& riceParam)
+{
+  greater1Ctx = greaterContext(t.numGreater1, t.diagonal, chroma);
+  greater2Ctx = greaterContext(t.numGreater2, t.diagonal, chroma);
+  riceParam = riceParameter(t);
+  return significanceContext(t, chroma);
+}
 }  // namespace coeffctx
 
 inline int TComTrQuant::getSignificanceContext(const TCoeff* levels, int pos, int width, int height, bool chroma)
@@ -118,10 +128,7 @@ __attribute__((always_inline)) inline int TComTrQuant::getRdoqContexts(const TCo
                                                                        int height, bool chroma, int& greater1Ctx,
                                                                        int& greater2Ctx, int& riceParam)
 {
-  const coeffctx::TemplateCounts t = coeffctx::readTemplate(levels, pos, width, height);
-  greater1Ctx = coeffctx::greaterContext(t.numGreater1, t.diagonal, chroma);
-  greater2Ctx = coeffctx::greaterContext(t.numGreater2, t.diagonal, chroma);
-  riceParam = coeffctx::riceParameter(t);
-  return coeffctx::significanceContext(t, chroma);
+  return coeffctx::rdoqContexts(coeffctx::readTemplate(levels, pos, width, height), chroma, greater1Ctx, greater2Ctx,
+                                riceParam);
 }
 

@@ -24,6 +24,7 @@ namespace
 const int RDOQ_MAX_COEFFS = MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE;
 const int GROUP_SIZE = 16;  // 4 x 4
 const int MAX_GROUPS = RDOQ_MAX_COEFFS / GROUP_SIZE;
+const int TEMPLATE_PADDING = 2;  // the template reaches two positions right and two below
 const int GREATER1_MAX_COUNT = 8;  // greater-than-one flags coded per group
 const double MAX_COST = 1.7e308;
 // Sign hiding: shrinking the last level of magnitude 1 also moves the last position, about
@@ -40,6 +41,21 @@ int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
   const int index = ((tu.transformSkip || tu.transquantBypass) ? 1 : 0) + (isChroma(tu.compID) ? 2 : 0);
   assert(index < NUM_RICE_STATISTICS_SETS && "selectedIndex < RExt__GOLOMB_RICE_ADAPTATION_STATISTICS_SETS");
   return index;
+}
+
+// The template of raster position (x, y) in the padded level block of stride width + 2.
+__attribute__((always_inline)) inline coeffctx::TemplateCounts readPaddedTemplate(const TCoeff* padded, int stride,
+                                                                                  int x, int y)
+{
+  const TCoeff* at = padded + y * stride + x;
+  coeffctx::TemplateCounts t;
+  t.diagonal = x + y;
+  t.add(at[1]);
+  t.add(at[2]);
+  t.add(at[stride + 1]);
+  t.add(at[stride]);
+  t.add(at[2 * stride]);
+  return t;
 }
 
 // Sums over the positions of one coefficient group, for its zeroing decision.
@@ -66,6 +82,7 @@ void TComTrQuant::allocateRdoqBuffers()
   m_scaledLevel = new int64_t[RDOQ_MAX_COEFFS]();
   m_roundedLevel = new int32_t[RDOQ_MAX_COEFFS]();
   m_uncodedCost = new double[RDOQ_MAX_COEFFS]();
+  m_templateLevels = new TCoeff[(MAX_TRANSFORM_SIZE + TEMPLATE_PADDING) * (MAX_TRANSFORM_SIZE + TEMPLATE_PADDING)]();
 }
 
 void TComTrQuant::releaseRdoqBuffers()
@@ -81,19 +98,25 @@ void TComTrQuant::releaseRdoqBuffers()
   delete[] m_scaledLevel;
   delete[] m_roundedLevel;
   delete[] m_uncodedCost;
+  delete[] m_templateLevels;
   m_estimatedBits = nullptr;
   m_scaledLevel = nullptr;
   m_roundedLevel = nullptr;
   m_uncodedCost = nullptr;
+  m_templateLevels = nullptr;
   m_rateLevelUp = m_rateLevelDown = m_sigRateChange = m_quantRemainder = nullptr;
   m_costLevel = m_costSigFlag = m_costZero = nullptr;
 }
 
-int TComTrQuant::getLevelRate(int level, int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
-                              bool extendedPrecision, int maxLog2TrDynamicRange) const
+namespace
 {
-  const CoeffBitEstimates& bits = *m_estimatedBits;
-  const int bypass = getBypassBinRate();
+// The bodies of getLevelRate and decideCodedLevel, inlined into the level decisions of
+// quantiseRdo, which run them for every decided coefficient.
+__attribute__((always_inline)) inline int levelRate(const CoeffBitEstimates& bits, int level, int greater1Ctx,
+                                                    int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
+                                                    bool extendedPrecision, int maxLog2TrDynamicRange)
+{
+  const int bypass = TComTrQuant::getBypassBinRate();
   const int baseLevel = gt1Count >= GREATER1_MAX_COUNT ? 1 : (gt2Count == 0 ? 3 : 2);
   if (level >= baseLevel)
   {
@@ -149,15 +172,17 @@ int TComTrQuant::getLevelRate(int level, int greater1Ctx, int greater2Ctx, int r
   return 0;
 }
 
-int TComTrQuant::decideCodedLevel(double& costLevel, double costZero, double& costSigFlag, int64_t lvl, int maxAbs,
-                                  int sigCtx, int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count,
-                                  int gt2Count, int qBits, double errorScale, bool isLastPosition,
-                                  bool extendedPrecision, int maxLog2TrDynamicRange) const
+__attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, const CoeffBitEstimates& bits,
+                                                      double& costLevel, double costZero, double& costSigFlag,
+                                                      int64_t lvl, int maxAbs, int sigCtx, int greater1Ctx,
+                                                      int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
+                                                      int qBits, double errorScale, bool isLastPosition,
+                                                      bool extendedPrecision, int maxLog2TrDynamicRange)
 {
   int best = 0;
   if (!isLastPosition && maxAbs < 3)
   {
-    costSigFlag = getSignificanceRate(sigCtx, 0);
+    costSigFlag = tq.getSignificanceRate(sigCtx, 0);
     costLevel = costZero + costSigFlag;
     if (maxAbs == 0)
     {
@@ -169,12 +194,12 @@ int TComTrQuant::decideCodedLevel(double& costLevel, double costZero, double& co
     costLevel = MAX_COST;
     costSigFlag = 0;
   }
-  const double sig1 = isLastPosition ? 0 : getSignificanceRate(sigCtx, 1);
+  const double sig1 = isLastPosition ? 0 : tq.getSignificanceRate(sigCtx, 1);
   const int lowest = std::max(1, maxAbs - 1);
   for (int level = maxAbs; level >= lowest; level--)
   {
     const double err = double(lvl - (int64_t(level) << qBits));
-    const double cost = getCost(getLevelRate(level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count,
+    const double cost = tq.getCost(levelRate(bits, level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count,
                                              extendedPrecision, maxLog2TrDynamicRange)) +
                         err * err * errorScale + sig1;
     if (cost < costLevel)
@@ -185,6 +210,25 @@ int TComTrQuant::decideCodedLevel(double& costLevel, double costZero, double& co
     }
   }
   return best;
+}
+
+}  // namespace
+
+int TComTrQuant::getLevelRate(int level, int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
+                              bool extendedPrecision, int maxLog2TrDynamicRange) const
+{
+  return levelRate(*m_estimatedBits, level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count,
+                   extendedPrecision, maxLog2TrDynamicRange);
+}
+
+int TComTrQuant::decideCodedLevel(double& costLevel, double costZero, double& costSigFlag, int64_t lvl, int maxAbs,
+                                  int sigCtx, int greater1Ctx, int greater2Ctx, int riceParam, int gt1Count,
+                                  int gt2Count, int qBits, double errorScale, bool isLastPosition,
+                                  bool extendedPrecision, int maxLog2TrDynamicRange) const
+{
+  return decideLevel(*this, *m_estimatedBits, costLevel, costZero, costSigFlag, lvl, maxAbs, sigCtx, greater1Ctx,
+                     greater2Ctx, riceParam, gt1Count, gt2Count, qBits, errorScale, isLastPosition, extendedPrecision,
+                     maxLog2TrDynamicRange);
 }
 
 int TComTrQuant::getLastPositionRate(int posX, int posY, ChannelType channelType) const
@@ -298,6 +342,14 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   {
     return;
   }
+  const int log2Width = tu.log2Width();
+  const int templateStride = width + TEMPLATE_PADDING;
+  TCoeff* templateLevels = m_templateLevels;
+  std::fill(templateLevels, templateLevels + templateStride * (height + TEMPLATE_PADDING), 0);
+  const auto setLevel = [&](uint32_t pos, int level) {
+    levels[pos] = level;
+    templateLevels[int(pos >> log2Width) * templateStride + int(pos & uint32_t(width - 1))] = level;
+  };
 
   // ---- Level decisions ----
   for (int group = firstDecidedGroup; group >= 0; group--)
@@ -337,22 +389,24 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
         if (!isLast)
         {
           int templateRice;
-          sigCtx = sigCtxOffset + getRdoqContexts(levels, int(pos), width, height, chroma, greater1Ctx, greater2Ctx,
-                                                  templateRice);
+          sigCtx = sigCtxOffset + coeffctx::rdoqContexts(readPaddedTemplate(templateLevels, templateStride,
+                                                                            int(pos & uint32_t(width - 1)),
+                                                                            int(pos >> log2Width)),
+                                                         chroma, greater1Ctx, greater2Ctx, templateRice);
           rice = tu.persistentRiceAdaptation ? std::max(previousRice, templateRice) : templateRice;
         }
         int32_t scale;
         double errorScale;
         scales.at(int(pos), scale, errorScale);
-        const int level = decideCodedLevel(m_costLevel[p], m_costZero[p], m_costSigFlag[p], lvl, maxAbs, sigCtx,
-                                           greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale,
-                                           isLast, tu.extendedPrecision, D);
+        const int level = decideLevel(*this, bits, m_costLevel[p], m_costZero[p], m_costSigFlag[p], lvl, maxAbs,
+                                      sigCtx, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale,
+                                      isLast, tu.extendedPrecision, D);
         m_sigRateChange[pos] = isLast ? 0 : bits.sigBits[sigCtx][1] - bits.sigBits[sigCtx][0];
         m_quantRemainder[pos] = int32_t(scaleByPowerOfTwo(lvl - (int64_t(level) << qBits), 8 - qBits));
         if (level > 0)
         {
           const auto rate = [&](int l) {
-            return getLevelRate(l, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, tu.extendedPrecision, D);
+            return levelRate(bits, l, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, tu.extendedPrecision, D);
           };
           const int rateLevel = rate(level);
           m_rateLevelUp[pos] = rate(level + 1) - rateLevel;
@@ -363,7 +417,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
           m_rateLevelUp[pos] = bits.greaterBits[greater1Ctx][0];
           m_rateLevelDown[pos] = 0;
         }
-        levels[pos] = level;
+        setLevel(pos, level);
         runningCost += m_costLevel[p];
         gt1Count += level >= 1 ? 1 : 0;
         gt2Count += level > 1 ? 1 : 0;
@@ -431,7 +485,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
           const int p = group * GROUP_SIZE + n;
           if (levels[scan[p]] != 0)
           {
-            levels[scan[p]] = 0;
+            setLevel(scan[p], 0);
             m_costLevel[p] = m_costZero[p];
             m_costSigFlag[p] = 0;
           }
@@ -494,15 +548,17 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       }
     }
   }
+  TCoeff codedSum = 0;  // apart from absSum, which the level stores could alias
   for (int p = 0; p < bestLast; p++)
   {
     const uint32_t pos = scan[p];
-    absSum += levels[pos];
+    codedSum += levels[pos];
     if (coeff[pos] < 0)
     {
       levels[pos] = -levels[pos];
     }
   }
+  absSum += codedSum;
   for (int p = bestLast; p <= lastScanPos; p++)
   {
     levels[scan[p]] = 0;
