@@ -352,6 +352,20 @@ public:
                                                 PartitionMotion& own, bool& ownSaved)>;
 
 protected:
+  // One neighbour blend of the OBMC walk: the partition of the sub-block, the neighbour's
+  // motion, the partition's own (restored afterwards) and the blend width.
+  struct ObmcTask
+  {
+    uint32_t part = 0;
+    bool narrow = false;
+    PartitionMotion neighbour;
+    PartitionMotion own;
+  };
+  // Work lists of the OBMC walk, kept between calls so that the walk allocates only while
+  // they grow: the tasks, and per direction the task index of each sub-block (-1: none).
+  std::vector<ObmcTask> m_obmcTasks;
+  std::vector<int> m_obmcTaskGrid;
+
   // The OBMC walk over the CU's sub-blocks with a given neighbour fetch.
   void applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
                                   bool motionEstimation, const ObmcNeighbourFetch& fetch);

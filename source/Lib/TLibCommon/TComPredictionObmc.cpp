@@ -90,6 +90,16 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
   const CuPartitionLayout layout = cu->getPartitionLayout();
   const uint32_t cuRaster = layout.rasterOfPart(0);
 
+  // First every neighbour is asked, in the walk's order (x outer, y inner, directions in
+  // turn); then the blends are made direction by direction. Sub-blocks of a row (above,
+  // below) or column (left, right) that take the same motion are predicted and blended as
+  // one block: every sample of a neighbour prediction depends only on its position, the
+  // motion and the CU, so the result is that of predicting each sub-block alone, and each
+  // sub-block still receives its directions in order.
+  const uint32_t blocksWide = (widthUnits + step - 1) / step;
+  const uint32_t blocksHigh = (heightUnits + step - 1) / step;
+  m_obmcTasks.clear();
+  m_obmcTaskGrid.assign(size_t(numDirections) * blocksWide * blocksHigh, -1);
   for (uint32_t x = 0; x < widthUnits; x += step)
   {
     for (uint32_t y = 0; y < heightUnits; y += step)
@@ -113,49 +123,99 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
         {
           continue;
         }
-        const bool narrow = cuWidth * cuHeight < 64 || (isSubPuMergeType(cu->getMergeType(part)) && subPuOf4)
-                            || (cu->getFRUCMgrMode(part) != 0 && frucSubBlock == 4) || cu->isAffine(part)
-                            || cu->getMergeComplexFlag(part);
-        PartitionMotion neighbour;
-        if (!fetch(part, direction, neighbour, own, ownSaved))
+        ObmcTask task;
+        task.part = part;
+        task.narrow = cuWidth * cuHeight < 64 || (isSubPuMergeType(cu->getMergeType(part)) && subPuOf4)
+                      || (cu->getFRUCMgrMode(part) != 0 && frucSubBlock == 4) || cu->isAffine(part)
+                      || cu->getMergeComplexFlag(part);
+        if (!fetch(part, direction, task.neighbour, own, ownSaved))
         {
           continue;
         }
+        task.own = own;
+        m_obmcTaskGrid[(size_t(direction) * blocksHigh + y / step) * blocksWide + x / step] =
+          int(m_obmcTasks.size());
+        m_obmcTasks.push_back(task);
+      }
+    }
+  }
+
+  // Whether the task at grid position b may join the run of task a: the same motion and
+  // blend, and the same partition flags that the prediction reads.
+  auto joins = [&](const ObmcTask& a, int b) {
+    if (b < 0)
+    {
+      return false;
+    }
+    const ObmcTask& t = m_obmcTasks[size_t(b)];
+    return t.narrow == a.narrow && t.neighbour.interDir == a.neighbour.interDir
+           && t.neighbour.motion[0] == a.neighbour.motion[0] && t.neighbour.motion[1] == a.neighbour.motion[1]
+           && cu->getICFlag(t.part) == cu->getICFlag(a.part) && cu->getFRUCMgrMode(t.part) == cu->getFRUCMgrMode(a.part);
+  };
+  for (int direction = 0; direction < numDirections; direction++)
+  {
+    const bool rows = direction == OBMC_NEIGHBOUR_ABOVE || direction == OBMC_NEIGHBOUR_BELOW;
+    const int* grid = &m_obmcTaskGrid[size_t(direction) * blocksHigh * blocksWide];
+    for (uint32_t line = 0; line < (rows ? blocksHigh : blocksWide); line++)
+    {
+      const uint32_t length = rows ? blocksWide : blocksHigh;
+      auto at = [&](uint32_t i) { return rows ? grid[line * blocksWide + i] : grid[i * blocksWide + line]; };
+      uint32_t i = 0;
+      while (i < length)
+      {
+        const int first = at(i);
+        if (first < 0)
+        {
+          i++;
+          continue;
+        }
+        const ObmcTask& task = m_obmcTasks[size_t(first)];
+        uint32_t runBlocks = 1;
+        while (i + runBlocks < length && joins(task, at(i + runBlocks)))
+        {
+          runBlocks++;
+        }
+        i += runBlocks;
+        const uint32_t runWidth = rows ? runBlocks * blockWidth : blockWidth;
+        const uint32_t runHeight = rows ? blockHeight : runBlocks * blockHeight;
+        const uint32_t part = task.part;
 
         // The neighbour's motion stands in for the partition's own while it is predicted.
         const uint8_t affineFlag = cu->getAffineFlag()[part];
         cu->getAffineFlag()[part] = 0;
         for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
         {
-          cu->getCUMvField(RefPicList(l))->setMv(part, neighbour.motion[l].getMv());
-          cu->getCUMvField(RefPicList(l))->setRefIdx(part, neighbour.motion[l].getRefIdx());
+          cu->getCUMvField(RefPicList(l))->setMv(part, task.neighbour.motion[l].getMv());
+          cu->getCUMvField(RefPicList(l))->setRefIdx(part, task.neighbour.motion[l].getRefIdx());
         }
-        cu->getInterDir()[part] = neighbour.interDir;
+        cu->getInterDir()[part] = task.neighbour.interDir;
 
-        predictWithNeighbourMotion(cu, tmp, part, blockWidth, blockHeight, allowDmvr);
+        predictWithNeighbourMotion(cu, tmp, part, runWidth, runHeight, allowDmvr);
         if (motionEstimation)
         {
-          removeObmcNeighbour(cu, part, block, tmp, blockWidth, blockHeight, direction, narrow);
+          removeObmcNeighbour(cu, part, block, tmp, runWidth, runHeight, direction, task.narrow);
         }
         else
         {
-          blendObmcNeighbour(COMPONENT_Y, cu, part, block, tmp, blockWidth, blockHeight, direction, narrow);
+          blendObmcNeighbour(COMPONENT_Y, cu, part, block, tmp, runWidth, runHeight, direction, task.narrow);
           if (hasChroma)
           {
-            const uint32_t chromaWidth = blockWidth >> getComponentScaleX(COMPONENT_Cb, fmt);
-            const uint32_t chromaHeight = blockHeight >> getComponentScaleY(COMPONENT_Cb, fmt);
-            blendObmcNeighbour(COMPONENT_Cb, cu, part, block, tmp, chromaWidth, chromaHeight, direction, narrow);
-            blendObmcNeighbour(COMPONENT_Cr, cu, part, block, tmp, chromaWidth, chromaHeight, direction, narrow);
+            const uint32_t chromaWidth = runWidth >> getComponentScaleX(COMPONENT_Cb, fmt);
+            const uint32_t chromaHeight = runHeight >> getComponentScaleY(COMPONENT_Cb, fmt);
+            blendObmcNeighbour(COMPONENT_Cb, cu, part, block, tmp, chromaWidth, chromaHeight, direction,
+                               task.narrow);
+            blendObmcNeighbour(COMPONENT_Cr, cu, part, block, tmp, chromaWidth, chromaHeight, direction,
+                               task.narrow);
           }
         }
 
         cu->getAffineFlag()[part] = affineFlag;
         for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
         {
-          cu->getCUMvField(RefPicList(l))->setMv(part, own.motion[l].getMv());
-          cu->getCUMvField(RefPicList(l))->setRefIdx(part, own.motion[l].getRefIdx());
+          cu->getCUMvField(RefPicList(l))->setMv(part, task.own.motion[l].getMv());
+          cu->getCUMvField(RefPicList(l))->setRefIdx(part, task.own.motion[l].getRefIdx());
         }
-        cu->getInterDir()[part] = own.interDir;
+        cu->getInterDir()[part] = task.own.interDir;
       }
     }
   }
