@@ -351,6 +351,19 @@ INSTANTIATE_TEST_SUITE_P(
              { "--TransquantBypassEnableFlag=1", "--QP=1" } }),
   rowName);
 
+// The CU decision's fast switches over every working tool (IC passes, adaptive MV
+// precision, affine and PCM are what they reorder or skip): all off, early skip
+// detection alone, and all four on.
+INSTANTIATE_TEST_SUITE_P(
+  FastSwitches, VexToolRoundTrip,
+  ::testing::Values(
+    ToolRow{ "On420FastSwitchesOff", "encoder_randomaccess.cfg", CROP_420, 3, true,
+             { "--ECU=0", "--ESD=0", "--FDM=0", "--LCTUFast=0" } },
+    ToolRow{ "On420EarlySkipDetection", "encoder_randomaccess.cfg", CROP_420, 3, true, { "--ESD=1" } },
+    ToolRow{ "On420FastSwitchesAllOn", "encoder_randomaccess.cfg", CROP_420, 3, true,
+             { "--ECU=1", "--ESD=1", "--FDM=1", "--LCTUFast=1" } }),
+  rowName);
+
 // The trained networks: the CNN loop filter alone in random access and with every tool in
 // low delay, block-adaptive resolution in intra pictures (128 x 64: one whole CTU of 128,
 // which the reduced-resolution trial needs), and both together at a QP where reduced CTUs

@@ -146,24 +146,47 @@ TEST(TEncCuMerge, LosslessCusRunOnlyTheResidualPass)
 
 TEST(TEncCuMerge, FastDecisionStopsResidualPassesOnceTheBestHasNoResidual)
 {
-  // The reference differs from the original by +-1: the candidates' Hadamard costs stay
-  // within 1.25 of each other, the first codes no residual, and with FDM no later
-  // candidate is tried with one.
-  for (bool fdm : { false, true })
+  // Without a neighbour every candidate is the zero motion, so the four with the lowest
+  // costs tie and reach the RD passes. The best without residual comes from the first
+  // candidate (a reference that differs from the original by +-1) or from the check
+  // before the merge check (the stand-in affine check); a lossless CU, whose residual
+  // pass is its only one, stops as well.
+  struct Case
   {
-    SCOPED_TRACE(fdm);
-    MergeSetup setup;
-    setup.fdm = fdm;
-    setup.referenceNoise = 1;
-    MergeScene s(setup);
-    const TEncCu::Counters& n = s.decide();
-    if (fdm)
+    bool bypass;
+    bool earlierBest;  // the affine stand-in leaves a cheap best without residual
+    int referenceNoise;
+  } cases[] = { { false, false, 1 }, { false, true, 6 }, { true, true, 6 } };
+  for (const Case& c : cases)
+  {
+    for (bool fdm : { false, true })
     {
-      EXPECT_EQ(n.mergeRdTrials[0], 1u);
-    }
-    else
-    {
-      EXPECT_GT(n.mergeRdTrials[0], 1u);
+      SCOPED_TRACE(testing::Message() << "bypass " << c.bypass << " earlier best " << c.earlierBest << " fdm " << fdm);
+      MergeSetup setup;
+      setup.fdm = fdm;
+      setup.bypass = c.bypass;
+      setup.affine = c.earlierBest;
+      setup.referenceNoise = c.referenceNoise;
+      MergeScene s(setup);
+      s.scene.cu.trialOf = [](const CheckCall& call) {
+        FakeTrial t;
+        if (call.kind == CheckKind::AFFINE_MERGE)
+        {
+          t.mode = MODE_INTER;
+          t.residual = false;
+          t.cost = 1;
+        }
+        return t;
+      };
+      const TEncCu::Counters& n = s.decide();
+      if (fdm)
+      {
+        EXPECT_EQ(n.mergeRdTrials[0], 1u);
+      }
+      else
+      {
+        EXPECT_GT(n.mergeRdTrials[0], 1u);
+      }
     }
   }
 }

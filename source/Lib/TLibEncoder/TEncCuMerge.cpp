@@ -177,8 +177,10 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
   }
 
   // A lossless CU has the residual pass only; it stands in for the skip pass of a block
-  // decided as skip, else such a block would be left without any merge trial.
+  // decided as skip, else such a block would be left without any merge trial. FDM's
+  // mark still ends it: a lossless best without residual is the skip result.
   const bool bypassOnly = slice->getPPS()->getTransquantBypassEnabledFlag() && bypass;
+  const bool residualPassOfSkipBlock = bypassOnly && bestIsSkip;
   const int numPasses = bypassOnly ? 1 : 2;
   for (int pass = 0; pass < numPasses; pass++)
   {
@@ -186,7 +188,7 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
     for (int i = 0; i < numToTest; i++)
     {
       const int c = int(order[i]);
-      if ((noResidual && noResidualSeen[c]) || (!noResidual && bestIsSkip && !bypassOnly))
+      if ((noResidual && noResidualSeen[c]) || (!noResidual && bestIsSkip && !residualPassOfSkipBlock))
       {
         continue;
       }

@@ -260,7 +260,10 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
         for (int p = 0; p < icPasses; p++)
         {
           const uint8_t ic = p != 0 ? 1 : 0;
-          if (m_pcEncCfg->getUseEarlySkipDetection())
+          // A saved route's merge or IC choice rules out this inter check as it does the
+          // one below.
+          const bool savedRulesOutInter = saved && (savedMerge != 0 || ic != savedIc);
+          if (m_pcEncCfg->getUseEarlySkipDetection() && !savedRulesOutInter)
           {
             temp->setICFlagSubParts(ic);
             m_counters.interChecks[0]++;
@@ -284,8 +287,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
             xTryFrucMerge(best, temp);
             reinit();
           }
-          if (!m_pcEncCfg->getUseEarlySkipDetection() && !wasSkip && !wasIntra && !(saved && savedMerge != 0) &&
-              !(saved && ic != savedIc))
+          if (!m_pcEncCfg->getUseEarlySkipDetection() && !wasSkip && !wasIntra && !savedRulesOutInter)
           {
             temp->setICFlagSubParts(ic);
             m_counters.interChecks[0]++;
