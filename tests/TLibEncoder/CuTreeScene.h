@@ -53,6 +53,7 @@ struct FakeTrial
 {
   PredMode mode = MODE_INTRA;
   bool skip = false;
+  bool merge = false;
   bool residual = true;
   uint32_t bits = 100;
   uint32_t distortion = 0;
@@ -162,6 +163,7 @@ private:
     }
     temp->setPredModeSubParts(t.mode);
     temp->setSkipFlagSubParts(t.skip ? 1 : 0);
+    temp->setMergeFlagSubParts(t.merge || t.skip ? 1 : 0, 0);
     temp->setCbfSubParts(t.residual ? 1 : 0, COMPONENT_Y, 0);
     temp->setTotalBits(t.bits);
     temp->setTotalDistortion(t.distortion);
