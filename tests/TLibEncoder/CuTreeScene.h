@@ -58,7 +58,7 @@ struct FakeTrial
   uint32_t distortion = 0;
   double cost = MAX_DOUBLE;
   bool earlySkip = false;   // merge check: report early skip detection
-  bool merge = false;       // the trial is a merge CU
+  bool merge = false;       // the trial is a merge CU (a skip trial is one too)
   int numNonZero = 1;       // intra check
 };
 
@@ -163,7 +163,7 @@ private:
     }
     temp->setPredModeSubParts(t.mode);
     temp->setSkipFlagSubParts(t.skip ? 1 : 0);
-    temp->setMergeFlagSubParts(t.merge ? 1 : 0, 0);
+    temp->setMergeFlagSubParts(t.merge || t.skip ? 1 : 0, 0);
     temp->setCbfSubParts(t.residual ? 1 : 0, COMPONENT_Y, 0);
     temp->setTotalBits(t.bits);
     temp->setTotalDistortion(t.distortion);

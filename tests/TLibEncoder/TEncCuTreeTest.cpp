@@ -328,3 +328,93 @@ TEST(TEncCuTree, DecisionHistoryStartsClearInEveryInterCtu)
   scene.decide(1);
   EXPECT_EQ(marked, std::vector<bool>({ false, false }));
 }
+
+TEST(TEncCuTree, LargeCtuFastAsksNoIntraCheckOfBlocksAbove4096Samples)
+{
+  // A 128 x 128 CTU whose quadtree stops at 64: with LCTUFast the 128 x 128, 128 x 64 and
+  // 64 x 128 blocks get no intra check at all (their inter SATD is not measured either).
+  for (bool fast : { false, true })
+  {
+    SCOPED_TRACE(fast);
+    SceneOptions o = sceneOf(128, 128, I_SLICE, [fast](TEncTop& top) {
+      top.setLCTUFast(fast ? 1 : 0);
+      top.setMinQTLumaISlice(64);
+      top.setMinQTChromaISlice(64);
+      top.setMaxBTDepthISliceL(1);
+      top.setMaxBTDepthISliceC(1);
+    });
+    o.ctuSize = 128;
+    CuTreeScene scene(o);
+    scene.slice->setMaxBTSize(128);
+    scene.cu.fake = true;
+    scene.cu.trialOf = [](const CheckCall& c) { return costByArea(c, MODE_INTRA); };
+    scene.decide(0);
+    size_t large = 0;
+    for (const CheckCall& c : scene.cu.calls)
+    {
+      large += c.kind == CheckKind::INTRA && c.width * c.height > 4096 ? 1 : 0;
+    }
+    EXPECT_EQ(large == 0, fast);
+    EXPECT_GT(scene.cu.count(CheckKind::INTRA), 0u);
+  }
+}
+
+TEST(TEncCuTree, SecondVisitThroughAnEquivalentRouteReusesTheSavedInterDecision)
+{
+  if (!TEncCu::DECISION_PRUNING)
+  {
+    GTEST_SKIP() << "the benchmark-only build reuses no route";
+  }
+  // The 32 x 32 block at the CTU origin is reached through the vertical then horizontal
+  // binary split and again through the horizontal then vertical one, with the same
+  // neighbours decided. A saved merge result skips every AMVP check there; a saved
+  // quarter-sample AMVP result keeps the quarter-sample check but no MV-precision trial.
+  for (bool mergeBest : { true, false })
+  {
+    SCOPED_TRACE(mergeBest);
+    CuTreeScene scene(sceneOf(64, 64, P_SLICE, [](TEncTop& top) {
+      top.setIMV(true);
+      top.setMinQTNonISlice(64);
+      top.setMaxBTDepth(2);
+    }));
+    scene.slice->setMaxBTSize(64);
+    scene.cu.fake = true;
+    // Per visit of the block: its AMVP checks at quarter sample and at the other precisions.
+    struct Visit
+    {
+      int quarter = 0;
+      int otherPrecisions = 0;
+    };
+    std::vector<Visit> visits;
+    scene.cu.trialOf = [&](const CheckCall& c) {
+      FakeTrial t;
+      t.mode = MODE_INTER;
+      // Distortion = area + 1, so that no split has the unsplit distortion.
+      t.distortion = c.width * c.height + 1;
+      t.bits = 0;
+      const bool winner = mergeBest ? c.kind == CheckKind::MERGE_SKIP
+                                    : c.kind == CheckKind::INTER && c.mvPrecision == 0;
+      t.merge = c.kind == CheckKind::MERGE_SKIP;
+      t.cost = winner ? double(t.distortion) : MAX_DOUBLE;
+      if (atNode(c, 0, 0, 32, 32))
+      {
+        if (c.kind == CheckKind::MERGE_SKIP)
+        {
+          visits.emplace_back();
+        }
+        else if (c.kind == CheckKind::INTER)
+        {
+          (c.mvPrecision == 0 ? visits.back().quarter : visits.back().otherPrecisions)++;
+        }
+      }
+      return t;
+    };
+    scene.decide(0);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[0].quarter, 1);
+    EXPECT_GT(visits[0].otherPrecisions, 0);
+    EXPECT_EQ(visits[1].quarter, mergeBest ? 0 : 1);
+    EXPECT_EQ(visits[1].otherPrecisions, 0);
+    EXPECT_GT(scene.cu.getCounters().savedRouteHits, 0u);
+  }
+}

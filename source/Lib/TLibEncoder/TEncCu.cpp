@@ -311,6 +311,16 @@ uint32_t TEncCu::xFastDeltaQpMaxSize(const TComDataCU* cu) const
   return std::max(CabacSyntax::getMinQtSize(slice), std::min(32u, slice->getSPS()->getCTUSize()));
 }
 
+bool TEncCu::xIntraCheckDeclines(const TComDataCU* cu) const
+{
+  const uint32_t width = cu->getWidth(0);
+  if (m_bFastDeltaQP && width > xFastDeltaQpMaxSize(cu))
+  {
+    return true;
+  }
+  return m_pcEncCfg->getLCTUFast() && width * cu->getHeight(0) > LCTU_FAST_MAX_INTRA_SAMPLES;
+}
+
 bool TEncCu::xHasRootCbf(const TComDataCU* cu)
 {
   if (cu->getCbf(0, COMPONENT_Y) & 1)

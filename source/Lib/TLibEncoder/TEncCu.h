@@ -182,6 +182,11 @@ protected:
   uint32_t xFastDeltaQpMaxSize(const TComDataCU* cu) const;
   // Luma coded-block flag bit 0 at partition 0, or (pictures with chroma) a Cb or Cr bit 0.
   static bool xHasRootCbf(const TComDataCU* cu);
+  // The intra check evaluates nothing for this trial CU: wider than the fast-delta-QP
+  // maximum size under fast delta QP, or larger than LCTU_FAST_MAX_INTRA_SAMPLES with
+  // LCTUFast. The decision then skips the intra passes and their inter SATD.
+  static const uint32_t LCTU_FAST_MAX_INTRA_SAMPLES = 4096;
+  bool xIntraCheckDeclines(const TComDataCU* cu) const;
   // The RD coder of a size class and slot.
   TEncSbac* xRdCoder(uint32_t width, uint32_t height, int slot) const;
   // Under a slice (segment) limited to a number of bytes: when the best CU's bits would

@@ -262,16 +262,12 @@ void TEncCu::xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp)
 
 void TEncCu::xTryIntra(TComDataCU*& best, TComDataCU*& temp, double& cost, int& numNonZero)
 {
+  if (xIntraCheckDeclines(temp))
+  {
+    return;
+  }
   const uint32_t width = temp->getWidth(0);
   const uint32_t height = temp->getHeight(0);
-  if (m_bFastDeltaQP && width > xFastDeltaQpMaxSize(temp))
-  {
-    return;
-  }
-  if (m_pcEncCfg->getLCTUFast() && width * height > 4096)
-  {
-    return;
-  }
   TComSlice* slice = temp->getSlice();
   const ChannelType channel = slice->getTextType();
   const uint32_t w = xSizeClass(width);

@@ -343,7 +343,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
             bestInterCost = best->getTotalCost();
           }
         }
-        if (tryIntra)
+        if (tryIntra && !xIntraCheckDeclines(temp))
         {
           xMeasureInterSatd(best, temp, width, height);
           const uint32_t interSatd = temp->getInterSatd();
