@@ -19,6 +19,8 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
+#include "SampleSteps_avx2.h"
+
 namespace
 {
 #define VEX_INLINE inline __attribute__((always_inline))
@@ -196,35 +198,6 @@ VEX_INLINE bool filterLumaLines(LumaLines& v, const DeblockLumaParams* params)
   return true;
 }
 
-// Transposes the 8 x 8 blocks of 16-bit samples in both 128-bit halves of r at once.
-VEX_INLINE void transposeHalves8x8(__m256i* r)
-{
-  const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]);
-  const __m256i a1 = _mm256_unpackhi_epi16(r[0], r[1]);
-  const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]);
-  const __m256i a3 = _mm256_unpackhi_epi16(r[2], r[3]);
-  const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]);
-  const __m256i a5 = _mm256_unpackhi_epi16(r[4], r[5]);
-  const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]);
-  const __m256i a7 = _mm256_unpackhi_epi16(r[6], r[7]);
-  const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
-  const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
-  const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
-  const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
-  const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
-  const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
-  const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
-  const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
-  r[0] = _mm256_unpacklo_epi64(b0, b4);
-  r[1] = _mm256_unpackhi_epi64(b0, b4);
-  r[2] = _mm256_unpacklo_epi64(b1, b5);
-  r[3] = _mm256_unpackhi_epi64(b1, b5);
-  r[4] = _mm256_unpacklo_epi64(b2, b6);
-  r[5] = _mm256_unpackhi_epi64(b2, b6);
-  r[6] = _mm256_unpacklo_epi64(b3, b7);
-  r[7] = _mm256_unpackhi_epi64(b3, b7);
-}
-
 VEX_INLINE __m128i load128(const Pel* p)
 {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -255,12 +228,12 @@ void filterLumaEdgeVerAvx2(Pel* src, int stride, int numSegments, const DeblockL
     {
       v.s[k] = pairOfRows(load128(base + k * stride), load128(base + (k + 8) * stride));
     }
-    transposeHalves8x8(v.s);
+    avx2::transpose8x8Lanes(v.s);
     if (!filterLumaLines(v, params + i))
     {
       continue;
     }
-    transposeHalves8x8(v.s);
+    avx2::transpose8x8Lanes(v.s);
     for (int k = 0; k < 8; k++)
     {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(base + k * stride), _mm256_castsi256_si128(v.s[k]));
