@@ -5,9 +5,10 @@
 // no lane crossing is needed; across a horizontal edge a row of sixteen samples is one
 // vector. The lines beyond the last full step go to the SSE4.1 form. Chroma across a
 // vertical edge keeps its SSE4.1 form: its four samples a line are gathered and scattered
-// row by row, which wider vectors do not make cheaper (it ran slower in AVX2). Samples of at most 12 bits keep every sum within
-// 16 bits; the weighted difference of the normal filter is formed in 32 bits. Each kernel
-// matches its plain form in TComDeblockingKernels.cpp bit for bit.
+// row by row, which wider vectors do not make cheaper (it ran slower in AVX2). Samples of
+// at most 12 bits keep every sum within 16 bits; the weighted difference of the normal
+// filter is formed in 32 bits. Each kernel matches its plain form in
+// TComDeblockingKernels.cpp bit for bit.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2.
@@ -216,10 +217,12 @@ VEX_INLINE __m256i pairOfRows(__m128i low, __m128i high)
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-void filterLumaEdgeVerAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+// The whole steps of the edge (numSegments a multiple of four); kept apart so that
+// short edges reach the SSE4.1 form without this function's set-up.
+__attribute__((noinline)) void filterLumaEdgeVerSteps(Pel* src, int stride, int numSegments,
+                                                       const DeblockLumaParams* params)
 {
-  int i = 0;
-  for (; i + kSegmentsPerStep <= numSegments; i += kSegmentsPerStep)
+  for (int i = 0; i < numSegments; i += kSegmentsPerStep)
   {
     // Rows of eight samples (p3 .. q3): row k in the low half, row k + 8 in the high half.
     Pel* base = src + 4 * i * stride - 4;
@@ -240,16 +243,28 @@ void filterLumaEdgeVerAvx2(Pel* src, int stride, int numSegments, const DeblockL
       _mm_storeu_si128(reinterpret_cast<__m128i*>(base + (k + 8) * stride), _mm256_extracti128_si256(v.s[k], 1));
     }
   }
-  if (i < numSegments)
+}
+
+void filterLumaEdgeVerAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+{
+  const int done = numSegments & ~(kSegmentsPerStep - 1);
+  if (done > 0)
   {
-    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_VER](src + 4 * i * stride, stride, numSegments - i, params + i);
+    filterLumaEdgeVerSteps(src, stride, done, params);
+  }
+  if (done < numSegments)
+  {
+    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_VER](src + 4 * done * stride, stride, numSegments - done,
+                                                          params + done);
   }
 }
 
-void filterLumaEdgeHorAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+// The whole steps of the edge (numSegments a multiple of four); kept apart so that
+// short edges reach the SSE4.1 form without this function's set-up.
+__attribute__((noinline)) void filterLumaEdgeHorSteps(Pel* src, int stride, int numSegments,
+                                                       const DeblockLumaParams* params)
 {
-  int i = 0;
-  for (; i + kSegmentsPerStep <= numSegments; i += kSegmentsPerStep)
+  for (int i = 0; i < numSegments; i += kSegmentsPerStep)
   {
     Pel* base = src + 4 * i;
     LumaLines v;
@@ -267,9 +282,18 @@ void filterLumaEdgeHorAvx2(Pel* src, int stride, int numSegments, const DeblockL
       store256(base + (k - 4) * stride, v.s[k]);
     }
   }
-  if (i < numSegments)
+}
+
+void filterLumaEdgeHorAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+{
+  const int done = numSegments & ~(kSegmentsPerStep - 1);
+  if (done > 0)
   {
-    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_HOR](src + 4 * i, stride, numSegments - i, params + i);
+    filterLumaEdgeHorSteps(src, stride, done, params);
+  }
+  if (done < numSegments)
+  {
+    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_HOR](src + 4 * done, stride, numSegments - done, params + done);
   }
 }
 
@@ -296,10 +320,11 @@ VEX_INLINE void filterChromaLanes(__m256i p1, __m256i& p0, __m256i& q0, __m256i 
   }
 }
 
-void filterChromaLinesHorAvx2(Pel* src, int stride, int numLines, const DeblockChromaParams& params)
+// The whole steps of the run (numLines a multiple of 16), apart for the reason above.
+__attribute__((noinline)) void filterChromaLinesHorSteps(Pel* src, int stride, int numLines,
+                                                          const DeblockChromaParams& params)
 {
-  int k = 0;
-  for (; k + kLinesPerStep <= numLines; k += kLinesPerStep)
+  for (int k = 0; k < numLines; k += kLinesPerStep)
   {
     Pel* base = src + k;
     const __m256i p1 = load256(base - 2 * stride);
@@ -310,9 +335,18 @@ void filterChromaLinesHorAvx2(Pel* src, int stride, int numLines, const DeblockC
     store256(base - stride, p0);
     store256(base, q0);
   }
-  if (k < numLines)
+}
+
+void filterChromaLinesHorAvx2(Pel* src, int stride, int numLines, const DeblockChromaParams& params)
+{
+  const int done = numLines & ~(kLinesPerStep - 1);
+  if (done > 0)
   {
-    g_deblockingKernelsSse41.filterChromaLines[EDGE_DIR_HOR](src + k, stride, numLines - k, params);
+    filterChromaLinesHorSteps(src, stride, done, params);
+  }
+  if (done < numLines)
+  {
+    g_deblockingKernelsSse41.filterChromaLines[EDGE_DIR_HOR](src + done, stride, numLines - done, params);
   }
 }
 }  // namespace
