@@ -124,27 +124,30 @@ inline KernelIsa activeKernelIsa()
   return isa;
 }
 
-// The table of one form of a stage: plain or sse41 as given; avx2 is the sse41 table with
-// the stage's AVX2 forms written over it by OverlayAvx2, built once at its first use, or
-// the sse41 table itself where the stage has no AVX2 forms (OverlayAvx2 null). The avx2
-// table is kept per (Table, OverlayAvx2), so each stage names its own overlay.
-template <typename Table, void (*OverlayAvx2)(Table&) = nullptr>
-const Table& selectKernelTable(KernelIsa isa, const Table& plain, const Table& sse41)
+// The table of one form of a stage without AVX2 forms: plain, or sse41 for every vector
+// set (the avx2 set serves the SSE4.1 table).
+template <typename Table> const Table& selectKernelTable(KernelIsa isa, const Table& plain, const Table& sse41)
 {
   assert(isa >= KERNEL_ISA_PLAIN && isa < NUM_KERNEL_ISAS);
-  if constexpr (OverlayAvx2 != nullptr)
-  {
-    if (isa == KERNEL_ISA_AVX2)
-    {
-      static const Table avx2 = [&sse41] {
-        Table k = sse41;
-        OverlayAvx2(k);
-        return k;
-      }();
-      return avx2;
-    }
-  }
   return isa == KERNEL_ISA_PLAIN ? plain : sse41;
+}
+
+// The same for a stage with AVX2 forms: avx2 is the sse41 table with the stage's AVX2
+// forms written over it by OverlayAvx2, built once at its first use. The table is kept
+// per (Table, OverlayAvx2), so each stage names its own overlay.
+template <typename Table, void (*OverlayAvx2)(Table&)>
+const Table& selectKernelTable(KernelIsa isa, const Table& plain, const Table& sse41)
+{
+  if (isa == KERNEL_ISA_AVX2)
+  {
+    static const Table avx2 = [&sse41] {
+      Table k = sse41;
+      OverlayAvx2(k);
+      return k;
+    }();
+    return avx2;
+  }
+  return selectKernelTable(isa, plain, sse41);
 }
 
 // The table of KERNEL_ISA_ACTIVE of the stage whose table getter is Get, looked up once.

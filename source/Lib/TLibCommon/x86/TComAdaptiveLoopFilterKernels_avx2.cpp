@@ -4,13 +4,13 @@
 // multiply-add by ones keeps the column pairs in order, and the per-block decisions run
 // on eight blocks a step (the last blocks of a row by the plain decision).
 //
-// Luma and chroma filters: the SSE4.1 method sixteen samples a step. The in-lane unpacks of AVX2 interleave the pair sums of
-// samples 0..3 and 8..11 (low unpack) and 4..7 and 12..15 (high unpack), so the paired
-// coefficients of the low unpack come from the 2x2 blocks 0, 1 (low half) and 4, 5 (high
-// half), those of the high unpack from the blocks 2, 3 and 6, 7; the in-lane pack puts the
-// sixteen results back in order. Every product and the wrapping 32-bit sum are those of
-// the plain form. The columns beyond the last full step go to the SSE4.1 form. Matches
-// TComAdaptiveLoopFilterKernels.cpp bit for bit.
+// Luma and chroma filters: the SSE4.1 method sixteen samples a step. The in-lane unpacks
+// of AVX2 interleave the pair sums of samples 0..3 and 8..11 (low unpack) and 4..7 and
+// 12..15 (high unpack), so the paired coefficients of the low unpack come from the 2x2
+// blocks 0, 1 (low half) and 4, 5 (high half), those of the high unpack from the blocks
+// 2, 3 and 6, 7; the in-lane pack puts the sixteen results back in order. Every product
+// and the wrapping 32-bit sum are those of the plain form. The columns beyond the last
+// full step go to the SSE4.1 form. Matches TComAdaptiveLoopFilterKernels.cpp bit for bit.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2.
@@ -72,7 +72,8 @@ VEX_INLINE __m256i classCodes(__m256i v, __m256i h, __m256i d0, __m256i d1, int 
   const __m256i strength = _mm256_sub_epi32(
     _mm256_setzero_si256(),
     _mm256_add_epi32(_mm256_cmpgt_epi32(maxSum, _mm256_slli_epi32(minSum, 1)),
-                     _mm256_cmpgt_epi32(_mm256_slli_epi32(maxSum, 1), _mm256_mullo_epi32(minSum, _mm256_set1_epi32(9)))));
+                     _mm256_cmpgt_epi32(_mm256_slli_epi32(maxSum, 1),
+                                        _mm256_mullo_epi32(minSum, _mm256_set1_epi32(9)))));
   return _mm256_add_epi32(_mm256_add_epi32(activity, _mm256_slli_epi32(primary, 4)),
                           _mm256_add_epi32(_mm256_slli_epi32(secondaryHigh, 3), _mm256_slli_epi32(strength, 6)));
 }

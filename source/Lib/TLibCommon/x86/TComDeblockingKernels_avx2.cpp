@@ -5,9 +5,10 @@
 // no lane crossing is needed; across a horizontal edge a row of sixteen samples is one
 // vector. The lines beyond the last full step go to the SSE4.1 form. Chroma across a
 // vertical edge keeps its SSE4.1 form: its four samples a line are gathered and scattered
-// row by row, which wider vectors do not make cheaper (it ran slower in AVX2). Samples of at most 12 bits keep every sum within
-// 16 bits; the weighted difference of the normal filter is formed in 32 bits. Each kernel
-// matches its plain form in TComDeblockingKernels.cpp bit for bit.
+// row by row, which wider vectors do not make cheaper (it ran slower in AVX2). Samples of
+// at most 12 bits keep every sum within 16 bits; the weighted difference of the normal
+// filter is formed in 32 bits. Each kernel matches its plain form in
+// TComDeblockingKernels.cpp bit for bit.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2.
@@ -18,6 +19,8 @@
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
+
+#include "SampleSteps_avx2.h"
 
 namespace
 {
@@ -196,35 +199,6 @@ VEX_INLINE bool filterLumaLines(LumaLines& v, const DeblockLumaParams* params)
   return true;
 }
 
-// Transposes the 8 x 8 blocks of 16-bit samples in both 128-bit halves of r at once.
-VEX_INLINE void transposeHalves8x8(__m256i* r)
-{
-  const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]);
-  const __m256i a1 = _mm256_unpackhi_epi16(r[0], r[1]);
-  const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]);
-  const __m256i a3 = _mm256_unpackhi_epi16(r[2], r[3]);
-  const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]);
-  const __m256i a5 = _mm256_unpackhi_epi16(r[4], r[5]);
-  const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]);
-  const __m256i a7 = _mm256_unpackhi_epi16(r[6], r[7]);
-  const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
-  const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
-  const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
-  const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
-  const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
-  const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
-  const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
-  const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
-  r[0] = _mm256_unpacklo_epi64(b0, b4);
-  r[1] = _mm256_unpackhi_epi64(b0, b4);
-  r[2] = _mm256_unpacklo_epi64(b1, b5);
-  r[3] = _mm256_unpackhi_epi64(b1, b5);
-  r[4] = _mm256_unpacklo_epi64(b2, b6);
-  r[5] = _mm256_unpackhi_epi64(b2, b6);
-  r[6] = _mm256_unpacklo_epi64(b3, b7);
-  r[7] = _mm256_unpackhi_epi64(b3, b7);
-}
-
 VEX_INLINE __m128i load128(const Pel* p)
 {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -243,10 +217,12 @@ VEX_INLINE __m256i pairOfRows(__m128i low, __m128i high)
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-void filterLumaEdgeVerAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+// The whole steps of the edge (numSegments a multiple of four); kept apart so that
+// short edges reach the SSE4.1 form without this function's set-up.
+__attribute__((noinline)) void filterLumaEdgeVerSteps(Pel* src, int stride, int numSegments,
+                                                       const DeblockLumaParams* params)
 {
-  int i = 0;
-  for (; i + kSegmentsPerStep <= numSegments; i += kSegmentsPerStep)
+  for (int i = 0; i < numSegments; i += kSegmentsPerStep)
   {
     // Rows of eight samples (p3 .. q3): row k in the low half, row k + 8 in the high half.
     Pel* base = src + 4 * i * stride - 4;
@@ -255,28 +231,40 @@ void filterLumaEdgeVerAvx2(Pel* src, int stride, int numSegments, const DeblockL
     {
       v.s[k] = pairOfRows(load128(base + k * stride), load128(base + (k + 8) * stride));
     }
-    transposeHalves8x8(v.s);
+    avx2::transpose8x8Lanes(v.s);
     if (!filterLumaLines(v, params + i))
     {
       continue;
     }
-    transposeHalves8x8(v.s);
+    avx2::transpose8x8Lanes(v.s);
     for (int k = 0; k < 8; k++)
     {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(base + k * stride), _mm256_castsi256_si128(v.s[k]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(base + (k + 8) * stride), _mm256_extracti128_si256(v.s[k], 1));
     }
   }
-  if (i < numSegments)
+}
+
+void filterLumaEdgeVerAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+{
+  const int done = numSegments & ~(kSegmentsPerStep - 1);
+  if (done > 0)
   {
-    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_VER](src + 4 * i * stride, stride, numSegments - i, params + i);
+    filterLumaEdgeVerSteps(src, stride, done, params);
+  }
+  if (done < numSegments)
+  {
+    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_VER](src + 4 * done * stride, stride, numSegments - done,
+                                                          params + done);
   }
 }
 
-void filterLumaEdgeHorAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+// The whole steps of the edge (numSegments a multiple of four); kept apart so that
+// short edges reach the SSE4.1 form without this function's set-up.
+__attribute__((noinline)) void filterLumaEdgeHorSteps(Pel* src, int stride, int numSegments,
+                                                       const DeblockLumaParams* params)
 {
-  int i = 0;
-  for (; i + kSegmentsPerStep <= numSegments; i += kSegmentsPerStep)
+  for (int i = 0; i < numSegments; i += kSegmentsPerStep)
   {
     Pel* base = src + 4 * i;
     LumaLines v;
@@ -294,9 +282,18 @@ void filterLumaEdgeHorAvx2(Pel* src, int stride, int numSegments, const DeblockL
       store256(base + (k - 4) * stride, v.s[k]);
     }
   }
-  if (i < numSegments)
+}
+
+void filterLumaEdgeHorAvx2(Pel* src, int stride, int numSegments, const DeblockLumaParams* params)
+{
+  const int done = numSegments & ~(kSegmentsPerStep - 1);
+  if (done > 0)
   {
-    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_HOR](src + 4 * i, stride, numSegments - i, params + i);
+    filterLumaEdgeHorSteps(src, stride, done, params);
+  }
+  if (done < numSegments)
+  {
+    g_deblockingKernelsSse41.filterLumaEdge[EDGE_DIR_HOR](src + 4 * done, stride, numSegments - done, params + done);
   }
 }
 
@@ -323,10 +320,11 @@ VEX_INLINE void filterChromaLanes(__m256i p1, __m256i& p0, __m256i& q0, __m256i 
   }
 }
 
-void filterChromaLinesHorAvx2(Pel* src, int stride, int numLines, const DeblockChromaParams& params)
+// The whole steps of the run (numLines a multiple of 16), apart for the reason above.
+__attribute__((noinline)) void filterChromaLinesHorSteps(Pel* src, int stride, int numLines,
+                                                          const DeblockChromaParams& params)
 {
-  int k = 0;
-  for (; k + kLinesPerStep <= numLines; k += kLinesPerStep)
+  for (int k = 0; k < numLines; k += kLinesPerStep)
   {
     Pel* base = src + k;
     const __m256i p1 = load256(base - 2 * stride);
@@ -337,9 +335,18 @@ void filterChromaLinesHorAvx2(Pel* src, int stride, int numLines, const DeblockC
     store256(base - stride, p0);
     store256(base, q0);
   }
-  if (k < numLines)
+}
+
+void filterChromaLinesHorAvx2(Pel* src, int stride, int numLines, const DeblockChromaParams& params)
+{
+  const int done = numLines & ~(kLinesPerStep - 1);
+  if (done > 0)
   {
-    g_deblockingKernelsSse41.filterChromaLines[EDGE_DIR_HOR](src + k, stride, numLines - k, params);
+    filterChromaLinesHorSteps(src, stride, done, params);
+  }
+  if (done < numLines)
+  {
+    g_deblockingKernelsSse41.filterChromaLines[EDGE_DIR_HOR](src + done, stride, numLines - done, params);
   }
 }
 }  // namespace

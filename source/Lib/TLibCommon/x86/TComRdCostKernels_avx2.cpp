@@ -18,6 +18,8 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
+#include "SampleSteps_avx2.h"
+
 namespace
 {
 inline __m256i absDiff16(const Pel* org, const Pel* cand)
@@ -107,35 +109,6 @@ inline __m256i widenPairs(__m256i v)
   return _mm256_madd_epi16(v, _mm256_set1_epi16(1));
 }
 
-// The 8 x 8 transpose of 16-bit lanes within each 128-bit lane.
-inline void transpose8x8Lanes(__m256i* r)
-{
-  const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]);
-  const __m256i a1 = _mm256_unpackhi_epi16(r[0], r[1]);
-  const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]);
-  const __m256i a3 = _mm256_unpackhi_epi16(r[2], r[3]);
-  const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]);
-  const __m256i a5 = _mm256_unpackhi_epi16(r[4], r[5]);
-  const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]);
-  const __m256i a7 = _mm256_unpackhi_epi16(r[6], r[7]);
-  const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
-  const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
-  const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
-  const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
-  const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
-  const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
-  const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
-  const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
-  r[0] = _mm256_unpacklo_epi64(b0, b4);
-  r[1] = _mm256_unpackhi_epi64(b0, b4);
-  r[2] = _mm256_unpacklo_epi64(b1, b5);
-  r[3] = _mm256_unpackhi_epi64(b1, b5);
-  r[4] = _mm256_unpacklo_epi64(b2, b6);
-  r[5] = _mm256_unpackhi_epi64(b2, b6);
-  r[6] = _mm256_unpacklo_epi64(b3, b7);
-  r[7] = _mm256_unpackhi_epi64(b3, b7);
-}
-
 // Sum of |coefficient| of the 8 x 8 transforms of both 128-bit lanes of eight rows of
 // inputs up to 2046 (the first 16-point stage of 1023-bounded differences): four stages in
 // 16-bit lanes, the fifth in 32-bit lanes.
@@ -153,7 +126,7 @@ uint32_t absSum8x8Pair(__m256i* r)
   butterfly16(r[2], r[3]);
   butterfly16(r[4], r[5]);
   butterfly16(r[6], r[7]);
-  transpose8x8Lanes(r);
+  avx2::transpose8x8Lanes(r);
   butterfly16(r[0], r[4]);
   butterfly16(r[1], r[5]);
   butterfly16(r[2], r[6]);
