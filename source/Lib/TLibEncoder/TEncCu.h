@@ -99,7 +99,9 @@ public:
   // pruning saves: no node reuses a saved route decision, the binary and triple split
   // stages apply none of their fast rules (split history, skip rules, equal distortion,
   // cost ratios, quadtree cancellation), and every merge candidate is coded in full
-  // instead of the SATD pre-selection. Only decisions change; the syntax does not.
+  // instead of the SATD pre-selection (a block marked skip still tests the first four).
+  // The decision-history maps, the saved integer MVs of the motion search and the fast
+  // switches (ECU, ESD, FDM, LCTUFast) stay. Only decisions change; the syntax does not.
 #ifdef VEX_BENCH_NO_PRUNING
   static constexpr bool DECISION_PRUNING = false;
 #else

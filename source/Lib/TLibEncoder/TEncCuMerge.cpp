@@ -148,7 +148,10 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
     order[i] = uint32_t(i);
     orderCost[i] = MAX_DOUBLE;
   }
-  int numToTest = DECISION_PRUNING ? std::min(MERGE_PRESELECTION_SIZE, cands.count) : cands.count;
+  // A block marked skip tests the first four candidates in either build: that limit is
+  // the skip mark's, not the pre-selection's.
+  int numToTest =
+    DECISION_PRUNING || bestIsSkip ? std::min(MERGE_PRESELECTION_SIZE, cands.count) : cands.count;
   const bool preselected = DECISION_PRUNING && !bestIsSkip;
   const bool bypass = temp->getCUTransquantBypass(0) != 0;
   if (preselected)
