@@ -132,7 +132,8 @@ void registerShrinkBenches()
   }
 }
 
-// One search: the 684 offsets of the full search, or 32 listed offsets, around a reference.
+// One search on the textured plane with the 8-bit threshold of the patch size: the 684
+// offsets of the full search, or 32 listed offsets, around a reference.
 void registerPatchSsdBenches()
 {
   const int shapes[4][3] = { { 4, 4, 684 }, { 4, 2, 32 }, { 8, 8, 684 }, { 8, 4, 32 } };  // width, rows, offsets
@@ -147,9 +148,12 @@ void registerPatchSsdBenches()
         const int stride = 64;
         std::mt19937 rng(4);
         std::vector<Pel> plane(size_t(stride) * stride);
-        for (Pel& s : plane)
+        for (int y = 0; y < stride; y++)
         {
-          s = Pel(rng() % 1024);
+          for (int x = 0; x < stride; x++)
+          {
+            plane[size_t(y) * stride + x] = rampSample(rng, x, y);
+          }
         }
         std::vector<int> offsets(static_cast<size_t>(count));
         for (int& o : offsets)
@@ -160,7 +164,8 @@ void registerPatchSsdBenches()
         const PatchSsdKernel ssd = getNoiseSuppressorKernels(isa).patchSsd;
         for (auto _ : state)
         {
-          ssd(plane.data() + 20 * stride + 20, stride, offsets.data(), count, width, rows, 16 * 400, distances.data());
+          ssd(plane.data() + 20 * stride + 20, stride, offsets.data(), count, width, rows, width * 400 * width,
+              distances.data());
           benchmark::DoNotOptimize(distances.data());
         }
         state.SetItemsProcessed(state.iterations() * count);

@@ -1,11 +1,11 @@
 #pragma once
-// The pixel loops of the noise suppressor: the patch distance (the sum of squared
-// differences of two square patches over a run of rows) and the group shrinkage (the
+// The pixel loops of the noise suppressor: the patch distances of a search (sums of squared
+// differences of square patches over a run of rows) and the group shrinkage (the
 // transform of a patch group across its patches, the table shrinkage and the aggregation
 // into sums and weights). Plain forms in TComNoiseSuppressorKernels.cpp, SSE4.1 forms in
 // x86/TComNoiseSuppressorKernels_sse41.cpp; both give identical results. The avx2 set
-// runs the SSE4.1 forms: with the table look-ups done by gathers, AVX2 forms gained less
-// than 1.2x over them on this processor class.
+// runs the SSE4.1 forms: with the table look-ups done by gathers, AVX2 forms gained at most
+// 1.3x over them on this processor class (1.5x would be needed to keep them).
 
 #include <cstdint>
 

@@ -197,39 +197,22 @@ template <int P> inline void addStep(int64_t* sums, int16_t* weights, int stride
   }
 }
 
-template <int N> inline void hadamard16(__m128i* v)
+// The butterflies of the Walsh-Hadamard transform across N registers, in 16-bit or
+// 32-bit lanes.
+template <int N, int laneBits> inline void hadamard(__m128i* v)
 {
 #pragma GCC unroll 8
   for (int len = 1; len < N; len <<= 1)
   {
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int i = 0; i < N; i += 2 * len)
     {
 #pragma GCC unroll 8
       for (int j = i; j < i + len; j++)
       {
         const __m128i a = v[j], b = v[j + len];
-        v[j] = _mm_add_epi16(a, b);
-        v[j + len] = _mm_sub_epi16(a, b);
-      }
-    }
-  }
-}
-
-template <int N> inline void hadamard32(__m128i* v)
-{
-#pragma GCC unroll 8
-  for (int len = 1; len < N; len <<= 1)
-  {
-  #pragma GCC unroll 8
-    for (int i = 0; i < N; i += 2 * len)
-    {
-#pragma GCC unroll 8
-      for (int j = i; j < i + len; j++)
-      {
-        const __m128i a = v[j], b = v[j + len];
-        v[j] = _mm_add_epi32(a, b);
-        v[j + len] = _mm_sub_epi32(a, b);
+        v[j] = laneBits == 16 ? _mm_add_epi16(a, b) : _mm_add_epi32(a, b);
+        v[j + len] = laneBits == 16 ? _mm_sub_epi16(a, b) : _mm_sub_epi32(a, b);
       }
     }
   }
@@ -277,7 +260,7 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
       {
         c[k] = loadStep<P>(plane + positions[k] + offset, stride);
       }
-      hadamard16<N>(c);
+      hadamard<N, 16>(c);
 #pragma GCC unroll 8
       for (int j = 0; j < N; j++)
       {
@@ -291,10 +274,10 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
           hi[j] = lo[j];
         }
       }
-      hadamard32<N>(lo);
+      hadamard<N, 32>(lo);
       if (wide)
       {
-        hadamard32<N>(hi);
+        hadamard<N, 32>(hi);
       }
 #pragma GCC unroll 8
       for (int k = 0; k < N; k++)
