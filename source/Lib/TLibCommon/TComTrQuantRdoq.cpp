@@ -172,12 +172,14 @@ __attribute__((always_inline)) inline int levelRate(const CoeffBitEstimates& bit
   return 0;
 }
 
+// triedRates, when given, receives the rates of maxAbs and maxAbs - 1 where they were tried.
 __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, const CoeffBitEstimates& bits,
                                                       double& costLevel, double costZero, double& costSigFlag,
                                                       int64_t lvl, int maxAbs, int sigCtx, int greater1Ctx,
                                                       int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
                                                       int qBits, double errorScale, bool isLastPosition,
-                                                      bool extendedPrecision, int maxLog2TrDynamicRange)
+                                                      bool extendedPrecision, int maxLog2TrDynamicRange,
+                                                      int* triedRates = nullptr)
 {
   int best = 0;
   if (!isLastPosition && maxAbs < 3)
@@ -199,9 +201,13 @@ __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, con
   for (int level = maxAbs; level >= lowest; level--)
   {
     const double err = double(lvl - (int64_t(level) << qBits));
-    const double cost = tq.getCost(levelRate(bits, level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count,
-                                             extendedPrecision, maxLog2TrDynamicRange)) +
-                        err * err * errorScale + sig1;
+    const int rate = levelRate(bits, level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count, extendedPrecision,
+                               maxLog2TrDynamicRange);
+    if (triedRates)
+    {
+      triedRates[maxAbs - level] = rate;
+    }
+    const double cost = tq.getCost(rate) + err * err * errorScale + sig1;
     if (cost < costLevel)
     {
       best = level;
@@ -398,9 +404,10 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
         int32_t scale;
         double errorScale;
         scales.at(int(pos), scale, errorScale);
+        int triedRates[2];  // of maxAbs and maxAbs - 1, where tried
         const int level = decideLevel(*this, bits, m_costLevel[p], m_costZero[p], m_costSigFlag[p], lvl, maxAbs,
                                       sigCtx, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale,
-                                      isLast, tu.extendedPrecision, D);
+                                      isLast, tu.extendedPrecision, D, triedRates);
         m_sigRateChange[pos] = isLast ? 0 : bits.sigBits[sigCtx][1] - bits.sigBits[sigCtx][0];
         m_quantRemainder[pos] = int32_t(scaleByPowerOfTwo(lvl - (int64_t(level) << qBits), 8 - qBits));
         if (level > 0)
@@ -408,9 +415,11 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
           const auto rate = [&](int l) {
             return levelRate(bits, l, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, tu.extendedPrecision, D);
           };
-          const int rateLevel = rate(level);
-          m_rateLevelUp[pos] = rate(level + 1) - rateLevel;
-          m_rateLevelDown[pos] = rate(level - 1) - rateLevel;
+          // The decision tried maxAbs and, from 2 on, maxAbs - 1; level 0 costs no rate.
+          const bool atMax = level == maxAbs;
+          const int rateLevel = atMax ? triedRates[0] : triedRates[1];
+          m_rateLevelUp[pos] = (atMax ? rate(level + 1) : triedRates[0]) - rateLevel;
+          m_rateLevelDown[pos] = (level == 1 ? 0 : (atMax ? triedRates[1] : rate(level - 1))) - rateLevel;
         }
         else
         {

@@ -14,6 +14,8 @@
 // group and last-position decisions (running costs) and the sums of the distortions (kept
 // in scan order so the totals do not change).
 
+#include <type_traits>
+
 #include "CommonDef.h"
 
 // Quantisation scale q and error scale e of each position of one TU. Odd-area TUs take
@@ -103,6 +105,26 @@ struct RdoqKernels
 extern const RdoqKernels g_rdoqKernelsPlain;
 extern const RdoqKernels g_rdoqKernelsSse41;
 extern const RdoqKernels g_rdoqKernelsAvx2;
+
+// The entry point of a vector form of scaledLevels: calls form(mode) with the TU's scale
+// layout as a std::integral_constant<RdoqScaleMode, ...>, or gives a quantisation shift
+// above 31 (64-bit magnitudes) to the plain form.
+template <typename Form>
+inline void dispatchScaledLevels(Form&& form, const TCoeff* coeff, int numCoeff, const RdoqScales& scales,
+                                 const RdoqLevelBounds& bounds, int64_t* lvl, int32_t* maxAbs, double* costZero)
+{
+  if (bounds.qBits > 31)
+  {
+    g_rdoqKernelsPlain.scaledLevels(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
+    return;
+  }
+  switch (scaleModeOf(scales))
+  {
+  case RdoqScaleMode::Flat: form(std::integral_constant<RdoqScaleMode, RdoqScaleMode::Flat>()); break;
+  case RdoqScaleMode::Table: form(std::integral_constant<RdoqScaleMode, RdoqScaleMode::Table>()); break;
+  default: form(std::integral_constant<RdoqScaleMode, RdoqScaleMode::OddAreaTable>()); break;
+  }
+}
 
 // The table of one form.
 const RdoqKernels& getRdoqKernels(KernelIsa isa);

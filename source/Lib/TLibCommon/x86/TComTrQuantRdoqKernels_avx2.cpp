@@ -89,23 +89,9 @@ void scaledLevelsAvx2(const TCoeff* coeff, int numCoeff, const RdoqScales& scale
 void scaledLevelsAvx2Dispatch(const TCoeff* coeff, int numCoeff, const RdoqScales& scales,
                               const RdoqLevelBounds& bounds, int64_t* lvl, int32_t* maxAbs, double* costZero)
 {
-  if (bounds.qBits > 31)
-  {
-    g_rdoqKernelsPlain.scaledLevels(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    return;
-  }
-  switch (scaleModeOf(scales))
-  {
-  case RdoqScaleMode::Flat:
-    scaledLevelsAvx2<RdoqScaleMode::Flat>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    break;
-  case RdoqScaleMode::Table:
-    scaledLevelsAvx2<RdoqScaleMode::Table>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    break;
-  default:
-    scaledLevelsAvx2<RdoqScaleMode::OddAreaTable>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    break;
-  }
+  dispatchScaledLevels(
+    [&](auto mode) { scaledLevelsAvx2<decltype(mode)::value>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero); },
+    coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
 }
 
 int countNonZeroAvx2(const TCoeff* levels, int n)
@@ -131,11 +117,7 @@ int countNonZeroAvx2(const TCoeff* levels, int n)
   sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
   sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
   int count = i + _mm_cvtsi128_si32(sum);
-  for (; i < n; i++)
-  {
-    count += levels[i] != 0 ? 1 : 0;
-  }
-  return count;
+  return count + g_rdoqKernelsPlain.countNonZero(levels + i, n - i);
 }
 }  // namespace
 

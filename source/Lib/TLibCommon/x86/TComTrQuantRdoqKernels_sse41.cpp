@@ -86,23 +86,9 @@ void scaledLevelsSse41(const TCoeff* coeff, int numCoeff, const RdoqScales& scal
 void scaledLevelsSse41Dispatch(const TCoeff* coeff, int numCoeff, const RdoqScales& scales,
                                const RdoqLevelBounds& bounds, int64_t* lvl, int32_t* maxAbs, double* costZero)
 {
-  if (bounds.qBits > 31)
-  {
-    g_rdoqKernelsPlain.scaledLevels(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    return;
-  }
-  switch (scaleModeOf(scales))
-  {
-  case RdoqScaleMode::Flat:
-    scaledLevelsSse41<RdoqScaleMode::Flat>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    break;
-  case RdoqScaleMode::Table:
-    scaledLevelsSse41<RdoqScaleMode::Table>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    break;
-  default:
-    scaledLevelsSse41<RdoqScaleMode::OddAreaTable>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
-    break;
-  }
+  dispatchScaledLevels(
+    [&](auto mode) { scaledLevelsSse41<decltype(mode)::value>(coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero); },
+    coeff, numCoeff, scales, bounds, lvl, maxAbs, costZero);
 }
 
 // Sixteen levels a step: each lane counts its zeros as -1 (the compare's all-ones) in
@@ -128,11 +114,7 @@ int countNonZeroSse41(const TCoeff* levels, int n)
   zeros = _mm_add_epi32(zeros, _mm_shuffle_epi32(zeros, _MM_SHUFFLE(1, 0, 3, 2)));
   zeros = _mm_add_epi32(zeros, _mm_shuffle_epi32(zeros, _MM_SHUFFLE(2, 3, 0, 1)));
   int count = i + _mm_cvtsi128_si32(zeros);
-  for (; i < n; i++)
-  {
-    count += levels[i] != 0 ? 1 : 0;
-  }
-  return count;
+  return count + g_rdoqKernelsPlain.countNonZero(levels + i, n - i);
 }
 }  // namespace
 
