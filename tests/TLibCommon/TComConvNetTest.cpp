@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include <opencv2/imgproc.hpp>
 
 #include "NetTestSupport.h"
 #include "StandInModels.h"
+#include "TLibCommon/TComCaffe.h"
 #include "TLibCommon/TComNetDefinition.h"
 #include "TLibCommon/TComNetFiles.h"
 
@@ -79,6 +81,42 @@ TEST(TComConvNet, TinyNetworksAgreeAcrossBackEndsAndStridedViews)
     expectNetOutput(tc, view, out);
     EXPECT_EQ(runOnBothBackEnds(files, "res", "res", copy), out);
   }
+}
+
+// Once the idle BLAS workers are stopped only the program's own thread is left (checked in
+// a new process, where no network has started threads of its own yet), and a network
+// still runs with its analytic output afterwards.
+TEST(TComConvNetDeathTest, NetworksRunAfterTheIdleBlasWorkersAreStopped)
+{
+  const auto threadCount = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+      if (line.rfind("Threads:", 0) == 0)
+      {
+        return std::stoi(line.substr(8));
+      }
+    }
+    return -1;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+    {
+      stopIdleBlasThreads();
+      std::exit(threadCount() == 1 ? 0 : 1);
+    },
+    ::testing::ExitedWithCode(0), "");
+
+  stopIdleBlasThreads();
+  stopIdleBlasThreads();
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 rng(seed);
+  const cv::Mat img = randomImage(19, 13, rng);
+  const NetCase tc = tinyNets().front();
+  const NetFiles files = writeTestNet(singleLayerNet(tc.layer), std::string("blas_") + tc.name);
+  expectNetOutput(tc, img, runOnBothBackEnds(files, "res", "res", img));
 }
 
 // The Caffe back end resizes an image of another size bilinearly to the set input size

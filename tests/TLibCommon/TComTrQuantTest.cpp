@@ -128,7 +128,8 @@ TEST(TransformIndexTest, ChoiceByComponentAndFlags)
 
 // ---- Quantisation tables ----
 
-TEST_F(TrQuant, FlatTablesCoverEveryShapeWithOddAreaErrorScales)
+// Calls check(w, h, list, rem, entries) for every table until it returns false.
+template <typename Check> void forEveryQuantTable(Check&& check)
 {
   for (int w = 0; w < SCALING_LIST_SIZE_NUM; w++)
   {
@@ -139,15 +140,26 @@ TEST_F(TrQuant, FlatTablesCoverEveryShapeWithOddAreaErrorScales)
       {
         for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
         {
-          const int32_t* q = trQuant.getQuantScaleTable(w, h, list, rem);
-          const int32_t* d = trQuant.getDequantScaleTable(w, h, list, rem);
-          ASSERT_EQ(q[0], g_quantScales[rem]);
-          ASSERT_EQ(q[n - 1], g_quantScales[rem]);
-          ASSERT_EQ(d[n - 1], g_invQuantScales[rem] << 4);
+          if (!check(w, h, list, rem, n))
+          {
+            return;
+          }
         }
       }
     }
   }
+}
+
+TEST_F(TrQuant, FlatTablesCoverEveryShapeWithOddAreaErrorScales)
+{
+  forEveryQuantTable([&](int w, int h, int list, int rem, int n) {
+    const int32_t* q = trQuant.getQuantScaleTable(w, h, list, rem);
+    const int32_t* d = trQuant.getDequantScaleTable(w, h, list, rem);
+    EXPECT_EQ(q[0], g_quantScales[rem]);
+    EXPECT_EQ(q[n - 1], g_quantScales[rem]);
+    EXPECT_EQ(d[n - 1], g_invQuantScales[rem] << 4);
+    return !::testing::Test::HasFailure();
+  });
   // 4x8 (odd area): per-position error scales from 26214, the flat one from 37068.
   // 8-bit, D = 15: t = 4.5, base = 2^-9 * 32768 = 64.
   EXPECT_EQ(trQuant.getDequantScaleTable(1, 2, 0, 0)[5], 640);
@@ -184,27 +196,14 @@ TEST_F(TrQuant, DequantisationOnlyFillsWriteTheSameInverseScalesAndLeaveTheForwa
   decoder.setDequantTablesOnly(true);
   decoder.fillScalingListQuantTables(lists, kFlatDynamicRange, kBitDepths8);
   const auto sameInverseScales = [&](const TComTrQuant& a, const TComTrQuant& b) {
-    for (int w = 0; w < SCALING_LIST_SIZE_NUM; w++)
-    {
-      for (int h = 0; h < SCALING_LIST_SIZE_NUM; h++)
-      {
-        const int n = g_scalingListSideLengths[w] * g_scalingListSideLengths[h];
-        for (int list = 0; list < SCALING_LIST_NUM; list++)
-        {
-          for (int rem = 0; rem < NUM_QP_REMAINDERS; rem++)
-          {
-            const int32_t* x = a.getDequantScaleTable(w, h, list, rem);
-            const int32_t* y = b.getDequantScaleTable(w, h, list, rem);
-            if (!std::equal(x, x + n, y))
-            {
-              ADD_FAILURE() << "inverse scales differ at shape " << w << "x" << h << ", list " << list << ", rem "
-                            << rem;
-              return;
-            }
-          }
-        }
-      }
-    }
+    forEveryQuantTable([&](int w, int h, int list, int rem, int n) {
+      const int32_t* x = a.getDequantScaleTable(w, h, list, rem);
+      const int32_t* y = b.getDequantScaleTable(w, h, list, rem);
+      const bool same = std::equal(x, x + n, y);
+      EXPECT_TRUE(same) << "inverse scales differ at shape " << w << "x" << h << ", list " << list << ", rem "
+                        << rem;
+      return same;
+    });
   };
   sameInverseScales(decoder, full);
 

@@ -7,12 +7,16 @@
 #include "OptionParser/ParseFailure.h"
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComBuildInfo.h"
+#include "TLibCommon/TComCaffe.h"
 #include "VexDecTop.h"
 
 namespace
 {
 int runProgram(int argc, char* argv[])
 {
+  // A stream without network tools never needs the BLAS workers; with the CNN loop
+  // filter or reduced-resolution CTUs they come back at the first network run.
+  stopIdleBlasThreads();
   VexDecTop decoder;
   std::printf("\n");
   std::printf("Orvo software: Decoder Version [%s] (including RExt)", "Orvo-16.6-Pell-6.0-Sarn4.0");

@@ -7,6 +7,8 @@
 #include "TComNetFiles.h"
 
 extern "C" void openblas_set_num_threads(int numThreads);
+// Stops the worker pool; the library starts it again when a call needs it (its fork handler).
+extern "C" int blas_thread_shutdown_(void);
 
 namespace
 {
@@ -53,6 +55,8 @@ int channelConversion(int imgChannels, int netChannels)
   return -1;
 }
 }  // namespace
+
+void stopIdleBlasThreads() { blas_thread_shutdown_(); }
 
 TComCaffe::TComCaffe() : m_inputWidth(0), m_inputHeight(0), m_numChannel(0) {}
 

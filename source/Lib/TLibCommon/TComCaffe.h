@@ -44,3 +44,9 @@ private:
   std::string m_blobName;
   std::vector<float> m_output;
 };
+
+// The BLAS library starts a worker thread per processor when the program loads it, and
+// each spins in sched_yield for about a tenth of a second before it sleeps, on every core.
+// A program that runs no network at start-up stops them here; the library starts its
+// workers again at its first call that needs them.
+void stopIdleBlasThreads();
