@@ -104,6 +104,10 @@ public:
   // One component; strides in samples.
   void smoothAtClipBounds(ComponentID compID, const Pel* ref, int refStride, Pel* block, int blockStride,
                           uint32_t width, uint32_t height);
+  // Whether a sample of ref lies at or beyond the component's bounds: only then does
+  // smoothAtClipBounds change the block.
+  static bool hasSamplesAtClipBounds(ComponentID compID, const Pel* ref, int refStride, uint32_t width,
+                                     uint32_t height);
 
   // ==== motion-vector rate (TEncSearchMvRate.cpp) ====
   // Bits of one MVD component (1/16 units, a multiple of 4), coded at the CU's MV
@@ -484,8 +488,34 @@ protected:
   IntraSearchCounters m_intraCounters;
   bool m_intraModeTested[NUM_INTRA_MODE] = {};
   TemplateKltBlock m_templateKlt;
+  // The clip-bound test of the original block, made once per component during one
+  // searchLumaIntraModes or searchChromaIntraModes call (the original does not change
+  // while it runs) instead of once per coded TU.
+  struct IntraOrgClipScope
+  {
+    explicit IntraOrgClipScope(TEncSearch& s) : search(s)
+    {
+      for (IntraOrgClipTest& t : s.m_intraOrgClip)
+      {
+        t = IntraOrgClipTest();
+      }
+      s.m_intraOrgClipScope = true;
+    }
+    ~IntraOrgClipScope() { search.m_intraOrgClipScope = false; }
+    TEncSearch& search;
+  };
+  struct IntraOrgClipTest
+  {
+    const Pel* org = nullptr;  // the block tested; nullptr: not tested yet
+    bool atBound = false;
+  };
+  // Whether smoothAtClipBounds can change a residual of this original block.
+  bool xIntraOrgAtClipBounds(ComponentID compID, const Pel* org, int orgStride, int width, int height);
+
   IntraPrimaryTransform m_intraPrimaryTransforms[INTRA_PRIMARY_TRANSFORM_ENTRIES];
   int m_intraPrimaryNext = 0;  // the entry a new key replaces, round robin
+  IntraOrgClipTest m_intraOrgClip[MAX_NUM_COMPONENT];
+  bool m_intraOrgClipScope = false;
   // ==== end of intra search ====
 
   // ==== affine motion search (TEncSearchAffine.cpp, TEncSearchAffineGradient.cpp) and

@@ -187,6 +187,7 @@ void TEncSearch::searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* p
   {
     return;
   }
+  const IntraOrgClipScope orgClipScope(*this);
   const TComSlice& slice = *cu->getSlice();
   const TComSPS& sps = *slice.getSPS();
   const bool lmChroma = sps.getUseLMChroma();

@@ -232,6 +232,7 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
   const bool fastIntraEmt = m_pcEncCfg->getIntraEMT() && m_pcEncCfg->getFastIntraEMT();
   const bool allIntra = m_pcEncCfg->getIntraPeriod() == 1;
   const bool reducedResolution = cu->isReducedResolution(CHANNEL_TYPE_LUMA);
+  const IntraOrgClipScope orgClipScope(*this);
   // The template-matching block is searched afresh for every call: the neighbourhood of
   // the CU may have changed since the last one.
   m_templateKlt.state = TemplateKltBlock::UNKNOWN;

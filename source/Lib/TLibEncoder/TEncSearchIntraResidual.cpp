@@ -257,7 +257,10 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   m_pcTrQuant->setLambda(lambda);
 
   // 9. Clip-bound smoothing.
-  smoothAtClipBounds(compID, orgBlock, orgStride, resiBlock, resiStride, uint32_t(width), uint32_t(height));
+  if (xIntraOrgAtClipBounds(compID, orgBlock, orgStride, width, height))
+  {
+    smoothAtClipBounds(compID, orgBlock, orgStride, resiBlock, resiStride, uint32_t(width), uint32_t(height));
+  }
 
   // 10. Transform and quantisation.
   TCoeff* coeff = xIntraTmpCoeff(compID, cu);
@@ -433,6 +436,21 @@ TEncSearch::IntraPrimaryTransform* TEncSearch::xIntraPrimaryTransform(const TCom
   }
   copyBlock(residual, residualStride, entry->residual.data(), width, width, height);
   return entry;
+}
+
+bool TEncSearch::xIntraOrgAtClipBounds(ComponentID compID, const Pel* org, int orgStride, int width, int height)
+{
+  if (!m_intraOrgClipScope)
+  {
+    return true;  // smoothAtClipBounds makes the test itself
+  }
+  IntraOrgClipTest& test = m_intraOrgClip[compID];
+  if (test.org != org)
+  {
+    test.org = org;
+    test.atBound = hasSamplesAtClipBounds(compID, org, orgStride, uint32_t(width), uint32_t(height));
+  }
+  return test.atBound;
 }
 
 void TEncSearch::xSaveLumaTuResult(TComTU& tu, TComYuv* recon)
