@@ -347,6 +347,7 @@ public:
     uint64_t codeIntraTuCalls = 0;
     uint64_t templateKltSearches = 0;  // template searches of the intra KLT alternative
     uint64_t primaryTransformsReused = 0;  // forward transforms taken from an earlier pass
+    uint64_t firstPassEvaluationsReused = 0;  // refinement modes taken from the index 0 call
   };
   const IntraSearchCounters& getIntraSearchCounters() const { return m_intraCounters; }
 
@@ -366,6 +367,11 @@ protected:
     double costs[INTRA_MAX_FULL_RD + 2] = {};
     uint32_t satdModes[INTRA_MAX_FULL_RD + 2] = {};
     double satdCosts[INTRA_MAX_FULL_RD + 2] = {};
+    // The distortion and mode bits of every mode the index 0 call evaluated (first pass
+    // and refinement): the refinement of a later index evaluates the same block again.
+    bool evaluated[NUM_INTRA_MODE] = {};
+    Distortion distortions[NUM_INTRA_MODE] = {};
+    uint32_t modeBits[NUM_INTRA_MODE] = {};
   };
   // What the search with EMT CU flag 0 left for the one with flag 1.
   struct IntraEmtPassStore
@@ -488,22 +494,26 @@ protected:
   IntraSearchCounters m_intraCounters;
   bool m_intraModeTested[NUM_INTRA_MODE] = {};
   TemplateKltBlock m_templateKlt;
-  // The clip-bound test of the original block, made once per component during one
-  // searchLumaIntraModes or searchChromaIntraModes call (the original does not change
-  // while it runs) instead of once per coded TU.
-  struct IntraOrgClipScope
+  // One searchLumaIntraModes or searchChromaIntraModes call: its original block and the
+  // reconstruction around the CU do not change while it runs (it writes the CU's own
+  // area only), so the clip-bound test of the original is made once per component, and
+  // the reference samples gathered once serve every TU the call codes.
+  struct IntraCallScope
   {
-    explicit IntraOrgClipScope(TEncSearch& s) : search(s)
-    {
-      for (IntraOrgClipTest& t : s.m_intraOrgClip)
-      {
-        t = IntraOrgClipTest();
-      }
-      s.m_intraOrgClipScope = true;
-    }
-    ~IntraOrgClipScope() { search.m_intraOrgClipScope = false; }
+    explicit IntraCallScope(TEncSearch& s) : search(s) { s.xResetIntraCallState(true); }
+    ~IntraCallScope() { search.xResetIntraCallState(false); }
     TEncSearch& search;
   };
+  void xResetIntraCallState(bool inCall);
+  // What m_intraRef of a component holds for the running call.
+  enum IntraReferenceState
+  {
+    INTRA_REFS_NONE,
+    INTRA_REFS_PLAIN,     // the gathered array
+    INTRA_REFS_SMOOTHED,  // the gathered and the smoothed array
+  };
+  // Gathers the component's reference samples unless the call already holds them.
+  void xGatherIntraReferences(TComTU& tu, ComponentID compID, bool smooth, bool reducedResolution);
   struct IntraOrgClipTest
   {
     const Pel* org = nullptr;  // the block tested; nullptr: not tested yet
@@ -515,7 +525,8 @@ protected:
   IntraPrimaryTransform m_intraPrimaryTransforms[INTRA_PRIMARY_TRANSFORM_ENTRIES];
   int m_intraPrimaryNext = 0;  // the entry a new key replaces, round robin
   IntraOrgClipTest m_intraOrgClip[MAX_NUM_COMPONENT];
-  bool m_intraOrgClipScope = false;
+  IntraReferenceState m_intraRefState[MAX_NUM_COMPONENT] = {};
+  bool m_intraInCall = false;
   // ==== end of intra search ====
 
   // ==== affine motion search (TEncSearchAffine.cpp, TEncSearchAffineGradient.cpp) and

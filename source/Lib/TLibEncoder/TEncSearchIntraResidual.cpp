@@ -179,7 +179,7 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   {
     const bool smooth = isReferenceSmoothingApplied(chType, mode, uint32_t(width), uint32_t(height), format,
                                                     sps.getIntraSmoothingDisabledFlag());
-    gatherIntraReferenceSamples(tu, compID, smooth, cu->isReducedResolution(chType));
+    xGatherIntraReferences(tu, compID, smooth, cu->isReducedResolution(chType));
     if (isLmMode)
     {
       predictChromaFromLuma(tu, compID, predBlock, predStride, width, height, mode);
@@ -438,9 +438,33 @@ TEncSearch::IntraPrimaryTransform* TEncSearch::xIntraPrimaryTransform(const TCom
   return entry;
 }
 
+void TEncSearch::xResetIntraCallState(bool inCall)
+{
+  m_intraInCall = inCall;
+  for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+  {
+    m_intraOrgClip[c] = IntraOrgClipTest();
+    m_intraRefState[c] = INTRA_REFS_NONE;
+  }
+}
+
+void TEncSearch::xGatherIntraReferences(TComTU& tu, ComponentID compID, bool smooth, bool reducedResolution)
+{
+  const IntraReferenceState needed = smooth ? INTRA_REFS_SMOOTHED : INTRA_REFS_PLAIN;
+  if (m_intraInCall && m_intraRefState[compID] >= needed)
+  {
+    return;
+  }
+  gatherIntraReferenceSamples(tu, compID, smooth, reducedResolution);
+  if (m_intraInCall)
+  {
+    m_intraRefState[compID] = needed;
+  }
+}
+
 bool TEncSearch::xIntraOrgAtClipBounds(ComponentID compID, const Pel* org, int orgStride, int width, int height)
 {
-  if (!m_intraOrgClipScope)
+  if (!m_intraInCall)
   {
     return true;  // smoothAtClipBounds makes the test itself
   }
