@@ -88,7 +88,8 @@ TEST(IntraLumaSearch, SecondaryIndicesTwoAndThreeNeverChoosePlanarOrDc)
 }
 
 // The passes of one CU code the same residuals again: a later secondary index takes their
-// primary transforms from the earlier pass, and a changed residual never finds one.
+// primary transforms from the earlier pass, and a changed residual never finds one. Its
+// refinement takes the first-pass costs of the modes index 0 evaluated.
 TEST(IntraLumaSearch, LaterSecondaryPassesReuseThePrimaryTransformsOfEqualResiduals)
 {
   IntraSceneOptions o;
@@ -102,6 +103,7 @@ TEST(IntraLumaSearch, LaterSecondaryPassesReuseThePrimaryTransformsOfEqualResidu
   s.searchIntra();
   const uint64_t afterSecond = s.search.getIntraSearchCounters().primaryTransformsReused;
   EXPECT_GT(afterSecond, afterFirst);
+  EXPECT_GT(s.search.getIntraSearchCounters().firstPassEvaluationsReused, 0u);
   for (ComponentID c : { COMPONENT_Y, COMPONENT_Cb, COMPONENT_Cr })
   {
     Pel* plane = s.org.getPlane(c);

@@ -228,6 +228,30 @@ void TEncSearch::smoothAtClipBounds(const TComYuv* ref, TComYuv* block, uint32_t
   }
 }
 
+bool TEncSearch::hasSamplesAtClipBounds(ComponentID compID, const Pel* ref, int refStride, uint32_t width,
+                                        uint32_t height)
+{
+  const int minVal = g_ClipParam.min(compID);
+  const int maxVal = g_ClipParam.max(compID);
+  // Whole rows at a time: a row's extremes need no branch per sample.
+  for (uint32_t y = 0; y < height; y++)
+  {
+    const Pel* row = ref + size_t(y) * size_t(refStride);
+    Pel lowest = row[0];
+    Pel highest = row[0];
+    for (uint32_t x = 1; x < width; x++)
+    {
+      lowest = std::min(lowest, row[x]);
+      highest = std::max(highest, row[x]);
+    }
+    if (lowest <= minVal || highest >= maxVal)
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
 void TEncSearch::smoothAtClipBounds(ComponentID compID, const Pel* ref, int refStride, Pel* block, int blockStride,
                                     uint32_t width, uint32_t height)
 {
@@ -235,21 +259,7 @@ void TEncSearch::smoothAtClipBounds(ComponentID compID, const Pel* ref, int refS
   const int maxVal = g_ClipParam.max(compID);
   const int w = int(width);
   const int h = int(height);
-  // Whole rows at a time: a row's extremes need no branch per sample.
-  bool anyAtBound = false;
-  for (int y = 0; y < h && !anyAtBound; y++)
-  {
-    const Pel* row = ref + y * refStride;
-    Pel lowest = row[0];
-    Pel highest = row[0];
-    for (int x = 1; x < w; x++)
-    {
-      lowest = std::min(lowest, row[x]);
-      highest = std::max(highest, row[x]);
-    }
-    anyAtBound = lowest <= minVal || highest >= maxVal;
-  }
-  if (!anyAtBound)
+  if (!hasSamplesAtClipBounds(compID, ref, refStride, width, height))
   {
     return;
   }

@@ -104,6 +104,10 @@ public:
   // One component; strides in samples.
   void smoothAtClipBounds(ComponentID compID, const Pel* ref, int refStride, Pel* block, int blockStride,
                           uint32_t width, uint32_t height);
+  // Whether a sample of ref lies at or beyond the component's bounds: only then does
+  // smoothAtClipBounds change the block.
+  static bool hasSamplesAtClipBounds(ComponentID compID, const Pel* ref, int refStride, uint32_t width,
+                                     uint32_t height);
 
   // ==== motion-vector rate (TEncSearchMvRate.cpp) ====
   // Bits of one MVD component (1/16 units, a multiple of 4), coded at the CU's MV
@@ -343,6 +347,7 @@ public:
     uint64_t codeIntraTuCalls = 0;
     uint64_t templateKltSearches = 0;  // template searches of the intra KLT alternative
     uint64_t primaryTransformsReused = 0;  // forward transforms taken from an earlier pass
+    uint64_t firstPassEvaluationsReused = 0;  // refinement modes taken from the index 0 call
   };
   const IntraSearchCounters& getIntraSearchCounters() const { return m_intraCounters; }
 
@@ -362,6 +367,11 @@ protected:
     double costs[INTRA_MAX_FULL_RD + 2] = {};
     uint32_t satdModes[INTRA_MAX_FULL_RD + 2] = {};
     double satdCosts[INTRA_MAX_FULL_RD + 2] = {};
+    // The distortion and mode bits of every mode the index 0 call evaluated (first pass
+    // and refinement): the refinement of a later index evaluates the same block again.
+    bool evaluated[NUM_INTRA_MODE] = {};
+    Distortion distortions[NUM_INTRA_MODE] = {};
+    uint32_t modeBits[NUM_INTRA_MODE] = {};
   };
   // What the search with EMT CU flag 0 left for the one with flag 1.
   struct IntraEmtPassStore
@@ -484,8 +494,39 @@ protected:
   IntraSearchCounters m_intraCounters;
   bool m_intraModeTested[NUM_INTRA_MODE] = {};
   TemplateKltBlock m_templateKlt;
+  // One searchLumaIntraModes or searchChromaIntraModes call: its original block and the
+  // reconstruction around the CU do not change while it runs (it writes the CU's own
+  // area only), so the clip-bound test of the original is made once per component, and
+  // the reference samples gathered once serve every TU the call codes.
+  struct IntraCallScope
+  {
+    explicit IntraCallScope(TEncSearch& s) : search(s) { s.xResetIntraCallState(true); }
+    ~IntraCallScope() { search.xResetIntraCallState(false); }
+    TEncSearch& search;
+  };
+  void xResetIntraCallState(bool inCall);
+  // What m_intraRef of a component holds for the running call.
+  enum IntraReferenceState
+  {
+    INTRA_REFS_NONE,
+    INTRA_REFS_PLAIN,     // the gathered array
+    INTRA_REFS_SMOOTHED,  // the gathered and the smoothed array
+  };
+  // Gathers the component's reference samples unless the call already holds them.
+  void xGatherIntraReferences(TComTU& tu, ComponentID compID, bool smooth, bool reducedResolution);
+  struct IntraOrgClipTest
+  {
+    const Pel* org = nullptr;  // the block tested; nullptr: not tested yet
+    bool atBound = false;
+  };
+  // Whether smoothAtClipBounds can change a residual of this original block.
+  bool xIntraOrgAtClipBounds(ComponentID compID, const Pel* org, int orgStride, int width, int height);
+
   IntraPrimaryTransform m_intraPrimaryTransforms[INTRA_PRIMARY_TRANSFORM_ENTRIES];
   int m_intraPrimaryNext = 0;  // the entry a new key replaces, round robin
+  IntraOrgClipTest m_intraOrgClip[MAX_NUM_COMPONENT];
+  IntraReferenceState m_intraRefState[MAX_NUM_COMPONENT] = {};
+  bool m_intraInCall = false;
   // ==== end of intra search ====
 
   // ==== affine motion search (TEncSearchAffine.cpp, TEncSearchAffineGradient.cpp) and

@@ -187,6 +187,7 @@ void TEncSearch::searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* p
   {
     return;
   }
+  const IntraCallScope callScope(*this);
   const TComSlice& slice = *cu->getSlice();
   const TComSPS& sps = *slice.getSPS();
   const bool lmChroma = sps.getUseLMChroma();
@@ -205,7 +206,7 @@ void TEncSearch::searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* p
   }
   for (ComponentID c : { COMPONENT_Cb, COMPONENT_Cr })
   {
-    gatherIntraReferenceSamples(tu, c, false, cu->isReducedResolution(CHANNEL_TYPE_CHROMA));
+    xGatherIntraReferences(tu, c, false, cu->isReducedResolution(CHANNEL_TYPE_CHROMA));
   }
 
   // 2. LM pre-selection of the multi-filter modes 69..72 by Cb + Cr Hadamard cost.

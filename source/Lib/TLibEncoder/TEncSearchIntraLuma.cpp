@@ -232,6 +232,7 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
   const bool fastIntraEmt = m_pcEncCfg->getIntraEMT() && m_pcEncCfg->getFastIntraEMT();
   const bool allIntra = m_pcEncCfg->getIntraPeriod() == 1;
   const bool reducedResolution = cu->isReducedResolution(CHANNEL_TYPE_LUMA);
+  const IntraCallScope callScope(*this);
   // The template-matching block is searched afresh for every call: the neighbourhood of
   // the CU may have changed since the last one.
   m_templateKlt.state = TemplateKltBlock::UNKNOWN;
@@ -293,7 +294,7 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
   else
   {
     // 6. Reference samples, plain and filtered.
-    gatherIntraReferenceSamples(tu, COMPONENT_Y, true, reducedResolution);
+    xGatherIntraReferences(tu, COMPONENT_Y, true, reducedResolution);
     // 7. MPMs.
     int mpmList[NUM_MOST_PROBABLE_MODES];
     int numNeighbourMpms = -1;
@@ -302,10 +303,36 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
     const int numMpmsToAdd = numNeighbourMpms + 1;
 
     const uint32_t firstCapacity = numFullRd + 2;
+    // Index 0 records what it evaluates; a later index takes a mode's distortion and bits
+    // from that record (the same block, references and coder state), as it takes the list.
+    IntraFirstPassStore& store = m_intraFirstPass;
+    if (runFirstPass && secondaryIdx == 0)
+    {
+      std::fill(store.evaluated, store.evaluated + NUM_INTRA_MODE, false);
+    }
+    const bool recordEvaluations = runFirstPass && secondaryIdx == 0;
+    const bool useRecord = !runFirstPass;
     auto evaluate = [&](uint32_t mode, uint32_t capacity, bool intoSatdList) {
       m_intraModeTested[mode] = true;
-      const Distortion dist = xFirstPassDistortion(cu, tu, org, pred, mode);
-      const uint32_t bits = xLumaModeBits(cu, mode, 0, mpmList);
+      Distortion dist = 0;
+      uint32_t bits = 0;
+      if (useRecord && store.evaluated[mode])
+      {
+        dist = store.distortions[mode];
+        bits = store.modeBits[mode];
+        m_intraCounters.firstPassEvaluationsReused++;
+      }
+      else
+      {
+        dist = xFirstPassDistortion(cu, tu, org, pred, mode);
+        bits = xLumaModeBits(cu, mode, 0, mpmList);
+      }
+      if (recordEvaluations)
+      {
+        store.evaluated[mode] = true;
+        store.distortions[mode] = dist;
+        store.modeBits[mode] = bits;
+      }
       const double cost = double(dist) + double(bits) * sqrtLambda;
       insertCandidateByCost(mode, cost, capacity, candModes, candCosts);
       if (intoSatdList)

@@ -179,7 +179,7 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   {
     const bool smooth = isReferenceSmoothingApplied(chType, mode, uint32_t(width), uint32_t(height), format,
                                                     sps.getIntraSmoothingDisabledFlag());
-    gatherIntraReferenceSamples(tu, compID, smooth, cu->isReducedResolution(chType));
+    xGatherIntraReferences(tu, compID, smooth, cu->isReducedResolution(chType));
     if (isLmMode)
     {
       predictChromaFromLuma(tu, compID, predBlock, predStride, width, height, mode);
@@ -257,7 +257,10 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   m_pcTrQuant->setLambda(lambda);
 
   // 9. Clip-bound smoothing.
-  smoothAtClipBounds(compID, orgBlock, orgStride, resiBlock, resiStride, uint32_t(width), uint32_t(height));
+  if (xIntraOrgAtClipBounds(compID, orgBlock, orgStride, width, height))
+  {
+    smoothAtClipBounds(compID, orgBlock, orgStride, resiBlock, resiStride, uint32_t(width), uint32_t(height));
+  }
 
   // 10. Transform and quantisation.
   TCoeff* coeff = xIntraTmpCoeff(compID, cu);
@@ -433,6 +436,45 @@ TEncSearch::IntraPrimaryTransform* TEncSearch::xIntraPrimaryTransform(const TCom
   }
   copyBlock(residual, residualStride, entry->residual.data(), width, width, height);
   return entry;
+}
+
+void TEncSearch::xResetIntraCallState(bool inCall)
+{
+  m_intraInCall = inCall;
+  for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+  {
+    m_intraOrgClip[c] = IntraOrgClipTest();
+    m_intraRefState[c] = INTRA_REFS_NONE;
+  }
+}
+
+void TEncSearch::xGatherIntraReferences(TComTU& tu, ComponentID compID, bool smooth, bool reducedResolution)
+{
+  const IntraReferenceState needed = smooth ? INTRA_REFS_SMOOTHED : INTRA_REFS_PLAIN;
+  if (m_intraInCall && m_intraRefState[compID] >= needed)
+  {
+    return;
+  }
+  gatherIntraReferenceSamples(tu, compID, smooth, reducedResolution);
+  if (m_intraInCall)
+  {
+    m_intraRefState[compID] = needed;
+  }
+}
+
+bool TEncSearch::xIntraOrgAtClipBounds(ComponentID compID, const Pel* org, int orgStride, int width, int height)
+{
+  if (!m_intraInCall)
+  {
+    return true;  // smoothAtClipBounds makes the test itself
+  }
+  IntraOrgClipTest& test = m_intraOrgClip[compID];
+  if (test.org != org)
+  {
+    test.org = org;
+    test.atBound = hasSamplesAtClipBounds(compID, org, orgStride, uint32_t(width), uint32_t(height));
+  }
+  return test.atBound;
 }
 
 void TEncSearch::xSaveLumaTuResult(TComTU& tu, TComYuv* recon)
