@@ -308,6 +308,27 @@ public:
                                         const TComDataCU* leftRecord, const MotionVector& mv,
                                         const TComPicYuv* refPic, int& scale, int& offset, ComponentID compID,
                                         int bitDepth) const;
+  // While a CU's prediction is made (an IcParamsScope is open) the reconstruction around
+  // it stays as it is, so each sub-block or neighbour prediction of the same vector and
+  // reference reuses the fit instead of summing the CU's sides again.
+  class IcParamsScope
+  {
+  public:
+    explicit IcParamsScope(const TComPrediction& p) : m_p(p)
+    {
+      if (m_p.m_icMemoDepth++ == 0)
+      {
+        m_p.m_icMemoUsed = 0;
+        m_p.m_icMemoNext = 0;
+      }
+    }
+    ~IcParamsScope() { m_p.m_icMemoDepth--; }
+    IcParamsScope(const IcParamsScope&) = delete;
+    IcParamsScope& operator=(const IcParamsScope&) = delete;
+
+  private:
+    const TComPrediction& m_p;
+  };
 
   // ---- overlapped block motion compensation ----
   // Blends the CU's prediction in block (or, with motionEstimation, takes the neighbours'
@@ -415,6 +436,28 @@ protected:
   // kept when cacheable).
   void xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint32_t part, uint32_t width, uint32_t height,
                                 bool allowDmvr, const PartitionMotion& neighbour);
+  // The fits of the open IcParamsScope: the CU (record and position), component,
+  // reference and vector each was made for.
+  struct IcParamsMemo
+  {
+    const TComDataCU* cu = nullptr;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ComponentID compID = COMPONENT_Y;
+    const TComPicYuv* refPic = nullptr;
+    MotionVector mv;
+    int bitDepth = 0;
+    int scale = 0;
+    int offset = 0;
+  };
+  static const int IC_MEMO_ENTRIES = 16;
+  mutable IcParamsMemo m_icMemo[IC_MEMO_ENTRIES];
+  mutable int m_icMemoUsed = 0;
+  mutable int m_icMemoNext = 0;
+  mutable int m_icMemoDepth = 0;
+
   bool m_obmcCacheOn = false;
   ObmcCuKey m_obmcCacheCu;
   std::vector<ObmcCachedPrediction> m_obmcCache;

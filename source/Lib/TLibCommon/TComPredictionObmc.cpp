@@ -70,6 +70,7 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
   {
     return;
   }
+  const IcParamsScope icScope(*this);
   const uint32_t cuWidth = cu->getWidth(0);
   const uint32_t cuHeight = cu->getHeight(0);
   const uint32_t unit = cu->getPic()->getMinCUWidth();
