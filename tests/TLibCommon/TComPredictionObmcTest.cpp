@@ -498,3 +498,46 @@ TEST(TComPredictionObmc, OffGridCuOfATripleSplitBlendsAtItsOwnPositions)
   }
 }
 }  // namespace
+
+TEST(TComPredictionObmc, NeighbourCacheReusesOnlyPredictionsOfTheSameCuAndMotion)
+{
+  // A 16 x 8 CU walked again and again with the cache on: the neighbour predictions of
+  // a motion seen before come from the cache (the above row and the left column are one
+  // run each), those of a new motion are made anew, and after a clear nothing is reused.
+  // Every walk gives what a walk without the cache gives.
+  const PartitionMotion left = uniMotion(MotionVector(0, 2 * kSample));
+  struct Walk
+  {
+    MotionVector above;
+    bool clearFirst;
+    uint64_t hits;
+  };
+  const Walk walks[] = {
+    { MotionVector(4 * kSample, 0), false, 0 },
+    { MotionVector(4 * kSample, 0), false, 2 },
+    { MotionVector(-3 * kSample, kSample + 4), false, 1 },
+    { MotionVector(-3 * kSample, kSample + 4), true, 0 },
+  };
+  ObmcScene cached(16, 8, 4);
+  cached.s.pred.setObmcNeighbourCache(true);
+  uint64_t hits = 0;
+  for (const Walk& w : walks)
+  {
+    SCOPED_TRACE(testing::Message() << "above " << w.above.getHor() << ", " << w.above.getVer());
+    ObmcScene plain(16, 8, 4);
+    plain.neighbours.byDirection = { { 0, uniMotion(w.above) }, { 1, left } };
+    plain.apply();
+    EXPECT_EQ(plain.s.pred.getNumObmcCacheHits(), 0u);  // off by default
+
+    if (w.clearFirst)
+    {
+      cached.s.pred.clearObmcNeighbourCache();
+    }
+    cached.s.pred.predictInterPartition(cached.cu, cached.block.get(), true);
+    cached.neighbours.byDirection = plain.neighbours.byDirection;
+    cached.apply();
+    EXPECT_EQ(cached.snapshot(), plain.snapshot());
+    EXPECT_EQ(cached.s.pred.getNumObmcCacheHits() - hits, w.hits);
+    hits = cached.s.pred.getNumObmcCacheHits();
+  }
+}

@@ -308,6 +308,27 @@ public:
                                         const TComDataCU* leftRecord, const MotionVector& mv,
                                         const TComPicYuv* refPic, int& scale, int& offset, ComponentID compID,
                                         int bitDepth) const;
+  // While a CU's prediction is made (an IcParamsScope is open) the reconstruction around
+  // it stays as it is, so each sub-block or neighbour prediction of the same vector and
+  // reference reuses the fit instead of summing the CU's sides again.
+  class IcParamsScope
+  {
+  public:
+    explicit IcParamsScope(const TComPrediction& p) : m_p(p)
+    {
+      if (m_p.m_icMemoDepth++ == 0)
+      {
+        m_p.m_icMemoUsed = 0;
+        m_p.m_icMemoNext = 0;
+      }
+    }
+    ~IcParamsScope() { m_p.m_icMemoDepth--; }
+    IcParamsScope(const IcParamsScope&) = delete;
+    IcParamsScope& operator=(const IcParamsScope&) = delete;
+
+  private:
+    const TComPrediction& m_p;
+  };
 
   // ---- overlapped block motion compensation ----
   // Blends the CU's prediction in block (or, with motionEstimation, takes the neighbours'
@@ -316,6 +337,24 @@ public:
   // CU-relative partition index. The CU's motion is swapped in place for each neighbour
   // prediction and restored afterwards.
   void applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr, bool motionEstimation);
+  // The encoder tries many motions on one CU, and the neighbour predictions of each try
+  // are the same wherever the neighbour's motion is: with the cache on, the neighbour
+  // predictions without illumination compensation are kept for the CU last walked and
+  // reused while the next walks are of the same CU. They depend only on the reference
+  // pictures, so the cache must be cleared whenever those may change (the encoder clears
+  // it at every slice). Off by default.
+  void setObmcNeighbourCache(bool on)
+  {
+    m_obmcCacheOn = on;
+    clearObmcNeighbourCache();
+  }
+  void clearObmcNeighbourCache()
+  {
+    m_obmcCacheUsed = 0;
+    m_obmcCacheCu = ObmcCuKey();
+  }
+  // Neighbour predictions made and reused since construction (a profiling count).
+  uint64_t getNumObmcCacheHits() const { return m_numObmcCacheHits; }
   // A width x height block at partIdx predicted in one piece with the motion the CU holds
   // there, without optical flow or refinement.
   void predictWithNeighbourMotion(TComDataCU* cu, TComYuv* tmp, uint32_t partIdx, uint32_t width, uint32_t height,
@@ -365,6 +404,65 @@ protected:
   // they grow: the tasks, and per direction the task index of each sub-block (-1: none).
   std::vector<ObmcTask> m_obmcTasks;
   std::vector<int> m_obmcTaskGrid;
+
+  // The CU whose neighbour predictions the cache holds.
+  struct ObmcCuKey
+  {
+    const TComPic* pic = nullptr;
+    int poc = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const ObmcCuKey& o) const
+    {
+      return pic == o.pic && poc == o.poc && x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+  };
+  // One neighbour prediction of that CU: the run it covers, the motion it was made with,
+  // and its samples (luma, then each chroma plane, row by row).
+  struct ObmcCachedPrediction
+  {
+    uint32_t part = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    PartitionMotion motion;
+    const TComPicYuv* ref[NUM_REF_PIC_LIST_01] = {};
+    uint8_t frucMode = 0;
+    std::vector<Pel> samples;
+  };
+  static const size_t OBMC_CACHE_ENTRIES = 128;
+  // The neighbour prediction of a run: from the cache when it holds it, else made (and
+  // kept when cacheable).
+  void xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint32_t part, uint32_t width, uint32_t height,
+                                bool allowDmvr, const PartitionMotion& neighbour);
+  // The fits of the open IcParamsScope: the CU (record and position), component,
+  // reference and vector each was made for.
+  struct IcParamsMemo
+  {
+    const TComDataCU* cu = nullptr;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ComponentID compID = COMPONENT_Y;
+    const TComPicYuv* refPic = nullptr;
+    MotionVector mv;
+    int bitDepth = 0;
+    int scale = 0;
+    int offset = 0;
+  };
+  static const int IC_MEMO_ENTRIES = 16;
+  mutable IcParamsMemo m_icMemo[IC_MEMO_ENTRIES];
+  mutable int m_icMemoUsed = 0;
+  mutable int m_icMemoNext = 0;
+  mutable int m_icMemoDepth = 0;
+
+  bool m_obmcCacheOn = false;
+  ObmcCuKey m_obmcCacheCu;
+  std::vector<ObmcCachedPrediction> m_obmcCache;
+  size_t m_obmcCacheUsed = 0;
+  uint64_t m_numObmcCacheHits = 0;
 
   // The OBMC walk over the CU's sub-blocks with a given neighbour fetch.
   void applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,

@@ -51,6 +51,7 @@ void TComPrediction::predictInterPartition(TComDataCU* cu, TComYuv* dst, bool al
 {
   assert(partIdx <= 0);
   (void)partIdx;
+  const IcParamsScope icScope(*this);
   const uint32_t width = cu->getWidth(0);
   const uint32_t height = cu->getHeight(0);
   if (refList == REF_PIC_LIST_X)

@@ -4,6 +4,8 @@
 // and the column to the left). Only the CU flag is signalled; encoder and decoder fit
 // the same way.
 
+#include <algorithm>
+
 #include "TComDataCU.h"
 #include "TComPic.h"
 #include "TComPrediction.h"
@@ -62,11 +64,44 @@ void TComPrediction::deriveIlluminationCompParams(const TComDataCU* cu, const Mo
 {
   // The records holding the row above and the column left of the CU's top-left
   // partition, each side only within the CU's slice and tile.
+  const bool memo = m_icMemoDepth > 0;
+  if (memo)
+  {
+    for (int i = 0; i < m_icMemoUsed; i++)
+    {
+      const IcParamsMemo& m = m_icMemo[i];
+      if (m.cu == cu && m.x == cu->getCUPelX() && m.y == cu->getCUPelY() && m.width == cu->getWidth(0)
+          && m.height == cu->getHeight(0) && m.compID == compID && m.refPic == refPic && m.mv == mv
+          && m.bitDepth == bitDepth)
+      {
+        scale = m.scale;
+        offset = m.offset;
+        return;
+      }
+    }
+  }
   uint32_t aboveIdx = 0;
   uint32_t leftIdx = 0;
   const TComDataCU* above = cu->getAboveNeighbour(aboveIdx, cu->getZorderIdxInCtu(), true, true);
   const TComDataCU* left = cu->getLeftNeighbour(leftIdx, cu->getZorderIdxInCtu(), true, true);
   deriveIlluminationCompParamsFrom(cu, above, left, mv, refPic, scale, offset, compID, bitDepth);
+  if (memo)
+  {
+    IcParamsMemo& m = m_icMemo[m_icMemoNext];
+    m_icMemoNext = (m_icMemoNext + 1) % IC_MEMO_ENTRIES;
+    m_icMemoUsed = std::min(m_icMemoUsed + 1, IC_MEMO_ENTRIES);
+    m.cu = cu;
+    m.x = cu->getCUPelX();
+    m.y = cu->getCUPelY();
+    m.width = cu->getWidth(0);
+    m.height = cu->getHeight(0);
+    m.compID = compID;
+    m.refPic = refPic;
+    m.mv = mv;
+    m.bitDepth = bitDepth;
+    m.scale = scale;
+    m.offset = offset;
+  }
 }
 
 void TComPrediction::deriveIlluminationCompParamsFrom(const TComDataCU* cu, const TComDataCU* aboveRecord,

@@ -4,6 +4,8 @@
 // with the distance from the shared edge. The motion-estimation form takes the
 // neighbours' contribution out of a luma target instead.
 
+#include <algorithm>
+
 #include "TComDataCU.h"
 #include "TComPic.h"
 #include "TComPrediction.h"
@@ -68,6 +70,7 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
   {
     return;
   }
+  const IcParamsScope icScope(*this);
   const uint32_t cuWidth = cu->getWidth(0);
   const uint32_t cuHeight = cu->getHeight(0);
   const uint32_t unit = cu->getPic()->getMinCUWidth();
@@ -190,7 +193,7 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
         }
         cu->getInterDir()[part] = task.neighbour.interDir;
 
-        predictWithNeighbourMotion(cu, tmp, part, runWidth, runHeight, allowDmvr);
+        xObmcNeighbourPrediction(cu, tmp, part, runWidth, runHeight, allowDmvr, task.neighbour);
         if (motionEstimation)
         {
           removeObmcNeighbour(cu, part, block, tmp, runWidth, runHeight, direction, task.narrow);
@@ -219,6 +222,104 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
       }
     }
   }
+}
+
+void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint32_t part, uint32_t width,
+                                              uint32_t height, bool allowDmvr, const PartitionMotion& neighbour)
+{
+  // Illumination compensation fits its model to the reconstruction around the CU, which
+  // the cache does not follow: such predictions are always made.
+  if (!m_obmcCacheOn || cu->getICFlag(part) != 0)
+  {
+    predictWithNeighbourMotion(cu, tmp, part, width, height, allowDmvr);
+    return;
+  }
+  ObmcCuKey cuKey;
+  cuKey.pic = cu->getPic();
+  cuKey.poc = cu->getSlice()->getPOC();
+  cuKey.x = cu->getCUPelX();
+  cuKey.y = cu->getCUPelY();
+  cuKey.width = cu->getWidth(0);
+  cuKey.height = cu->getHeight(0);
+  if (!(cuKey == m_obmcCacheCu))
+  {
+    m_obmcCacheCu = cuKey;
+    m_obmcCacheUsed = 0;
+  }
+  const TComSlice* slice = cu->getSlice();
+  const TComPicYuv* ref[NUM_REF_PIC_LIST_01] = {};
+  for (int l = 0; l < NUM_REF_PIC_LIST_01; l++)
+  {
+    const int refIdx = neighbour.motion[l].getRefIdx();
+    ref[l] = refIdx >= 0 ? slice->getRefPic(RefPicList(l), refIdx)->getPicYuvRec() : nullptr;
+  }
+  const uint8_t frucMode = cu->getFRUCMgrMode(part);
+  const uint32_t bufferPart = cu->getBufferPartIdx(part);
+  const int numComponents = tmp->getNumberValidComponents();
+  const ChromaFormat fmt = tmp->getChromaFormat();
+  // Copies the run between tmp and an entry's samples, in either direction.
+  auto transfer = [&](std::vector<Pel>& samples, bool toTmp) {
+    size_t offset = 0;
+    for (int c = 0; c < numComponents; c++)
+    {
+      const ComponentID compID = ComponentID(c);
+      const uint32_t w = width >> getComponentScaleX(compID, fmt);
+      const uint32_t h = height >> getComponentScaleY(compID, fmt);
+      Pel* plane = tmp->getPartSampleAddr(compID, bufferPart);
+      const uint32_t stride = tmp->getWidth(compID);
+      for (uint32_t y = 0; y < h; y++, offset += w)
+      {
+        if (toTmp)
+        {
+          std::copy_n(samples.data() + offset, w, plane + y * stride);
+        }
+        else
+        {
+          std::copy_n(plane + y * stride, w, samples.data() + offset);
+        }
+      }
+    }
+  };
+  for (size_t i = 0; i < m_obmcCacheUsed; i++)
+  {
+    ObmcCachedPrediction& e = m_obmcCache[i];
+    if (e.part == part && e.width == width && e.height == height && e.frucMode == frucMode
+        && e.motion.interDir == neighbour.interDir && e.motion.motion[0] == neighbour.motion[0]
+        && e.motion.motion[1] == neighbour.motion[1] && e.ref[0] == ref[0] && e.ref[1] == ref[1])
+    {
+      transfer(e.samples, true);
+      m_numObmcCacheHits++;
+      return;
+    }
+  }
+  predictWithNeighbourMotion(cu, tmp, part, width, height, allowDmvr);
+  if (m_obmcCacheUsed == OBMC_CACHE_ENTRIES)
+  {
+    return;
+  }
+  if (m_obmcCache.size() <= m_obmcCacheUsed)
+  {
+    m_obmcCache.resize(m_obmcCacheUsed + 1);
+  }
+  ObmcCachedPrediction& e = m_obmcCache[m_obmcCacheUsed++];
+  e.part = part;
+  e.width = width;
+  e.height = height;
+  e.frucMode = frucMode;
+  e.motion = neighbour;
+  e.ref[0] = ref[0];
+  e.ref[1] = ref[1];
+  size_t size = 0;
+  for (int c = 0; c < numComponents; c++)
+  {
+    const ComponentID compID = ComponentID(c);
+    size += size_t(width >> getComponentScaleX(compID, fmt)) * (height >> getComponentScaleY(compID, fmt));
+  }
+  if (e.samples.size() < size)
+  {
+    e.samples.resize(size);
+  }
+  transfer(e.samples, false);
 }
 
 void TComPrediction::predictWithNeighbourMotion(TComDataCU* cu, TComYuv* tmp, uint32_t partIdx, uint32_t width,

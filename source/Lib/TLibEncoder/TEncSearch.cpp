@@ -175,6 +175,8 @@ void TEncSearch::init(TEncCfg* cfg, TComTrQuant* trQuant, int searchRange, int b
     }
   }
 
+  // The CU decision predicts each CU's OBMC neighbours once per motion, not per trial.
+  setObmcNeighbourCache(true);
   m_isInitialized = true;
 }
 

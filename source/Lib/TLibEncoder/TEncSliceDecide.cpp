@@ -22,6 +22,7 @@
 #include "TEncCu.h"
 #include "TEncEntropy.h"
 #include "TEncRateCtrl.h"
+#include "TEncSearch.h"
 
 void TEncSlice::ctuRangeForSliceMode(uint32_t start, uint32_t& bound, bool& reachedTile, const TComPic* pic, int mode,
                                      uint32_t argument)
@@ -156,6 +157,8 @@ void TEncSlice::decideSliceCtus(TComPic* pic, bool compressEntireSlice, bool fas
   uint32_t boundTs = 0;
   findSliceCtuRange(startTs, boundTs, pic);
   pic->getPicYuvRec()->fillLumaMarginWithMidValue(sps->getBitDepth(CHANNEL_TYPE_LUMA));
+  // The slice's reference pictures are new to the search.
+  m_pcPredSearch->clearObmcNeighbourCache();
   if (compressEntireSlice)
   {
     boundTs = slice->getSliceCurEndCtuTsAddr();
