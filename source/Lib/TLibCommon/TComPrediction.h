@@ -496,6 +496,8 @@ private:
   uint64_t m_numInterpolatedBlocks = 0;
   // Per-sample products of the optical-flow fit, five planes of a 128 x 128 block.
   std::vector<int64_t> m_bioProducts = std::vector<int64_t>(5 * size_t(PRED_BIO_GRADIENT_SIZE));
+  // Their weighted window sums along each row: per row, per 4-sample block, five sums.
+  std::vector<int64_t> m_bioRowSums = std::vector<int64_t>(5 * size_t(PRED_BIO_GRADIENT_SIZE) / 4);
   // ==== end of inter prediction ====
 
 protected:

@@ -3,6 +3,8 @@
 // offset (vx, vy) is fitted over an 8x8 window, and the correction it implies is added to
 // the average of the two predictions. Chroma is averaged as usual.
 
+#include <algorithm>
+
 #include "TComBioKernels.h"
 #include "TComDataCU.h"
 #include "TComInterpolationFilter.h"
@@ -225,6 +227,30 @@ void TComPrediction::applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint
     }
   }
 
+  // The window weights are u(i) x u(j) (row 0 of the table holds u, as u(0) = 1): a window
+  // sum is the u-weighted sum of the u-weighted sums along its rows, and each such row sum
+  // serves the windows of two blocks, one above the other. Integer sums, so the order of
+  // the terms changes nothing.
+  const int blocksPerRow = w / BIO_BLOCK;
+  int64_t* rowSums = m_bioRowSums.data();
+  for (int y = 0; y < h; y++)
+  {
+    for (int bx = 0; bx < blocksPerRow; bx++)
+    {
+      int64_t* sums = rowSums + (size_t(y) * blocksPerRow + bx) * NUM_PRODUCTS;
+      std::fill(sums, sums + NUM_PRODUCTS, 0);
+      for (int i = 0; i < BIO_WINDOW_SIDE; i++)
+      {
+        const int x = Clip3(0, w - 1, bx * BIO_BLOCK - BIO_WINDOW_MARGIN + i);
+        const int weight = g_bioWindowWeights[0][i];
+        for (int k = 0; k < NUM_PRODUCTS; k++)
+        {
+          sums[k] += weight * products[k][y * w + x];
+        }
+      }
+    }
+  }
+
   const int depthScale = 2 * (bitDepth - 8);
   const int64_t regulariser = int64_t(500) << depthScale;
   const int64_t minimumEnergy = int64_t(700) << depthScale;
@@ -247,14 +273,11 @@ void TComPrediction::applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint
       for (int j = 0; j < BIO_WINDOW_SIDE; j++)
       {
         const int y = Clip3(0, h - 1, y0 - BIO_WINDOW_MARGIN + j);
-        for (int i = 0; i < BIO_WINDOW_SIDE; i++)
+        const int weight = g_bioWindowWeights[0][j];
+        const int64_t* row = rowSums + (size_t(y) * blocksPerRow + x0 / BIO_BLOCK) * NUM_PRODUCTS;
+        for (int k = 0; k < NUM_PRODUCTS; k++)
         {
-          const int x = Clip3(0, w - 1, x0 - BIO_WINDOW_MARGIN + i);
-          const int weight = g_bioWindowWeights[j][i];
-          for (int k = 0; k < NUM_PRODUCTS; k++)
-          {
-            sums[k] += weight * products[k][y * w + x];
-          }
+          sums[k] += weight * row[k];
         }
       }
       const int64_t s1 = (sums[PRODUCT_GX_GX] >> 4) + regulariser;
