@@ -10,6 +10,7 @@
 #include "OptionParser/ParseFailure.h"
 #include "TLibCommon/CommonDef.h"
 #include "TLibCommon/TComBuildInfo.h"
+#include "TLibCommon/TComCaffe.h"
 #include "VexEncStartupSettings.h"
 #include "VexEncTop.h"
 
@@ -27,6 +28,9 @@ void printBanner()
 
 int runProgram(VexEncTop& encoder, int argc, char* argv[])
 {
+  // The BLAS workers spin from program load on; the network tools bring them back at
+  // their first run.
+  stopIdleBlasThreads();
   printBanner();
 
   try
