@@ -452,7 +452,7 @@ protected:
     int scale = 0;
     int offset = 0;
   };
-  static const int IC_MEMO_ENTRIES = 16;
+  static constexpr int IC_MEMO_ENTRIES = 16;
   mutable IcParamsMemo m_icMemo[IC_MEMO_ENTRIES];
   mutable int m_icMemoUsed = 0;
   mutable int m_icMemoNext = 0;
