@@ -433,7 +433,7 @@ protected:
     uint8_t frucMode = 0;
     std::vector<Pel> samples;
   };
-  static const size_t OBMC_CACHE_ENTRIES = 128;
+  static constexpr size_t OBMC_CACHE_ENTRIES = 128;
   // The neighbour prediction of a run: from the cache when it holds it, else made (and
   // kept when cacheable).
   void xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint32_t part, uint32_t width, uint32_t height,
@@ -451,7 +451,7 @@ protected:
     int scale = 0;
     int offset = 0;
   };
-  static const int IC_MEMO_ENTRIES = 16;
+  static constexpr int IC_MEMO_ENTRIES = 16;
   mutable IcParamsMemo m_icMemo[IC_MEMO_ENTRIES];
   mutable int m_icMemoUsed = 0;
   mutable int m_icMemoNext = 0;
