@@ -169,4 +169,24 @@ TEST(TComPredictionLic, CompensatedPredictionFromTheNeighboursOfTheCuData)
     }
   }
 }
+
+TEST(TComPredictionLic, AFitLastsOnlyForThePredictionItWasMadeIn)
+{
+  // The fit is reused within one prediction of the CU; the next prediction fits anew, so
+  // a reconstruction changed in between (as the CU decision changes it) is followed.
+  InterTestScene s(64, 64, 16, CHROMA_420, P_SLICE, 1);
+  auto gen = [](ComponentID, int x, int y) { return ramp(x, y); };
+  const int ref = s.addReference(REF_PIC_LIST_0, 0, gen);
+  TComDataCU* cu = s.interCtu(5, MvRefPair(MotionVector(), ref));
+  cu->setICFlagSubParts(1);
+  vextest::PredictionBuffer buf(s.cur.pic);
+  for (int offset : { 10, 20 })
+  {
+    SCOPED_TRACE(offset);
+    vextest::fillPicture(s.cur.pic.getPicYuvRec(), [=](ComponentID, int x, int y) { return ramp(x, y) + offset; });
+    s.pred.predictInterPartition(cu, buf.get(), true);
+    EXPECT_EQ(buf.at(COMPONENT_Y, 3, 5), ramp(16 + 3, 16 + 5) + offset);
+    EXPECT_EQ(buf.at(COMPONENT_Cr, 2, 1), ramp(8 + 2, 8 + 1) + offset);
+  }
+}
 }  // namespace

@@ -351,7 +351,7 @@ public:
   void clearObmcNeighbourCache()
   {
     m_obmcCacheUsed = 0;
-    m_obmcCacheCu = ObmcCuKey();
+    m_obmcCacheCu = CuPlacement();
   }
   // Neighbour predictions made and reused since construction (a profiling count).
   uint64_t getNumObmcCacheHits() const { return m_numObmcCacheHits; }
@@ -405,8 +405,9 @@ protected:
   std::vector<ObmcTask> m_obmcTasks;
   std::vector<int> m_obmcTaskGrid;
 
-  // The CU whose neighbour predictions the cache holds.
-  struct ObmcCuKey
+  // Where a CU lies: its picture and POC, position and size in luma samples. The keys of
+  // the caches of work done for one CU.
+  struct CuPlacement
   {
     const TComPic* pic = nullptr;
     int poc = 0;
@@ -414,7 +415,8 @@ protected:
     uint32_t y = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    bool operator==(const ObmcCuKey& o) const
+    static CuPlacement of(const TComDataCU* cu);
+    bool operator==(const CuPlacement& o) const
     {
       return pic == o.pic && poc == o.poc && x == o.x && y == o.y && width == o.width && height == o.height;
     }
@@ -431,20 +433,17 @@ protected:
     uint8_t frucMode = 0;
     std::vector<Pel> samples;
   };
-  static const size_t OBMC_CACHE_ENTRIES = 128;
+  static constexpr size_t OBMC_CACHE_ENTRIES = 128;
   // The neighbour prediction of a run: from the cache when it holds it, else made (and
   // kept when cacheable).
   void xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint32_t part, uint32_t width, uint32_t height,
                                 bool allowDmvr, const PartitionMotion& neighbour);
-  // The fits of the open IcParamsScope: the CU (record and position), component,
+  // The fits of the open IcParamsScope: the CU (record and placement), component,
   // reference and vector each was made for.
   struct IcParamsMemo
   {
     const TComDataCU* cu = nullptr;
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
+    CuPlacement placement;
     ComponentID compID = COMPONENT_Y;
     const TComPicYuv* refPic = nullptr;
     MotionVector mv;
@@ -459,7 +458,7 @@ protected:
   mutable int m_icMemoDepth = 0;
 
   bool m_obmcCacheOn = false;
-  ObmcCuKey m_obmcCacheCu;
+  CuPlacement m_obmcCacheCu;
   std::vector<ObmcCachedPrediction> m_obmcCache;
   size_t m_obmcCacheUsed = 0;
   uint64_t m_numObmcCacheHits = 0;

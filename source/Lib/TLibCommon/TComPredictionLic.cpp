@@ -65,13 +65,13 @@ void TComPrediction::deriveIlluminationCompParams(const TComDataCU* cu, const Mo
   // The records holding the row above and the column left of the CU's top-left
   // partition, each side only within the CU's slice and tile.
   const bool memo = m_icMemoDepth > 0;
+  const CuPlacement placement = memo ? CuPlacement::of(cu) : CuPlacement();
   if (memo)
   {
     for (int i = 0; i < m_icMemoUsed; i++)
     {
       const IcParamsMemo& m = m_icMemo[i];
-      if (m.cu == cu && m.x == cu->getCUPelX() && m.y == cu->getCUPelY() && m.width == cu->getWidth(0)
-          && m.height == cu->getHeight(0) && m.compID == compID && m.refPic == refPic && m.mv == mv
+      if (m.cu == cu && m.placement == placement && m.compID == compID && m.refPic == refPic && m.mv == mv
           && m.bitDepth == bitDepth)
       {
         scale = m.scale;
@@ -91,10 +91,7 @@ void TComPrediction::deriveIlluminationCompParams(const TComDataCU* cu, const Mo
     m_icMemoNext = (m_icMemoNext + 1) % IC_MEMO_ENTRIES;
     m_icMemoUsed = std::min(m_icMemoUsed + 1, IC_MEMO_ENTRIES);
     m.cu = cu;
-    m.x = cu->getCUPelX();
-    m.y = cu->getCUPelY();
-    m.width = cu->getWidth(0);
-    m.height = cu->getHeight(0);
+    m.placement = placement;
     m.compID = compID;
     m.refPic = refPic;
     m.mv = mv;

@@ -224,6 +224,18 @@ void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, 
   }
 }
 
+TComPrediction::CuPlacement TComPrediction::CuPlacement::of(const TComDataCU* cu)
+{
+  CuPlacement p;
+  p.pic = cu->getPic();
+  p.poc = cu->getSlice()->getPOC();
+  p.x = cu->getCUPelX();
+  p.y = cu->getCUPelY();
+  p.width = cu->getWidth(0);
+  p.height = cu->getHeight(0);
+  return p;
+}
+
 void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint32_t part, uint32_t width,
                                               uint32_t height, bool allowDmvr, const PartitionMotion& neighbour)
 {
@@ -234,13 +246,7 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
     predictWithNeighbourMotion(cu, tmp, part, width, height, allowDmvr);
     return;
   }
-  ObmcCuKey cuKey;
-  cuKey.pic = cu->getPic();
-  cuKey.poc = cu->getSlice()->getPOC();
-  cuKey.x = cu->getCUPelX();
-  cuKey.y = cu->getCUPelY();
-  cuKey.width = cu->getWidth(0);
-  cuKey.height = cu->getHeight(0);
+  const CuPlacement cuKey = CuPlacement::of(cu);
   if (!(cuKey == m_obmcCacheCu))
   {
     m_obmcCacheCu = cuKey;
