@@ -126,10 +126,13 @@ struct CodedRun
   std::vector<std::vector<int>> nalTypes;  // per access unit in coding order
 };
 
-CodedRun codeFrames(LoopTop& top, int numFrames)
+// Makes numFrames calls of encode(last, frame, recList, accessUnits, stats) with a flat
+// 64-wide frame of frameHeight rows, adding one 64x64 reconstruction buffer (the
+// application's pool) before each call; the NAL unit types per access unit of the run.
+template <typename Encode> CodedRun codeCalls(int numFrames, int frameHeight, Encode encode)
 {
   TComPicYuv frame;
-  frame.create(64, 64, CHROMA_420, 64, 64, 4, true);
+  frame.create(64, frameHeight, CHROMA_420, 64, 64, 4, true);
   frame.clearPlanes();
   std::list<TComPicYuv*> recList;
   std::list<AccessUnitList> accessUnits;
@@ -138,13 +141,10 @@ CodedRun codeFrames(LoopTop& top, int numFrames)
   testing::internal::CaptureStdout();
   for (int i = 0; i < numFrames; i++)
   {
-    // The application's reconstruction pool: one buffer per received frame.
     TComPicYuv* rec = new TComPicYuv;
     rec->create(64, 64, CHROMA_420, 64, 64, 4, true);
     recList.push_back(rec);
-    int numEncoded = 0;
-    top.encodeFrame(i + 1 == numFrames, &frame, &frame, IPCOLOURSPACE_UNCHANGED, recList, accessUnits, numEncoded,
-                    &stats);
+    encode(i + 1 == numFrames, &frame, recList, accessUnits, stats);
   }
   testing::internal::GetCapturedStdout();
   for (const AccessUnitList& au : accessUnits)
@@ -165,33 +165,28 @@ CodedRun codeFrames(LoopTop& top, int numFrames)
   return run;
 }
 
-// Field pairs of numFrames frames through encodeFieldPair, the last call flushing.
+CodedRun codeFrames(LoopTop& top, int numFrames)
+{
+  return codeCalls(numFrames, 64,
+                   [&](bool last, TComPicYuv* frame, std::list<TComPicYuv*>& recList,
+                       std::list<AccessUnitList>& accessUnits, TComStats& stats) {
+                     int numEncoded = 0;
+                     top.encodeFrame(last, frame, frame, IPCOLOURSPACE_UNCHANGED, recList, accessUnits,
+                                     numEncoded, &stats);
+                   });
+}
+
+// Field pairs of numFrames frames through encodeFieldPair, the last call flushing; the
+// encoder adds the second field's buffer to the application's one.
 void codeFieldPairs(LoopTop& top, int numFrames, bool topFieldFirst)
 {
-  TComPicYuv frame;
-  frame.create(64, 128, CHROMA_420, 64, 64, 4, true);
-  frame.clearPlanes();
-  std::list<TComPicYuv*> recList;
-  std::list<AccessUnitList> accessUnits;
-  TComStats stats;
-  testing::internal::CaptureStdout();
-  for (int i = 0; i < numFrames; i++)
-  {
-    // The application's buffer of the first field; the encoder adds the second's.
-    TComPicYuv* rec = new TComPicYuv;
-    rec->create(64, 64, CHROMA_420, 64, 64, 4, true);
-    recList.push_back(rec);
-    int numEncoded = 0;
-    top.encodeFieldPair(i + 1 == numFrames, &frame, &frame, IPCOLOURSPACE_UNCHANGED, recList, accessUnits,
-                        numEncoded, topFieldFirst, &stats);
-  }
-  testing::internal::GetCapturedStdout();
-  for (TComPicYuv* rec : recList)
-  {
-    rec->destroy();
-    delete rec;
-  }
-  frame.destroy();
+  codeCalls(numFrames, 128,
+            [&](bool last, TComPicYuv* frame, std::list<TComPicYuv*>& recList,
+                std::list<AccessUnitList>& accessUnits, TComStats& stats) {
+              int numEncoded = 0;
+              top.encodeFieldPair(last, frame, frame, IPCOLOURSPACE_UNCHANGED, recList, accessUnits, numEncoded,
+                                  topFieldFirst, &stats);
+            });
 }
 
 TEST(TEncGOPLoop, FieldGopsCodeEveryFieldOnceAndSwapTheIrapFieldWithItsPartner)
