@@ -1,5 +1,7 @@
 #include "TComBioKernels.h"
 
+#include <algorithm>
+
 const int16_t g_bioInterpolationTaps[BIO_NUM_PHASES][BIO_FILTER_TAPS] = {
   { 0, 0, 64, 0, 0, 0 },      { 1, -3, 64, 4, -2, 0 },    { 1, -6, 62, 9, -3, 1 },    { 2, -8, 60, 14, -5, 1 },
   { 2, -9, 57, 19, -7, 2 },   { 3, -10, 53, 24, -8, 2 },  { 3, -11, 50, 29, -9, 2 },  { 3, -11, 44, 35, -10, 3 },
@@ -37,10 +39,102 @@ void filterPlain(const Pel* src, int srcStride, int step, Pel* dst, int dstStrid
     dst += dstStride;
   }
 }
+
+void windowSumsPlain(const BioBlock& b, int64_t* sums)
+{
+  const int w = b.width;
+  const int h = b.height;
+  const int blocksPerRow = w / BIO_BLOCK;
+  std::fill(sums, sums + size_t(blocksPerRow) * (h / BIO_BLOCK) * BIO_NUM_SUMS, 0);
+  // Each row's products are weighted along the row into its blocks' row sums, which
+  // then go into the sums of the (one or two) block rows whose windows hold the row.
+  int64_t products[BIO_NUM_SUMS][BIO_MAX_WIDTH];
+  int64_t rowSums[BIO_MAX_WIDTH / BIO_BLOCK][BIO_NUM_SUMS];
+  for (int y = 0; y < h; y++)
+  {
+    const Pel* gx0 = b.gx[0] + y * b.gradientStride;
+    const Pel* gx1 = b.gx[1] + y * b.gradientStride;
+    const Pel* gy0 = b.gy[0] + y * b.gradientStride;
+    const Pel* gy1 = b.gy[1] + y * b.gradientStride;
+    const Pel* p0 = b.pred[0] + y * b.predStride[0];
+    const Pel* p1 = b.pred[1] + y * b.predStride[1];
+    for (int x = 0; x < w; x++)
+    {
+      const int64_t gx = int64_t(gx0[x]) + gx1[x];
+      const int64_t gy = int64_t(gy0[x]) + gy1[x];
+      const int64_t dI = int64_t(p0[x]) - p1[x];
+      products[BIO_SUM_GX_GX][x] = gx * gx;
+      products[BIO_SUM_GX_GY][x] = gx * gy;
+      products[BIO_SUM_GX_DI][x] = gx * dI;
+      products[BIO_SUM_GY_GY][x] = gy * gy;
+      products[BIO_SUM_GY_DI][x] = gy * dI;
+    }
+    for (int bx = 0; bx < blocksPerRow; bx++)
+    {
+      std::fill(rowSums[bx], rowSums[bx] + BIO_NUM_SUMS, 0);
+      for (int i = 0; i < BIO_WINDOW_SIDE; i++)
+      {
+        const int x = Clip3(0, w - 1, bx * BIO_BLOCK - BIO_TAPS_BEFORE + i);
+        for (int k = 0; k < BIO_NUM_SUMS; k++)
+        {
+          rowSums[bx][k] += g_bioWindowWeights[0][i] * products[k][x];
+        }
+      }
+    }
+    // Row y is window row j of block row by where clamp(4 by - 2 + j) = y.
+    for (int by = 0; by < h / BIO_BLOCK; by++)
+    {
+      int weight = 0;
+      for (int j = 0; j < BIO_WINDOW_SIDE; j++)
+      {
+        weight += Clip3(0, h - 1, by * BIO_BLOCK - BIO_TAPS_BEFORE + j) == y ? g_bioWindowWeights[0][j] : 0;
+      }
+      if (weight == 0)
+      {
+        continue;
+      }
+      int64_t* blockSums = sums + size_t(by) * blocksPerRow * BIO_NUM_SUMS;
+      for (int bx = 0; bx < blocksPerRow; bx++)
+      {
+        for (int k = 0; k < BIO_NUM_SUMS; k++)
+        {
+          blockSums[bx * BIO_NUM_SUMS + k] += weight * rowSums[bx][k];
+        }
+      }
+    }
+  }
+}
+
+void correctPlain(const BioBlock& b, const int* vx, const int* vy, Pel* dst, int dstStride, int offset, int shift,
+                  Pel lo, Pel hi)
+{
+  const int blocksPerRow = b.width / BIO_BLOCK;
+  for (int y = 0; y < b.height; y++)
+  {
+    const Pel* gx0 = b.gx[0] + y * b.gradientStride;
+    const Pel* gx1 = b.gx[1] + y * b.gradientStride;
+    const Pel* gy0 = b.gy[0] + y * b.gradientStride;
+    const Pel* gy1 = b.gy[1] + y * b.gradientStride;
+    const Pel* p0 = b.pred[0] + y * b.predStride[0];
+    const Pel* p1 = b.pred[1] + y * b.predStride[1];
+    const int* rowVx = vx + (y / BIO_BLOCK) * blocksPerRow;
+    const int* rowVy = vy + (y / BIO_BLOCK) * blocksPerRow;
+    for (int x = 0; x < b.width; x++)
+    {
+      const int t = (gx0[x] - gx1[x]) * rowVx[x / BIO_BLOCK] + (gy0[x] - gy1[x]) * rowVy[x / BIO_BLOCK];
+      const int correction = t > 0 ? (t + 32) >> 6 : -((32 - t) >> 6);
+      const int v = (p0[x] + p1[x] + correction + offset) >> shift;
+      dst[x] = Pel(Clip3<int>(lo, hi, v));
+    }
+    dst += dstStride;
+  }
+}
 }  // namespace
 
 const BioKernels g_bioKernelsPlain = {
   filterPlain,
+  windowSumsPlain,
+  correctPlain,
 };
 
 const BioKernels& getBioKernels(KernelIsa isa)

@@ -26,6 +26,34 @@ extern const int16_t g_bioGradientTaps[BIO_NUM_PHASES][BIO_FILTER_TAPS];
 // Weights of the 8x8 window, u(i) x u(j) with u = 1, 2, 3, 4, 4, 3, 2, 1 (400 in all).
 extern const int g_bioWindowWeights[BIO_WINDOW_SIDE][BIO_WINDOW_SIDE];
 
+// The two list predictions of a luma block (intermediate samples) and their gradients
+// (stride gradientStride), as the offset fit and the correction read them. width and
+// height are multiples of BIO_BLOCK, width at most BIO_MAX_WIDTH.
+struct BioBlock
+{
+  const Pel* gx[2];
+  const Pel* gy[2];
+  int gradientStride;
+  const Pel* pred[2];
+  int predStride[2];
+  int width;
+  int height;
+};
+
+static const int BIO_BLOCK = 4;  // side of the blocks that share one offset
+static const int BIO_MAX_WIDTH = MAX_CU_SIZE;
+// The window sums of a block, in this order, each sum_j u(j) sum_i u(i) p(i, j) over the
+// window's 8 x 8 positions with gx = gx0 + gx1, gy = gy0 + gy1 and dI = pred0 - pred1.
+enum BioWindowSum
+{
+  BIO_SUM_GX_GX,
+  BIO_SUM_GX_GY,
+  BIO_SUM_GX_DI,
+  BIO_SUM_GY_GY,
+  BIO_SUM_GY_DI,
+  BIO_NUM_SUMS
+};
+
 struct BioKernels
 {
   // src points at the input under the first output sample; tapStep is the distance
@@ -33,7 +61,22 @@ struct BioKernels
   // one. The pass reads 2 inputs before and 3 after along its direction.
   void (*filter)(const Pel* src, int srcStride, int tapStep, Pel* dst, int dstStride, int width, int height,
                  const int16_t* taps, int shift, int offset);
+  // The window sums of every 4 x 4 block: block (bx, by) writes its BIO_NUM_SUMS sums at
+  // sums + (by x width / 4 + bx) x BIO_NUM_SUMS. A block's window reaches two samples
+  // (rows) before and after it, positions outside the block taking the nearest inside
+  // one. Exact 64-bit sums for any input.
+  void (*windowSums)(const BioBlock& block, int64_t* sums);
+  // The corrected average: for the sample (x, y) of block (bx, by), with v = (vx, vy) at
+  // index by x width / 4 + bx,
+  //   t = (gx0 - gx1) vx + (gy0 - gy1) vy      (32 bits)
+  //   c = sign(t) x ((|t| + 32) >> 6)
+  //   dst = clip(lo, hi, (pred0 + pred1 + c + offset) >> shift).
+  // |vx|, |vy| must be at most BIO_MAX_OFFSET so that t fits 32 bits.
+  void (*correct)(const BioBlock& block, const int* vx, const int* vy, Pel* dst, int dstStride, int offset,
+                  int shift, Pel lo, Pel hi);
 };
+// Bound of the fitted offsets (12 << 6 at bit depth 8, the largest threshold).
+static const int BIO_MAX_OFFSET = 12 << 6;
 
 extern const BioKernels g_bioKernelsPlain;
 extern const BioKernels g_bioKernelsSse41;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommonDef.h"
+#include "TComBioKernels.h"
 #include "TComMotionInfo.h"
 #include "TComPicYuv.h"
 #include "TComRdCost.h"
@@ -493,10 +494,11 @@ private:
                       const TComYuv* pred1, TComYuv* dst, int bitDepth);
 
   uint64_t m_numInterpolatedBlocks = 0;
-  // Per-sample products of the optical-flow fit, five planes of a 128 x 128 block.
-  std::vector<int64_t> m_bioProducts = std::vector<int64_t>(5 * size_t(PRED_BIO_GRADIENT_SIZE));
-  // Their weighted window sums along each row: per row, per 4-sample block, five sums.
-  std::vector<int64_t> m_bioRowSums = std::vector<int64_t>(5 * size_t(PRED_BIO_GRADIENT_SIZE) / 4);
+  // The optical-flow fit of a block up to 128 x 128: the window sums of each 4 x 4 block
+  // (BioKernels::windowSums) and the offsets vx [0] and vy [1] fitted from them.
+  std::vector<int64_t> m_bioWindowSums = std::vector<int64_t>(size_t(BIO_NUM_SUMS) * PRED_BIO_GRADIENT_SIZE / 16);
+  std::vector<int> m_bioOffsets[2] = { std::vector<int>(PRED_BIO_GRADIENT_SIZE / 16),
+                                       std::vector<int>(PRED_BIO_GRADIENT_SIZE / 16) };
   // ==== end of inter prediction ====
 
 protected:

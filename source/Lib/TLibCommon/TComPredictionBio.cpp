@@ -13,8 +13,6 @@
 
 namespace
 {
-const int BIO_BLOCK = 4;                // side of the blocks that share one offset
-const int BIO_WINDOW_MARGIN = 2;        // window samples on each side of a block
 const int BIO_INTEGER_PASS_SHIFT = 4;   // gradient of whole-sample rows and columns
 const int BIO_RECIPROCAL_PRECISION = 15;
 const int BIO_RECIPROCAL_TABLE_BITS = 6;   // the table covers divisors below 64
@@ -26,25 +24,12 @@ int halfOf(int shift)
   return shift > 0 ? 1 << (shift - 1) : 0;
 }
 
+// The bit length of v, at least 1.
 int significantBits(uint64_t v)
 {
-  int n = 1;
-  while (n < 64 && (v >> n) != 0)
-  {
-    n++;
-  }
-  return n;
+  return v == 0 ? 1 : 64 - __builtin_clzll(v);
 }
 
-enum Products
-{
-  PRODUCT_GX_GX,     // A = gx^2
-  PRODUCT_GX_GY,     // B = gx gy
-  PRODUCT_GX_DI,     // C = -32 gx dI
-  PRODUCT_GY_GY,     // D = 2 gy^2
-  PRODUCT_GY_DI,     // E = -64 gy dI
-  NUM_PRODUCTS
-};
 
 // Multiplies a gradient block by a POC distance in place, keeping the low 16 bits.
 void scaleGradients(Pel* gradient, int count, int factor)
@@ -202,54 +187,17 @@ void TComPrediction::applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint
   }
 
   const uint32_t bufferPartIdx = cu->getBufferPartIdx(partIdx);
-  const Pel* p0 = pred0->getPartSampleAddr(COMPONENT_Y, bufferPartIdx);
-  const Pel* p1 = pred1->getPartSampleAddr(COMPONENT_Y, bufferPartIdx);
-  const int stride0 = int(pred0->getWidth(COMPONENT_Y));
-  const int stride1 = int(pred1->getWidth(COMPONENT_Y));
-  int64_t* products[NUM_PRODUCTS];
-  for (int k = 0; k < NUM_PRODUCTS; k++)
-  {
-    products[k] = m_bioProducts.data() + size_t(k) * PRED_BIO_GRADIENT_SIZE;
-  }
-  for (int y = 0; y < h; y++)
-  {
-    for (int x = 0; x < w; x++)
-    {
-      const int i = y * w + x;
-      const int64_t gx = int64_t(gx0[i]) + gx1[i];
-      const int64_t gy = int64_t(gy0[i]) + gy1[i];
-      const int64_t dI = int64_t(p0[y * stride0 + x]) - p1[y * stride1 + x];
-      products[PRODUCT_GX_GX][i] = gx * gx;
-      products[PRODUCT_GX_GY][i] = gx * gy;
-      products[PRODUCT_GX_DI][i] = -32 * gx * dI;
-      products[PRODUCT_GY_GY][i] = 2 * gy * gy;
-      products[PRODUCT_GY_DI][i] = -64 * gy * dI;
-    }
-  }
-
-  // The window weights are u(i) x u(j) (row 0 of the table holds u, as u(0) = 1): a window
-  // sum is the u-weighted sum of the u-weighted sums along its rows, and each such row sum
-  // serves the windows of two blocks, one above the other. Integer sums, so the order of
-  // the terms changes nothing.
-  const int blocksPerRow = w / BIO_BLOCK;
-  int64_t* rowSums = m_bioRowSums.data();
-  for (int y = 0; y < h; y++)
-  {
-    for (int bx = 0; bx < blocksPerRow; bx++)
-    {
-      int64_t* sums = rowSums + (size_t(y) * blocksPerRow + bx) * NUM_PRODUCTS;
-      std::fill(sums, sums + NUM_PRODUCTS, 0);
-      for (int i = 0; i < BIO_WINDOW_SIDE; i++)
-      {
-        const int x = Clip3(0, w - 1, bx * BIO_BLOCK - BIO_WINDOW_MARGIN + i);
-        const int weight = g_bioWindowWeights[0][i];
-        for (int k = 0; k < NUM_PRODUCTS; k++)
-        {
-          sums[k] += weight * products[k][y * w + x];
-        }
-      }
-    }
-  }
+  const BioBlock block = { { gx0, gx1 },
+                           { gy0, gy1 },
+                           w,
+                           { pred0->getPartSampleAddr(COMPONENT_Y, bufferPartIdx),
+                             pred1->getPartSampleAddr(COMPONENT_Y, bufferPartIdx) },
+                           { int(pred0->getWidth(COMPONENT_Y)), int(pred1->getWidth(COMPONENT_Y)) },
+                           w,
+                           h };
+  const BioKernels& kernels = getBioKernels(KERNEL_ISA_ACTIVE);
+  int64_t* sums = m_bioWindowSums.data();
+  kernels.windowSums(block, sums);
 
   const int depthScale = 2 * (bitDepth - 8);
   const int64_t regulariser = int64_t(500) << depthScale;
@@ -257,49 +205,27 @@ void TComPrediction::applyBioToLuma(const TComDataCU* cu, uint32_t partIdx, uint
   const bool halveThreshold = slice->getCheckLDC() && cu->isProportionalSameSideBiMotion(partIdx);
   const int thresholdExponent = 14 - bitDepth - (halveThreshold ? 1 : 0);
   const int64_t threshold = thresholdExponent >= 0 ? int64_t(12) << thresholdExponent : 12 >> -thresholdExponent;
+  assert(threshold <= BIO_MAX_OFFSET);
+  const int numBlocks = (w / BIO_BLOCK) * (h / BIO_BLOCK);
+  int* vx = m_bioOffsets[0].data();
+  int* vy = m_bioOffsets[1].data();
+  for (int b = 0; b < numBlocks; b++)
+  {
+    const int64_t* blockSums = sums + size_t(b) * BIO_NUM_SUMS;
+    const int64_t s1 = (blockSums[BIO_SUM_GX_GX] >> 4) + regulariser;
+    const int64_t s5 = ((2 * blockSums[BIO_SUM_GY_GY]) >> 4) + 2 * regulariser;
+    const int64_t s2 = blockSums[BIO_SUM_GX_GY] >> 4;
+    const int64_t s3 = (-32 * blockSums[BIO_SUM_GX_DI]) >> 4;
+    const int64_t s6 = (-64 * blockSums[BIO_SUM_GY_DI]) >> 4;
+    vx[b] = int(s1 > minimumEnergy ? Clip3(-threshold, threshold, divideByReciprocalTable(s3, s1)) : 0);
+    vy[b] = int(s5 > 2 * minimumEnergy ? Clip3(-threshold, threshold, divideByReciprocalTable(s6 - vx[b] * s2, s5))
+                                       : 0);
+  }
+
   // The output rounding of the average of two intermediate predictions (15 - bit depth
   // up to 12 bits), so that a zero offset gives exactly the plain average.
   const int headroom = TComInterpolationFilter::getIntermediateHeadroom(bitDepth);
-  const int outputShift = headroom + 1;
-  const int outputOffset = (1 << headroom) + 2 * INTERP_INTERMEDIATE_OFFSET;
-  Pel* out = dst->getPartSampleAddr(COMPONENT_Y, bufferPartIdx);
-  const int outStride = int(dst->getWidth(COMPONENT_Y));
-
-  for (int y0 = 0; y0 < h; y0 += BIO_BLOCK)
-  {
-    for (int x0 = 0; x0 < w; x0 += BIO_BLOCK)
-    {
-      int64_t sums[NUM_PRODUCTS] = {};
-      for (int j = 0; j < BIO_WINDOW_SIDE; j++)
-      {
-        const int y = Clip3(0, h - 1, y0 - BIO_WINDOW_MARGIN + j);
-        const int weight = g_bioWindowWeights[0][j];
-        const int64_t* row = rowSums + (size_t(y) * blocksPerRow + x0 / BIO_BLOCK) * NUM_PRODUCTS;
-        for (int k = 0; k < NUM_PRODUCTS; k++)
-        {
-          sums[k] += weight * row[k];
-        }
-      }
-      const int64_t s1 = (sums[PRODUCT_GX_GX] >> 4) + regulariser;
-      const int64_t s5 = (sums[PRODUCT_GY_GY] >> 4) + 2 * regulariser;
-      const int64_t s2 = sums[PRODUCT_GX_GY] >> 4;
-      const int64_t s3 = sums[PRODUCT_GX_DI] >> 4;
-      const int64_t s6 = sums[PRODUCT_GY_DI] >> 4;
-      const int64_t vx = s1 > minimumEnergy ? Clip3(-threshold, threshold, divideByReciprocalTable(s3, s1)) : 0;
-      const int64_t vy =
-        s5 > 2 * minimumEnergy ? Clip3(-threshold, threshold, divideByReciprocalTable(s6 - vx * s2, s5)) : 0;
-
-      for (int y = y0; y < y0 + BIO_BLOCK; y++)
-      {
-        for (int x = x0; x < x0 + BIO_BLOCK; x++)
-        {
-          const int i = y * w + x;
-          const int t = (gx0[i] - gx1[i]) * int(vx) + (gy0[i] - gy1[i]) * int(vy);
-          const int correction = t > 0 ? (t + 32) >> 6 : -((32 - t) >> 6);
-          const int sum = p0[y * stride0 + x] + p1[y * stride1 + x] + correction + outputOffset;
-          out[y * outStride + x] = Pel(clipToComponentRange(sum >> outputShift, COMPONENT_Y));
-        }
-      }
-    }
-  }
+  kernels.correct(block, vx, vy, dst->getPartSampleAddr(COMPONENT_Y, bufferPartIdx), int(dst->getWidth(COMPONENT_Y)),
+                  (1 << headroom) + 2 * INTERP_INTERMEDIATE_OFFSET, headroom + 1, Pel(g_ClipParam.min(COMPONENT_Y)),
+                  Pel(g_ClipParam.max(COMPONENT_Y)));
 }
