@@ -1,5 +1,6 @@
 // Interpolation kernels, each form timed on 10-bit square blocks of side 8, 16, 32 and 64
-// inside a picture-wide stride: luma 8-tap and chroma 4-tap, one pass (horizontal,
+// (and chroma blocks 2 wide and 2, 4 or 8 high) inside a picture-wide stride: luma 8-tap
+// and chroma 4-tap, one pass (horizontal,
 // samples to samples) and two passes (horizontal into intermediate samples over
 // side + N - 1 rows, then vertical back to samples), as a block prediction at a
 // fractional position runs them. Benchmarks are named "<filter>/<passes>/<form>/<side>",
@@ -39,17 +40,20 @@ struct FilterCase
   const char* name;
   int numTaps;
   const TFilterCoeff* coeff;
+  bool twoColumns;  // blocks 2 wide and side high (the chroma of 4-wide luma blocks)
 };
 
 const FilterCase kFilters[] = {
-  { "luma8tap", NTAPS_LUMA, g_lumaInterpolationTaps[6] },
-  { "chroma4tap", NTAPS_CHROMA, g_chromaInterpolationTaps[11] },
+  { "luma8tap", NTAPS_LUMA, g_lumaInterpolationTaps[6], false },
+  { "chroma4tap", NTAPS_CHROMA, g_chromaInterpolationTaps[11], false },
+  { "chroma4tap2wide", NTAPS_CHROMA, g_chromaInterpolationTaps[11], true },
 };
 
 void runInterpolation(benchmark::State& state, KernelIsa isa, FilterCase filter, bool twoPass)
 {
   const InterpolationKernels& k = getInterpolationKernels(isa);
   const int side = int(state.range(0));
+  const int width = filter.twoColumns ? 2 : side;
   const int n = filter.numTaps;
   int firstOffset, firstShift, lastOffset, lastShift, oneOffset, oneShift;
   TComInterpolationFilter::getPassRounding(true, false, kBitDepth, firstOffset, firstShift);
@@ -62,19 +66,19 @@ void runInterpolation(benchmark::State& state, KernelIsa isa, FilterCase filter,
   {
     if (twoPass)
     {
-      k.get(n, false)(src, kStride, buf.tmp.data(), kStride, filter.coeff, side, side + n - 1, false, 0, 0,
+      k.get(n, false)(src, kStride, buf.tmp.data(), kStride, filter.coeff, width, side + n - 1, false, 0, 0,
                       firstOffset, firstShift);
-      k.get(n, true)(buf.tmp.data(), kStride, buf.dst.data(), kStride, filter.coeff, side, side, true, 0, maxVal,
+      k.get(n, true)(buf.tmp.data(), kStride, buf.dst.data(), kStride, filter.coeff, width, side, true, 0, maxVal,
                      lastOffset, lastShift);
     }
     else
     {
-      k.get(n, false)(src, kStride, buf.dst.data(), kStride, filter.coeff, side, side, true, 0, maxVal, oneOffset,
+      k.get(n, false)(src, kStride, buf.dst.data(), kStride, filter.coeff, width, side, true, 0, maxVal, oneOffset,
                       oneShift);
     }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+  state.SetItemsProcessed(state.iterations() * int64_t(width) * side);
 }
 
 const bool kRegistered = [] {
@@ -90,7 +94,8 @@ const bool kRegistered = [] {
         }
         const std::string name =
           std::string(filter.name) + (twoPass ? "/twoPass/" : "/onePass/") + kernelIsaName(isa);
-        benchmark::RegisterBenchmark(name.c_str(), runInterpolation, isa, filter, twoPass)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
+        auto* bench = benchmark::RegisterBenchmark(name.c_str(), runInterpolation, isa, filter, twoPass);
+        filter.twoColumns ? bench->Arg(2)->Arg(4)->Arg(8) : bench->Arg(8)->Arg(16)->Arg(32)->Arg(64);
       }
     }
   }

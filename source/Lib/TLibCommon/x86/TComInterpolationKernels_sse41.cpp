@@ -156,6 +156,153 @@ void filterVertical(const Pel* src, int srcStride, Pel* dst, int dstStride, cons
   }
 }
 
+// ---- blocks two columns wide (the chroma of 4-wide luma blocks) ----
+
+// The 32-bit pair of samples at p.
+VEX_INLINE __m128i loadPair(const Pel* p)
+{
+  return sse41::loadSamples<2>(p);
+}
+
+// Stores the R rows of two outputs each in the 32-bit lanes of v.
+template <int R> VEX_INLINE void storePairs(Pel* dst, int dstStride, __m128i v)
+{
+  sse41::storeSamples<2>(dst, v);
+  if constexpr (R >= 2)
+  {
+    sse41::storeSamples<2>(dst + dstStride, _mm_srli_si128(v, 4));
+  }
+  if constexpr (R == 4)
+  {
+    sse41::storeSamples<2>(dst + 2 * dstStride, _mm_srli_si128(v, 8));
+    sse41::storeSamples<2>(dst + 3 * dstStride, _mm_srli_si128(v, 12));
+  }
+}
+
+// Vertical: four output rows a vector (lanes 2r and 2r + 1 hold row r), then two; the
+// input of tap k is the pairs of rows k .. k + 3. Returns the rows done.
+template <int N, bool clip>
+int filterVertical2(const Pel* src, int srcStride, Pel* dst, int dstStride, const TapPairs<N>& taps,
+                    const OutputStage& out, int height)
+{
+  int y = 0;
+  for (; y + 4 <= height; y += 4, src += 4 * srcStride, dst += 4 * dstStride)
+  {
+    // The N + 3 rows of the footprint, and the pairs of rows r and r + 1.
+    __m128i rows[N + 3];
+#pragma GCC unroll 11
+    for (int r = 0; r < N + 3; r++)
+    {
+      rows[r] = loadPair(src + r * srcStride);
+    }
+    __m128i pairs[N + 2];
+#pragma GCC unroll 10
+    for (int r = 0; r < N + 2; r++)
+    {
+      pairs[r] = _mm_unpacklo_epi32(rows[r], rows[r + 1]);
+    }
+    __m128i in[N];
+#pragma GCC unroll 8
+    for (int k = 0; k < N; k++)
+    {
+      in[k] = _mm_unpacklo_epi64(pairs[k], pairs[k + 2]);
+    }
+    __m128i sumLo, sumHi;
+    tapSums<N, 8>(in, taps, sumLo, sumHi);
+    storePairs<4>(dst, dstStride, out.finish<clip>(sumLo, sumHi));
+  }
+  for (; y + 2 <= height; y += 2, src += 2 * srcStride, dst += 2 * dstStride)
+  {
+    __m128i in[N];
+#pragma GCC unroll 8
+    for (int k = 0; k < N; k++)
+    {
+      in[k] = _mm_unpacklo_epi32(loadPair(src + k * srcStride), loadPair(src + (k + 1) * srcStride));
+    }
+    __m128i sumLo, sumHi;
+    tapSums<N, 4>(in, taps, sumLo, sumHi);
+    storePairs<2>(dst, dstStride, out.finish<clip>(sumLo, _mm_setzero_si128()));
+  }
+  return y;
+}
+
+// Horizontal: two rows a step. Each row's inputs s[0 ..] and s[1 ..] are multiplied by
+// the taps side by side and the pair sums added up, so that the sums of the outputs come
+// out in order. Returns the rows done.
+template <int N, bool clip>
+int filterHorizontal2(const Pel* src, int srcStride, Pel* dst, int dstStride, const TFilterCoeff* coeff,
+                      const OutputStage& out, int height)
+{
+  static_assert(N == 8 || N == 4, "8 or 4 taps");
+  __m128i c;
+  if constexpr (N == 8)
+  {
+    c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coeff));
+  }
+  else
+  {
+    const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coeff));
+    c = _mm_unpacklo_epi64(c4, c4);
+  }
+  // The pair sums of one row: for N = 8 those of output 0 then of output 1, four each;
+  // for N = 4 two of output 0 then two of output 1.
+  auto rowProducts = [&](const Pel* s, __m128i& a, __m128i& b) {
+    if constexpr (N == 8)
+    {
+      a = _mm_madd_epi16(sse41::loadSamples<8>(s), c);
+      b = _mm_madd_epi16(sse41::loadSamples<8>(s + 1), c);
+    }
+    else
+    {
+      a = _mm_madd_epi16(_mm_unpacklo_epi64(sse41::loadSamples<4>(s), sse41::loadSamples<4>(s + 1)), c);
+      b = _mm_setzero_si128();
+    }
+  };
+  int y = 0;
+  for (; y + 2 <= height; y += 2, src += 2 * srcStride, dst += 2 * dstStride)
+  {
+    __m128i a0, b0, a1, b1;
+    rowProducts(src, a0, b0);
+    rowProducts(src + srcStride, a1, b1);
+    __m128i sums;  // row 0 outputs 0 and 1, row 1 outputs 0 and 1
+    if constexpr (N == 8)
+    {
+      sums = _mm_hadd_epi32(_mm_hadd_epi32(a0, b0), _mm_hadd_epi32(a1, b1));
+    }
+    else
+    {
+      sums = _mm_hadd_epi32(a0, a1);
+    }
+    storePairs<2>(dst, dstStride, out.finish<clip>(sums, _mm_setzero_si128()));
+  }
+  return y;
+}
+
+// A block two columns wide: the vector steps, then the last row (if any) by the plain form.
+template <int N, bool isVertical>
+void filterTwoColumns(const Pel* src, int srcStride, Pel* dst, int dstStride, const TFilterCoeff* coeff, int height,
+                      bool clip, Pel lowerBound, Pel upperBound, int offset, int shift)
+{
+  const OutputStage out(offset, shift, lowerBound, upperBound);
+  int rows = 0;
+  if constexpr (isVertical)
+  {
+    const TapPairs<N> taps(coeff);
+    rows = clip ? filterVertical2<N, true>(src, srcStride, dst, dstStride, taps, out, height)
+                : filterVertical2<N, false>(src, srcStride, dst, dstStride, taps, out, height);
+  }
+  else
+  {
+    rows = clip ? filterHorizontal2<N, true>(src, srcStride, dst, dstStride, coeff, out, height)
+                : filterHorizontal2<N, false>(src, srcStride, dst, dstStride, coeff, out, height);
+  }
+  if (rows < height)
+  {
+    interpolationFilterPlain<N, isVertical>(src + rows * srcStride, srcStride, dst + rows * dstStride, dstStride,
+                                            coeff, 2, height - rows, clip, lowerBound, upperBound, offset, shift);
+  }
+}
+
 template <int N, bool isVertical>
 void vectorFilter(const Pel* src, int srcStride, Pel* dst, int dstStride, const TFilterCoeff* coeff, int iWidth,
                   int iHeight, bool clip, Pel lowerBound, Pel upperBound, int offset, int shift)
@@ -173,6 +320,15 @@ void vectorFilter(const Pel* src, int srcStride, Pel* dst, int dstStride, const 
     clip ? run(filterHorizontal<N, true>) : run(filterHorizontal<N, false>);
   }
   const int vectorWidth = iWidth & ~3;
+  if constexpr (N >= 4)
+  {
+    if (iWidth - vectorWidth == 2)
+    {
+      filterTwoColumns<N, isVertical>(src + vectorWidth, srcStride, dst + vectorWidth, dstStride, coeff, iHeight,
+                                      clip, lowerBound, upperBound, offset, shift);
+      return;
+    }
+  }
   if (vectorWidth < iWidth)
   {
     interpolationFilterPlain<N, isVertical>(src + vectorWidth, srcStride, dst + vectorWidth, dstStride, coeff,
