@@ -27,7 +27,7 @@ struct MergeList
   uint8_t* subPuDir[TComDataCU::NUM_SUB_PU_MOTION_SETS];
   int count = -1;
 
-  explicit MergeList(const TComDataCU* cu)
+  explicit MergeList(const TComDataCU* cu, int lastNeeded = MRG_MAX_NUM_CANDS - 1)
   {
     std::fill_n(motion, 2 * MRG_MAX_NUM_CANDS, mvRef(99, 99, 5));
     for (int s = 0; s < TComDataCU::NUM_SUB_PU_MOTION_SETS; s++)
@@ -37,11 +37,41 @@ struct MergeList
       subPuMotion[s] = subPuMotionStore[s].data();
       subPuDir[s] = subPuDirStore[s].data();
     }
-    cu->buildMergeCandidates(0, 0, motion, interDir, count, ic, type, subPuMotion, subPuDir);
+    cu->buildMergeCandidates(0, 0, motion, interDir, count, ic, type, subPuMotion, subPuDir, lastNeeded);
   }
   MvRefPair l0(int i) const { return motion[2 * i]; }
   MvRefPair l1(int i) const { return motion[2 * i + 1]; }
 };
+
+// A list cut after each index holds exactly the first candidates of the whole list, with
+// the sub-PU motion of the sub-PU candidates among them.
+void expectCutListsArePrefixes(const TComDataCU* cu)
+{
+  const MergeList whole(cu);
+  ASSERT_EQ(whole.count, 7);
+  for (int last = 0; last < 7; last++)
+  {
+    SCOPED_TRACE(last);
+    const MergeList cut(cu, last);
+    ASSERT_EQ(cut.count, last + 1);
+    for (int i = 0; i <= last; i++)
+    {
+      EXPECT_EQ(cut.l0(i), whole.l0(i)) << i;
+      EXPECT_EQ(cut.l1(i), whole.l1(i)) << i;
+      EXPECT_EQ(cut.interDir[i], whole.interDir[i]) << i;
+      EXPECT_EQ(cut.ic[i], whole.ic[i]) << i;
+      ASSERT_EQ(cut.type[i], whole.type[i]) << i;
+      if (whole.type[i] != MRG_TYPE_REGULAR)
+      {
+        for (int k = 0; k < 4; k++)
+        {
+          EXPECT_EQ(cut.subPuMotion[whole.type[i]][2 * k], whole.subPuMotion[whole.type[i]][2 * k]) << k;
+          EXPECT_EQ(cut.subPuDir[whole.type[i]][k], whole.subPuDir[whole.type[i]][k]) << k;
+        }
+      }
+    }
+  }
+}
 
 // The CU under test is 8 x 8 at (40, 40), its neighbours all in CTU 3.
 class MergeListP : public vextest::TwoReferenceScene
@@ -168,6 +198,7 @@ TEST(MergeListB, CombinedBiPredictiveCandidatesSkipSamePictureSameMotion)
     EXPECT_EQ(list.interDir[i], expected[i].dir);
     EXPECT_EQ(list.ic[i], expected[i].ic);
   }
+  expectCutListsArePrefixes(nb.squareCu(40, 40, 8));
 }
 
 // ---- temporal candidate ----
@@ -292,6 +323,7 @@ TEST_F(SubPuMerge, AtmvpStartsFromTheCollocatedPictureOrCandidateZero)
   EXPECT_EQ(moved.type[1], MRG_TYPE_SUBPU_ATMVP);
   EXPECT_EQ(moved.l0(1), mvRef(48, 44, 0));
   expectSubPus(moved, MRG_TYPE_SUBPU_ATMVP, { mvRef(44, 40, 0), mvRef(48, 40, 0), mvRef(44, 44, 0), mvRef(48, 44, 0) });
+  expectCutListsArePrefixes(nb.squareCu(40, 40, 8));
 }
 
 TEST_F(SubPuMerge, AtmvpPositionsAreClippedToThePicture)

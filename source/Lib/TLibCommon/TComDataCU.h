@@ -997,9 +997,13 @@ public:
   // candidates keep their per-sub-PU motion in subPuMotion[type] (entry k of sub-PU k
   // at 2k and 2k + 1) and subPuInterDir[type], each sized for the CU's partitions.
   // numValid ends equal to the slice's maximum number of merge candidates. puIdx must be 0.
+  // A caller that needs only the candidates up to lastNeeded (the decoder, which knows the
+  // coded index) gets the list cut after that one: each candidate depends only on those
+  // before it, so they are the same, and numValid is at most lastNeeded + 1.
   void buildMergeCandidates(uint32_t partIdx, uint32_t puIdx, MvRefPair* motion, uint8_t* interDirs, int& numValid,
                             bool* icFlags, uint8_t* mergeTypes, MvRefPair* const subPuMotion[NUM_SUB_PU_MOTION_SETS],
-                            uint8_t* const subPuInterDir[NUM_SUB_PU_MOTION_SETS]) const;
+                            uint8_t* const subPuInterDir[NUM_SUB_PU_MOTION_SETS],
+                            int lastNeeded = MRG_MAX_NUM_CANDS - 1) const;
   // The motion of the collocated picture at partition partIdx of its CTU ctuRsAddr,
   // scaled to reference refIdx of list `list`; false when it provides none. icFlag, when
   // given, receives the collocated partition's IC flag.

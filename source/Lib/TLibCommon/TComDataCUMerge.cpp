@@ -176,7 +176,7 @@ uint8_t TComDataCU::deriveTemporalMergeCandidate(MvRefPair* motion, bool& icFlag
 void TComDataCU::buildMergeCandidates(uint32_t partIdx, uint32_t uiPUIdx, MvRefPair* motion, uint8_t* interDirs,
                                       int& numValid, bool* icFlags, uint8_t* mergeTypes,
                                       MvRefPair* const subPuMotion[NUM_SUB_PU_MOTION_SETS],
-                                      uint8_t* const subPuInterDir[NUM_SUB_PU_MOTION_SETS]) const
+                                      uint8_t* const subPuInterDir[NUM_SUB_PU_MOTION_SETS], int lastNeeded) const
 {
   assert(uiPUIdx==0);
   (void)uiPUIdx;
@@ -214,7 +214,7 @@ void TComDataCU::buildMergeCandidates(uint32_t partIdx, uint32_t uiPUIdx, MvRefP
   const int h = int(height);
 
   int count = 0;
-  auto isFull = [&]() { return count >= maxCands; };
+  auto isFull = [&]() { return count >= maxCands || count > lastNeeded; };
   auto addNeighbour = [&](const TComDataCU* cu, uint32_t idx) {
     assert(count < MRG_MAX_NUM_CANDS);
     icFlags[count] = cu->getICFlag(idx) != 0;

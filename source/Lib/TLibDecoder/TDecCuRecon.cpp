@@ -525,8 +525,9 @@ void TDecCu::xDeriveMergeMotion(TComDataCU* pCu)
     bool icFlags[MRG_MAX_NUM_CANDS] = {};
     uint8_t mergeTypes[MRG_MAX_NUM_CANDS] = {};
     int numValid = 0;
-    pCu->buildMergeCandidates(0, 0, motion, interDirs, numValid, icFlags, mergeTypes, m_pMvFieldSP, m_phInterDirSP);
     const uint32_t m = pCu->getMergeIndex(0);
+    pCu->buildMergeCandidates(0, 0, motion, interDirs, numValid, icFlags, mergeTypes, m_pMvFieldSP, m_phInterDirSP,
+                              int(std::min<uint32_t>(m, MRG_MAX_NUM_CANDS - 1)));
     if (int(m) >= numValid)
     {
       xSetStreamError("a merge index past the merge candidates");
