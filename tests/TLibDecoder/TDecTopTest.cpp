@@ -386,7 +386,7 @@ TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
   const struct
   {
     bool enabled, ppsList, spsList;
-    int expectedWeight;  // 0: flat tables, -1: the default lists
+    int expectedWeight;  // 0: flat (no tables), -1: the default lists
   } cases[] = { { false, true, true, 0 }, { true, true, true, 20 }, { true, false, true, 24 }, { true, false, false, -1 } };
   for (const auto& c : cases)
   {
@@ -416,15 +416,13 @@ TEST(DecoderTopDequantisation, ScalingListOfThePpsElseTheSpsElseTheDefaults)
     {
       std::fill(list.getScalingList(2, 0).begin(), list.getScalingList(2, 0).end(), c.expectedWeight);
     }
+    EXPECT_EQ(dec.getTrQuant().getScalingListEnabled(), c.enabled);
     if (c.expectedWeight == 0)
     {
-      expected.fillFlatQuantTables(range, depths);
+      // Flat dequantisation reads no table, so the decoder fills none.
+      continue;
     }
-    else
-    {
-      expected.fillScalingListQuantTables(list, range, depths);
-    }
-    EXPECT_EQ(dec.getTrQuant().getScalingListEnabled(), c.enabled);
+    expected.fillScalingListQuantTables(list, range, depths);
     const int32_t* actualTable = dec.getTrQuant().getDequantScaleTable(2, 2, 0, 0);
     const int32_t* expectedTable = expected.getDequantScaleTable(2, 2, 0, 0);
     EXPECT_EQ(std::vector<int32_t>(actualTable, actualTable + 64), std::vector<int32_t>(expectedTable, expectedTable + 64));

@@ -666,7 +666,9 @@ void TDecTop::setupDequantisation(const TComSlice& slice)
   }
   else
   {
-    m_trQuant.fillFlatQuantTables(maxLog2TrDynamicRange, bitDepths);
+    // Without scaling lists the dequantiser takes its scale from g_invQuantScales and never
+    // reads the tables (about 9 MB to fill and fault in at the first slice); a scaling-list
+    // fill writes the flat entries itself first.
     m_trQuant.setScalingListEnabled(false);
   }
 }
