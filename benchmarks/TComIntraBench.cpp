@@ -1,5 +1,5 @@
 // Intra kernels, each form timed on 10-bit square blocks of side 4 to 128: the planar
-// prediction from a reference array of the block's size. Names are
+// prediction from a reference array of the block's size, n angular rows, the transpose. Names are
 // "<kernel>/<form>/<side>", so both forms of one size stand in the same run.
 
 #include <random>
@@ -53,6 +53,11 @@ const KernelBench kBenches[] = {
       {
         k.angularRowTwoTap(buf.ref.data() + y, buf.dst.data() + y * MAX_CU_SIZE, n, ((y * 13 + 5) & 31) | 1);
       }
+    } },
+  // The transpose of a horizontal mode's prediction, from the 128-stride work block.
+  { "transposeBlock",
+    [](const IntraKernels& k, IntraBuffers& buf, int n) {
+      k.transposeBlock(buf.ref.data(), MAX_CU_SIZE, buf.dst.data(), MAX_CU_SIZE, n, n);
     } },
 };
 

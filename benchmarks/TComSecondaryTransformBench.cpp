@@ -1,7 +1,7 @@
-// Secondary-transform rotation stages in the plain and the SSE4.1 form: one whole cascade
-// of stages over the 16 elements of the 4x4 form (8 stages) and the 64 of the 8x8 form
-// (24 stages) at the distances the transform uses, forward and inverse. Named
-// "rotations<elements>/<direction>/<form>"; the ratio of a pair's times is the gain.
+// Secondary-transform rotation cascades in every form: the whole cascade over the 16
+// elements of the 4x4 form (8 stages) and the 64 of the 8x8 form (24 stages), forward and
+// inverse. Named "rotations<elements>/<direction>/<form>"; the ratio of a pair's times is
+// the gain.
 
 #include <random>
 #include <string>
@@ -19,25 +19,22 @@ void runCascade(benchmark::State& state, KernelIsa isa, int n, bool inverse)
   initGlobalTables();
   const RotationKernels& k = getRotationKernels(isa);
   const int stages = n == 16 ? 8 : 24;
-  const int stagesPerPass = n == 16 ? 4 : 6;
   std::mt19937 rng(99);
-  std::vector<int32_t> angles(size_t(stages) * 32);
-  for (int32_t& a : angles)
+  std::vector<uint32_t> rotations(size_t(stages) * n / 2);
+  for (uint32_t& r : rotations)
   {
-    a = int32_t(rng() % 256);
+    const int angle = int(rng() % 256);
+    r = packRotation(RotationTable[angle][0], RotationTable[angle][1]);
   }
   std::vector<int32_t> x(static_cast<size_t>(n));
   for (int32_t& v : x)
   {
     v = int32_t(rng() % 65536) - 32768;
   }
-  const RotationStageFunc stage = inverse ? k.inverseStage : k.forwardStage;
+  const RotationCascadeFunc cascade = inverse ? k.inverse : k.forward;
   for (auto _ : state)
   {
-    for (int t = 0; t < stages; t++)
-    {
-      stage(x.data(), n, 1 << (t % stagesPerPass), &angles[size_t(t) * 32], t == stages - 1);
-    }
+    cascade(x.data(), n, rotations.data(), stages);
     benchmark::ClobberMemory();
   }
 }
@@ -47,8 +44,12 @@ const bool kRegistered = [] {
   {
     for (bool inverse : { false, true })
     {
-      for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41 })
+      for (KernelIsa isa : { KERNEL_ISA_PLAIN, KERNEL_ISA_SSE41, KERNEL_ISA_AVX2 })
       {
+        if (!kernelIsaSupported(isa))
+        {
+          continue;
+        }
         const std::string name = "rotations" + std::to_string(n) + (inverse ? "/inverse/" : "/forward/") +
                                  kernelIsaName(isa);
         benchmark::RegisterBenchmark(name.c_str(), runCascade, isa, n, inverse);

@@ -1,7 +1,7 @@
-// Intra kernels: the vector form of the planar prediction against the plain form on
-// seeded random reference lines of every block shape the codec predicts, from 2 to 128
-// on each side, over the full 16-bit range (the planar reference filter may leave any
-// 16-bit value in the line), with guard bands around the output.
+// Intra kernels: the vector forms of the planar prediction, the angular rows and the
+// transpose against the plain forms on seeded random input of every block shape the codec
+// predicts, from 2 to 128 on each side, over the full 16-bit range (the planar reference
+// filter may leave any 16-bit value in the line), with guard bands around the output.
 
 #include <string>
 #include <vector>
@@ -97,6 +97,21 @@ TEST_P(IntraKernelMatchTest, AngularRowsMatchPlainForm)
       }
     }
   }
+}
+
+// The transpose of every block shape, from sources of any stride, over the full 16-bit
+// range.
+TEST_P(IntraKernelMatchTest, TransposeMatchesPlainForm)
+{
+  vextest::forEachBlockSize(intraSides(), intraSides(), [&](int w, int h) {
+    // The source holds w rows of h samples.
+    const GuardedBlock<Pel> src = vextest::randomFilledBlock<Pel>(rng, h, w, vextest::randomSampleFill(rng),
+                                                                  INT16_MIN, INT16_MAX);
+    GuardedBlock<Pel> dst = vextest::randomGeometryBlock<Pel>(rng, w, h);
+    ASSERT_TRUE(vextest::outputsMatch(plain, tested, dst, [&](const IntraKernels& k, GuardedBlock<Pel>& d) {
+      k.transposeBlock(src.data(), src.stride(), d.data(), d.stride(), w, h);
+    }));
+  });
 }
 
 // The formula on a small case worked by hand: a 4 x 2 block with top 8, 8, 8, 8, top-right

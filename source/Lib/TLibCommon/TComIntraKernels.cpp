@@ -38,7 +38,19 @@ void angularRowTwoTapPlain(const Pel* m, Pel* row, int width, int f)
   }
 }
 
-const IntraKernels g_intraKernelsPlain = { predictPlanarPlain, angularRowFourTapPlain, angularRowTwoTapPlain };
+void transposeBlockPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height)
+{
+  for (int y = 0; y < height; y++)
+  {
+    for (int x = 0; x < width; x++)
+    {
+      dst[y * dstStride + x] = src[x * srcStride + y];
+    }
+  }
+}
+
+const IntraKernels g_intraKernelsPlain = { predictPlanarPlain, angularRowFourTapPlain, angularRowTwoTapPlain,
+                                           transposeBlockPlain };
 
 const IntraKernels& getIntraKernels(KernelIsa isa)
 {

@@ -1,8 +1,9 @@
 #pragma once
 // Intra prediction kernels: the planar prediction of a block from its reference row and
-// column. Free functions over pointer + stride (strides in samples), gathered in an
+// column, the rows of the angular prediction and the transpose of a block (the
+// horizontal modes are predicted transposed). Free functions over pointer + stride (strides in samples), gathered in an
 // IntraKernels table per instruction-set form: the plain form in TComIntraKernels.cpp,
-// the SSE4.1 form (four columns a step) in x86/TComIntraKernels_sse41.cpp. The forms
+// the SSE4.1 form in x86/TComIntraKernels_sse41.cpp. The forms
 // agree bit for bit for every input: every sum fits 32 bits for 16-bit references and
 // blocks up to 128 x 128, so the vector form serves every bit depth.
 
@@ -28,9 +29,12 @@ struct IntraKernels
   // Sums in 32 bits, the low 16 bits stored, as the plain form does.
   void (*angularRowFourTap)(const Pel* m, Pel* row, int width, const int32_t* taps, bool clip, int lo, int hi);
   void (*angularRowTwoTap)(const Pel* m, Pel* row, int width, int f);
+  // The transpose of a block: dst[y * dstStride + x] = src[x * srcStride + y] for the
+  // width x height output (sides 2..128, powers of two); src and dst do not overlap.
+  void (*transposeBlock)(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height);
 };
 
-// The plain four-tap sample at x, shared by every form's edges.
+// The plain four-tap sample at x.
 inline Pel angularFourTapSample(const Pel* m, int x, int width, const int32_t* c, bool clip, int lo, int hi)
 {
   const int p1 = m[x + 1];
@@ -53,9 +57,11 @@ inline Pel planarSample(int top, int topRight, int left, int bottomLeft, int x, 
 
 // The plain loop for any block; the vector form finishes narrow blocks with it.
 void predictPlanarPlain(const Pel* blockOrigin, int refStride, Pel* dst, int dstStride, int width, int height);
-// The plain angular rows; the vector forms finish narrow rows with them.
+// The plain angular rows; the SSE4.1 two-tap form finishes rows narrower than 8 with it.
 void angularRowFourTapPlain(const Pel* m, Pel* row, int width, const int32_t* taps, bool clip, int lo, int hi);
 void angularRowTwoTapPlain(const Pel* m, Pel* row, int width, int f);
+// The plain transpose; the vector form transposes blocks with a side of 2 with it.
+void transposeBlockPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height);
 
 extern const IntraKernels g_intraKernelsPlain;
 extern const IntraKernels g_intraKernelsSse41;

@@ -335,13 +335,37 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
   Pel sideStore[2 * MAX_CU_SIZE + 1];
   Pel* main = mainStore + MAX_CU_SIZE;
   Pel* side = sideStore;
-  main[0] = side[0] = Pel(corner);
-  for (int k = 1; k <= sideLength; k++)
+  // The top line (the corner, then the top samples) is contiguous in the reference array,
+  // the left line (the corner, then the left samples) one sample per row of it. The side
+  // reference is read only by the projection of negative angles and the edge filters.
+  const bool edgeFilter = edgeFilters && isLuma(compID) && width <= 16 && height <= 16;
+  const bool needSide = angle < 0 || (edgeFilter && absD <= 1);
+  const Pel* topLine = blockOrigin - refStride - 1;
+  auto copyTopLine = [&](Pel* line) { std::memcpy(line, topLine, sizeof(Pel) * (sideLength + 1)); };
+  auto copyLeftLine = [&](Pel* line) {
+    for (int k = 0; k <= sideLength; k++)
+    {
+      line[k] = topLine[k * refStride];
+    }
+  };
+  if (isHorizontal)
   {
-    const Pel topSample = Pel(refTop(blockOrigin, refStride, k - 1));
-    const Pel leftSample = Pel(refLeft(blockOrigin, refStride, k - 1));
-    main[k] = isHorizontal ? leftSample : topSample;
-    side[k] = isHorizontal ? topSample : leftSample;
+    copyLeftLine(main);
+  }
+  else
+  {
+    copyTopLine(main);
+  }
+  if (needSide)
+  {
+    if (isHorizontal)
+    {
+      copyTopLine(side);
+    }
+    else
+    {
+      copyLeftLine(side);
+    }
   }
   main[sideLength + 1] = main[sideLength];
   if (angle < 0)
@@ -354,9 +378,9 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
   }
 
   Pel transposed[MAX_CU_SIZE * MAX_CU_SIZE];
+  const IntraKernels& kernels = activeIntraKernels();
   Pel* out = isHorizontal ? transposed : dst;
   const int outStride = isHorizontal ? MAX_CU_SIZE : dstStride;
-  const bool edgeFilter = edgeFilters && isLuma(compID) && width <= 16 && height <= 16;
   const int lo = g_ClipParam.min(compID);
   const int hi = g_ClipParam.max(compID);
 
@@ -378,7 +402,6 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
   {
     const int32_t(*taps)[4] = w <= 8 ? g_intraSharpInterpolationTaps : g_intraSmoothInterpolationTaps;
     const bool clipFiltered = w <= 8;
-    const IntraKernels& kernels = activeIntraKernels();
     for (int y = 0; y < h; y++)
     {
       const int pos = (y + 1) * angle;
@@ -410,13 +433,7 @@ void TComPrediction::predictIntraAngular(const Pel* blockOrigin, int refStride, 
 
   if (isHorizontal)
   {
-    for (int y = 0; y < height; y++)
-    {
-      for (int x = 0; x < width; x++)
-      {
-        dst[y * dstStride + x] = transposed[x * MAX_CU_SIZE + y];
-      }
-    }
+    kernels.transposeBlock(transposed, MAX_CU_SIZE, dst, dstStride, width, height);
   }
 }
 

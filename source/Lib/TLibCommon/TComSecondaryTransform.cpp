@@ -166,28 +166,44 @@ constexpr SecondaryTransformTables g_tables = buildSecondaryTransformTables();
 
 // ---- Rotations ----
 
-// Stage t runs at distance 2^(t mod log2 n); forward from the first stage to the last,
-// inverse back, each ending with the 15-bit shift.
-template <int kStages, int kRotations>
-void forwardRotations(int32_t* x, const int32_t (&params)[kStages][kRotations])
+// The angles of every class and set as packed (cos, sin) pairs of RotationTable, in stage
+// order: the form the rotation kernels read. Built at the first transform, after
+// initGlobalTables has filled RotationTable.
+struct RotationPlans
 {
-  constexpr int n = 2 * kRotations;
-  constexpr int stagesPerPass = n == 16 ? 4 : 6;
+  uint32_t plan4x4[NUM_CLASSES][NUM_SETS][SECONDARY_TRANSFORM_4x4_STAGES * 8];
+  uint32_t plan8x8[NUM_CLASSES][NUM_SETS][SECONDARY_TRANSFORM_8x8_STAGES * 32];
+};
+
+template <int kStages, int kRotations>
+void packPlan(const int32_t (&params)[kStages][kRotations], uint32_t* plan)
+{
   for (int t = 0; t < kStages; t++)
   {
-    getRotationKernels(KERNEL_ISA_ACTIVE).forwardStage(x, n, 1 << (t % stagesPerPass), params[t], t == kStages - 1);
+    for (int i = 0; i < kRotations; i++)
+    {
+      const int32_t* entry = RotationTable[params[t][i]];
+      *plan++ = packRotation(entry[0], entry[1]);
+    }
   }
 }
 
-template <int kStages, int kRotations>
-void inverseRotations(int32_t* x, const int32_t (&params)[kStages][kRotations])
+const RotationPlans& rotationPlans()
 {
-  constexpr int n = 2 * kRotations;
-  constexpr int stagesPerPass = n == 16 ? 4 : 6;
-  for (int t = kStages - 1; t >= 0; t--)
-  {
-    getRotationKernels(KERNEL_ISA_ACTIVE).inverseStage(x, n, 1 << (t % stagesPerPass), params[t], t == 0);
-  }
+  static const RotationPlans* plans = [] {
+    assert(RotationTable[0][0] == 1024 && "initGlobalTables builds RotationTable first");
+    static RotationPlans p;
+    for (int c = 0; c < NUM_CLASSES; c++)
+    {
+      for (int s = 0; s < NUM_SETS; s++)
+      {
+        packPlan(g_tables.params4x4[c][s], p.plan4x4[c][s]);
+        packPlan(g_tables.params8x8[c][s], p.plan8x8[c][s]);
+      }
+    }
+    return &p;
+  }();
+  return *plans;
 }
 
 void checkSet(int set)
@@ -258,25 +274,29 @@ const int32_t (&g_secondaryTransform8x8Scan)[NUM_SECONDARY_TRANSFORM_SCAN_WIDTHS
 void TComTrQuant::forwardSecondaryTransform4x4(int cls, int set)
 {
   checkSet(set);
-  forwardRotations(s_secondaryForwardWork, g_secondaryTransform4x4Params[cls][set]);
+  activeRotationKernels().forward(s_secondaryForwardWork, 16, rotationPlans().plan4x4[cls][set],
+                                  SECONDARY_TRANSFORM_4x4_STAGES);
 }
 
 void TComTrQuant::forwardSecondaryTransform8x8(int cls, int set)
 {
   checkSet(set);
-  forwardRotations(s_secondaryForwardWork, g_secondaryTransform8x8Params[cls][set]);
+  activeRotationKernels().forward(s_secondaryForwardWork, 64, rotationPlans().plan8x8[cls][set],
+                                  SECONDARY_TRANSFORM_8x8_STAGES);
 }
 
 void TComTrQuant::inverseSecondaryTransform4x4(int cls, int set)
 {
   checkSet(set);
-  inverseRotations(s_secondaryInverseWork, g_secondaryTransform4x4Params[cls][set]);
+  activeRotationKernels().inverse(s_secondaryInverseWork, 16, rotationPlans().plan4x4[cls][set],
+                                  SECONDARY_TRANSFORM_4x4_STAGES);
 }
 
 void TComTrQuant::inverseSecondaryTransform8x8(int cls, int set)
 {
   checkSet(set);
-  inverseRotations(s_secondaryInverseWork, g_secondaryTransform8x8Params[cls][set]);
+  activeRotationKernels().inverse(s_secondaryInverseWork, 64, rotationPlans().plan8x8[cls][set],
+                                  SECONDARY_TRANSFORM_8x8_STAGES);
 }
 
 bool TComTrQuant::secondaryTransformApplies(const TrQuantTuParams& tu)

@@ -1,13 +1,11 @@
-// Plain form of the secondary transform's rotation stage.
+// Plain form of the secondary transform's rotation cascade.
 
 #include "TComSecondaryTransformKernels.h"
-
-#include "TComRom.h"
 
 namespace
 {
 template <bool inverse>
-void rotateStagePlain(int32_t* x, int numElements, int distance, const int32_t* angles, bool lastStage)
+void rotateStagePlain(int32_t* x, int numElements, int distance, const uint32_t* rotations, bool lastStage)
 {
   const int shift = lastStage ? SECONDARY_LAST_ROTATION_SHIFT : SECONDARY_ROTATION_SHIFT;
   const int64_t round = int64_t(1) << (shift - 1);
@@ -15,8 +13,8 @@ void rotateStagePlain(int32_t* x, int numElements, int distance, const int32_t* 
   {
     const int a = i + (i & ~(distance - 1));
     const int b = a + distance;
-    const int64_t c = RotationTable[angles[i]][0];
-    const int64_t s = RotationTable[angles[i]][1];
+    const int64_t c = rotationCos(rotations[i]);
+    const int64_t s = rotationSin(rotations[i]);
     const int64_t xa = x[a];
     const int64_t xb = x[b];
     if (inverse)
@@ -31,11 +29,31 @@ void rotateStagePlain(int32_t* x, int numElements, int distance, const int32_t* 
     }
   }
 }
+
+void forwardCascadePlain(int32_t* x, int numElements, const uint32_t* rotations, int numStages)
+{
+  const int perPass = rotationStagesPerPass(numElements);
+  for (int t = 0; t < numStages; t++)
+  {
+    rotateStagePlain<false>(x, numElements, 1 << (t % perPass), rotations + t * (numElements / 2),
+                            t == numStages - 1);
+  }
+}
+
+void inverseCascadePlain(int32_t* x, int numElements, const uint32_t* rotations, int numStages)
+{
+  const int perPass = rotationStagesPerPass(numElements);
+  for (int t = numStages - 1; t >= 0; t--)
+  {
+    rotateStagePlain<true>(x, numElements, 1 << (t % perPass), rotations + t * (numElements / 2), t == 0);
+  }
+}
 }  // namespace
 
-const RotationKernels g_rotationKernelsPlain = { rotateStagePlain<false>, rotateStagePlain<true> };
+const RotationKernels g_rotationKernelsPlain = { forwardCascadePlain, inverseCascadePlain };
 
 const RotationKernels& getRotationKernels(KernelIsa isa)
 {
-  return selectKernelTable(isa, g_rotationKernelsPlain, g_rotationKernelsSse41);
+  return selectKernelTable<RotationKernels, overlayRotationKernelsAvx2>(isa, g_rotationKernelsPlain,
+                                                                        g_rotationKernelsSse41);
 }

@@ -5,6 +5,8 @@
 
 #include <smmintrin.h>
 
+#include <cstring>
+
 #include "TLibCommon/TComRom.h"
 
 namespace
@@ -55,8 +57,8 @@ void predictPlanarSse41(const Pel* blockOrigin, int refStride, Pel* dst, int dst
 
 // Eight samples a step: the tap pairs (p0, p1) and (p2, p3) interleaved and multiplied
 // with _mm_madd_epi16 (exact: 16-bit samples and taps), the low 16 bits of each 32-bit
-// result kept. The four-tap rows compute x = 0 and x = width - 1 with ordinary
-// neighbours and then overwrite those two samples with their edge values.
+// result kept. The four-tap rows blend the edge neighbours in (p0 = p1 at x = 0,
+// p3 = p2 at x = width - 1).
 inline __m128i low16Of32(__m128i lo, __m128i hi)
 {
   const __m128i pick = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -73,24 +75,79 @@ inline __m128i tapPair(int a, int b)
   return _mm_set1_epi32(int32_t((uint32_t(uint16_t(b)) << 16) | uint16_t(a)));
 }
 
+// Rows of 2 and 4 samples: the neighbours p0 .. p3 of every sample in one vector each,
+// read exactly m[0] .. m[width + 2], with the edge values blended in (p0 = p1 in lane 0,
+// p3 = p2 in the last lane).
+template <int width>
+inline void angularNarrowRowFourTap(const Pel* m, Pel* row, __m128i c01, __m128i c23, bool clip, __m128i vLo,
+                                    __m128i vHi)
+{
+  auto load = [](const Pel* p) {
+    if constexpr (width == 4)
+    {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    }
+    else
+    {
+      int32_t v;
+      std::memcpy(&v, p, sizeof(v));
+      return _mm_cvtsi32_si128(v);
+    }
+  };
+  const __m128i p1 = load(m + 1);
+  const __m128i p2 = load(m + 2);
+  const __m128i p0 = _mm_blend_epi16(load(m), p1, 0x01);
+  const __m128i p3 = _mm_blend_epi16(load(m + 3), p2, 1 << (width - 1));
+  __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(p0, p1), c01),
+                              _mm_madd_epi16(_mm_unpacklo_epi16(p2, p3), c23));
+  sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(128)), 8);
+  if (clip)
+  {
+    sum = _mm_min_epi32(_mm_max_epi32(sum, vLo), vHi);
+  }
+  const __m128i packed = low16Of32(sum, sum);
+  if constexpr (width == 4)
+  {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row), packed);
+  }
+  else
+  {
+    const int32_t v = _mm_cvtsi128_si32(packed);
+    std::memcpy(row, &v, sizeof(v));
+  }
+}
+
 void angularRowFourTapSse41(const Pel* m, Pel* row, int width, const int32_t* taps, bool clip, int lo, int hi)
 {
-  if (width < 8)
-  {
-    angularRowFourTapPlain(m, row, width, taps, clip, lo, hi);
-    return;
-  }
   const __m128i c01 = tapPair(taps[0], taps[1]);
   const __m128i c23 = tapPair(taps[2], taps[3]);
-  const __m128i round = _mm_set1_epi32(128);
   const __m128i vLo = _mm_set1_epi32(lo);
   const __m128i vHi = _mm_set1_epi32(hi);
+  if (width == 4)
+  {
+    angularNarrowRowFourTap<4>(m, row, c01, c23, clip, vLo, vHi);
+    return;
+  }
+  if (width == 2)
+  {
+    angularNarrowRowFourTap<2>(m, row, c01, c23, clip, vLo, vHi);
+    return;
+  }
+  const __m128i round = _mm_set1_epi32(128);
   for (int x = 0; x < width; x += 8)
   {
-    const __m128i p0 = loadPel8(m + x);
     const __m128i p1 = loadPel8(m + x + 1);
     const __m128i p2 = loadPel8(m + x + 2);
-    const __m128i p3 = loadPel8(m + x + 3);
+    __m128i p0 = loadPel8(m + x);
+    __m128i p3 = loadPel8(m + x + 3);
+    if (x == 0)
+    {
+      p0 = _mm_blend_epi16(p0, p1, 0x01);
+    }
+    if (x + 8 == width)
+    {
+      p3 = _mm_blend_epi16(p3, p2, 0x80);
+    }
     __m128i sumLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(p0, p1), c01),
                                   _mm_madd_epi16(_mm_unpacklo_epi16(p2, p3), c23));
     __m128i sumHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(p0, p1), c01),
@@ -104,8 +161,6 @@ void angularRowFourTapSse41(const Pel* m, Pel* row, int width, const int32_t* ta
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), low16Of32(sumLo, sumHi));
   }
-  row[0] = angularFourTapSample(m, 0, width, taps, clip, lo, hi);
-  row[width - 1] = angularFourTapSample(m, width - 1, width, taps, clip, lo, hi);
 }
 
 void angularRowTwoTapSse41(const Pel* m, Pel* row, int width, int f)
@@ -126,6 +181,75 @@ void angularRowTwoTapSse41(const Pel* m, Pel* row, int width, int f)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), low16Of32(sumLo, sumHi));
   }
 }
+// The transpose in 8 x 8 tiles (both sides multiples of 8) or 4 x 4 tiles of 16-bit
+// unpacks; a side of 2 takes the plain loop.
+inline void transpose8x8(const Pel* src, int srcStride, Pel* dst, int dstStride)
+{
+  __m128i r[8];
+  for (int i = 0; i < 8; i++)
+  {
+    r[i] = loadPel8(src + i * srcStride);
+  }
+  __m128i a[8], b[8];
+  for (int i = 0; i < 4; i++)
+  {
+    a[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; i++)
+  {
+    b[4 * i] = _mm_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 1] = _mm_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 2] = _mm_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+    b[4 * i + 3] = _mm_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; i++)
+  {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * i) * dstStride), _mm_unpacklo_epi64(b[i], b[i + 4]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * i + 1) * dstStride), _mm_unpackhi_epi64(b[i], b[i + 4]));
+  }
+}
+
+inline void transpose4x4(const Pel* src, int srcStride, Pel* dst, int dstStride)
+{
+  auto load = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * srcStride)); };
+  const __m128i a = _mm_unpacklo_epi16(load(0), load(1));
+  const __m128i b = _mm_unpacklo_epi16(load(2), load(3));
+  const __m128i rows01 = _mm_unpacklo_epi32(a, b);
+  const __m128i rows23 = _mm_unpackhi_epi32(a, b);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), rows01);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dstStride), _mm_unpackhi_epi64(rows01, rows01));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * dstStride), rows23);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * dstStride), _mm_unpackhi_epi64(rows23, rows23));
+}
+
+void transposeBlockSse41(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height)
+{
+  if (width < 4 || height < 4)
+  {
+    transposeBlockPlain(src, srcStride, dst, dstStride, width, height);
+    return;
+  }
+  const int tile = (width % 8 == 0 && height % 8 == 0) ? 8 : 4;
+  for (int y = 0; y < height; y += tile)
+  {
+    for (int x = 0; x < width; x += tile)
+    {
+      // Output tile (x, y) is the transpose of the source tile at row x, column y.
+      const Pel* s = src + x * srcStride + y;
+      Pel* d = dst + y * dstStride + x;
+      if (tile == 8)
+      {
+        transpose8x8(s, srcStride, d, dstStride);
+      }
+      else
+      {
+        transpose4x4(s, srcStride, d, dstStride);
+      }
+    }
+  }
+}
 }  // namespace
 
-const IntraKernels g_intraKernelsSse41 = { predictPlanarSse41, angularRowFourTapSse41, angularRowTwoTapSse41 };
+const IntraKernels g_intraKernelsSse41 = { predictPlanarSse41, angularRowFourTapSse41, angularRowTwoTapSse41,
+                                           transposeBlockSse41 };
