@@ -271,4 +271,81 @@ TEST(TComPicSymSlices, NewSlicesCopyTheHeaderAndPointAtTheCopies)
   EXPECT_EQ(sym->getNsBlockDecisions(0)[NS_BLOCK_DECISIONS_PER_CTU - 1], 0);
   EXPECT_EQ(sym->getSAOCtuParams()[0][COMPONENT_Cr].typeIdc, -1);
 }
+
+// Everything a record keeps per partition and in its buffers, for comparing a record
+// with a fresh one.
+std::vector<int> recordState(TComDataCU* cu, uint32_t numParts, uint32_t ctuSamples)
+{
+  std::vector<int> state;
+  for (uint32_t z = 0; z < numParts; z++)
+  {
+    state.insert(state.end(), { cu->getSkipFlag(z), cu->getPredictionMode(z), cu->getMergeIndex(z),
+                                cu->getCbf(z, COMPONENT_Y), cu->getCbf(z, COMPONENT_Cr), cu->getAlfCtrlFlag(z),
+                                cu->getMVPIdx(REF_PIC_LIST_0, z), cu->getMVPNum(REF_PIC_LIST_1, z),
+                                cu->getCUMvField(REF_PIC_LIST_1)->getRefIdx(z),
+                                cu->getCUMvField(REF_PIC_LIST_0)->getMv(z).getHor(),
+                                cu->getMergeComplexCandidate(z).modelType[3] });
+  }
+  for (uint32_t i = 0; i < ctuSamples; i++)
+  {
+    state.insert(state.end(), { cu->getCoeff(COMPONENT_Y)[i], cu->getPCMSample(COMPONENT_Y)[i] });
+  }
+  for (uint32_t i = 0; i < ctuSamples / 4; i++)
+  {
+    state.insert(state.end(), { cu->getCoeff(COMPONENT_Cb)[i], cu->getArlCoeff(COMPONENT_Cr)[i] });
+  }
+  return state;
+}
+
+TEST(TComPicSymReuse, ASecondCreateStartsFreshRecordsInTheOldStorage)
+{
+  CuTestPicture p(128, 64, 64);
+  CuTestPicture fresh(128, 64, 64);
+  TComPicSym* sym = p.pic.getPicSym();
+  const uint32_t parts = sym->getNumPartitionsInCtu();
+  const uint32_t samples = 64 * 64;
+  const TCoeff* keptCoeff = p.ctu(1)->getCoeff(COMPONENT_Y);
+  const uint8_t* keptSkip = p.ctu(1)->getSkipFlag();
+  for (uint32_t addr = 0; addr < 2; addr++)
+  {
+    TComDataCU* cu = p.ctu(addr);
+    std::fill_n(cu->getSkipFlag(), parts, 1);
+    std::fill_n(cu->getMVPIdx(REF_PIC_LIST_0), parts, 1);
+    std::fill_n(cu->getCoeff(COMPONENT_Y), samples, 7);
+    std::fill_n(cu->getArlCoeff(COMPONENT_Cr), samples / 4, 5);
+    cu->setAlfCtrlFlagRun(1, 0, parts);
+    cu->getCUMvField(REF_PIC_LIST_1)->setRefIdx(3, 0);
+    cu->getMergeComplexCandidates()[2].modelType[3] = 9;
+    cu->setTotalCost(1.0);
+  }
+
+  p.pic.create(p.sps, p.pps, nullptr, nullptr);
+  EXPECT_EQ(p.ctu(1)->getCoeff(COMPONENT_Y), keptCoeff);
+  EXPECT_EQ(p.ctu(1)->getSkipFlag(), keptSkip);
+  for (uint32_t addr = 0; addr < 2; addr++)
+  {
+    SCOPED_TRACE(addr);
+    EXPECT_EQ(recordState(p.ctu(addr), parts, samples), recordState(fresh.ctu(addr), parts, samples));
+    EXPECT_EQ(p.ctu(addr)->getTotalCost(), MAX_DOUBLE);
+  }
+  EXPECT_EQ(sym->getCtuCoefficientBuffer()[0], 0);
+
+  // Other geometries: more CTUs than before, then smaller CTUs (no block fits).
+  for (const auto& size : { std::pair<int, uint32_t>(192, 64), std::pair<int, uint32_t>(192, 32) })
+  {
+    p.sps.setPicWidthInLumaSamples(size.first);
+    p.sps.setCTUSize(size.second);
+    p.sps.setMaxTotalCUDepth(vextest::log2Of(size.second) - 2);
+    buildCtuUnitMaps(int(size.second), int(size.second), int(vextest::log2Of(size.second)) - 1);
+    p.pic.create(p.sps, p.pps, nullptr, nullptr);
+    CuTestPicture reference(size.first, 64, size.second);
+    const uint32_t n = sym->getNumberOfCtusInFrame();
+    ASSERT_EQ(n, reference.pic.getNumberOfCtusInFrame());
+    for (uint32_t addr = 0; addr < n; addr++)
+    {
+      EXPECT_EQ(recordState(p.ctu(addr), sym->getNumPartitionsInCtu(), size.second * size.second),
+                recordState(reference.ctu(addr), sym->getNumPartitionsInCtu(), size.second * size.second));
+    }
+  }
+}
 }  // namespace

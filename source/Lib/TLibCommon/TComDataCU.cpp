@@ -177,7 +177,8 @@ size_t TComDataCU::bindSampleBuffers(uint8_t* base, uint32_t lumaSamples, bool w
 }
 
 void TComDataCU::create(ChromaFormat chromaFormat, uint32_t numPartition, uint32_t width, uint32_t height,
-                        uint32_t unitSize, uint32_t maxWidth, uint32_t maxHeight, TCoeff* externalArlBuffer)
+                        uint32_t unitSize, uint32_t maxWidth, uint32_t maxHeight, TCoeff* externalArlBuffer,
+                        TComDataCU* storageDonor)
 {
   assert(m_partitionBlock == nullptr && m_sampleBlock == nullptr);
   m_chromaFormat = chromaFormat;
@@ -185,9 +186,33 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t numPartition, uint32
   m_uiNumPartsAllocated = numPartition;
   m_sampleCapacity = width * height;
   m_arraysAreBorrowed = false;
+  m_arlCoeffIsBorrowed = externalArlBuffer != nullptr;
 
+  // A donor's block serves when it has exactly the size this record needs; it is
+  // cleared below as a fresh one is.
   const size_t partBytes = bindPartitionArrays(nullptr, numPartition);
-  m_partitionBlock = alignedAlloc<uint8_t>(partBytes);
+  const size_t sampleBytes = bindSampleBuffers(nullptr, m_sampleCapacity, !m_arlCoeffIsBorrowed);
+  if (storageDonor != nullptr && !storageDonor->m_arraysAreBorrowed && storageDonor->m_viewSource == nullptr)
+  {
+    TComDataCU& donor = *storageDonor;
+    if (donor.m_partitionBlock != nullptr && donor.bindPartitionArrays(nullptr, donor.m_uiNumPartsAllocated) == partBytes)
+    {
+      m_partitionBlock = donor.m_partitionBlock;
+      donor.m_partitionBlock = nullptr;
+    }
+    if (donor.m_sampleBlock != nullptr &&
+        donor.bindSampleBuffers(nullptr, donor.m_sampleCapacity, !donor.m_arlCoeffIsBorrowed) == sampleBytes)
+    {
+      m_sampleBlock = donor.m_sampleBlock;
+      donor.m_sampleBlock = nullptr;
+    }
+    donor.destroy();
+  }
+
+  if (m_partitionBlock == nullptr)
+  {
+    m_partitionBlock = alignedAlloc<uint8_t>(partBytes);
+  }
   std::memset(m_partitionBlock, 0, partBytes);
   bindPartitionArrays(m_partitionBlock, numPartition);
   createAlfFlags();
@@ -197,9 +222,10 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t numPartition, uint32
     std::memset(m_apiMVPIdx[list], -1, numPartition);
   }
 
-  m_arlCoeffIsBorrowed = externalArlBuffer != nullptr;
-  const size_t sampleBytes = bindSampleBuffers(nullptr, m_sampleCapacity, !m_arlCoeffIsBorrowed);
-  m_sampleBlock = alignedAlloc<uint8_t>(sampleBytes);
+  if (m_sampleBlock == nullptr)
+  {
+    m_sampleBlock = alignedAlloc<uint8_t>(sampleBytes);
+  }
   std::memset(m_sampleBlock, 0, sampleBytes);
   bindSampleBuffers(m_sampleBlock, m_sampleCapacity, !m_arlCoeffIsBorrowed);
   if (m_arlCoeffIsBorrowed)

@@ -70,9 +70,13 @@ public:
   // unitSize: the minimum partition side. The record's partition count becomes
   // maxWidth * maxHeight / unitSize^2, which must not exceed numPartition. With an
   // external QP-selection buffer the three QP-selection buffers are consecutive slices
-  // of it (luma first) and are not freed by destroy.
+  // of it (luma first) and are not freed by destroy. A storage donor (a record of its
+  // own arrays, not a view) gives up its partition and sample blocks where their sizes
+  // fit and is destroyed: the record starts as a fresh one would, without new memory
+  // (the decoder's CTU records of a picture buffer taken again).
   void create(ChromaFormat chromaFormat, uint32_t numPartition, uint32_t width, uint32_t height, uint32_t unitSize,
-              uint32_t maxWidth, uint32_t maxHeight, TCoeff* externalArlBuffer = nullptr);
+              uint32_t maxWidth, uint32_t maxHeight, TCoeff* externalArlBuffer = nullptr,
+              TComDataCU* storageDonor = nullptr);
   // Frees the arrays unless they are borrowed (the projected motion fields always) and
   // clears the picture, slice and neighbour pointers. Safe to call twice.
   void destroy();

@@ -1,6 +1,8 @@
 #include "TComPicSym.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "TComDataCU.h"
 #include "TComSlice.h"
@@ -34,6 +36,21 @@ TComPicSym::TComPicSym()
 
 void TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t maxDepth)
 {
+  // The records of a previous create hand their storage to the new ones (a picture
+  // buffer taken again), so that a picture does not free and fault in its CTU records.
+  std::unique_ptr<TComDataCU*[]> donors(m_pictureCtuArray);
+  const uint32_t numDonors = donors != nullptr ? m_numCtusInFrame : 0;
+  m_pictureCtuArray = nullptr;
+  TComDataCU* spareDonors[NUM_SPARE_CTUS];
+  std::copy_n(m_spareCtus, NUM_SPARE_CTUS, spareDonors);
+  std::fill_n(m_spareCtus, NUM_SPARE_CTUS, nullptr);
+  const size_t coefficientCount = size_t(MAX_NUM_COMPONENT) * sps.getCTUSize() * sps.getCTUSize();
+  TCoeff* coefficientBuffer = nullptr;
+  if (m_ctuCoefficientBuffer != nullptr && m_ctuCoefficientCount == coefficientCount)
+  {
+    coefficientBuffer = m_ctuCoefficientBuffer;
+    m_ctuCoefficientBuffer = nullptr;
+  }
   destroy();
 
   m_sps = sps;
@@ -52,21 +69,46 @@ void TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t maxDept
 
   // Null until created: a failed allocation part way leaves destroy a clean array.
   m_pictureCtuArray = new TComDataCU*[m_numCtusInFrame]();
-  for (TComDataCU*& spare : m_spareCtus)
+  for (int i = 0; i < int(NUM_SPARE_CTUS); i++)
   {
-    spare = new TComDataCU;
-    spare->create(chromaFormat, m_numPartitionsInCtu, ctuSize, ctuSize, m_uiMinCUWidth, ctuSize, ctuSize);
+    m_spareCtus[i] = new TComDataCU;
+    m_spareCtus[i]->create(chromaFormat, m_numPartitionsInCtu, ctuSize, ctuSize, m_uiMinCUWidth, ctuSize, ctuSize,
+                           nullptr, spareDonors[i]);
   }
 
   deleteAllSlices();
   addNewSlice();
 
-  m_ctuCoefficientBuffer = new TCoeff[size_t(MAX_NUM_COMPONENT) * ctuSize * ctuSize];
+  if (coefficientBuffer != nullptr)
+  {
+    std::fill_n(coefficientBuffer, coefficientCount, TCoeff(0));
+    m_ctuCoefficientBuffer = coefficientBuffer;
+  }
+  else
+  {
+    m_ctuCoefficientBuffer = new TCoeff[coefficientCount]();
+  }
+  m_ctuCoefficientCount = coefficientCount;
   for (uint32_t addr = 0; addr < m_numCtusInFrame; addr++)
   {
     m_pictureCtuArray[addr] = new TComDataCU;
     m_pictureCtuArray[addr]->create(chromaFormat, m_numPartitionsInCtu, ctuSize, ctuSize, m_uiMinCUWidth, ctuSize,
-                                    ctuSize, m_ctuCoefficientBuffer);
+                                    ctuSize, m_ctuCoefficientBuffer, addr < numDonors ? donors[addr] : nullptr);
+  }
+  auto release = [](TComDataCU* cu) {
+    if (cu != nullptr)
+    {
+      cu->destroy();
+      delete cu;
+    }
+  };
+  for (uint32_t addr = 0; addr < numDonors; addr++)
+  {
+    release(donors[addr]);
+  }
+  for (TComDataCU* spare : spareDonors)
+  {
+    release(spare);
   }
 
   m_ctuTsToRsAddrMap = new uint32_t[m_numCtusInFrame + 1];
@@ -120,6 +162,7 @@ void TComPicSym::destroy()
   m_saoCtuParams = nullptr;
   m_cnnLoopFilterFlags = nullptr;
   m_ctuCoefficientBuffer = nullptr;
+  m_ctuCoefficientCount = 0;
   m_nsBlockDecisions = nullptr;
   m_tileParameters.clear();
   m_numCtusInFrame = 0;

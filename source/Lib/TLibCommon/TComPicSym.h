@@ -34,7 +34,8 @@ public:
 
   // Copies the parameter sets, allocates the CTU records, the spare records, the maps
   // and per-CTU tables, makes the first slice and lays out the tiles. A second create
-  // first releases what the first allocated.
+  // first releases what the first allocated; its CTU records start as fresh ones but
+  // keep the storage of the previous ones where the sizes fit.
   void create(const TComSPS& sps, const TComPPS& pps, uint32_t maxDepth);
   // Safe to call twice.
   void destroy();
@@ -160,6 +161,7 @@ private:
   SaoCtuParams* m_saoCtuParams;
   uint8_t* m_cnnLoopFilterFlags;
   TCoeff* m_ctuCoefficientBuffer;
+  size_t m_ctuCoefficientCount = 0;  // entries of m_ctuCoefficientBuffer
   TComSPS m_sps;
   TComPPS m_pps;
   uint8_t m_nsEnabledFlag;

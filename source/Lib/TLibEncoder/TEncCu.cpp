@@ -53,10 +53,7 @@ void TEncCu::create(uint8_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, Chr
       };
       m_ppcBestCU[i][j] = makeCu();
       m_ppcTempCU[i][j] = makeCu();
-      for (int s = 0; s < NUM_SCRATCH_CU_SETS; s++)
-      {
-        m_ppcScratchCU[s][i][j] = makeCu();
-      }
+      m_ppcSpareCU[i][j] = makeCu();
       auto makeYuv = [&](uint32_t yw, uint32_t yh) {
         TComYuv* yuv = new TComYuv;
         yuv->create(yw, yh, chromaFormat);
@@ -119,10 +116,7 @@ void TEncCu::destroy()
       };
       freeCu(m_ppcBestCU[i][j]);
       freeCu(m_ppcTempCU[i][j]);
-      for (int s = 0; s < NUM_SCRATCH_CU_SETS; s++)
-      {
-        freeCu(m_ppcScratchCU[s][i][j]);
-      }
+      freeCu(m_ppcSpareCU[i][j]);
       for (TComYuv* (*set)[NUM_SIZE_CLASSES] : { m_ppcPredYuvBest, m_ppcResiYuvBest, m_ppcRecoYuvBest,
                                                   m_ppcPredYuvTemp, m_ppcResiYuvTemp, m_ppcRecoYuvTemp,
                                                   m_ppcOrigYuv, m_ppcPreObmcYuv, m_ppcObmcYuv })
@@ -204,10 +198,7 @@ void TEncCu::decideCtu(TComDataCU* ctu)
   }
 
   xStartTreeCus(ctu, c, false, true);
-  for (int s = 0; s < NUM_SCRATCH_CU_SETS; s++)
-  {
-    m_ppcScratchCU[s][c][c]->startCtu(pic, ctu->getCtuRsAddr());
-  }
+  m_ppcSpareCU[c][c]->startCtu(pic, ctu->getCtuRsAddr());
   xSearchCuTree(m_ppcBestCU[c][c], m_ppcTempCU[c][c], 0, ctuSize, ctuSize, 0, 0);
 
   if (slice->isIntra() && slice->getSPS()->getUseReducedResolutionCtus())

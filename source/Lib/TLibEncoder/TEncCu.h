@@ -333,13 +333,12 @@ protected:
   ChromaFormat m_chromaFormat = CHROMA_420;
   TComDataCU* m_ppcBestCU[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
   TComDataCU* m_ppcTempCU[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
-  // Initialised with the best and trial CUs of a sub-block at every split; the spare CU
-  // (set 1) saves and restores a trial CU and holds the best CU during the OBMC re-check.
-  static const int NUM_SCRATCH_CU_SETS = 2;
-  TComDataCU* m_ppcScratchCU[NUM_SCRATCH_CU_SETS][NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
+  // Initialised with the best and trial CUs of a sub-block at every split: saves and
+  // restores a trial CU and holds the best CU during the OBMC re-check.
+  TComDataCU* m_ppcSpareCU[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
   TComDataCU*& xSpareCU(uint32_t width, uint32_t height)
   {
-    return m_ppcScratchCU[1][xSizeClass(width)][xSizeClass(height)];
+    return m_ppcSpareCU[xSizeClass(width)][xSizeClass(height)];
   }
   TComYuv* m_ppcPredYuvBest[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
   TComYuv* m_ppcResiYuvBest[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};

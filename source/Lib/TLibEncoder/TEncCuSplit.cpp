@@ -515,8 +515,7 @@ void TEncCu::xCodeSplitPart(TComDataCU*& subBest, TComDataCU*& subTemp, TComData
   const bool triple = kind >= 3;
   const uint32_t w = partWidth;
   const uint32_t h = partHeight;
-  for (TComDataCU* cu : { subBest, subTemp, m_ppcScratchCU[0][xSizeClass(w)][xSizeClass(h)],
-                          m_ppcScratchCU[1][xSizeClass(w)][xSizeClass(h)] })
+  for (TComDataCU* cu : { subBest, subTemp, xSpareCU(w, h) })
   {
     cu->initBinarySubCU(temp, partIdx, node.depth, w, h, subCuMode, qp);
   }

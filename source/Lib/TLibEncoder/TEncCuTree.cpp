@@ -544,10 +544,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
       {
         subBest->initQuadSubCU(temp, part, depth + 1, qp);
         subTemp->initQuadSubCU(temp, part, depth + 1, qp);
-        for (int s = 0; s < NUM_SCRATCH_CU_SETS; s++)
-        {
-          m_ppcScratchCU[s][swc][shc]->initQuadSubCU(temp, part, depth + 1, qp);
-        }
+        m_ppcSpareCU[swc][shc]->initQuadSubCU(temp, part, depth + 1, qp);
         if (xPartOriginInside(subBest, subBest->getCUPelX(), subBest->getCUPelY()))
         {
           xRdCoder(subWidth, subHeight, 0)->load(part == 0 ? xRdCoder(width, height, 0)
