@@ -163,8 +163,9 @@ public:
   // Sub-block refinement of a CU whose CU-level result is in its motion field; always true.
   bool searchFrucSubBlockMotion(TComDataCU* cu, bool templateMatching);
   // Template-matched vector of list/refIdx for the AMVP list, written over the CU.
-  bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
-                               const std::vector<MotionVector>& amvpCandidates);
+  // Virtual so that the encoder can reuse the result of identical inputs.
+  virtual bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                                       const std::vector<MotionVector>& amvpCandidates);
   // The sequence callers follow: for a merge CU the CU-level search and, when it succeeds,
   // the sub-block refinement (template matching for FRUC modes 2 and 3); otherwise the
   // AMVP candidate of list/refIdx. Returns whether motion was derived.
