@@ -541,3 +541,54 @@ TEST(TComPredictionObmc, NeighbourCacheReusesOnlyPredictionsOfTheSameCuAndMotion
     hits = cached.s.pred.getNumObmcCacheHits();
   }
 }
+
+TEST(TComPredictionObmc, IcNeighbourPredictionsAreCachedOnlyWithinOneNeighbourhood)
+{
+  // With illumination compensation a neighbour prediction is fitted to the reconstruction
+  // around the CU: the cache keeps it only under a neighbourhood epoch (none by default),
+  // and a new epoch, as a change of that reconstruction requires, makes it anew. Every
+  // walk gives what a walk without the cache gives.
+  const std::map<int, PartitionMotion> motions = { { 0, uniMotion(MotionVector(4 * kSample, 0)) },
+                                                   { 1, uniMotion(MotionVector(0, 2 * kSample)) } };
+  struct Step
+  {
+    uint64_t epoch;
+    int reconstruction;  // the new base value of the current reconstruction; -1: kept
+    uint64_t hits;
+  };
+  const Step steps[] = {
+    { 0, 40, 0 }, { 0, -1, 0 }, { 7, -1, 0 }, { 7, -1, 2 }, { 8, 90, 0 }, { 8, -1, 2 },
+  };
+  ObmcScene cached(16, 8, 4);
+  ObmcScene plain(16, 8, 4);
+  cached.s.pred.setObmcNeighbourCache(true);
+  std::vector<Pel> previous;
+  uint64_t hits = 0;
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(testing::Message() << "epoch " << step.epoch << ", reconstruction " << step.reconstruction);
+    for (ObmcScene* o : { &cached, &plain })
+    {
+      if (step.reconstruction >= 0)
+      {
+        const int base = step.reconstruction;
+        vextest::fillPicture(o->s.cur.pic.getPicYuvRec(),
+                             [base](ComponentID, int x, int y) { return base + (3 * x + y) % 11; });
+      }
+      o->cu->setICFlagSubParts(1);
+      o->s.pred.predictInterPartition(o->cu, o->block.get(), true);
+      o->neighbours.byDirection = motions;
+    }
+    cached.s.pred.setObmcIcNeighbourhood(step.epoch);
+    cached.apply();
+    plain.apply();
+    EXPECT_EQ(cached.snapshot(), plain.snapshot());
+    if (step.reconstruction >= 0 && !previous.empty())
+    {
+      EXPECT_NE(plain.snapshot(), previous);  // the fit follows the reconstruction
+    }
+    previous = plain.snapshot();
+    EXPECT_EQ(cached.s.pred.getNumObmcCacheHits() - hits, step.hits);
+    hits = cached.s.pred.getNumObmcCacheHits();
+  }
+}

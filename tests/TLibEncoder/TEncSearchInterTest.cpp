@@ -370,4 +370,63 @@ TEST(InterResidual, KltTrialReconstructsAsTheDecoder)
   EXPECT_EQ(s.cu()->getTotalBits(), freshCuBits(s));
   expected.destroy();
 }
+
+TEST(InterSearch, FrucAmvpCandidateIsReusedOnlyForTheSameInputsOfOneNode)
+{
+  // The encoder's FRUC AMVP candidate: searched as the base class searches it, taken from
+  // the node's earlier search of the same inputs (and written over the CU as the search
+  // writes it), searched again for other candidates, another IC flag or a new node.
+  InterSearchScene s(interSceneOptions(B_SLICE, 16, CHROMA_420, 8, [](TComSPS& sps, TComPPS&) {
+    sps.setUseFRUCMgrMode(1);
+    sps.setFRUCRefineRange(8 * 16);
+  }));
+  const int ref = s.addShiftedReference(REF_PIC_LIST_0, 4, -4, -2);
+  s.addShiftedReference(REF_PIC_LIST_1, 8, 4, 2);
+  fillPicture(s.scene.cur.pic.getPicYuvRec(), s.texture);
+  TComDataCU* cu = s.cu();
+  cu->setMergeFlagSubParts(0, 0);
+  const MotionVector stale(1, 1);
+  const std::vector<MotionVector> near = { mvOfSamples(-3, -2) };
+  const std::vector<MotionVector> far = { mvOfSamples(2, 3), MotionVector() };
+  auto derive = [&](bool base, const std::vector<MotionVector>& candidates, MotionVector& mv) {
+    cu->getCUMvField(REF_PIC_LIST_0)->fillMv(stale, cu->getPartitionLayout(), 0, 16, 16);
+    const bool derived = base ? s.search.TComPrediction::deriveFrucAmvpCandidate(cu, 0, REF_PIC_LIST_0, ref, candidates)
+                              : s.search.deriveFrucAmvpCandidate(cu, 0, REF_PIC_LIST_0, ref, candidates);
+    mv = cu->getCUMvField(REF_PIC_LIST_0)->getMv(15);
+    return derived;
+  };
+  struct Step
+  {
+    const char* name;
+    bool newNode;
+    uint8_t icFlag;
+    const std::vector<MotionVector>* candidates;
+    bool reused;
+  };
+  const Step steps[] = {
+    { "first search", true, 0, &near, false },   { "same inputs", false, 0, &near, true },
+    { "other candidates", false, 0, &far, false }, { "first inputs again", false, 0, &near, true },
+    { "IC on", false, 1, &near, false },          { "new node", true, 0, &near, false },
+  };
+  for (const Step& step : steps)
+  {
+    SCOPED_TRACE(step.name);
+    if (step.newNode)
+    {
+      s.search.beginCuNode();
+    }
+    cu->setICFlagSubParts(step.icFlag);
+    MotionVector expected;
+    const bool expectedDerived = derive(true, *step.candidates, expected);
+    ASSERT_TRUE(expectedDerived);
+    ASSERT_FALSE(expected == stale);
+    const TEncSearch::InterSearchCounters before = s.search.getInterSearchCounters();
+    MotionVector mv;
+    EXPECT_TRUE(derive(false, *step.candidates, mv));
+    EXPECT_EQ(mv, expected);
+    const TEncSearch::InterSearchCounters& after = s.search.getInterSearchCounters();
+    EXPECT_EQ(after.frucAmvpReused - before.frucAmvpReused, step.reused ? 1u : 0u);
+    EXPECT_EQ(after.frucAmvpDerivations - before.frucAmvpDerivations, step.reused ? 0u : 1u);
+  }
+}
 }  // namespace

@@ -164,8 +164,9 @@ public:
   // Sub-block refinement of a CU whose CU-level result is in its motion field; always true.
   bool searchFrucSubBlockMotion(TComDataCU* cu, bool templateMatching);
   // Template-matched vector of list/refIdx for the AMVP list, written over the CU.
-  bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
-                               const std::vector<MotionVector>& amvpCandidates);
+  // Virtual so that the encoder can reuse the result of identical inputs.
+  virtual bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                                       const std::vector<MotionVector>& amvpCandidates);
   // The sequence callers follow: for a merge CU the CU-level search and, when it succeeds,
   // the sub-block refinement (template matching for FRUC modes 2 and 3); otherwise the
   // AMVP candidate of list/refIdx. Returns whether motion was derived.
@@ -340,10 +341,10 @@ public:
   void applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr, bool motionEstimation);
   // The encoder tries many motions on one CU, and the neighbour predictions of each try
   // are the same wherever the neighbour's motion is: with the cache on, the neighbour
-  // predictions without illumination compensation are kept for the CU last walked and
-  // reused while the next walks are of the same CU. They depend only on the reference
+  // predictions are kept for the CU last walked and reused while the next walks are of
+  // the same CU. Without illumination compensation they depend only on the reference
   // pictures, so the cache must be cleared whenever those may change (the encoder clears
-  // it at every slice). Off by default.
+  // it at every slice); with it, only under a neighbourhood epoch (below). Off by default.
   void setObmcNeighbourCache(bool on)
   {
     m_obmcCacheOn = on;
@@ -354,6 +355,10 @@ public:
     m_obmcCacheUsed = 0;
     m_obmcCacheCu = CuPlacement();
   }
+  // Predictions with illumination compensation are fitted to the reconstruction and the
+  // records around the CU: they are kept too while the caller keeps one non-zero epoch,
+  // which it must change whenever those may change. 0 (the default) keeps none.
+  void setObmcIcNeighbourhood(uint64_t epoch) { m_obmcIcEpoch = epoch; }
   // Neighbour predictions made and reused since construction (a profiling count).
   uint64_t getNumObmcCacheHits() const { return m_numObmcCacheHits; }
   // A width x height block at partIdx predicted in one piece with the motion the CU holds
@@ -432,6 +437,8 @@ protected:
     PartitionMotion motion;
     const TComPicYuv* ref[NUM_REF_PIC_LIST_01] = {};
     uint8_t frucMode = 0;
+    uint8_t icFlag = 0;
+    uint64_t icEpoch = 0;  // the neighbourhood epoch of a prediction with IC
     std::vector<Pel> samples;
   };
   static constexpr size_t OBMC_CACHE_ENTRIES = 128;
@@ -459,6 +466,7 @@ protected:
   mutable int m_icMemoDepth = 0;
 
   bool m_obmcCacheOn = false;
+  uint64_t m_obmcIcEpoch = 0;
   CuPlacement m_obmcCacheCu;
   std::vector<ObmcCachedPrediction> m_obmcCache;
   size_t m_obmcCacheUsed = 0;

@@ -240,8 +240,9 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
                                               uint32_t height, bool allowDmvr, const PartitionMotion& neighbour)
 {
   // Illumination compensation fits its model to the reconstruction around the CU, which
-  // the cache does not follow: such predictions are always made.
-  if (!m_obmcCacheOn || cu->getICFlag(part) != 0)
+  // the cache follows only through the caller's neighbourhood epoch.
+  const uint8_t icFlag = cu->getICFlag(part);
+  if (!m_obmcCacheOn || (icFlag != 0 && m_obmcIcEpoch == 0))
   {
     predictWithNeighbourMotion(cu, tmp, part, width, height, allowDmvr);
     return;
@@ -289,9 +290,10 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
   for (size_t i = 0; i < m_obmcCacheUsed; i++)
   {
     ObmcCachedPrediction& e = m_obmcCache[i];
-    if (e.part == part && e.width == width && e.height == height && e.frucMode == frucMode
-        && e.motion.interDir == neighbour.interDir && e.motion.motion[0] == neighbour.motion[0]
-        && e.motion.motion[1] == neighbour.motion[1] && e.ref[0] == ref[0] && e.ref[1] == ref[1])
+    if (e.part == part && e.width == width && e.height == height && e.frucMode == frucMode && e.icFlag == icFlag
+        && (icFlag == 0 || e.icEpoch == m_obmcIcEpoch) && e.motion.interDir == neighbour.interDir
+        && e.motion.motion[0] == neighbour.motion[0] && e.motion.motion[1] == neighbour.motion[1]
+        && e.ref[0] == ref[0] && e.ref[1] == ref[1])
     {
       transfer(e.samples, true);
       m_numObmcCacheHits++;
@@ -312,6 +314,8 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
   e.width = width;
   e.height = height;
   e.frucMode = frucMode;
+  e.icFlag = icFlag;
+  e.icEpoch = m_obmcIcEpoch;
   e.motion = neighbour;
   e.ref[0] = ref[0];
   e.ref[1] = ref[1];

@@ -115,6 +115,7 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
                            uint32_t splitCode, int splitRestriction)
 {
   m_counters.nodes++;
+  m_pcPredSearch->beginCuNode();
   TComPic* pic = best->getPic();
   TComSlice* slice = best->getSlice();
   const TComSPS* sps = slice->getSPS();

@@ -721,6 +721,8 @@ public:
     uint64_t residualSearches = 0;
     uint64_t residualAlternatives[MAX_NUM_COMPONENT] = {};
     uint64_t kltDerivations = 0;
+    uint64_t frucAmvpDerivations = 0;  // FRUC AMVP candidates searched
+    uint64_t frucAmvpReused = 0;       // taken from an identical earlier search of the node
   };
   const InterSearchCounters& getInterSearchCounters() const { return m_interCounters; }
 
@@ -764,6 +766,43 @@ protected:
 
   InterSearchCounters m_interCounters;
   static bool s_interKltTrial;
+
+public:
+  // A CU node of the coding tree starts: the trials until the next call see one
+  // neighbourhood (reconstruction, neighbour motion and coded map around the CU), so
+  // work that depends only on it and on the CU's placement may be reused among them (the
+  // FRUC AMVP candidates, the OBMC neighbour predictions with illumination compensation).
+  void beginCuNode()
+  {
+    m_cuNodeEpoch++;
+    setObmcIcNeighbourhood(m_cuNodeEpoch);
+  }
+  uint64_t getCuNodeEpoch() const { return m_cuNodeEpoch; }
+  // The FRUC AMVP candidate of the base class, reused when a trial of the same node asks
+  // for the same list, reference, IC flag and AMVP candidates (an MV-precision trial does
+  // where rounding leaves the candidates as they were, and so does a trial at another QP):
+  // the search reads nothing else that a trial changes.
+  bool deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                               const std::vector<MotionVector>& amvpCandidates) override;
+
+protected:
+  struct FrucAmvpResult
+  {
+    uint64_t epoch = 0;  // 0: empty
+    CuPlacement placement;
+    uint32_t partIdx = 0;
+    RefPicList list = REF_PIC_LIST_0;
+    int refIdx = -1;
+    uint8_t icFlag = 0;
+    int numCandidates = 0;
+    MotionVector candidates[MVP_CANDIDATE_CAPACITY];
+    bool derived = false;
+    MotionVector mv;  // the vector written over the CU when derived
+  };
+  static const int FRUC_AMVP_RESULTS = 32;
+  FrucAmvpResult m_frucAmvpResults[FRUC_AMVP_RESULTS];
+  int m_frucAmvpNext = 0;  // the entry a new result replaces, round robin
+  uint64_t m_cuNodeEpoch = 1;
   // ==== end of inter search ====
 
 private:

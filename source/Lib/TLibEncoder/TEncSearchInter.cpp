@@ -76,6 +76,51 @@ Distortion TEncSearch::xMvCandidateDistortion(TComDataCU* cu, uint32_t partIdx, 
   return params.pfnDistortion(&params) + m_pcRdCost->getMotionCost(m_auiMVPIdxCost[candidateIdx][2]);
 }
 
+bool TEncSearch::deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
+                                         const std::vector<MotionVector>& amvpCandidates)
+{
+  if (amvpCandidates.size() > size_t(MVP_CANDIDATE_CAPACITY))
+  {
+    m_interCounters.frucAmvpDerivations++;
+    return TComPrediction::deriveFrucAmvpCandidate(cu, partIdx, list, refIdx, amvpCandidates);
+  }
+  FrucAmvpResult key;
+  key.epoch = m_cuNodeEpoch;
+  key.placement = CuPlacement::of(cu);
+  key.partIdx = partIdx;
+  key.list = list;
+  key.refIdx = refIdx;
+  key.icFlag = cu->getICFlag(partIdx);
+  key.numCandidates = int(amvpCandidates.size());
+  std::copy(amvpCandidates.begin(), amvpCandidates.end(), key.candidates);
+  auto sameInputs = [&key](const FrucAmvpResult& r) {
+    return r.epoch == key.epoch && r.placement == key.placement && r.partIdx == key.partIdx && r.list == key.list &&
+           r.refIdx == key.refIdx && r.icFlag == key.icFlag && r.numCandidates == key.numCandidates &&
+           std::equal(r.candidates, r.candidates + r.numCandidates, key.candidates);
+  };
+  for (const FrucAmvpResult& r : m_frucAmvpResults)
+  {
+    if (sameInputs(r))
+    {
+      m_interCounters.frucAmvpReused++;
+      if (r.derived)
+      {
+        cu->getCUMvField(list)->fillMv(r.mv, cu->getPartitionLayout(), 0, cu->getWidth(0), cu->getHeight(0));
+      }
+      return r.derived;
+    }
+  }
+  m_interCounters.frucAmvpDerivations++;
+  key.derived = TComPrediction::deriveFrucAmvpCandidate(cu, partIdx, list, refIdx, amvpCandidates);
+  if (key.derived)
+  {
+    key.mv = cu->getCUMvField(list)->getMv(0);
+  }
+  m_frucAmvpResults[m_frucAmvpNext] = key;
+  m_frucAmvpNext = (m_frucAmvpNext + 1) % FRUC_AMVP_RESULTS;
+  return key.derived;
+}
+
 void TEncSearch::xChooseAmvpPredictor(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list, int refIdx,
                                       MotionVector& predictor, Distortion& biPDistortion)
 {
