@@ -150,6 +150,41 @@ TEST(CoeffContextsTest, CombinedFormEqualsTheSingleFunctions)
   }
 }
 
+// RDOQ keeps its decided levels as packed shares and adds the five of a template at once;
+// the capped magnitude must not change the Rice parameter, up to the largest levels of
+// extended precision.
+TEST(CoeffContextsTest, PackedTemplateSharesGiveTheContextsOfTheLevels)
+{
+  vextest::KernelRng rng;
+  const int magnitudes[] = { 3, 40, 2047, 2049, 4095, 4096, 1 << 22 };
+  for (int maxMagnitude : magnitudes)
+  {
+    for (int trial = 0; trial < 2000; trial++)
+    {
+      coeffctx::TemplateCounts counts;
+      uint32_t packed = 0;
+      for (int k = 0; k < 5; k++)
+      {
+        const TCoeff level = rng.uniform(0, 2) == 0 ? 0 : rng.uniform(-maxMagnitude, maxMagnitude);
+        counts.add(level);
+        packed += coeffctx::packedTemplateShare(level);
+      }
+      counts.diagonal = rng.uniform(0, 12);
+      const coeffctx::TemplateCounts unpacked = coeffctx::unpackTemplate(packed, counts.diagonal);
+      for (bool chroma : { false, true })
+      {
+        int g1 = -1, g2 = -1, rice = -1;
+        int g1Unpacked = -1, g2Unpacked = -1, riceUnpacked = -1;
+        const int sig = coeffctx::rdoqContexts(counts, chroma, g1, g2, rice);
+        ASSERT_EQ(coeffctx::rdoqContexts(unpacked, chroma, g1Unpacked, g2Unpacked, riceUnpacked), sig);
+        ASSERT_EQ(g1Unpacked, g1);
+        ASSERT_EQ(g2Unpacked, g2);
+        ASSERT_EQ(riceUnpacked, rice) << "sum of magnitudes " << counts.sumAbs;
+      }
+    }
+  }
+}
+
 TEST(CoeffContextsTest, GroupContextFromTheRightAndLowerGroups)
 {
   // 4 x 4 grid: only the right or the lower neighbour counts.

@@ -30,6 +30,32 @@ struct TemplateCounts
   }
 };
 
+// A level's share of a template, packed so that the shares of the five neighbours add
+// without carries into one word that holds every count: bits 0-3 significant, 4-7 above 1,
+// 8-11 above 2, from bit 12 the magnitude capped at TEMPLATE_MAGNITUDE_CAP. The cap keeps
+// the Rice parameter: a template with a capped magnitude has v >= cap - 1 >= 2048 either
+// way, which gives the largest parameter, 9.
+static const int TEMPLATE_MAGNITUDE_CAP = 4095;
+
+inline uint32_t packedTemplateShare(TCoeff level)
+{
+  const uint32_t a = uint32_t(std::abs(level));
+  return (a != 0 ? 1u : 0u) | (a > 1 ? 1u << 4 : 0u) | (a > 2 ? 1u << 8 : 0u) |
+         (std::min(a, uint32_t(TEMPLATE_MAGNITUDE_CAP)) << 12);
+}
+
+// The counts of a sum of five packed shares.
+inline TemplateCounts unpackTemplate(uint32_t sum, int diagonal)
+{
+  TemplateCounts t;
+  t.numSignificant = int(sum & 15);
+  t.numGreater1 = int((sum >> 4) & 15);
+  t.numGreater2 = int((sum >> 8) & 15);
+  t.sumAbs = int(sum >> 12);
+  t.diagonal = diagonal;
+  return t;
+}
+
 // Width and height are powers of two.
 __attribute__((always_inline)) inline TemplateCounts readTemplate(const TCoeff* levels, int pos, int width, int height)
 {

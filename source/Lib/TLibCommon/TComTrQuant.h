@@ -625,9 +625,10 @@ private:
   int64_t* m_scaledLevel = nullptr;    // capped |c| * q
   int32_t* m_roundedLevel = nullptr;   // its level under half rounding
   double* m_uncodedCost = nullptr;     // the distortion of level 0
-  // The levels decided so far with two zero columns right and two zero rows below
-  // (stride width + 2), so that the context templates read them without bounds tests.
-  TCoeff* m_templateLevels = nullptr;
+  // The levels decided so far as packed template shares (coeffctx::packedTemplateShare)
+  // with two zero columns right and two zero rows below (stride width + 2), so that the
+  // context templates read them without bounds tests.
+  uint32_t* m_templateLevels = nullptr;
   static int32_t s_secondaryForwardWork[64];
   static int32_t s_secondaryInverseWork[64];
 };

@@ -43,19 +43,13 @@ int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
   return index;
 }
 
-// The template of raster position (x, y) in the padded level block of stride width + 2.
-__attribute__((always_inline)) inline coeffctx::TemplateCounts readPaddedTemplate(const TCoeff* padded, int stride,
+// The template of raster position (x, y) in the padded block of packed template shares
+// (coeffctx::packedTemplateShare) of stride width + 2.
+__attribute__((always_inline)) inline coeffctx::TemplateCounts readPaddedTemplate(const uint32_t* padded, int stride,
                                                                                   int x, int y)
 {
-  const TCoeff* at = padded + y * stride + x;
-  coeffctx::TemplateCounts t;
-  t.diagonal = x + y;
-  t.add(at[1]);
-  t.add(at[2]);
-  t.add(at[stride + 1]);
-  t.add(at[stride]);
-  t.add(at[2 * stride]);
-  return t;
+  const uint32_t* at = padded + y * stride + x;
+  return coeffctx::unpackTemplate(at[1] + at[2] + at[stride + 1] + at[stride] + at[2 * stride], x + y);
 }
 
 // Sums over the positions of one coefficient group, for its zeroing decision.
@@ -82,7 +76,7 @@ void TComTrQuant::allocateRdoqBuffers()
   m_scaledLevel = new int64_t[RDOQ_MAX_COEFFS]();
   m_roundedLevel = new int32_t[RDOQ_MAX_COEFFS]();
   m_uncodedCost = new double[RDOQ_MAX_COEFFS]();
-  m_templateLevels = new TCoeff[(MAX_TRANSFORM_SIZE + TEMPLATE_PADDING) * (MAX_TRANSFORM_SIZE + TEMPLATE_PADDING)]();
+  m_templateLevels = new uint32_t[(MAX_TRANSFORM_SIZE + TEMPLATE_PADDING) * (MAX_TRANSFORM_SIZE + TEMPLATE_PADDING)]();
 }
 
 void TComTrQuant::releaseRdoqBuffers()
@@ -313,8 +307,9 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   // decisions below read them.
   activeRdoqKernels().scaledLevels(coeff, numCoeff, scales, RdoqLevelBounds{ qBits, lvlCap, int32_t(maxLevel) },
                                    m_scaledLevel, m_roundedLevel, m_uncodedCost);
+  const bool storeFineLevels = m_useAdaptiveQpSelection && fineLevels;
   const auto storeFineLevel = [&](uint32_t pos, int64_t lvl) {
-    if (m_useAdaptiveQpSelection && fineLevels)
+    if (storeFineLevels)
     {
       fineLevels[pos] = TCoeff(scaleByPowerOfTwo(lvl + scaleByPowerOfTwo(1, qBits - 8), 7 - qBits));
     }
@@ -331,16 +326,28 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       break;
     }
   }
-  for (int group = numGroups - 1; group > firstDecidedGroup; group--)
+  // Uncoded positions: the running cost takes the same level-0 costs in the same order as
+  // the uncoded total, so it equals it after these groups. The sum skips the zero costs
+  // of zero coefficients (the larger transforms zero three quarters of theirs): adding +0
+  // to a sum of non-negative terms leaves it unchanged.
+  const int firstDecidedPos = (firstDecidedGroup + 1) * GROUP_SIZE;
+  for (int p = numCoeff - 1; p >= firstDecidedPos; p--)
   {
-    // Uncoded positions: the running cost takes the same level-0 costs in the same order
-    // as the uncoded total, so it equals it after these groups.
-    for (int n = GROUP_SIZE - 1; n >= 0; n--)
+    const double cost = m_uncodedCost[scan[p]];
+    if (cost != 0)
     {
-      const uint32_t pos = scan[group * GROUP_SIZE + n];
-      storeFineLevel(pos, m_scaledLevel[pos]);
-      uncodedTotal += m_uncodedCost[pos];
-      levels[pos] = 0;
+      uncodedTotal += cost;
+    }
+  }
+  for (int p = numCoeff - 1; p >= firstDecidedPos; p--)
+  {
+    levels[scan[p]] = 0;
+  }
+  if (storeFineLevels)
+  {
+    for (int p = numCoeff - 1; p >= firstDecidedPos; p--)
+    {
+      storeFineLevel(scan[p], m_scaledLevel[scan[p]]);
     }
   }
   runningCost = uncodedTotal;
@@ -350,11 +357,12 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   }
   const int log2Width = tu.log2Width();
   const int templateStride = width + TEMPLATE_PADDING;
-  TCoeff* templateLevels = m_templateLevels;
-  std::fill(templateLevels, templateLevels + templateStride * (height + TEMPLATE_PADDING), 0);
+  uint32_t* templateLevels = m_templateLevels;
+  std::fill(templateLevels, templateLevels + templateStride * (height + TEMPLATE_PADDING), 0u);
   const auto setLevel = [&](uint32_t pos, int level) {
     levels[pos] = level;
-    templateLevels[int(pos >> log2Width) * templateStride + int(pos & uint32_t(width - 1))] = level;
+    templateLevels[int(pos >> log2Width) * templateStride + int(pos & uint32_t(width - 1))] =
+      coeffctx::packedTemplateShare(level);
   };
 
   // ---- Level decisions ----
@@ -561,11 +569,9 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   for (int p = 0; p < bestLast; p++)
   {
     const uint32_t pos = scan[p];
-    codedSum += levels[pos];
-    if (coeff[pos] < 0)
-    {
-      levels[pos] = -levels[pos];
-    }
+    const TCoeff level = levels[pos];
+    codedSum += level;
+    levels[pos] = coeff[pos] < 0 ? -level : level;
   }
   absSum += codedSum;
   for (int p = bestLast; p <= lastScanPos; p++)
