@@ -1,6 +1,8 @@
 // Coefficient syntax written by TEncSbac::codeCoeffNxN and read back by
 // TDecSbac::parseCoeffNxN: random residual blocks of every TU shape and both channel
 // types under the coding options that change the syntax, and the zero-out of wide TUs.
+// The same blocks priced by a counter, straight or through the bin-coder interface,
+// count the same bits and leave the same contexts.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include "TLibCommon/TComCoeffSyntax.h"
 #include "TLibDecoder/ResidualSyntaxScene.h"
+#include "TLibEncoder/TEncBinCoderCABACCounter.h"
 #include "common/TestSupport.h"
 
 namespace
@@ -99,6 +102,68 @@ void applySignHidingParity(std::vector<TCoeff>& levels, const CoefScanParams& sc
   }
 }
 
+// Hands every call to a counter. Not being a counter itself, it makes the writer code
+// the coefficients bin by bin through the interface, as it does for the slice data.
+class ForwardingCounter : public TEncBinIf
+{
+public:
+  void attachBitstream(TComBitIf* p) override { counter.attachBitstream(p); }
+  void detachBitstream() override { counter.detachBitstream(); }
+  void startCoding() override { counter.startCoding(); }
+  void finishCoding() override { counter.finishCoding(); }
+  void copyCoderState(const TEncBinIf* p) override { counter.copyCoderState(p); }
+  void flushAndRestart() override { counter.flushAndRestart(); }
+  void restart() override { counter.restart(); }
+  void alignForPcm() override { counter.alignForPcm(); }
+  void writeRawPcmCode(uint32_t code, uint32_t length) override { counter.writeRawPcmCode(code, length); }
+  void resetBitCounters() override { counter.resetBitCounters(); }
+  uint32_t getWrittenBitCount() const override { return counter.getWrittenBitCount(); }
+  void codeContextBin(uint32_t bin, ContextModel& ctx) override { counter.codeContextBin(bin, ctx); }
+  void codeBypassBin(uint32_t bin) override { counter.codeBypassBin(bin); }
+  void codeBypassBins(uint32_t bins, uint32_t numBins) override { counter.codeBypassBins(bins, numBins); }
+  void codeTerminatingBin(uint32_t bin) override { counter.codeTerminatingBin(bin); }
+  void alignRange() override { counter.alignRange(); }
+  TEncBinCABAC* getCabacCoder() override { return &counter; }
+  const TEncBinCABAC* getCabacCoderConst() const override { return &counter; }
+
+  TEncBinCABACCounter counter;
+};
+
+// A rate-estimation writer over a counter of its own or over a forwarding coder.
+template <typename Coder> struct PricingWriter
+{
+  Coder coder;
+  TEncSbac sbac;
+
+  explicit PricingWriter(TComSlice* slice)
+  {
+    sbac.init(&coder);
+    sbac.initSliceContexts(slice);
+    counter().setBinCountingEnabled(true);
+  }
+  TEncBinCABACCounter& counter();
+};
+template <> TEncBinCABACCounter& PricingWriter<TEncBinCABACCounter>::counter() { return coder; }
+template <> TEncBinCABACCounter& PricingWriter<ForwardingCounter>::counter() { return coder.counter; }
+
+void expectSamePricing(PricingWriter<TEncBinCABACCounter>& direct, PricingWriter<ForwardingCounter>& forwarded)
+{
+  EXPECT_EQ(direct.counter().getFracBits(), forwarded.counter().getFracBits());
+  EXPECT_EQ(direct.counter().getNumBinsCoded(), forwarded.counter().getNumBinsCoded());
+  for (int i = 0; i < TEncSbac::NUM_GOLOMB_RICE_STATISTICS; i++)
+  {
+    EXPECT_EQ(direct.sbac.getGolombRiceStatistic(i), forwarded.sbac.getGolombRiceStatistic(i)) << "statistic " << i;
+  }
+  for (int i = 0; i < NUM_CABAC_CONTEXTS_IN_USE; i++)
+  {
+    const ContextModel& a = direct.sbac.getContexts().at(uint32_t(i));
+    const ContextModel& b = forwarded.sbac.getContexts().at(uint32_t(i));
+    ASSERT_TRUE(a.getProb0() == b.getProb0() && a.getProb1() == b.getProb1() &&
+                a.getUsageCount() == b.getUsageCount())
+        << "context " << i;
+  }
+}
+
 void roundTrip(const Options& o, uint32_t ctuSize, ChromaFormat format, uint32_t cuW, uint32_t cuH, uint8_t intraDir,
                std::mt19937& rng)
 {
@@ -121,6 +186,8 @@ void roundTrip(const Options& o, uint32_t ctuSize, ChromaFormat format, uint32_t
 
   std::vector<std::vector<TCoeff>> written(static_cast<size_t>(numComponents));
   CabacWriter writer(scene.picture.slice());
+  PricingWriter<TEncBinCABACCounter> direct(scene.picture.slice());
+  PricingWriter<ForwardingCounter> forwarded(scene.picture.slice());
   uint32_t absSum = 0;
   int nonZeroNotTs = 0;
   for (int c = 0; c < numComponents; c++)
@@ -138,6 +205,14 @@ void roundTrip(const Options& o, uint32_t ctuSize, ChromaFormat format, uint32_t
       applySignHidingParity(written[size_t(c)], scan, w, h);
     }
     writer.sbac.codeCoeffNxN(tu, written[size_t(c)].data(), compID, absSum, nonZeroNotTs);
+
+    uint32_t directAbsSum = 0;
+    uint32_t forwardedAbsSum = 0;
+    int unused = 0;
+    direct.sbac.codeCoeffNxN(tu, written[size_t(c)].data(), compID, directAbsSum, unused);
+    forwarded.sbac.codeCoeffNxN(tu, written[size_t(c)].data(), compID, forwardedAbsSum, unused);
+    EXPECT_EQ(directAbsSum, forwardedAbsSum);
+    expectSamePricing(direct, forwarded);
   }
   const std::vector<uint8_t> bytes = writer.bytes();
 

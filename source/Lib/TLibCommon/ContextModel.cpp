@@ -19,3 +19,5 @@ void ContextModel::init(int qp, int initValue)
   m_windowShift = INIT_WINDOW_SHIFT;
   m_usageCount = 0;
 }
+
+static_assert(sizeof(ContextModel) == 8, "a context is copied by the thousand between trial codings");

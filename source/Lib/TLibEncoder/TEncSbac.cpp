@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "TEncBinCoderCABACCounter.h"
 #include "TLibCommon/TComRom.h"
 #include "TLibCommon/TComSlice.h"
 #include "TLibCommon/TComStats.h"
@@ -13,6 +14,7 @@
 TEncSbac::TEncSbac()
   : m_pcBitIf(nullptr)
   , m_pcBinIf(nullptr)
+  , m_pcCounter(nullptr)
   , m_iAlfCtrl(0)
   , m_iAlfCtrlDepth(0)
   , m_pAuxPointer(nullptr)
@@ -21,6 +23,12 @@ TEncSbac::TEncSbac()
 }
 
 TEncSbac::~TEncSbac() {}
+
+void TEncSbac::init(TEncBinIf* p)
+{
+  m_pcBinIf = p;
+  m_pcCounter = dynamic_cast<TEncBinCABACCounter*>(p);
+}
 
 // ---- slice, output and bit count ----
 

@@ -15,6 +15,7 @@
 #include "TLibCommon/CabacContexts.h"
 
 struct SaoComponentParams;
+class TEncBinCABACCounter;
 
 class TEncSbac : public TEncEntropyIf
 {
@@ -27,9 +28,9 @@ public:
   TEncSbac& operator=(const TEncSbac&) = delete;
 
   // The bin coder every bin goes to (not owned).
-  void init(TEncBinIf* p) { m_pcBinIf = p; }
+  void init(TEncBinIf* p);
   TEncBinIf* getEncBinIf() { return m_pcBinIf; }
-  void uninit() { m_pcBinIf = nullptr; }
+  void uninit() { init(nullptr); }
 
   // ---- writer-state copies (the bin coder state, every context in use and the four
   // Golomb-Rice counters; loadContexts and loadContextsAndCounters leave the coder) ----
@@ -167,6 +168,9 @@ protected:
 
   TComBitIf* m_pcBitIf;
   TEncBinIf* m_pcBinIf;
+  // m_pcBinIf when it is a counter: the coefficient syntax then prices its bins
+  // straight into the counter's totals.
+  TEncBinCABACCounter* m_pcCounter;
   CabacContexts m_contexts;
   int m_iAlfCtrl;
   int m_iAlfCtrlDepth;

@@ -8,6 +8,8 @@
 
 #include "TEncSbac.h"
 
+#include "TEncBinCoderCABACCounter.h"
+
 #include "TLibCommon/TComCoeffSyntax.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
@@ -232,71 +234,99 @@ void TEncSbac::codeChromaQpAdjustment(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 
 // ---- coefficients ----
 
-void TEncSbac::xCodeLastCoeffPosition(uint32_t uiPosX, uint32_t uiPosY, int width, int height, ComponentID component,
-                                      uint32_t uiScanIdx)
+namespace
 {
-  if (uiScanIdx == SCAN_VER)
+// Where the coefficient syntax sends its bins: through the bin-coder interface (the
+// slice writer, or any other coder), or straight into the totals of a counter, which
+// spares a virtual call per bin in every rate estimate. Both code the same bins in the
+// same order.
+struct InterfaceBins
+{
+  TEncBinIf* coder;
+
+  void contextBin(uint32_t bin, ContextModel& ctx) { coder->codeContextBin(bin, ctx); }
+  void bypassBins(uint32_t value, uint32_t numBins) { coder->codeBypassBins(value, numBins); }
+  void alignRange() { coder->alignRange(); }
+};
+
+struct CounterBins
+{
+  CountedBins counts;
+
+  void contextBin(uint32_t bin, ContextModel& ctx) { counts.contextBin(bin, ctx); }
+  void bypassBins(uint32_t, uint32_t numBins) { counts.bypassBins(numBins); }
+  void alignRange() { counts.alignRange(); }
+};
+
+template <typename Bins>
+void codeLastPosition(Bins& bins, CabacContexts& contexts, uint32_t posX, uint32_t posY, int width, int height,
+                      ComponentID component, uint32_t scanIdx)
+{
+  if (scanIdx == SCAN_VER)
   {
-    std::swap(uiPosX, uiPosY);
+    std::swap(posX, posY);
     std::swap(width, height);
   }
   const bool chroma = isChroma(component);
   const uint32_t row = chroma ? 1 : 0;
-  const uint32_t groupX = CoefficientGroupTables.groupIndex[uiPosX];
-  const uint32_t groupY = CoefficientGroupTables.groupIndex[uiPosY];
+  const uint32_t groupX = CoefficientGroupTables.groupIndex[posX];
+  const uint32_t groupY = CoefficientGroupTables.groupIndex[posY];
   const LastPositionContexts ctxX = lastPositionContexts(uint32_t(width), chroma);
   const LastPositionContexts ctxY = lastPositionContexts(uint32_t(height), chroma);
+  ContextModel* lastX = &contexts.get(CTX_LAST_X, row, 0);
+  ContextModel* lastY = &contexts.get(CTX_LAST_Y, row, 0);
 
   for (uint32_t i = 0; i < groupX; i++)
   {
-    m_pcBinIf->codeContextBin(1, m_contexts.get(CTX_LAST_X, row, ctxX.offset + (i >> ctxX.shift)));
+    bins.contextBin(1, lastX[ctxX.offset + (i >> ctxX.shift)]);
   }
   if (groupX < CoefficientGroupTables.groupIndex[width - 1])
   {
-    m_pcBinIf->codeContextBin(0, m_contexts.get(CTX_LAST_X, row, ctxX.offset + (groupX >> ctxX.shift)));
+    bins.contextBin(0, lastX[ctxX.offset + (groupX >> ctxX.shift)]);
   }
   for (uint32_t i = 0; i < groupY; i++)
   {
-    m_pcBinIf->codeContextBin(1, m_contexts.get(CTX_LAST_Y, row, ctxY.offset + (i >> ctxY.shift)));
+    bins.contextBin(1, lastY[ctxY.offset + (i >> ctxY.shift)]);
   }
   if (groupY < CoefficientGroupTables.groupIndex[height - 1])
   {
-    m_pcBinIf->codeContextBin(0, m_contexts.get(CTX_LAST_Y, row, ctxY.offset + (groupY >> ctxY.shift)));
+    bins.contextBin(0, lastY[ctxY.offset + (groupY >> ctxY.shift)]);
   }
   if (groupX > 3)
   {
-    m_pcBinIf->codeBypassBins(uiPosX - CoefficientGroupTables.minPosition[groupX], (groupX - 2) >> 1);
+    bins.bypassBins(posX - CoefficientGroupTables.minPosition[groupX], (groupX - 2) >> 1);
   }
   if (groupY > 3)
   {
-    m_pcBinIf->codeBypassBins(uiPosY - CoefficientGroupTables.minPosition[groupY], (groupY - 2) >> 1);
+    bins.bypassBins(posY - CoefficientGroupTables.minPosition[groupY], (groupY - 2) >> 1);
   }
 }
 
-void TEncSbac::xCodeCoeffRemainder(uint32_t uiSymbol, uint32_t rParam, bool useLimitedPrefixLength,
-                                   int maxLog2TrDynamicRange)
+template <typename Bins>
+void codeRemainder(Bins& bins, uint32_t symbol, uint32_t riceParam, bool useLimitedPrefixLength,
+                   int maxLog2TrDynamicRange)
 {
-  const uint32_t lowMask = (1u << rParam) - 1;
+  const uint32_t lowMask = (1u << riceParam) - 1;
   // The limited-prefix code escapes after 3 unary bins, whatever the parameter, so that
   // its escape prefixes (3 ones and more) never read as unary values.
-  const uint32_t threshold = useLimitedPrefixLength ? uint32_t(LIMITED_PREFIX_ESCAPE) : remainderThreshold(rParam);
-  if (uiSymbol < (threshold << rParam))
+  const uint32_t threshold = useLimitedPrefixLength ? uint32_t(LIMITED_PREFIX_ESCAPE) : remainderThreshold(riceParam);
+  if (symbol < (threshold << riceParam))
   {
-    const uint32_t ones = uiSymbol >> rParam;
-    m_pcBinIf->codeBypassBins(((1u << ones) - 1) << 1, ones + 1);
-    m_pcBinIf->codeBypassBins(uiSymbol & lowMask, rParam);
+    const uint32_t ones = symbol >> riceParam;
+    bins.bypassBins(((1u << ones) - 1) << 1, ones + 1);
+    bins.bypassBins(symbol & lowMask, riceParam);
     return;
   }
   if (useLimitedPrefixLength)
   {
     const uint32_t maximumPrefixLength = uint32_t(32 - (LIMITED_PREFIX_ESCAPE + maxLog2TrDynamicRange));
-    const uint32_t codeValue = (uiSymbol >> rParam) - LIMITED_PREFIX_ESCAPE;
+    const uint32_t codeValue = (symbol >> riceParam) - LIMITED_PREFIX_ESCAPE;
     uint32_t prefixLength = 0;
     uint32_t suffixLength = 0;
     if (codeValue >= ((1u << maximumPrefixLength) - 1))
     {
       prefixLength = maximumPrefixLength;
-      suffixLength = uint32_t(maxLog2TrDynamicRange) - rParam;
+      suffixLength = uint32_t(maxLog2TrDynamicRange) - riceParam;
     }
     else
     {
@@ -307,23 +337,215 @@ void TEncSbac::xCodeCoeffRemainder(uint32_t uiSymbol, uint32_t rParam, bool useL
       suffixLength = prefixLength + 1;  // the separating zero leads the suffix
     }
     const uint32_t totalPrefixLength = prefixLength + LIMITED_PREFIX_ESCAPE;
-    m_pcBinIf->codeBypassBins((1u << totalPrefixLength) - 1, totalPrefixLength);
-    const uint32_t suffix = ((codeValue - ((1u << prefixLength) - 1)) << rParam) | (uiSymbol & lowMask);
-    m_pcBinIf->codeBypassBins(suffix, suffixLength + rParam);
+    bins.bypassBins((1u << totalPrefixLength) - 1, totalPrefixLength);
+    const uint32_t suffix = ((codeValue - ((1u << prefixLength) - 1)) << riceParam) | (symbol & lowMask);
+    bins.bypassBins(suffix, suffixLength + riceParam);
     return;
   }
-  uint32_t value = uiSymbol - (threshold << rParam);
-  uint32_t length = rParam;
-  while (value >= (1u << length))
-  {
-    value -= 1u << length;
-    length++;
-  }
-  // threshold + length - rParam ones and a zero (at most 32 bins for 15-bit levels).
-  const uint32_t ones = threshold + length - rParam;
+  // Exp-Golomb escape: the suffix length is the first l from k on at which the escaped
+  // value, less 2^k + 2^(k+1) + ... + 2^(l-1) = 2^l - 2^k, drops below 2^l, i.e.
+  // floor(log2(escaped + 2^k)).
+  const uint32_t escaped = symbol - (threshold << riceParam);
+  const uint32_t length = uint32_t(31 - __builtin_clz(escaped + (1u << riceParam)));
+  const uint32_t value = escaped - ((1u << length) - (1u << riceParam));
+  // threshold + length - riceParam ones and a zero (at most 32 bins for 15-bit levels).
+  const uint32_t ones = threshold + length - riceParam;
   assert(ones < 32);
-  m_pcBinIf->codeBypassBins(((1u << ones) - 1) << 1, ones + 1);
-  m_pcBinIf->codeBypassBins(value, length);
+  bins.bypassBins(((1u << ones) - 1) << 1, ones + 1);
+  bins.bypassBins(value, length);
+}
+
+// What the group loop of one TU component needs from the TU and its coding options.
+struct CoeffTuState
+{
+  const TCoeff* coef;
+  const CoefScanParams* scan;
+  const CoeffGroupGrid* groups;
+  const uint8_t* groupFlags;
+  int width;
+  int height;
+  bool chroma;
+  bool zeroOutApplies;
+  bool signHiding;
+  bool persistentRice;
+  bool bypassAlignment;
+  bool extendedPrecision;
+  int maxLog2TrDynamicRange;
+  int scanPosLast;
+  ContextModel* sigGroupCtx;
+  ContextModel* sigCtx;
+  ContextModel* greaterCtx;
+};
+
+// The coefficient groups from the one holding the last position down to group 0:
+// group flags, significance, greater-than-one and -two flags, remainders and signs.
+// Adds the magnitudes to absSum.
+template <typename Bins>
+void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceStatistic, uint32_t& absSum)
+{
+  const TCoeff* pcCoef = tu.coef;
+  const uint32_t* scan = tu.scan->scan;
+  const CoeffGroupGrid& groups = *tu.groups;
+  const int width = tu.width;
+  const int height = tu.height;
+  const bool chroma = tu.chroma;
+  const int log2GroupSize = groups.log2GroupSize();
+  const int groupSize = groups.groupSize();
+  const int lastGroup = tu.scanPosLast >> log2GroupSize;
+  int riceMinimum = 0;
+
+  for (int group = lastGroup; group >= 0; group--)
+  {
+    const int firstPos = group << log2GroupSize;
+    int scanPos = firstPos + groupSize - 1;
+    uint32_t absLevels[MAX_GROUP_COEFFS];
+    uint32_t blkPositions[MAX_GROUP_COEFFS];
+    uint32_t signs = 0;
+    int count = 0;
+    int firstNZ = -1;
+    int lastNZ = -1;
+    auto record = [&](int pos) {
+      const uint32_t blkPos = scan[pos];
+      const TCoeff level = pcCoef[blkPos];
+      blkPositions[count] = blkPos;
+      absLevels[count] = uint32_t(std::abs(level));
+      signs = (signs << 1) | (level < 0 ? 1u : 0u);
+      absSum += absLevels[count];
+      count++;
+      if (lastNZ < 0)
+      {
+        lastNZ = pos - firstPos;
+      }
+      firstNZ = pos - firstPos;
+    };
+
+    if (group == lastGroup)
+    {
+      record(tu.scanPosLast);
+      scanPos = tu.scanPosLast - 1;
+    }
+    const int flagIdx = groups.flagIndex(group);
+    if (group != lastGroup && group != 0)
+    {
+      if (!groups.inZeroOutRegion(group) && tu.zeroOutApplies)
+      {
+        assert(0 == tu.groupFlags[flagIdx]);
+        continue;
+      }
+      int groupX, groupY;
+      groups.position(group, groupX, groupY);
+      const int ctx = TComTrQuant::getSigGroupContext(tu.groupFlags, groupX, groupY, groups.widthInGroups(),
+                                                      groups.heightInGroups(), groups.scanType());
+      bins.contextBin(tu.groupFlags[flagIdx], tu.sigGroupCtx[ctx]);
+      if (tu.groupFlags[flagIdx] == 0)
+      {
+        continue;
+      }
+    }
+
+    // Significance from the highest position down; the first position of a flagged
+    // group other than the last and group 0 is inferred when nothing else is set.
+    const bool mayInferFirst = group != lastGroup && group != 0;
+    for (; scanPos >= firstPos; scanPos--)
+    {
+      const uint32_t blkPos = scan[scanPos];
+      const bool significant = pcCoef[blkPos] != 0;
+      if (!(scanPos == firstPos && mayInferFirst && count == 0))
+      {
+        const int ctx = TComTrQuant::getSignificanceContext(pcCoef, int(blkPos), width, height, chroma);
+        bins.contextBin(significant ? 1 : 0, tu.sigCtx[ctx]);
+      }
+      if (significant)
+      {
+        record(scanPos);
+      }
+    }
+
+    // Greater-than-one flags of the first eight, greater-than-two of the first above one.
+    const bool firstIsLast = group == lastGroup;
+    const int numFlagged = std::min(count, NUM_GREATER1_FLAGS);
+    int firstGreater1 = -1;
+    bool escapeDataPresent = count > NUM_GREATER1_FLAGS;
+    for (int i = 0; i < numFlagged; i++)
+    {
+      const bool greater1 = absLevels[i] > 1;
+      const int ctx = greater1Context(pcCoef, int(blkPositions[i]), width, height, chroma, i == 0 && firstIsLast);
+      bins.contextBin(greater1 ? 1 : 0, tu.greaterCtx[ctx]);
+      if (greater1)
+      {
+        if (firstGreater1 < 0)
+        {
+          firstGreater1 = i;
+        }
+        else
+        {
+          escapeDataPresent = true;
+        }
+      }
+    }
+    if (firstGreater1 >= 0)
+    {
+      const bool greater2 = absLevels[firstGreater1] > 2;
+      const int ctx = greater2Context(pcCoef, int(blkPositions[firstGreater1]), width, height, chroma,
+                                      firstGreater1 == 0 && firstIsLast);
+      bins.contextBin(greater2 ? 1 : 0, tu.greaterCtx[ctx]);
+      escapeDataPresent |= greater2;
+    }
+
+    if (escapeDataPresent)
+    {
+      if (tu.bypassAlignment)
+      {
+        bins.alignRange();
+      }
+      bool firstRemainder = true;
+      for (int i = 0; i < count; i++)
+      {
+        const uint32_t baseLevel = remainderBaseLevel(i, firstGreater1);
+        if (absLevels[i] < baseLevel)
+        {
+          continue;
+        }
+        const int riceParam = remainderRiceParameter(pcCoef, int(blkPositions[i]), width, height, tu.persistentRice,
+                                                     firstRemainder && firstIsLast, riceStatistic, riceMinimum);
+        const uint32_t remainder = absLevels[i] - baseLevel;
+        codeRemainder(bins, remainder, uint32_t(riceParam), tu.extendedPrecision, tu.maxLog2TrDynamicRange);
+        if (tu.persistentRice && firstRemainder)
+        {
+          updateRiceStatistic(riceStatistic, remainder);
+        }
+        firstRemainder = false;
+      }
+    }
+
+    if (count == 0)
+    {
+      continue;
+    }
+    if (hidesSign(tu.signHiding, firstNZ, lastNZ, width, height))
+    {
+      bins.bypassBins(signs >> 1, uint32_t(count - 1));
+    }
+    else
+    {
+      bins.bypassBins(signs, uint32_t(count));
+    }
+  }
+}
+}  // namespace
+
+void TEncSbac::xCodeLastCoeffPosition(uint32_t uiPosX, uint32_t uiPosY, int width, int height, ComponentID component,
+                                      uint32_t uiScanIdx)
+{
+  InterfaceBins bins{ m_pcBinIf };
+  codeLastPosition(bins, m_contexts, uiPosX, uiPosY, width, height, component, uiScanIdx);
+}
+
+void TEncSbac::xCodeCoeffRemainder(uint32_t uiSymbol, uint32_t rParam, bool useLimitedPrefixLength,
+                                   int maxLog2TrDynamicRange)
+{
+  InterfaceBins bins{ m_pcBinIf };
+  codeRemainder(bins, uiSymbol, rParam, useLimitedPrefixLength, maxLog2TrDynamicRange);
 }
 
 void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uint32_t& absSum, int& numNonZeroNotTs)
@@ -354,7 +576,6 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
   const ChannelType chType = toChannelType(compID);
   const bool chroma = isChroma(compID);
   const bool extendedPrecision = sps.getExtendedPrecisionProcessingFlag();
-  const int maxLog2TrDynamicRange = extendedPrecision ? std::max(15, sps.getBitDepth(chType) + 6) : 15;
   const bool bypass = cu->getCUTransquantBypass(absPartIdx) != 0;
   const bool interExplicitRdpcm = !cu->isIntra(absPartIdx) && sps.getRdpcmEnabledFlag(true);
 
@@ -384,14 +605,10 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
     codeLumaTuFlag(rTu, compID);
   }
 
-  uint32_t& riceStatistic = m_golombRiceAdaptationStatistics[rTu.getGolombRiceStatisticsIndex(compID)];
-  const bool persistentRice = sps.getPersistentRiceAdaptationEnabledFlag();
-
   CoefScanParams scan;
   getCoefScanParams(scan, rTu, compID);
   const CoeffGroupGrid groups(scan.scan, width, height, scan.scanType);
   const int log2GroupSize = groups.log2GroupSize();
-  const int groupSize = groups.groupSize();
 
   // One pass for the last position and the significant groups.
   uint8_t groupFlags[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE / MAX_GROUP_COEFFS];
@@ -409,157 +626,45 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
   const uint32_t blkPosLast = scan.scan[scanPosLast];
   const uint32_t posLastX = blkPosLast % uint32_t(width);
   const uint32_t posLastY = blkPosLast / uint32_t(width);
-  xCodeLastCoeffPosition(posLastX, posLastY, width, height, compID, scan.scanType);
   const bool zeroOutApplies = !transformSkip && !bypass;
   if (zeroOutApplies && (width > ZERO_OUT_TH || height > ZERO_OUT_TH))
   {
     assert((posLastX < uint32_t(ZERO_OUT_TH)) && (posLastY < uint32_t(ZERO_OUT_TH)));
   }
 
-  const int log2Width = __builtin_ctz(uint32_t(width));
-  const int log2Height = __builtin_ctz(uint32_t(height));
-  ContextModel* sigGroupCtx = &m_contexts.get(CTX_SIG_GROUP, chType, 0);
-  ContextModel* sigCtx = &m_contexts.get(CTX_SIG, uint32_t(significanceContextBase(chroma, log2Width, log2Height)));
-  ContextModel* greaterCtx = &m_contexts.get(CTX_GREATER1, uint32_t(greater1ContextBase(chroma)));
-  const int lastGroup = scanPosLast >> log2GroupSize;
-  int riceMinimum = 0;
+  CoeffTuState tu;
+  tu.coef = pcCoef;
+  tu.scan = &scan;
+  tu.groups = &groups;
+  tu.groupFlags = groupFlags;
+  tu.width = width;
+  tu.height = height;
+  tu.chroma = chroma;
+  tu.zeroOutApplies = zeroOutApplies;
+  tu.signHiding = signHiding;
+  tu.persistentRice = sps.getPersistentRiceAdaptationEnabledFlag();
+  tu.bypassAlignment = sps.getCabacBypassAlignmentEnabledFlag();
+  tu.extendedPrecision = extendedPrecision;
+  tu.maxLog2TrDynamicRange = extendedPrecision ? std::max(15, sps.getBitDepth(chType) + 6) : 15;
+  tu.scanPosLast = scanPosLast;
+  tu.sigGroupCtx = &m_contexts.get(CTX_SIG_GROUP, chType, 0);
+  tu.sigCtx = &m_contexts.get(CTX_SIG, uint32_t(significanceContextBase(chroma, __builtin_ctz(uint32_t(width)),
+                                                                          __builtin_ctz(uint32_t(height)))));
+  tu.greaterCtx = &m_contexts.get(CTX_GREATER1, uint32_t(greater1ContextBase(chroma)));
+  uint32_t& riceStatistic = m_golombRiceAdaptationStatistics[rTu.getGolombRiceStatisticsIndex(compID)];
 
-  for (int group = lastGroup; group >= 0; group--)
+  if (m_pcCounter != nullptr)
   {
-    const int firstPos = group << log2GroupSize;
-    int scanPos = firstPos + groupSize - 1;
-    uint32_t absLevels[MAX_GROUP_COEFFS];
-    uint32_t blkPositions[MAX_GROUP_COEFFS];
-    uint32_t signs = 0;
-    int count = 0;
-    int firstNZ = -1;
-    int lastNZ = -1;
-    auto record = [&](int pos) {
-      const uint32_t blkPos = scan.scan[pos];
-      const TCoeff level = pcCoef[blkPos];
-      blkPositions[count] = blkPos;
-      absLevels[count] = uint32_t(std::abs(level));
-      signs = (signs << 1) | (level < 0 ? 1u : 0u);
-      absSum += absLevels[count];
-      count++;
-      if (lastNZ < 0)
-      {
-        lastNZ = pos - firstPos;
-      }
-      firstNZ = pos - firstPos;
-    };
-
-    if (group == lastGroup)
-    {
-      record(scanPosLast);
-      scanPos = scanPosLast - 1;
-    }
-    const int flagIdx = groups.flagIndex(group);
-    if (group != lastGroup && group != 0)
-    {
-      if (!groups.inZeroOutRegion(group) && zeroOutApplies)
-      {
-        assert(0 == groupFlags[flagIdx]);
-        continue;
-      }
-      int groupX, groupY;
-      groups.position(group, groupX, groupY);
-      const int ctx = TComTrQuant::getSigGroupContext(groupFlags, groupX, groupY, groups.widthInGroups(),
-                                                      groups.heightInGroups(), scan.scanType);
-      m_pcBinIf->codeContextBin(groupFlags[flagIdx], sigGroupCtx[ctx]);
-    }
-    if (group != lastGroup && group != 0 && groupFlags[flagIdx] == 0)
-    {
-      continue;
-    }
-
-    // Significance from the highest position down; the first position of a flagged
-    // group other than the last and group 0 is inferred when nothing else is set.
-    const bool mayInferFirst = group != lastGroup && group != 0;
-    for (; scanPos >= firstPos; scanPos--)
-    {
-      const uint32_t blkPos = scan.scan[scanPos];
-      const bool significant = pcCoef[blkPos] != 0;
-      if (!(scanPos == firstPos && mayInferFirst && count == 0))
-      {
-        const int ctx = TComTrQuant::getSignificanceContext(pcCoef, int(blkPos), width, height, chroma);
-        m_pcBinIf->codeContextBin(significant ? 1 : 0, sigCtx[ctx]);
-      }
-      if (significant)
-      {
-        record(scanPos);
-      }
-    }
-
-    // Greater-than-one flags of the first eight, greater-than-two of the first above one.
-    const bool firstIsLast = group == lastGroup;
-    const int numFlagged = std::min(count, NUM_GREATER1_FLAGS);
-    int firstGreater1 = -1;
-    bool escapeDataPresent = count > NUM_GREATER1_FLAGS;
-    for (int i = 0; i < numFlagged; i++)
-    {
-      const bool greater1 = absLevels[i] > 1;
-      const int ctx = greater1Context(pcCoef, int(blkPositions[i]), width, height, chroma, i == 0 && firstIsLast);
-      m_pcBinIf->codeContextBin(greater1 ? 1 : 0, greaterCtx[ctx]);
-      if (greater1)
-      {
-        if (firstGreater1 < 0)
-        {
-          firstGreater1 = i;
-        }
-        else
-        {
-          escapeDataPresent = true;
-        }
-      }
-    }
-    if (firstGreater1 >= 0)
-    {
-      const bool greater2 = absLevels[firstGreater1] > 2;
-      const int ctx = greater2Context(pcCoef, int(blkPositions[firstGreater1]), width, height, chroma,
-                                      firstGreater1 == 0 && firstIsLast);
-      m_pcBinIf->codeContextBin(greater2 ? 1 : 0, greaterCtx[ctx]);
-      escapeDataPresent |= greater2;
-    }
-
-    if (escapeDataPresent)
-    {
-      if (sps.getCabacBypassAlignmentEnabledFlag())
-      {
-        m_pcBinIf->alignRange();
-      }
-      bool firstRemainder = true;
-      for (int i = 0; i < count; i++)
-      {
-        const uint32_t baseLevel = remainderBaseLevel(i, firstGreater1);
-        if (absLevels[i] < baseLevel)
-        {
-          continue;
-        }
-        const int riceParam = remainderRiceParameter(pcCoef, int(blkPositions[i]), width, height, persistentRice,
-                                                     firstRemainder && firstIsLast, riceStatistic, riceMinimum);
-        const uint32_t remainder = absLevels[i] - baseLevel;
-        xCodeCoeffRemainder(remainder, uint32_t(riceParam), extendedPrecision, maxLog2TrDynamicRange);
-        if (persistentRice && firstRemainder)
-        {
-          updateRiceStatistic(riceStatistic, remainder);
-        }
-        firstRemainder = false;
-      }
-    }
-
-    if (count == 0)
-    {
-      continue;
-    }
-    if (hidesSign(signHiding, firstNZ, lastNZ, width, height))
-    {
-      m_pcBinIf->codeBypassBins(signs >> 1, uint32_t(count - 1));
-    }
-    else
-    {
-      m_pcBinIf->codeBypassBins(signs, uint32_t(count));
-    }
+    CounterBins bins{ m_pcCounter->takeCounts() };
+    codeLastPosition(bins, m_contexts, posLastX, posLastY, width, height, compID, scan.scanType);
+    codeCoefficientGroups(bins, tu, riceStatistic, absSum);
+    m_pcCounter->giveCounts(bins.counts);
+  }
+  else
+  {
+    InterfaceBins bins{ m_pcBinIf };
+    codeLastPosition(bins, m_contexts, posLastX, posLastY, width, height, compID, scan.scanType);
+    codeCoefficientGroups(bins, tu, riceStatistic, absSum);
   }
 
   if (isLuma(compID) && !transformSkip && cu->getEmtCuFlag(absPartIdx))
