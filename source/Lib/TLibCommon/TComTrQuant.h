@@ -613,14 +613,15 @@ private:
   uint32_t m_levelStatCount[LEVEL_STAT_MAX + 1] = {};  // by level 1..30
   double m_levelStatSum[LEVEL_STAT_MAX + 1] = {};
   // RDOQ work arrays, 128 x 128 entries; cost arrays by scan position, the others by
-  // raster position.
-  int32_t* m_rateLevelUp = nullptr;    // rate of level + 1 minus that of the level
-  int32_t* m_rateLevelDown = nullptr;  // rate of level - 1 minus that of the level
-  int32_t* m_sigRateChange = nullptr;  // significance rate of 1 minus that of 0
+  // raster position. The cost arrays are kept where the later passes read them: the
+  // significance cost at every decided position, the level and uncoded costs where a
+  // level was chosen.
   double* m_costLevel = nullptr;       // cost of the chosen level
   double* m_costSigFlag = nullptr;     // cost of its significance flag
   double* m_costZero = nullptr;        // cost of level 0: the uncoded distortion
-  int32_t* m_quantRemainder = nullptr; // lvl minus the chosen level, at 8 fraction bits
+  // The contexts each level decision used, packed, from which sign hiding prices the
+  // change of a level by one (its rates and remainder) only where it looks.
+  uint32_t* m_decisionContext = nullptr;
   // The level-independent pre-pass of RDOQ (TComTrQuantRdoqKernels.h), by raster position.
   int64_t* m_scaledLevel = nullptr;    // capped |c| * q
   int32_t* m_roundedLevel = nullptr;   // its level under half rounding

@@ -61,18 +61,56 @@ struct GroupCosts
   double uncodedSum = 0;        // over non-zero levels: cost of level 0
   int numNonZeroAbove0 = 0;     // non-zero levels at positions 1..15
 };
+
+// The contexts and counts the level decision at one position used, which sign hiding
+// needs again to price a change of that level by one. The greater-flag counts matter only
+// as gt1Count >= 8 and gt2Count = 0, so representatives of those classes are kept.
+struct DecisionContext
+{
+  int sigCtx;
+  bool isLast;
+  int greater1Ctx;
+  int greater2Ctx;
+  int rice;
+  int gt1Count;
+  int gt2Count;
+};
+
+const int MAX_PACKED_RICE = 4095;
+
+// One word: significance context in bits 0-6, the last-position flag in bit 7, the
+// greater-one and greater-two contexts in bits 8-12 and 13-17, gt1Count >= 8 in bit 18,
+// gt2Count > 0 in bit 19, the Rice parameter from bit 20.
+inline uint32_t packDecisionContext(int sigCtx, bool isLast, int greater1Ctx, int greater2Ctx, int rice, int gt1Count,
+                                    int gt2Count)
+{
+  assert(sigCtx < NUM_SIG_BIT_CONTEXTS && greater1Ctx < NUM_GREATER_BIT_CONTEXTS &&
+         greater2Ctx < NUM_GREATER_BIT_CONTEXTS && rice >= 0 && rice <= MAX_PACKED_RICE);
+  return uint32_t(sigCtx) | (isLast ? 1u << 7 : 0u) | (uint32_t(greater1Ctx) << 8) | (uint32_t(greater2Ctx) << 13) |
+         (gt1Count >= GREATER1_MAX_COUNT ? 1u << 18 : 0u) | (gt2Count > 0 ? 1u << 19 : 0u) | (uint32_t(rice) << 20);
+}
+
+inline DecisionContext unpackDecisionContext(uint32_t packed)
+{
+  DecisionContext c;
+  c.sigCtx = int(packed & 127);
+  c.isLast = ((packed >> 7) & 1) != 0;
+  c.greater1Ctx = int((packed >> 8) & 31);
+  c.greater2Ctx = int((packed >> 13) & 31);
+  c.gt1Count = ((packed >> 18) & 1) != 0 ? GREATER1_MAX_COUNT : 0;
+  c.gt2Count = int((packed >> 19) & 1);
+  c.rice = int(packed >> 20);
+  return c;
+}
 }  // namespace
 
 void TComTrQuant::allocateRdoqBuffers()
 {
   m_estimatedBits = new CoeffBitEstimates();
-  m_rateLevelUp = new int32_t[RDOQ_MAX_COEFFS]();
-  m_rateLevelDown = new int32_t[RDOQ_MAX_COEFFS]();
-  m_sigRateChange = new int32_t[RDOQ_MAX_COEFFS]();
+  m_decisionContext = new uint32_t[RDOQ_MAX_COEFFS]();
   m_costLevel = new double[RDOQ_MAX_COEFFS]();
   m_costSigFlag = new double[RDOQ_MAX_COEFFS]();
   m_costZero = new double[RDOQ_MAX_COEFFS]();
-  m_quantRemainder = new int32_t[RDOQ_MAX_COEFFS]();
   m_scaledLevel = new int64_t[RDOQ_MAX_COEFFS]();
   m_roundedLevel = new int32_t[RDOQ_MAX_COEFFS]();
   m_uncodedCost = new double[RDOQ_MAX_COEFFS]();
@@ -82,13 +120,10 @@ void TComTrQuant::allocateRdoqBuffers()
 void TComTrQuant::releaseRdoqBuffers()
 {
   delete m_estimatedBits;
-  delete[] m_rateLevelUp;
-  delete[] m_rateLevelDown;
-  delete[] m_sigRateChange;
+  delete[] m_decisionContext;
   delete[] m_costLevel;
   delete[] m_costSigFlag;
   delete[] m_costZero;
-  delete[] m_quantRemainder;
   delete[] m_scaledLevel;
   delete[] m_roundedLevel;
   delete[] m_uncodedCost;
@@ -98,7 +133,7 @@ void TComTrQuant::releaseRdoqBuffers()
   m_roundedLevel = nullptr;
   m_uncodedCost = nullptr;
   m_templateLevels = nullptr;
-  m_rateLevelUp = m_rateLevelDown = m_sigRateChange = m_quantRemainder = nullptr;
+  m_decisionContext = nullptr;
   m_costLevel = m_costSigFlag = m_costZero = nullptr;
 }
 
@@ -172,8 +207,7 @@ __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, con
                                                       int64_t lvl, int maxAbs, int sigCtx, int greater1Ctx,
                                                       int greater2Ctx, int riceParam, int gt1Count, int gt2Count,
                                                       int qBits, double errorScale, bool isLastPosition,
-                                                      bool extendedPrecision, int maxLog2TrDynamicRange,
-                                                      int* triedRates = nullptr)
+                                                      bool extendedPrecision, int maxLog2TrDynamicRange)
 {
   int best = 0;
   if (!isLastPosition && maxAbs < 3)
@@ -197,10 +231,6 @@ __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, con
     const double err = double(lvl - (int64_t(level) << qBits));
     const int rate = levelRate(bits, level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count, extendedPrecision,
                                maxLog2TrDynamicRange);
-    if (triedRates)
-    {
-      triedRates[maxAbs - level] = rate;
-    }
     const double cost = tq.getCost(rate) + err * err * errorScale + sig1;
     if (cost < costLevel)
     {
@@ -315,23 +345,22 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
     }
   };
 
-  // The group of the last position: the groups above it code nothing, and a TU without
-  // any level codes nothing at all.
-  int firstDecidedGroup = -1;
+  // The last position: the first with a non-zero rounded level. Above it nothing is coded,
+  // and a TU without any such level codes nothing at all.
   for (int p = numCoeff - 1; p >= 0; p--)
   {
     if (m_roundedLevel[scan[p]] > 0)
     {
-      firstDecidedGroup = p / GROUP_SIZE;
+      lastScanPos = p;
+      lastGroup = p / GROUP_SIZE;
       break;
     }
   }
   // Uncoded positions: the running cost takes the same level-0 costs in the same order as
-  // the uncoded total, so it equals it after these groups. The sum skips the zero costs
-  // of zero coefficients (the larger transforms zero three quarters of theirs): adding +0
-  // to a sum of non-negative terms leaves it unchanged.
-  const int firstDecidedPos = (firstDecidedGroup + 1) * GROUP_SIZE;
-  for (int p = numCoeff - 1; p >= firstDecidedPos; p--)
+  // the uncoded total, so it equals it there. The sum skips the zero costs of zero
+  // coefficients (the larger transforms zero three quarters of theirs): adding +0 to a sum
+  // of non-negative terms leaves it unchanged.
+  for (int p = numCoeff - 1; p > lastScanPos; p--)
   {
     const double cost = m_uncodedCost[scan[p]];
     if (cost != 0)
@@ -339,131 +368,123 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       uncodedTotal += cost;
     }
   }
-  for (int p = numCoeff - 1; p >= firstDecidedPos; p--)
+  for (int p = numCoeff - 1; p > lastScanPos; p--)
   {
     levels[scan[p]] = 0;
   }
   if (storeFineLevels)
   {
-    for (int p = numCoeff - 1; p >= firstDecidedPos; p--)
+    for (int p = numCoeff - 1; p > lastScanPos; p--)
     {
       storeFineLevel(scan[p], m_scaledLevel[scan[p]]);
     }
   }
   runningCost = uncodedTotal;
-  if (firstDecidedGroup < 0)
+  if (lastScanPos < 0)
   {
     return;
   }
   const int log2Width = tu.log2Width();
   const int templateStride = width + TEMPLATE_PADDING;
+  // All zero between calls: each call clears the entries it wrote.
   uint32_t* templateLevels = m_templateLevels;
-  std::fill(templateLevels, templateLevels + templateStride * (height + TEMPLATE_PADDING), 0u);
+  const auto templateIndex = [&](uint32_t pos) {
+    return int(pos >> log2Width) * templateStride + int(pos & uint32_t(width - 1));
+  };
   const auto setLevel = [&](uint32_t pos, int level) {
     levels[pos] = level;
-    templateLevels[int(pos >> log2Width) * templateStride + int(pos & uint32_t(width - 1))] =
-      coeffctx::packedTemplateShare(level);
+    templateLevels[templateIndex(pos)] = coeffctx::packedTemplateShare(level);
   };
+  const bool persistentRice = tu.persistentRiceAdaptation;
 
   // ---- Level decisions ----
-  for (int group = firstDecidedGroup; group >= 0; group--)
+  for (int group = lastGroup; group >= 0; group--)
   {
     const int flagIndex = groups.flagIndex(group);
     GroupCosts groupCosts;
-    for (int n = GROUP_SIZE - 1; n >= 0; n--)
+    const int firstN = group == lastGroup ? lastScanPos - group * GROUP_SIZE : GROUP_SIZE - 1;
+    for (int n = firstN; n >= 0; n--)
     {
       const int p = group * GROUP_SIZE + n;
       const uint32_t pos = scan[p];
       const int64_t lvl = m_scaledLevel[pos];
       storeFineLevel(pos, lvl);
       const int maxAbs = m_roundedLevel[pos];
-      m_costZero[p] = m_uncodedCost[pos];
-      uncodedTotal += m_costZero[p];
-      levels[pos] = maxAbs;
-      if (lastScanPos < 0 && maxAbs > 0)
+      const double costZero = m_uncodedCost[pos];
+      uncodedTotal += costZero;
+      const bool isLast = p == lastScanPos;
+      const int x = int(pos & uint32_t(width - 1));
+      const int y = int(pos >> log2Width);
+      if (maxAbs == 0 && !isLast)
       {
-        lastScanPos = p;
-        lastGroup = group;
-      }
-      if (lastScanPos < 0)
-      {
-        // Above the last position nothing is coded; the flag costs only keep the group
-        // sums defined.
-        runningCost += m_costZero[p];
-        m_costLevel[p] = m_costZero[p];
-        m_costSigFlag[p] = 0;
-      }
-      else
-      {
-        const bool isLast = p == lastScanPos;
-        int sigCtx = 0;
-        int greater1Ctx = 0;
-        int greater2Ctx = 0;
-        int rice = initialRice;
-        if (!isLast)
+        // Level 0 is the only choice: only its significance flag is priced.
+        const coeffctx::TemplateCounts t = readPaddedTemplate(templateLevels, templateStride, x, y);
+        const int sigCtx = sigCtxOffset + coeffctx::significanceContext(t, chroma);
+        const int greater1Ctx = coeffctx::greaterContext(t.numGreater1, t.diagonal, chroma);
+        const double costSig = getSignificanceRate(sigCtx, 0);
+        m_decisionContext[pos] = packDecisionContext(sigCtx, false, greater1Ctx, 0, 0, 0, 0);
+        levels[pos] = 0;
+        runningCost += costZero + costSig;
+        if (persistentRice)
         {
-          int templateRice;
-          sigCtx = sigCtxOffset + coeffctx::rdoqContexts(readPaddedTemplate(templateLevels, templateStride,
-                                                                            int(pos & uint32_t(width - 1)),
-                                                                            int(pos >> log2Width)),
-                                                         chroma, greater1Ctx, greater2Ctx, templateRice);
-          rice = tu.persistentRiceAdaptation ? std::max(previousRice, templateRice) : templateRice;
+          previousRice = std::max(std::max(previousRice, coeffctx::riceParameter(t)) - 1, 0);
         }
-        int32_t scale;
-        double errorScale;
-        scales.at(int(pos), scale, errorScale);
-        int triedRates[2];  // of maxAbs and maxAbs - 1, where tried
-        const int level = decideLevel(*this, bits, m_costLevel[p], m_costZero[p], m_costSigFlag[p], lvl, maxAbs,
-                                      sigCtx, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale,
-                                      isLast, tu.extendedPrecision, D, triedRates);
-        m_sigRateChange[pos] = isLast ? 0 : bits.sigBits[sigCtx][1] - bits.sigBits[sigCtx][0];
-        m_quantRemainder[pos] = int32_t(scaleByPowerOfTwo(lvl - (int64_t(level) << qBits), 8 - qBits));
-        if (level > 0)
+        m_costSigFlag[p] = costSig;
+        groupCosts.sigCostSum += costSig;
+        if (n == 0)
         {
-          const auto rate = [&](int l) {
-            return levelRate(bits, l, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count, tu.extendedPrecision, D);
-          };
-          // The decision tried maxAbs and, from 2 on, maxAbs - 1; level 0 costs no rate.
-          const bool atMax = level == maxAbs;
-          const int rateLevel = atMax ? triedRates[0] : triedRates[1];
-          m_rateLevelUp[pos] = (atMax ? rate(level + 1) : triedRates[0]) - rateLevel;
-          m_rateLevelDown[pos] = (level == 1 ? 0 : (atMax ? triedRates[1] : rate(level - 1))) - rateLevel;
+          groupCosts.sigCostPos0 = costSig;
         }
-        else
-        {
-          m_rateLevelUp[pos] = bits.greaterBits[greater1Ctx][0];
-          m_rateLevelDown[pos] = 0;
-        }
-        setLevel(pos, level);
-        runningCost += m_costLevel[p];
-        gt1Count += level >= 1 ? 1 : 0;
-        gt2Count += level > 1 ? 1 : 0;
-        previousRice = std::max(rice - 1, 0);
+        continue;
       }
-      if (n == 0 && p > 0)
+      int sigCtx = 0;
+      int greater1Ctx = 0;
+      int greater2Ctx = 0;
+      int rice = initialRice;
+      if (!isLast)
       {
-        gt1Count = 0;
-        gt2Count = 0;
+        int templateRice;
+        sigCtx = sigCtxOffset + coeffctx::rdoqContexts(readPaddedTemplate(templateLevels, templateStride, x, y), chroma,
+                                                       greater1Ctx, greater2Ctx, templateRice);
+        rice = persistentRice ? std::max(previousRice, templateRice) : templateRice;
       }
-      groupCosts.sigCostSum += m_costSigFlag[p];
+      int32_t scale;
+      double errorScale;
+      scales.at(int(pos), scale, errorScale);
+      double costLevel;
+      double costSig;
+      const int level = decideLevel(*this, bits, costLevel, costZero, costSig, lvl, maxAbs, sigCtx, greater1Ctx,
+                                    greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale, isLast,
+                                    tu.extendedPrecision, D);
+      m_decisionContext[pos] =
+        packDecisionContext(sigCtx, isLast, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count);
+      runningCost += costLevel;
+      previousRice = std::max(rice - 1, 0);
+      m_costLevel[p] = costLevel;
+      m_costSigFlag[p] = costSig;
+      m_costZero[p] = costZero;
+      groupCosts.sigCostSum += costSig;
       if (n == 0)
       {
-        groupCosts.sigCostPos0 = m_costSigFlag[p];
+        groupCosts.sigCostPos0 = costSig;
       }
-      if (levels[pos] != 0)
+      if (level == 0)
       {
-        groupFlags[flagIndex] = 1;
-        groupCosts.codedMinusSigSum += m_costLevel[p] - m_costSigFlag[p];
-        groupCosts.uncodedSum += m_costZero[p];
-        groupCosts.numNonZeroAbove0 += n != 0 ? 1 : 0;
+        levels[pos] = 0;
+        continue;
       }
+      setLevel(pos, level);
+      gt1Count++;
+      gt2Count += level > 1 ? 1 : 0;
+      groupFlags[flagIndex] = 1;
+      groupCosts.codedMinusSigSum += costLevel - costSig;
+      groupCosts.uncodedSum += costZero;
+      groupCosts.numNonZeroAbove0 += n != 0 ? 1 : 0;
     }
+    gt1Count = 0;
+    gt2Count = 0;
 
     // ---- Group decision ----
-    if (lastGroup < 0)
-    {
-      continue;
-    }
     if (group == 0)
     {
       groupFlags[flagIndex] = 1;
@@ -510,10 +531,9 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       }
     }
   }
-
-  if (lastScanPos < 0)
+  for (int p = 0; p <= lastScanPos; p++)
   {
-    return;
+    templateLevels[templateIndex(scan[p])] = 0;
   }
 
   // ---- Last position and coded-block flag ----
@@ -591,14 +611,26 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   // Bounded so that every product with a remainder stays within 64 bits even for a
   // vanishing lambda.
   const int64_t distScale = int64_t(std::min(distScaleReal, std::ldexp(1.0, 40)));
+  // Every candidate is a decided position whose level is still the decided one: groups
+  // that were zeroed or lie past the coded last position hold no level and are skipped,
+  // and the last coded group offers only positions up to its last level. So the rates of
+  // a change by one come from the contexts the decision used.
   hideSignBitsInGroups(
     levels, coeff, scan, numCoeff, D, [&](int n, uint32_t pos, const SignHidingGroup& group) -> SignHidingCandidate {
-      const int64_t remainder = m_quantRemainder[pos];
+      const DecisionContext ctx = unpackDecisionContext(m_decisionContext[pos]);
+      const int sigRateChange = ctx.isLast ? 0 : bits.sigBits[ctx.sigCtx][1] - bits.sigBits[ctx.sigCtx][0];
       const TCoeff magnitude = std::abs(levels[pos]);
+      const int64_t remainder = scaleByPowerOfTwo(m_scaledLevel[pos] - (int64_t(magnitude) << qBits), 8 - qBits);
       if (magnitude != 0)
       {
-        const int64_t costUp = distScale * -remainder + m_rateLevelUp[pos];
-        int64_t costDown = distScale * remainder + m_rateLevelDown[pos] - (magnitude == 1 ? m_sigRateChange[pos] : 0);
+        const auto rate = [&](int l) {
+          return levelRate(bits, l, ctx.greater1Ctx, ctx.greater2Ctx, ctx.rice, ctx.gt1Count, ctx.gt2Count,
+                           tu.extendedPrecision, D);
+        };
+        const int rateLevel = rate(magnitude);
+        const int64_t costUp = distScale * -remainder + (rate(magnitude + 1) - rateLevel);
+        int64_t costDown = distScale * remainder + ((magnitude == 1 ? 0 : rate(magnitude - 1)) - rateLevel) -
+                           (magnitude == 1 ? sigRateChange : 0);
         if (group.isLastGroup && n == group.lastNZ && magnitude == 1)
         {
           costDown -= LAST_LEVEL_REMOVAL_BONUS;
@@ -617,6 +649,8 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       {
         return excludedCandidate();
       }
-      return { distScale * -std::abs(remainder) + getBypassBinRate() + m_rateLevelUp[pos] + m_sigRateChange[pos], 1 };
+      return { distScale * -std::abs(remainder) + getBypassBinRate() + bits.greaterBits[ctx.greater1Ctx][0] +
+                 sigRateChange,
+               1 };
     });
 }
