@@ -218,6 +218,20 @@ void dequantiseScaled(benchmark::State& state, KernelIsa isa)
   setItems(state, n);
 }
 
+void dequantiseFlatKernel(benchmark::State& state, KernelIsa isa)
+{
+  const int n = int(state.range(0));
+  const TrQuantKernels& k = getTrQuantKernels(isa);
+  TrQuantBuffers& b = buffers();
+  for (auto _ : state)
+  {
+    k.dequantiseFlat(n, n, n / 2, n / 2, b.levels.data(), n, b.out.data(), n, 57, 3, 1, -32768, 32767, -32768,
+                     32767);
+    benchmark::ClobberMemory();
+  }
+  setItems(state, n);
+}
+
 void crossComponent(benchmark::State& state, KernelIsa isa)
 {
   const int n = int(state.range(0));
@@ -265,6 +279,9 @@ const bool kRegistered = [] {
       ->RangeMultiplier(2)
       ->Range(16, 128);
     benchmark::RegisterBenchmark(("dequantiseScaledRightShift/" + form).c_str(), dequantiseScaled, isa)
+      ->RangeMultiplier(2)
+      ->Range(4, 64);
+    benchmark::RegisterBenchmark(("dequantiseFlat/" + form).c_str(), dequantiseFlatKernel, isa)
       ->RangeMultiplier(2)
       ->Range(4, 64);
     benchmark::RegisterBenchmark(("crossComponentPrediction/" + form).c_str(), crossComponent, isa)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComTrQuant.h"
 #include "TLibCommon/TComTransformKernels.h"
 #include "TLibCommon/TComTrQuantKernels.h"
 #include "common/KernelHarness.h"
@@ -372,7 +373,7 @@ TEST_P(TrQuantKernelForms, TransformSlotsMatchThePlainForm)
   }
 }
 
-TEST_P(TrQuantKernelForms, ScaledDequantisersMatchThePlainForm)
+TEST_P(TrQuantKernelForms, DequantisersMatchThePlainForm)
 {
   const int sides[] = { 2, 4, 8, 16, 32, 64, 128 };
   for (int w : sides)
@@ -381,7 +382,7 @@ TEST_P(TrQuantKernelForms, ScaledDequantisersMatchThePlainForm)
     {
       SCOPED_TRACE(::testing::Message() << "block " << w << "x" << h);
       GuardedBlock<TCoeff> levels = vextest::randomGeometryBlock<TCoeff>(rng, w, h);
-      const int bits = rng.uniform(1, 16);
+      const int bits = rng.uniform(1, 24);
       levels.fill([&](int, int) { return rng.oneIn(4) ? (rng.oneIn(2) ? -32768 : 32767) : rng.uniform(-(1 << bits), 1 << bits); });
       std::vector<int32_t> scales(size_t(w) * h);
       for (int32_t& s : scales)
@@ -405,6 +406,19 @@ TEST_P(TrQuantKernelForms, ScaledDequantisersMatchThePlainForm)
             factor, inMin, inMax, -32768, 32767);
         }));
       }
+      // Without scaling lists, up to the input clip and output range of a 22-bit dynamic
+      // range, where the product of a level no longer fits 32 bits.
+      const int32_t flatScale = g_invQuantScales[rng.uniform(0, 5)];
+      const int dynamicRange = rng.oneIn(2) ? 15 : rng.uniform(16, 22);
+      const int flatInBits = rng.uniform(8, dynamicRange);
+      const int rightShift = rng.uniform(-6, 20);
+      SCOPED_TRACE(::testing::Message() << "flat scale " << flatScale << " right shift " << rightShift << " range "
+                                        << dynamicRange << " input bits " << flatInBits);
+      EXPECT_TRUE(vextest::outputsMatch(plain, tested, out, [&](const TrQuantKernels& k, GuardedBlock<TCoeff>& d) {
+        k.dequantiseFlat(w, h, zeroCols, zeroRows, levels.data(), levels.stride(), d.data(), d.stride(), flatScale,
+                         rightShift, factor, -(1 << flatInBits), (1 << flatInBits) - 1, -(1 << dynamicRange),
+                         (1 << dynamicRange) - 1);
+      }));
     }
   }
 }

@@ -105,6 +105,29 @@ void dequantiseScaledPlain(int width, int height, int zeroCols, int zeroRows, co
   }
 }
 
+void dequantiseFlatPlain(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                         TCoeff* dst, int dstStride, int32_t scale, int rightShift, int factor, TCoeff inMin,
+                         TCoeff inMax, TCoeff outMin, TCoeff outMax)
+{
+  const int usedCols = width - zeroCols;
+  const int usedRows = height - zeroRows;
+  for (int y = 0; y < height; y++)
+  {
+    TCoeff* out = dst + y * dstStride;
+    if (y >= usedRows)
+    {
+      std::fill(out, out + width, 0);
+      continue;
+    }
+    const TCoeff* in = src + y * srcStride;
+    for (int x = 0; x < usedCols; x++)
+    {
+      out[x] = dequantiseValue(in[x], scale, factor, rightShift, inMin, inMax, outMin, outMax);
+    }
+    std::fill(out + usedCols, out + width, 0);
+  }
+}
+
 void crossComponentPlain(const Pel* luma, int lumaStride, const Pel* chroma, int chromaStride, Pel* dst,
                          int dstStride, int width, int height, int alpha, int bitDepthDelta, bool reverse)
 {
@@ -136,6 +159,7 @@ const TrQuantKernels g_trQuantKernelsPlain = {
   { inverseDst7Plain<8>, inverseDst7Plain<16>, inverseDst7Plain<32>, inverseDst7Plain<64>, inverseDst7Plain<128> },
   dequantiseScaledPlain<true>,
   dequantiseScaledPlain<false>,
+  dequantiseFlatPlain,
   crossComponentPlain,
 };
 

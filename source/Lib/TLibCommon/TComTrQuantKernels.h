@@ -1,7 +1,7 @@
 #pragma once
 // The transform and quantisation kernels that have a vector form beside their plain
-// form: the forward DST-VII matrix products of 16 points and more, the two scaling-list
-// dequantisers and cross-component residual prediction. Each form fills one
+// form: the forward DST-VII matrix products of 16 points and more, the dequantisers with
+// and without scaling lists and cross-component residual prediction. Each form fills one
 // TrQuantKernels table (plain scalar in TComTrQuantKernels.cpp, SSE4.1 and AVX2 in
 // x86/TComTrQuantKernels_sse41.cpp and x86/TComTrQuantKernels_avx2.cpp); the codec calls the active table, tests and
 // benchmarks take either table. Every form gives bit-identical results.
@@ -20,6 +20,13 @@
 typedef void (*DequantiseScaledKernel)(int width, int height, int zeroCols, int zeroRows, const TCoeff* src,
                                        int srcStride, TCoeff* dst, int dstStride, const int32_t* scales, int shift,
                                        int factor, TCoeff inMin, TCoeff inMax, TCoeff outMin, TCoeff outMax);
+
+// Dequantiser without scaling lists: the same as the scaling-list form with every scale
+// equal to scale, and rightShift signed (> 0: right with rounding, else left by
+// -rightShift).
+typedef void (*DequantiseFlatKernel)(int width, int height, int zeroCols, int zeroRows, const TCoeff* src,
+                                     int srcStride, TCoeff* dst, int dstStride, int32_t scale, int rightShift,
+                                     int factor, TCoeff inMin, TCoeff inMax, TCoeff outMin, TCoeff outMax);
 
 // Cross-component residual prediction over a width x height block: with
 // s = bitDepthDelta >= 0 ? L >> bitDepthDelta : L << -bitDepthDelta and p = (alpha * s) >> 3,
@@ -58,6 +65,7 @@ struct TrQuantKernels
   InverseTransformKernel inverseDst7[5];
   DequantiseScaledKernel dequantiseScaledRightShift;
   DequantiseScaledKernel dequantiseScaledLeftShift;
+  DequantiseFlatKernel dequantiseFlat;
   CrossComponentKernel crossComponentPrediction;
 };
 

@@ -151,8 +151,6 @@ void TComTrQuant::dequantiseCoefficients(const TrQuantTuParams& tu, const TCoeff
   assert(width <= m_uiMaxTrSize && "uiWidth <= m_uiMaxTrSize");
   const bool scalingList = scalingListApplies(tu);
   const DequantSetup setup(tu, qp, scalingList);
-  const int usedCols = width - tu.zeroCols;
-  const int usedRows = height - tu.zeroRows;
   if (scalingList)
   {
     const int32_t* scales = m_dequantScaleTable[tu.log2Width() - 1][tu.log2Height() - 1][listType][qp.rem];
@@ -170,18 +168,9 @@ void TComTrQuant::dequantiseCoefficients(const TrQuantTuParams& tu, const TCoeff
     }
     return;
   }
-  const int32_t scale = g_invQuantScales[qp.rem];
-  for (int y = 0; y < usedRows; y++)
-  {
-    const TCoeff* in = levels + y * width;
-    TCoeff* out = coeff + y * width;
-    for (int x = 0; x < usedCols; x++)
-    {
-      out[x] = setup(in[x], scale);
-    }
-    std::fill(out + usedCols, out + width, 0);
-  }
-  std::fill(coeff + usedRows * width, coeff + height * width, 0);
+  activeTrQuantKernels().dequantiseFlat(width, height, tu.zeroCols, tu.zeroRows, levels, width, coeff, width,
+                                        g_invQuantScales[qp.rem], setup.rightShift, setup.factor, setup.inMin,
+                                        setup.inMax, setup.outMin, setup.outMax);
 }
 
 void TComTrQuant::dequantiseScaledRightShift(int width, int height, int zeroCols, int zeroRows, const TCoeff* src,

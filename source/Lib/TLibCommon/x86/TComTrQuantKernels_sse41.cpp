@@ -321,12 +321,13 @@ template <bool rightShift> struct Dequant4
   }
 };
 
-template <bool rightShift>
-void dequantiseScaledSse41(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
-                           TCoeff* dst, int dstStride, const int32_t* scales, int shift, int factor, TCoeff inMin,
-                           TCoeff inMax, TCoeff outMin, TCoeff outMax)
+// The row walk of the dequantisers: four(in, y, x) gives the outputs x .. x + 3 of row y
+// from the levels at in (it may read unused levels of the row), one(level, y, x) the
+// output x; outside the used rows and columns the outputs are 0.
+template <typename Four, typename One>
+inline void dequantiseRows(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                           TCoeff* dst, int dstStride, Four four, One one)
 {
-  const Dequant4<rightShift> dequant(shift, factor, inMin, inMax, outMin, outMax);
   const int usedCols = width - zeroCols;
   const int usedRows = height - zeroRows;
   const __m128i zero = _mm_setzero_si128();
@@ -337,19 +338,25 @@ void dequantiseScaledSse41(int width, int height, int zeroCols, int zeroRows, co
     if (y < usedRows)
     {
       const TCoeff* in = src + y * srcStride;
-      const int32_t* scale = scales + y * width;
       for (; x + 8 <= usedCols; x += 8)
       {
-        store4(out + x, dequant(load4(in + x), load4(scale + x)));
-        store4(out + x + 4, dequant(load4(in + x + 4), load4(scale + x + 4)));
+        store4(out + x, four(in + x, y, x));
+        store4(out + x + 4, four(in + x + 4, y, x + 4));
       }
       for (; x + 4 <= usedCols; x += 4)
       {
-        store4(out + x, dequant(load4(in + x), load4(scale + x)));
+        store4(out + x, four(in + x, y, x));
+      }
+      if (x < usedCols && x + 4 <= width)
+      {
+        // The last used columns in one step, the unused lanes set to 0.
+        const __m128i used = _mm_cmpgt_epi32(_mm_set1_epi32(usedCols - x), _mm_setr_epi32(0, 1, 2, 3));
+        store4(out + x, _mm_and_si128(four(in + x, y, x), used));
+        x += 4;
       }
       for (; x < usedCols; x++)
       {
-        out[x] = dequantiseValue(in[x], scale[x], factor, rightShift ? shift : -shift, inMin, inMax, outMin, outMax);
+        out[x] = one(in[x], y, x);
       }
     }
     for (; x + 4 <= width; x += 4)
@@ -361,6 +368,78 @@ void dequantiseScaledSse41(int width, int height, int zeroCols, int zeroRows, co
       out[x] = 0;
     }
   }
+}
+
+template <bool rightShift>
+void dequantiseScaledSse41(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                           TCoeff* dst, int dstStride, const int32_t* scales, int shift, int factor, TCoeff inMin,
+                           TCoeff inMax, TCoeff outMin, TCoeff outMax)
+{
+  const Dequant4<rightShift> dequant(shift, factor, inMin, inMax, outMin, outMax);
+  dequantiseRows(
+    width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride,
+    [&](const TCoeff* in, int y, int x) { return dequant(load4(in), load4(scales + y * width + x)); },
+    [&](TCoeff level, int y, int x) {
+      return dequantiseValue(level, scales[y * width + x], factor, rightShift ? shift : -shift, inMin, inMax, outMin,
+                             outMax);
+    });
+}
+
+// Without scaling lists the product of a clipped level usually fits 32 bits (always at
+// a dynamic range of 15 bits); then the dequantiser runs in 32-bit lanes, else in the
+// 64-bit lanes of Dequant4.
+template <bool rightShift>
+void dequantiseFlatWideSse41(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                             TCoeff* dst, int dstStride, int32_t scale, int shift, int factor, TCoeff inMin,
+                             TCoeff inMax, TCoeff outMin, TCoeff outMax)
+{
+  const Dequant4<rightShift> dequant(shift, factor, inMin, inMax, outMin, outMax);
+  const __m128i vScale = _mm_set1_epi32(scale);
+  dequantiseRows(
+    width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride,
+    [&](const TCoeff* in, int, int) { return dequant(load4(in), vScale); },
+    [&](TCoeff level, int, int) {
+      return dequantiseValue(level, scale, factor, rightShift ? shift : -shift, inMin, inMax, outMin, outMax);
+    });
+}
+
+void dequantiseFlatSse41(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                         TCoeff* dst, int dstStride, int32_t scale, int rightShift, int factor, TCoeff inMin,
+                         TCoeff inMax, TCoeff outMin, TCoeff outMax)
+{
+  const int64_t maxProduct = std::max(-int64_t(inMin), int64_t(inMax)) * factor * std::abs(int64_t(scale));
+  const int64_t maxValue = rightShift > 0 ? maxProduct + (int64_t(1) << (rightShift - 1))
+                                          : (rightShift > -32 ? maxProduct << -rightShift : INT64_MAX);
+  if (maxValue > INT32_MAX)
+  {
+    if (rightShift > 0)
+    {
+      dequantiseFlatWideSse41<true>(width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride, scale,
+                                    rightShift, factor, inMin, inMax, outMin, outMax);
+    }
+    else
+    {
+      dequantiseFlatWideSse41<false>(width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride, scale,
+                                     -rightShift, factor, inMin, inMax, outMin, outMax);
+    }
+    return;
+  }
+  const __m128i vScale = _mm_set1_epi32(factor * scale);
+  const __m128i inLo = _mm_set1_epi32(inMin), inHi = _mm_set1_epi32(inMax);
+  const __m128i outLo = _mm_set1_epi32(outMin), outHi = _mm_set1_epi32(outMax);
+  const __m128i add = _mm_set1_epi32(rightShift > 0 ? 1 << (rightShift - 1) : 0);
+  const __m128i rightCount = _mm_cvtsi32_si128(std::max(rightShift, 0));
+  const __m128i leftCount = _mm_cvtsi32_si128(std::max(-rightShift, 0));
+  dequantiseRows(
+    width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride,
+    [=](const TCoeff* in, int, int) {
+      const __m128i v = _mm_mullo_epi32(_mm_min_epi32(_mm_max_epi32(load4(in), inLo), inHi), vScale);
+      const __m128i shifted = _mm_sll_epi32(_mm_sra_epi32(_mm_add_epi32(v, add), rightCount), leftCount);
+      return _mm_min_epi32(_mm_max_epi32(shifted, outLo), outHi);
+    },
+    [&](TCoeff level, int, int) {
+      return dequantiseValue(level, scale, factor, rightShift, inMin, inMax, outMin, outMax);
+    });
 }
 
 inline bool blocksOverlap(const Pel* a, int strideA, const Pel* b, int strideB, int width, int height)
@@ -453,5 +532,6 @@ const TrQuantKernels g_trQuantKernelsSse41 = {
   { inverseDst7Sse41<8>, inverseDst7Sse41<16>, inverseDst7Sse41<32>, inverseDst7Sse41<64>, inverseDst7Sse41<128> },
   dequantiseScaledSse41<true>,
   dequantiseScaledSse41<false>,
+  dequantiseFlatSse41,
   crossComponentSse41,
 };
