@@ -74,7 +74,7 @@ void TEncCu::create(uint8_t maxDepth, uint32_t maxWidth, uint32_t maxHeight, Chr
   {
     yuv.create(maxWidth, maxHeight, chromaFormat);
   }
-  m_frucPredYuv.create(maxWidth, maxHeight, chromaFormat);
+  m_mergeTrialPredYuv.create(maxWidth, maxHeight, chromaFormat);
   for (Pel*& plane : m_lumaResidual)
   {
     plane = new Pel[size_t(MAX_CU_SIZE) * MAX_CU_SIZE]();
@@ -135,7 +135,7 @@ void TEncCu::destroy()
   {
     yuv.destroy();
   }
-  m_frucPredYuv.destroy();
+  m_mergeTrialPredYuv.destroy();
   for (Pel*& plane : m_lumaResidual)
   {
     delete[] plane;

@@ -353,8 +353,9 @@ protected:
   TComYuv* m_ppcPreObmcYuv[NUM_SIZE_CLASSES][NUM_SIZE_CLASSES] = {};
   // One prediction per merge-candidate slot, CTU-sized (TEncCuMerge.cpp).
   TComYuv m_mergeCandYuv[MRG_MAX_NUM_CANDS];
-  // The prediction of a FRUC mode, made once for its residual and skip passes, CTU-sized.
-  TComYuv m_frucPredYuv;
+  // The prediction of a FRUC mode or affine merge candidate, made once for its residual
+  // and skip passes, CTU-sized.
+  TComYuv m_mergeTrialPredYuv;
   // Luma residual pair of the intra searches (stride TEncSearch::INTRA_RESIDUAL_STRIDE).
   Pel* m_lumaResidual[2] = {};
   // Save areas of the reduced-resolution trial.

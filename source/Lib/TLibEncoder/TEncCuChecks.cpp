@@ -244,8 +244,19 @@ void TEncCu::xTryAffineMerge(TComDataCU*& best, TComDataCU*& temp)
       {
         temp->setAffineMotionField(0, controlPoints + 3 * l, RefPicList(l), neighbourAffineParam != 0);
       }
-      xPredictWithOwnMotion(temp, m_ppcPredYuvTemp[w][h]);
-      m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], m_ppcPredYuvTemp[w][h], m_ppcResiYuvTemp[w][h],
+      // The skip pass codes the residual pass's prediction: the CU is set up alike.
+      TComYuv* pred = m_ppcPredYuvTemp[w][h];
+      if (pass == 0)
+      {
+        xPredictWithOwnMotion(temp, pred);
+        pred->copyPartBlockTo(&m_mergeTrialPredYuv, 0, width, height);
+      }
+      else
+      {
+        temp->setOBMCFlagSubParts(1);
+        m_mergeTrialPredYuv.copyPartBlockTo(pred, 0, width, height);
+      }
+      m_pcPredSearch->codeInterResidualRd(temp, m_ppcOrigYuv[w][h], pred, m_ppcResiYuvTemp[w][h],
                                           m_ppcResiYuvBest[w][h], m_ppcRecoYuvTemp[w][h], pass == 1,
                                           best->getTotalCost());
       if (pass == 0)

@@ -335,7 +335,7 @@ void TEncCu::xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp)
     }
     // Both passes code the same prediction: it is made once, and the spare keeps the
     // motion as the prediction left it (refined by DMVR).
-    xPredictInterWithObmc(temp, &m_frucPredYuv);
+    xPredictInterWithObmc(temp, &m_mergeTrialPredYuv);
     xSaveTrialToSpare(temp);
     for (int pass = 0; pass < 2; pass++)
     {
@@ -344,7 +344,7 @@ void TEncCu::xTryFrucMerge(TComDataCU*& best, TComDataCU*& temp)
       {
         xRestoreTrialFromSpare(temp);
       }
-      if (xCodeMergeTrial(best, temp, noResidual, &m_frucPredYuv) && !noResidual)
+      if (xCodeMergeTrial(best, temp, noResidual, &m_mergeTrialPredYuv) && !noResidual)
       {
         break;
       }
