@@ -2,7 +2,8 @@
 // "<kernel>/<form>/<size>": the whole suppressor on 416x240 and 1280x720 pictures, the
 // group shrinkage for every group size on the patch sides of luma and chroma (64 groups a
 // run, on overlapping positions of a textured plane, with the tables of a QP 32 picture),
-// and the patch distances of one search over the full patches and half patches it uses.
+// the patch distances of one search over the full patches and half patches it uses, and the
+// nearest candidates of a search.
 
 #include <cmath>
 #include <random>
@@ -174,5 +175,39 @@ void registerPatchSsdBenches()
   }
 }
 
-const bool kRegistered = (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), true);
+// The nearest candidates of one search: the 684 distances of a full search (k 8), or the
+// two half distances of 32 listed offsets added (k 10), about half of them within the
+// threshold.
+void registerNearestKeysBenches()
+{
+  for (int count : { 684, 32 })
+  {
+    for (KernelIsa isa : kForms)
+    {
+      const std::string name = std::string("nearestKeys/") + kernelIsaName(isa) + "/" + std::to_string(count);
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        std::mt19937 rng(6);
+        const size_t n = static_cast<size_t>(count);
+        std::vector<int32_t> a(n), b(n);
+        for (size_t i = 0; i < n; i++)
+        {
+          a[i] = int32_t(rng() % 4000);
+          b[i] = int32_t(rng() % 4000);
+        }
+        uint32_t keys[12];
+        const NearestKeysKernel nearest = getNoiseSuppressorKernels(isa).nearestKeys;
+        const bool full = count == 684;
+        for (auto _ : state)
+        {
+          benchmark::DoNotOptimize(nearest(a.data(), full ? nullptr : b.data(), count, 4000, full ? 8 : 10, keys));
+          benchmark::DoNotOptimize(keys);
+        }
+        state.SetItemsProcessed(state.iterations() * count);
+      });
+    }
+  }
+}
+
+const bool kRegistered =
+  (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), registerNearestKeysBenches(), true);
 }  // namespace

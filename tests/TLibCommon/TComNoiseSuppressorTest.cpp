@@ -2,6 +2,8 @@
 // threshold switch, context and table rebuilding, the patch-distance and group-shrinkage
 // kernel forms and the decoder's write-back of a picture.
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -210,6 +212,214 @@ TEST_P(NoiseSuppressorRunTest, SigmaThirtyFiveSwitchesTheDistanceThreshold)
   EXPECT_EQ(uint32_t(8 * m_ns.context().Groups.size()), at);
 }
 
+// The groups of a picture as the search defines them, written plainly: every distance in
+// full, the candidate list kept slot by slot (a full list gives up its first farthest
+// entry), a stable sort, and in the listed search the per-offset cache of bottom halves.
+std::vector<PatchGroup> literalSearch(const YuvPlaneBuffers& input, float sigma, int bitDepth,
+                                      const std::vector<std::pair<int, int>>& offsetVectors)
+{
+  const int p = input.lumaHeight < 481 ? 4 : 8, half = p / 2, range = NS_SEARCH_RANGE;
+  const int stride = input.lumaWidth + 2 * range;
+  std::vector<Pel> plane;
+  padPlaneInto(input.luma, plane, input.lumaWidth, input.lumaHeight, range);
+  IndexSet rowSet, colSet;
+  initCandidateIndexSet(rowSet, input.lumaHeight + 2 * range - p + 1, range, half);
+  initCandidateIndexSet(colSet, stride - p + 1, range, half);
+  const int rows = int(rowSet.Size), cols = int(colSet.Size);
+  const float base = (sigma < 35.0f ? 400.0f : 3500.0f) * float(1 << (2 * (bitDepth - 8)));
+  const int32_t threshold = int32_t(std::trunc(float(p) * base * float(p)));
+  const auto ssd = [&](int a, int b, int firstRow, int numRows) {
+    int32_t sum = 0;
+    for (int y = firstRow; y < firstRow + numRows; y++)
+    {
+      for (int x = 0; x < p; x++)
+      {
+        const int d = plane[size_t(a + y * stride + x)] - plane[size_t(b + y * stride + x)];
+        sum += d * d;
+      }
+    }
+    return sum;
+  };
+  const auto flat = [&](int ref) { return !patchVariance(plane.data(), ref % stride, ref / stride, stride, p); };
+  struct Entry
+  {
+    int32_t distance;
+    int offset;
+  };
+  // Offers a candidate to a list of the given room; limit follows the farthest entry.
+  const auto offer = [](std::vector<Entry>& list, size_t room, Entry e, int32_t& limit) {
+    size_t slot = list.size();
+    if (list.size() < room)
+    {
+      list.push_back(e);
+      if (list.size() < room)
+      {
+        return;
+      }
+    }
+    else
+    {
+      slot = 0;
+      for (size_t i = 1; i < list.size(); i++)
+      {
+        slot = list[i].distance > list[slot].distance ? i : slot;
+      }
+      list[slot] = e;
+    }
+    limit = list[0].distance;
+    for (const Entry& x : list)
+    {
+      limit = std::max(limit, x.distance);
+    }
+  };
+  const auto fill = [](PatchGroup& g, std::vector<Entry>& list, int ref) {
+    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+    g.Count = std::min<uint32_t>(8, largestPowerOfTwoAtMost(uint32_t(list.size()) + 1));
+    g.Reference = g.Positions[0] = uint32_t(ref);
+    for (uint32_t i = 1; i < g.Count; i++)
+    {
+      g.Positions[i] = uint32_t(ref + list[i - 1].offset);
+    }
+  };
+  std::vector<PatchGroup> groups(size_t(rows) * cols);
+  for (int r0 = 0; r0 < rows; r0 += NS_TILE_SIZE)
+  {
+    for (int c0 = 0; c0 < cols; c0 += NS_TILE_SIZE)
+    {
+      const int r1 = std::min(r0 + NS_TILE_SIZE, rows), c1 = std::min(c0 + NS_TILE_SIZE, cols);
+      const auto refAt = [&](int r, int c) { return int(rowSet.Values[r]) * stride + int(colSet.Values[c]); };
+      std::set<std::pair<int, int>> found;
+      for (int k = 0; r0 + 2 * k < r1 && c0 + 2 * k < c1; k++)
+      {
+        const int ref = refAt(r0 + 2 * k, c0 + 2 * k);
+        std::vector<Entry> list;
+        int32_t limit = threshold;
+        for (size_t i = 0; !flat(ref) && i < offsetVectors.size(); i++)
+        {
+          const int o = offsetVectors[i].first * stride + offsetVectors[i].second;
+          const int32_t d = ssd(ref, ref + o, 0, p);
+          if (d <= limit)
+          {
+            offer(list, 7, { d, o }, limit);
+          }
+        }
+        fill(groups[size_t(r0 + 2 * k) * cols + c0 + 2 * k], list, ref);
+        for (const Entry& e : list)
+        {
+          found.insert({ (e.offset + range + range * stride) / stride - range,
+                         (e.offset + range + range * stride) % stride - range });
+        }
+      }
+      std::vector<int> listed;
+      for (const auto& v : found)
+      {
+        if (v != std::make_pair(0, 0))
+        {
+          listed.push_back(v.first * stride + v.second);
+        }
+      }
+      for (int c = c0; c < c1; c++)
+      {
+        std::vector<int32_t> cache(listed.size(), -1);
+        for (int r = r0; r < r1; r++)
+        {
+          PatchGroup& g = groups[size_t(r) * cols + c];
+          const int ref = refAt(r, c);
+          if (g.Count != 0 || listed.empty() || flat(ref))
+          {
+            std::fill(cache.begin(), cache.end(), -1);
+            if (g.Count == 0)
+            {
+              std::vector<Entry> none;
+              fill(g, none, ref);
+            }
+            continue;
+          }
+          std::vector<Entry> list;
+          int32_t limit = threshold;
+          for (size_t i = 0; i < listed.size(); i++)
+          {
+            const int32_t top = cache[i] >= 1 ? cache[i] : ssd(ref, ref + listed[i], 0, half);
+            cache[i] = -1;
+            if (top <= limit)
+            {
+              const int32_t bottom = ssd(ref, ref + listed[i], half, half);
+              cache[i] = bottom;
+              if (top + bottom <= limit)
+              {
+                offer(list, 9, { top + bottom, listed[i] }, limit);
+              }
+            }
+          }
+          fill(g, list, ref);
+        }
+      }
+    }
+  }
+  return groups;
+}
+
+// The search against its plain definition, on pictures that make many equal distances
+// (two or three levels), flat areas, 10 bits with the large threshold, and 8 x 8 patches
+// with and without a last grid row closer than one step.
+TEST_P(NoiseSuppressorRunTest, SearchFindsTheGroupsOfItsPlainDefinition)
+{
+  // rough: rows 8 and 7 above the bottom are noisier, so that the top halves of the last
+  // grid row differ from the cached bottom halves of the row above.
+  const struct
+  {
+    int width, height, bitDepth, levels;
+    float sigma;
+    bool rough;
+  } cases[] = { { 64, 40, 8, 0, 20.0f, false },  { 56, 48, 8, 2, 12.0f, false }, { 48, 36, 8, 3, 40.0f, false },
+                { 40, 32, 10, 0, 60.0f, false }, { 24, 482, 8, 0, 20.0f, true },  { 28, 484, 8, 2, 20.0f, true },
+                { 20, 482, 10, 3, 50.0f, false } };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << ", " << c.bitDepth << " bit, " << c.levels
+                                      << " levels");
+    YuvPlaneBuffers input = noisyRamp(m_rng, c.width, c.height, c.bitDepth, 5 << (c.bitDepth - 8));
+    for (int y = 0; y < c.height; y++)
+    {
+      for (int x = 0; x < c.width; x++)
+      {
+        // A ramp that wraps round (tall pictures stay textured), or a few levels.
+        const int base = c.levels > 0 ? 40 + 3 * m_rng.uniform(0, c.levels - 1) : (x * 3 + y * 2) % 160;
+        input.luma[size_t(y) * c.width + x] = Pel((base << (c.bitDepth - 8)) + (c.levels > 0 ? 0 : m_rng.uniform(0, 9)));
+      }
+    }
+    for (int y = c.height - 8; c.rough && y < c.height - 6; y++)
+    {
+      for (int x = 0; x < c.width; x++)
+      {
+        Pel& sample = input.luma[size_t(y) * c.width + x];
+        sample = Pel(Clip3(0, (1 << c.bitDepth) - 1, sample + (m_rng.uniform(-40, 40) << (c.bitDepth - 8))));
+      }
+    }
+    // A flat band across the picture.
+    for (int y = c.height / 3; y < c.height / 3 + 9; y++)
+    {
+      std::fill(input.luma.begin() + y * c.width, input.luma.begin() + (y + 1) * c.width, Pel(77));
+    }
+    YuvPlaneBuffers out(c.width, c.height, c.width / 2, c.height / 2);
+    m_ns.run(c.sigma, input, out, c.bitDepth);
+    const std::vector<PatchGroup> expected = literalSearch(input, c.sigma, c.bitDepth, m_ns.searchOffsetVectors());
+    const std::vector<PatchGroup>& actual = m_ns.context().Groups;
+    ASSERT_EQ(expected.size(), actual.size());
+    int grouped = 0;
+    for (size_t g = 0; g < expected.size(); g++)
+    {
+      ASSERT_EQ(expected[g].Count, actual[g].Count) << "group " << g;
+      for (uint32_t k = 0; k < expected[g].Count; k++)
+      {
+        ASSERT_EQ(expected[g].Positions[k], actual[g].Positions[k]) << "group " << g << ", patch " << k;
+      }
+      grouped += expected[g].Count > 1 ? 1 : 0;
+    }
+    EXPECT_GT(grouped, int(expected.size()) / 8);
+  }
+}
+
 TEST_P(NoiseSuppressorRunTest, ContextFollowsThePictureSizeAndTablesFollowSigma)
 {
   const YuvPlaneBuffers a = noisyRamp(m_rng, 64, 40, 8, 5);
@@ -276,6 +486,52 @@ TEST_P(NoiseSuppressorFormTest, PatchSsdIsBitExactWithAndWithoutEarlyExit)
           }
         }
       }
+    }
+  }
+}
+
+// Searches of 0 to 700 candidates (every remainder of the sixteen-candidate steps), one or
+// two distance lists, few distinct distances (many equal keys) or many, thresholds that
+// keep none, some and all, and every k.
+TEST_P(NoiseSuppressorFormTest, NearestKeysAreBitExact)
+{
+  const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
+  const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  for (int trial = 0; trial < 600; trial++)
+  {
+    const int count = trial < 100 ? trial : m_rng.uniform(100, NS_NUM_SEARCH_OFFSETS + 16);
+    const int k = m_rng.uniform(1, 12);
+    const int32_t top = m_rng.oneIn(3) ? 8 : (1 << 21) - 1;
+    vextest::GuardedBlock<int32_t> a(count, 1, count), b(count, 1, count);
+    a.fill([&](int, int) { return m_rng.uniform(0, top); });
+    b.fill([&](int, int) { return m_rng.uniform(0, top); });
+    const bool withB = m_rng.oneIn(2);
+    const int32_t threshold = m_rng.oneIn(8) ? (1 << 22) - 1 : m_rng.uniform(0, 2 * top);
+    SCOPED_TRACE(::testing::Message() << count << " candidates, k " << k << ", threshold " << threshold
+                                      << (withB ? ", two lists" : ""));
+    vextest::GuardedBlock<uint32_t> expected(k, 1, k), actual(k, 1, k);
+    const int n = plain.nearestKeys(a.data(), withB ? b.data() : nullptr, count, threshold, k, expected.data());
+    ASSERT_EQ(n, tested.nearestKeys(a.data(), withB ? b.data() : nullptr, count, threshold, k, actual.data()));
+    for (int j = n; j < k; j++)
+    {
+      expected.at(j, 0) = actual.at(j, 0) = 0;
+    }
+    ASSERT_TRUE(vextest::sameBlock(expected, actual));
+    // The plain form against a sort of all keys.
+    std::vector<uint32_t> all;
+    for (int i = 0; i < count; i++)
+    {
+      const int32_t d = a.at(i, 0) + (withB ? b.at(i, 0) : 0);
+      if (d <= threshold)
+      {
+        all.push_back(uint32_t(d) * 1024 + uint32_t(i));
+      }
+    }
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(std::min<int>(k, int(all.size())), n);
+    for (int j = 0; j < n; j++)
+    {
+      ASSERT_EQ(all[size_t(j)], expected.at(j, 0)) << j;
     }
   }
 }

@@ -10,7 +10,6 @@
 
 namespace
 {
-const int kOffsetTableSide = 2 * NS_SEARCH_RANGE + 1;  // 37
 const int32_t kNoThreshold = INT32_MAX - 1;
 
 // Mirror index with the edge sample repeated, reflected as often as a margin wider than
@@ -24,56 +23,118 @@ int mirrorIndex(int i, int length)
   return i;
 }
 
-// The first of the farthest entries of a list.
-uint32_t farthestEntry(const CandidateList& list)
+// The nearest candidates of one search, kept the way the search list keeps them: while the
+// list has room a candidate within the limit is appended; once it is full, a candidate at
+// most as far as its farthest entry replaces that entry (the first slot of equally far
+// ones) and the limit becomes the distance of the farthest entry after it. The result is
+// the entries by increasing distance, equal distances in slot order.
+//
+// The entries are held in order of the key distance x 16 + 15 - slot (unique: slots
+// differ), so that the farthest entry, the one a full list gives up, is the last; equal
+// distances stand in reverse slot order until the result is read. Distances are at most
+// the search's threshold (below 2^27).
+template <uint32_t Capacity> class NearestCandidates
 {
-  uint32_t far = 0;
-  for (uint32_t i = 1; i < list.Count; i++)
-  {
-    if (list.Entries[i].Distance > list.Entries[far].Distance)
-    {
-      far = i;
-    }
-  }
-  return far;
-}
+  static_assert(Capacity <= NS_MAX_GROUP_SIZE + 1, "a candidate list's room");
 
-// Appends a candidate while the list has room; once full, a candidate replaces the farthest
-// entry. far holds that entry's index from the moment the list is full (it changes only
-// when an entry is replaced), and threshold its distance.
-void insertCandidate(CandidateList& list, uint32_t capacity, int32_t distance, uint32_t position, int offsetIdx,
-                     int32_t& threshold, uint32_t& far)
-{
-  if (list.Count < capacity)
-  {
-    list.Entries[list.Count++] = { distance, position, offsetIdx };
-    if (list.Count < capacity)
-    {
-      return;
-    }
-  }
-  else
-  {
-    list.Entries[far] = { distance, position, offsetIdx };
-  }
-  // A full list takes only candidates at most as far as its farthest entry.
-  far = farthestEntry(list);
-  threshold = list.Entries[far].Distance;
-}
+public:
+  explicit NearestCandidates(int32_t threshold) : m_limit(threshold) { assert(threshold < (1 << 27)); }
 
-// Stable sort by increasing distance, in place: an insertion sort of at most 9 entries.
-void sortCandidates(CandidateList& list)
-{
-  for (uint32_t i = 1; i < list.Count; i++)
+  int32_t limit() const { return m_limit; }
+
+  // distance is at most limit().
+  void offer(int32_t distance, uint32_t position, int32_t offsetIdx)
   {
-    const CandidateList::Entry e = list.Entries[i];
-    uint32_t j = i;
-    for (; j > 0 && list.Entries[j - 1].Distance > e.Distance; j--)
+    uint32_t j;
+    int32_t slot;
+    if (m_count < Capacity)
     {
-      list.Entries[j] = list.Entries[j - 1];
+      slot = int32_t(m_count);
+      j = m_count++;
     }
-    list.Entries[j] = e;
+    else
+    {
+      slot = 15 - (m_keys[Capacity - 1] & 15);
+      j = Capacity - 1;
+    }
+    const int32_t key = distance * 16 + 15 - slot;
+    for (; j > 0 && m_keys[j - 1] > key; j--)
+    {
+      m_keys[j] = m_keys[j - 1];
+      m_entries[j] = m_entries[j - 1];
+    }
+    m_keys[j] = key;
+    m_entries[j] = { distance, position, offsetIdx };
+    if (m_count == Capacity)
+    {
+      m_limit = m_keys[Capacity - 1] >> 4;
+    }
   }
+
+  // Offers the candidates at ref + offsets[i] in their order, those within the limit met.
+  void offerAll(const int32_t* distances, int count, uint32_t ref, const int* offsets)
+  {
+    for (int i = 0; i < count; i++)
+    {
+      if (distances[i] <= m_limit)
+      {
+        offer(distances[i], uint32_t(int(ref) + offsets[i]), i);
+      }
+    }
+  }
+
+  // The entries by increasing distance, equal distances in slot order.
+  void sortInto(CandidateList& list) const
+  {
+    for (uint32_t i = 0; i < m_count;)
+    {
+      uint32_t end = i + 1;
+      while (end < m_count && m_entries[end].Distance == m_entries[i].Distance)
+      {
+        end++;
+      }
+      std::reverse_copy(m_entries + i, m_entries + end, list.Entries + i);
+      i = end;
+    }
+    list.Count = m_count;
+  }
+
+private:
+  uint32_t m_count = 0;
+  int32_t m_limit;
+  int32_t m_keys[Capacity];
+  CandidateList::Entry m_entries[Capacity];
+};
+
+// The nearest candidates of a search by the kernel's keys, in the list's order. A list that
+// never fills keeps every candidate in arrival order, so the keys (distance, index) give
+// its order, ties included; when it fills, the distances it keeps are the Capacity
+// smallest, and without equal distances among the Capacity + 1 smallest keys those are
+// single candidates and their order is by distance alone. Otherwise (false) the slots
+// decide and the caller runs the list itself.
+template <uint32_t Capacity>
+bool nearestByKeys(const NoiseSuppressorKernels& kernels, const int32_t* a, const int32_t* b, int count,
+                   int32_t threshold, uint32_t ref, const int* offsets, CandidateList& list)
+{
+  uint32_t keys[Capacity + 1];
+  const int n = kernels.nearestKeys(a, b, count, threshold, int(Capacity + 1), keys);
+  if (n == int(Capacity + 1))
+  {
+    for (int j = 1; j < n; j++)
+    {
+      if (keys[j] >> 10 == keys[j - 1] >> 10)
+      {
+        return false;
+      }
+    }
+  }
+  list.Count = std::min<uint32_t>(uint32_t(n), Capacity);
+  for (uint32_t j = 0; j < list.Count; j++)
+  {
+    const int i = int(keys[j] & 1023);
+    list.Entries[j] = { int32_t(keys[j] >> 10), uint32_t(int(ref) + offsets[i]), i };
+  }
+  return true;
 }
 
 int log2Of(uint32_t n)
@@ -408,8 +469,9 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
   // the limit of a search only falls from it, so the distances it keeps are exact.
   int32_t distances[NS_NUM_SEARCH_OFFSETS];
 
-  // 1. Full search on the tile's diagonal; the offsets found are counted.
-  int offsetCounts[kOffsetTableSide * kOffsetTableSide] = {};
+  // 1. Full search on the tile's diagonal; the offsets found are gathered.
+  int listed[NS_NUM_SEARCH_OFFSETS];
+  int numListed = 0;
   for (int k = 0; r0 + 2 * k < r1 && c0 + 2 * k < c1; k++)
   {
     PatchGroup& group = m_ctx.Groups[size_t(r0 + 2 * k) * cols + c0 + 2 * k];
@@ -418,86 +480,108 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
     if (patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
     {
       ssd(plane + ref, stride, m_offsets.data(), NS_NUM_SEARCH_OFFSETS, p, p, threshold, distances);
-      int32_t limit = threshold;
-      uint32_t far = 0;
-      for (int i = 0; i < NS_NUM_SEARCH_OFFSETS; i++)
+      if (!nearestByKeys<NS_MAX_GROUP_SIZE - 1>(*m_kernels, distances, nullptr, NS_NUM_SEARCH_OFFSETS, threshold, ref,
+                                                m_offsets.data(), list))
       {
-        if (distances[i] <= limit)
-        {
-          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE - 1), distances[i], uint32_t(int(ref) + m_offsets[size_t(i)]),
-                          i, limit, far);
-        }
+        NearestCandidates<NS_MAX_GROUP_SIZE - 1> nearest(threshold);
+        nearest.offerAll(distances, NS_NUM_SEARCH_OFFSETS, ref, m_offsets.data());
+        nearest.sortInto(list);
       }
-      sortCandidates(list);
       for (uint32_t i = 0; i < list.Count; i++)
       {
-        const auto& v = m_offsetVectors[size_t(list.Entries[i].OffsetIdx)];
-        offsetCounts[(v.first + NS_SEARCH_RANGE) * kOffsetTableSide + v.second + NS_SEARCH_RANGE]++;
+        listed[numListed++] = m_offsets[size_t(list.Entries[i].OffsetIdx)];
       }
     }
     fillGroup(group, list);
   }
 
-  // 2. The tile's offset list, row-major over the table (at most the candidates of the
-  // diagonal references).
-  int listed[NS_NUM_SEARCH_OFFSETS];
-  int numListed = 0;
-  for (int dy = -NS_SEARCH_RANGE; dy <= NS_SEARCH_RANGE; dy++)
-  {
-    for (int dx = -NS_SEARCH_RANGE; dx <= NS_SEARCH_RANGE; dx++)
-    {
-      if ((dy != 0 || dx != 0) && offsetCounts[(dy + NS_SEARCH_RANGE) * kOffsetTableSide + dx + NS_SEARCH_RANGE] > 0)
-      {
-        listed[numListed++] = dy * stride + dx;
-      }
-    }
-  }
+  // 2. The tile's offset list: the offsets found, each once, row-major ((dy, dx) by dy,
+  // then dx), which is the order of dy x stride + dx since |dx| <= 18 < stride / 2.
+  std::sort(listed, listed + numListed);
+  numListed = int(std::unique(listed, listed + numListed) - listed);
 
-  // 3. Listed search of the other references, column by column, with the bottom-half
-  // distance of the reference above reused as the top half. Both halves of every listed
-  // offset are computed at once; the cache decides which top half counts.
+  // 3. Listed search of the other references, column by column. The search takes the
+  // top-half distance of a reference from the bottom half of the reference above (cached
+  // when that top half was within its limit and at least 1), else computes it, and keeps a
+  // candidate when top + bottom is within the limit. Grid rows are one step, half a patch,
+  // apart, so the cached value is the exact top half and the search keeps exactly the
+  // candidates whose full distance is within the limit: the bottom halves of one reference
+  // serve as the top halves of the next, whole. Only a last grid row closer than one step
+  // to the row above takes the cached values although they are not its top halves; the two
+  // references there run the search with its cache.
+  const bool shortLastStep = rows >= 2 && m_ctx.RowSet.Values[rows - 1] - m_ctx.RowSet.Values[rows - 2] != uint32_t(half);
+  int32_t halves[2][NS_NUM_SEARCH_OFFSETS];
   int32_t cache[NS_NUM_SEARCH_OFFSETS];
-  int32_t bottoms[NS_NUM_SEARCH_OFFSETS];
-  const auto clearCache = [&]() { std::fill(cache, cache + numListed, -1); };
   for (int c = c0; c < c1; c++)
   {
-    clearCache();
+    int32_t* tops = halves[0];
+    int32_t* bottoms = halves[1];
+    bool topsCarried = false;  // tops holds the bottom halves of the reference above
+    bool cacheKept = false;    // cache holds what the reference above left in it
     for (int r = r0; r < r1; r++)
     {
       PatchGroup& group = m_ctx.Groups[size_t(r) * cols + c];
       if (group.Count != 0)
       {
-        clearCache();
+        topsCarried = cacheKept = false;
         continue;
       }
       const uint32_t ref = group.Reference;
       list.Count = 0;
       if (numListed == 0 || !patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
       {
-        clearCache();
+        topsCarried = cacheKept = false;
         fillGroup(group, list);
         continue;
       }
-      ssd(plane + ref, stride, listed, numListed, p, half, threshold, distances);
-      ssd(plane + ref + half * stride, stride, listed, numListed, p, half, kNoThreshold, bottoms);
-      int32_t limit = threshold;
-      uint32_t far = 0;
-      for (int i = 0; i < numListed; i++)
+      NearestCandidates<NS_MAX_GROUP_SIZE + 1> nearest(threshold);
+      if (shortLastStep && r >= rows - 2)
       {
-        const int32_t top = cache[i] >= 1 ? cache[i] : distances[i];
-        cache[i] = -1;
-        if (top > limit)
+        if (!cacheKept)
         {
-          continue;
+          std::fill(cache, cache + numListed, -1);
         }
-        cache[i] = bottoms[i];
-        const int32_t full = top + bottoms[i];
-        if (full <= limit)
+        ssd(plane + ref, stride, listed, numListed, p, half, threshold, tops);
+        ssd(plane + ref + half * stride, stride, listed, numListed, p, half, kNoThreshold, bottoms);
+        for (int i = 0; i < numListed; i++)
         {
-          insertCandidate(list, uint32_t(NS_MAX_GROUP_SIZE + 1), full, uint32_t(int(ref) + listed[i]), -1, limit, far);
+          const int32_t top = cache[i] >= 1 ? cache[i] : tops[i];
+          cache[i] = -1;
+          if (top > nearest.limit())
+          {
+            continue;
+          }
+          cache[i] = bottoms[i];
+          const int32_t full = top + bottoms[i];
+          if (full <= nearest.limit())
+          {
+            nearest.offer(full, uint32_t(int(ref) + listed[i]), i);
+          }
         }
+        nearest.sortInto(list);
+        topsCarried = false;
+        cacheKept = true;
       }
-      sortCandidates(list);
+      else
+      {
+        if (!topsCarried)
+        {
+          ssd(plane + ref, stride, listed, numListed, p, half, kNoThreshold, tops);
+        }
+        ssd(plane + ref + half * stride, stride, listed, numListed, p, half, kNoThreshold, bottoms);
+        if (!nearestByKeys<NS_MAX_GROUP_SIZE + 1>(*m_kernels, tops, bottoms, numListed, threshold, ref, listed, list))
+        {
+          for (int i = 0; i < numListed; i++)
+          {
+            distances[i] = tops[i] + bottoms[i];
+          }
+          nearest.offerAll(distances, numListed, ref, listed);
+          nearest.sortInto(list);
+        }
+        std::swap(tops, bottoms);
+        topsCarried = true;
+        cacheKept = false;
+      }
       fillGroup(group, list);
     }
   }

@@ -47,7 +47,7 @@ struct CandidateList
   {
     int32_t Distance;
     uint32_t Position;
-    int32_t OffsetIdx;  // index in the search offset list
+    int32_t OffsetIdx;  // index in the offsets of the search (all of them, or the tile's list)
   };
   uint32_t Count = 0;
   Entry Entries[NS_MAX_GROUP_SIZE + 1];

@@ -1,5 +1,7 @@
 #include "TComNoiseSuppressorKernels.h"
 
+#include <cassert>
+
 namespace
 {
 int32_t patchDistance(const Pel* a, const Pel* b, int stride, int width, int rows, int32_t threshold)
@@ -29,6 +31,29 @@ void patchSsdPlain(const Pel* ref, int stride, const int* offsets, int count, in
   {
     distances[i] = patchDistance(ref, ref + offsets[i], stride, width, rows, threshold);
   }
+}
+
+int nearestKeysPlain(const int32_t* a, const int32_t* b, int count, int32_t threshold, int k, uint32_t* keys)
+{
+  assert(k >= 1 && k <= 12 && count <= 1024 && threshold < (1 << 22));
+  int n = 0;
+  for (int i = 0; i < count; i++)
+  {
+    const int32_t d = b != nullptr ? a[i] + b[i] : a[i];
+    if (d > threshold || (n == k && uint32_t(d) >= keys[k - 1] >> 10))
+    {
+      continue;
+    }
+    // Later indices come after equal distances.
+    int j = n < k ? n++ : k - 1;
+    const uint32_t key = uint32_t(d) * 1024 + uint32_t(i);
+    for (; j > 0 && keys[j - 1] > key; j--)
+    {
+      keys[j] = keys[j - 1];
+    }
+    keys[j] = key;
+  }
+  return n;
 }
 
 // The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k
@@ -107,7 +132,7 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
 }
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain };
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The pixel loops of the noise suppressor: the patch distances of a search (sums of squared
-// differences of square patches over a run of rows) and the group shrinkage (the
+// differences of square patches over a run of rows), the nearest candidates of a search, and
+// the group shrinkage (the
 // transform of a patch group across its patches, the table shrinkage and the aggregation
 // into sums and weights). Plain forms in TComNoiseSuppressorKernels.cpp, SSE4.1 forms in
 // x86/TComNoiseSuppressorKernels_sse41.cpp; both give identical results. The avx2 set
@@ -20,6 +21,13 @@
 typedef void (*PatchSsdKernel)(const Pel* ref, int stride, const int* offsets, int count, int width, int rows,
                                int32_t threshold, int32_t* distances);
 
+// The k (1 to 12) nearest candidates of a search: of the count (at most 1024) distances
+// a[i] + b[i] (a[i] alone when b is null) those at most threshold (below 2^22), as keys
+// distance x 1024 + i in increasing order, so equal distances by index. Returns how many
+// keys were written (at most k).
+typedef int (*NearestKeysKernel)(const int32_t* a, const int32_t* b, int count, int32_t threshold, int k,
+                                 uint32_t* keys);
+
 // Collaborative filtering of one group of groupSize (1, 2, 4 or 8) patches of
 // patchSize x patchSize samples (2, 4 or 8) at the given positions of plane (samples of
 // at most 10 bits, stride in samples). For every offset (y, x) inside the patch the
@@ -38,6 +46,7 @@ struct NoiseSuppressorKernels
 {
   PatchSsdKernel patchSsd;
   GroupShrinkKernel shrinkGroup;
+  NearestKeysKernel nearestKeys;
 };
 
 extern const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain;

@@ -15,6 +15,7 @@
 
 #include "TLibCommon/TComNoiseSuppressorKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <smmintrin.h>
@@ -121,6 +122,116 @@ void patchSsdSse41(const Pel* ref, int stride, const int* offsets, int count, in
 {
   assert((width == 4 || width == 8) && rows >= 1 && rows <= 8);
   kSsdForms[width == 8 ? 1 : 0][rows - 1](ref, stride, offsets, count, threshold, distances);
+}
+
+// Nearest candidates: the keys kept so far lie sorted in R registers (4R lanes, the
+// empty ones all ones), and a key x enters by one shift of the lanes: lane j becomes
+// min(max(lane j - 1, x), lane j), which keeps lanes below x, puts x at its place and moves
+// the larger ones up, the largest out (a key above every lane changes nothing). Sixteen
+// candidates are screened at once against the distance of the k-th key (a later candidate
+// of equal distance has a larger key, so it cannot enter either) and only those below it
+// are inserted.
+// Lanes j - 1 of the register pair (hi, lo): lo's lane 3, then hi's lanes 0-2.
+inline __m128i lanesBelow(__m128i hi, __m128i lo)
+{
+  return _mm_alignr_epi8(hi, lo, 12);
+}
+
+// Inserts key into the sorted lanes k0, k1 (and k2 when R is 3).
+template <int R> inline void insertKey(__m128i& k0, __m128i& k1, __m128i& k2, uint32_t key)
+{
+  const __m128i x = _mm_set1_epi32(int32_t(key));
+  const __m128i b0 = _mm_slli_si128(k0, 4);  // lane -1 is 0: below every key
+  const __m128i b1 = lanesBelow(k1, k0);
+  if (R == 3)
+  {
+    const __m128i b2 = lanesBelow(k2, k1);
+    k2 = _mm_min_epu32(_mm_max_epu32(b2, x), k2);
+  }
+  k1 = _mm_min_epu32(_mm_max_epu32(b1, x), k1);
+  k0 = _mm_min_epu32(_mm_max_epu32(b0, x), k0);
+}
+
+// The distance below which a candidate can still enter: the k-th key's (lane kth).
+template <int R> inline int32_t entryBound(__m128i k0, __m128i k1, __m128i k2, int kth, int32_t threshold)
+{
+  alignas(16) uint32_t lanes[12];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), k0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes) + 1, k1);
+  if (R == 3)
+  {
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes) + 2, k2);
+  }
+  return std::min(threshold + 1, int32_t(lanes[kth] >> 10));
+}
+
+template <int R>
+int nearestKeysSse41Of(const int32_t* a, const int32_t* b, int count, int32_t threshold, int k, uint32_t* keys)
+{
+  __m128i k0 = _mm_set1_epi32(-1), k1 = k0, k2 = k0;
+  const int kth = k - 1;
+  int32_t bound = threshold + 1;
+  int i = 0;
+  for (; i + 16 <= count; i += 16)
+  {
+    __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4));
+    __m128i d2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 8));
+    __m128i d3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 12));
+    if (b != nullptr)
+    {
+      d0 = _mm_add_epi32(d0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+      d1 = _mm_add_epi32(d1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 4)));
+      d2 = _mm_add_epi32(d2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 8)));
+      d3 = _mm_add_epi32(d3, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 12)));
+    }
+    const __m128i limit = _mm_set1_epi32(bound);
+    uint32_t bits = uint32_t(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_packs_epi32(_mm_cmpgt_epi32(limit, d0), _mm_cmpgt_epi32(limit, d1)),
+                      _mm_packs_epi32(_mm_cmpgt_epi32(limit, d2), _mm_cmpgt_epi32(limit, d3)))));
+    if (bits == 0)
+    {
+      continue;
+    }
+    alignas(16) int32_t values[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), d0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(values) + 1, d1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(values) + 2, d2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(values) + 3, d3);
+    for (; bits != 0; bits &= bits - 1)
+    {
+      const int j = __builtin_ctz(bits);
+      insertKey<R>(k0, k1, k2, uint32_t(values[j]) * 1024 + uint32_t(i + j));
+    }
+    bound = entryBound<R>(k0, k1, k2, kth, threshold);
+  }
+  for (; i < count; i++)
+  {
+    const int32_t v = b != nullptr ? a[i] + b[i] : a[i];
+    if (v < bound)
+    {
+      insertKey<R>(k0, k1, k2, uint32_t(v) * 1024 + uint32_t(i));
+      bound = entryBound<R>(k0, k1, k2, kth, threshold);
+    }
+  }
+  alignas(16) uint32_t lanes[12];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), k0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes) + 1, k1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes) + 2, k2);
+  int n = 0;
+  while (n < k && lanes[n] != UINT32_MAX)
+  {
+    keys[n] = lanes[n];
+    n++;
+  }
+  return n;
+}
+
+int nearestKeysSse41(const int32_t* a, const int32_t* b, int count, int32_t threshold, int k, uint32_t* keys)
+{
+  assert(k >= 1 && k <= 12 && count <= 1024 && threshold < (1 << 22));
+  return k <= 8 ? nearestKeysSse41Of<2>(a, b, count, threshold, k, keys)
+                : nearestKeysSse41Of<3>(a, b, count, threshold, k, keys);
 }
 
 // ---- group shrinkage ----
@@ -317,4 +428,4 @@ void shrinkGroupSse41(const Pel* plane, int64_t* sums, int16_t* weights, const u
 }
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41 };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41, nearestKeysSse41 };
