@@ -47,6 +47,32 @@ void Md5Context::reset()
   std::memset(m_buffer, 0, sizeof(m_buffer));
 }
 
+namespace
+{
+// One step: a = b + ((a + f + word + sine) <<< rotation). Each round's four steps turn
+// the roles of a, b, c and d, so the rounds below pass them rotated instead of moving them.
+inline void md5Step(uint32_t& a, uint32_t b, uint32_t f, uint32_t word, uint32_t sine, int rotation)
+{
+  a = b + rotateLeft(a + f + word + sine, rotation);
+}
+
+// Round r's 16 steps with its function fn(b, c, d) and word index k(i) = (first + i * step) & 15,
+// unrolled so that every index, sine and rotation is a constant.
+template <int r, int first, int step, typename Fn>
+inline __attribute__((always_inline)) void md5Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d,
+                                                    const uint32_t x[16], Fn fn)
+{
+#pragma GCC unroll 4
+  for (int i = 0; i < 16; i += 4)
+  {
+    md5Step(a, b, fn(b, c, d), x[(first + i * step) & 15], MD5_SINE_TABLE[16 * r + i], MD5_ROTATIONS[r][0]);
+    md5Step(d, a, fn(a, b, c), x[(first + (i + 1) * step) & 15], MD5_SINE_TABLE[16 * r + i + 1], MD5_ROTATIONS[r][1]);
+    md5Step(c, d, fn(d, a, b), x[(first + (i + 2) * step) & 15], MD5_SINE_TABLE[16 * r + i + 2], MD5_ROTATIONS[r][2]);
+    md5Step(b, c, fn(c, d, a), x[(first + (i + 3) * step) & 15], MD5_SINE_TABLE[16 * r + i + 3], MD5_ROTATIONS[r][3]);
+  }
+}
+}  // namespace
+
 void Md5Context::transform(const uint8_t block[64])
 {
   uint32_t x[16];
@@ -59,36 +85,11 @@ void Md5Context::transform(const uint8_t block[64])
   uint32_t b = m_state[1];
   uint32_t c = m_state[2];
   uint32_t d = m_state[3];
-  for (int i = 0; i < 64; i++)
-  {
-    const int round = i >> 4;
-    uint32_t f;
-    int k;  // index of the message word used in this step
-    switch (round)
-    {
-    case 0:
-      f = (b & c) | (~b & d);
-      k = i;
-      break;
-    case 1:
-      f = (b & d) | (c & ~d);
-      k = (5 * i + 1) & 15;
-      break;
-    case 2:
-      f = b ^ c ^ d;
-      k = (3 * i + 5) & 15;
-      break;
-    default:
-      f = c ^ (b | ~d);
-      k = (7 * i) & 15;
-      break;
-    }
-    const uint32_t rotated = b + rotateLeft(a + f + x[k] + MD5_SINE_TABLE[i], MD5_ROTATIONS[round][i & 3]);
-    a = d;
-    d = c;
-    c = b;
-    b = rotated;
-  }
+  // F = (b & c) | (~b & d), G = (b & d) | (c & ~d), H = b ^ c ^ d, I = c ^ (b | ~d).
+  md5Round<0, 0, 1>(a, b, c, d, x, [](uint32_t u, uint32_t v, uint32_t w) { return w ^ (u & (v ^ w)); });
+  md5Round<1, 1, 5>(a, b, c, d, x, [](uint32_t u, uint32_t v, uint32_t w) { return v ^ (w & (u ^ v)); });
+  md5Round<2, 5, 3>(a, b, c, d, x, [](uint32_t u, uint32_t v, uint32_t w) { return u ^ v ^ w; });
+  md5Round<3, 0, 7>(a, b, c, d, x, [](uint32_t u, uint32_t v, uint32_t w) { return v ^ (u | ~w); });
   m_state[0] += a;
   m_state[1] += b;
   m_state[2] += c;
