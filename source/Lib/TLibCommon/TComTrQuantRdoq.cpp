@@ -10,6 +10,7 @@
 #include "TComTrQuant.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "TComCoeffSyntax.h"
 #include "TComRom.h"
@@ -303,10 +304,6 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
                           scalingList ? m_rdoqErrorScale[widthIdx][heightIdx][listType][qp.rem] : nullptr,
                           g_quantScales[qp.rem], m_rdoqErrorScaleFlat[widthIdx][heightIdx][listType][qp.rem],
                           tu.isOddArea());
-  if (fineLevels)
-  {
-    std::fill(fineLevels, fineLevels + numCoeff, 0);
-  }
   const int initialRice = bits.riceStatistics[golombRiceStatisticsIndex(tu)] / 4;
   const int log2TrSize = tu.log2TrSize();
   const int sigCtxOffset = chroma ? 0 : (log2TrSize == 3 ? 18 : (log2TrSize >= 4 ? 36 : 0));
@@ -323,8 +320,8 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   // groups of the largest one.
   uint8_t groupFlags[MAX_GROUPS];
   double groupFlagCost[MAX_GROUPS];
-  std::fill(groupFlags, groupFlags + numGroups, uint8_t(0));
-  std::fill(groupFlagCost, groupFlagCost + numGroups, 0.0);
+  std::memset(groupFlags, 0, size_t(numGroups));
+  std::memset(groupFlagCost, 0, sizeof(double) * size_t(numGroups));
   double runningCost = 0;
   double uncodedTotal = 0;
   int lastScanPos = -1;
@@ -337,13 +334,21 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   // decisions below read them.
   activeRdoqKernels().scaledLevels(coeff, numCoeff, scales, RdoqLevelBounds{ qBits, lvlCap, int32_t(maxLevel) },
                                    m_scaledLevel, m_roundedLevel, m_uncodedCost);
-  const bool storeFineLevels = m_useAdaptiveQpSelection && fineLevels;
-  const auto storeFineLevel = [&](uint32_t pos, int64_t lvl) {
-    if (storeFineLevels)
+  // The fine-precision levels depend on the scaled magnitudes alone; without adaptive QP
+  // selection they are zero.
+  if (fineLevels && m_useAdaptiveQpSelection)
+  {
+    for (int pos = 0; pos < numCoeff; pos++)
     {
-      fineLevels[pos] = TCoeff(scaleByPowerOfTwo(lvl + scaleByPowerOfTwo(1, qBits - 8), 7 - qBits));
+      fineLevels[pos] = TCoeff(scaleByPowerOfTwo(m_scaledLevel[pos] + scaleByPowerOfTwo(1, qBits - 8), 7 - qBits));
     }
-  };
+  }
+  else if (fineLevels)
+  {
+    std::memset(fineLevels, 0, sizeof(TCoeff) * size_t(numCoeff));
+  }
+  // Every level not decided below is 0.
+  std::memset(levels, 0, sizeof(TCoeff) * size_t(numCoeff));
 
   // The last position: the first with a non-zero rounded level. Above it nothing is coded,
   // and a TU without any such level codes nothing at all.
@@ -368,17 +373,6 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       uncodedTotal += cost;
     }
   }
-  for (int p = numCoeff - 1; p > lastScanPos; p--)
-  {
-    levels[scan[p]] = 0;
-  }
-  if (storeFineLevels)
-  {
-    for (int p = numCoeff - 1; p > lastScanPos; p--)
-    {
-      storeFineLevel(scan[p], m_scaledLevel[scan[p]]);
-    }
-  }
   runningCost = uncodedTotal;
   if (lastScanPos < 0)
   {
@@ -391,11 +385,21 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   const auto templateIndex = [&](uint32_t pos) {
     return int(pos >> log2Width) * templateStride + int(pos & uint32_t(width - 1));
   };
-  const auto setLevel = [&](uint32_t pos, int level) {
-    levels[pos] = level;
-    templateLevels[templateIndex(pos)] = coeffctx::packedTemplateShare(level);
+  // The levels take the signs of their coefficients as they are decided; decidedSum
+  // follows the sum of their magnitudes.
+  TCoeff decidedSum = 0;
+  const auto setLevel = [&](uint32_t pos, int magnitude) {
+    levels[pos] = coeff[pos] < 0 ? -magnitude : magnitude;
+    templateLevels[templateIndex(pos)] = coeffctx::packedTemplateShare(magnitude);
   };
   const bool persistentRice = tu.persistentRiceAdaptation;
+  // Sign hiding still reads the template: it is cleared at the two returns below.
+  const auto clearTemplate = [&] {
+    for (int p = 0; p <= lastScanPos; p++)
+    {
+      templateLevels[templateIndex(scan[p])] = 0;
+    }
+  };
 
   // ---- Level decisions ----
   for (int group = lastGroup; group >= 0; group--)
@@ -407,8 +411,6 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
     {
       const int p = group * GROUP_SIZE + n;
       const uint32_t pos = scan[p];
-      const int64_t lvl = m_scaledLevel[pos];
-      storeFineLevel(pos, lvl);
       const int maxAbs = m_roundedLevel[pos];
       const double costZero = m_uncodedCost[pos];
       uncodedTotal += costZero;
@@ -420,10 +422,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
         // Level 0 is the only choice: only its significance flag is priced.
         const coeffctx::TemplateCounts t = readPaddedTemplate(templateLevels, templateStride, x, y);
         const int sigCtx = sigCtxOffset + coeffctx::significanceContext(t, chroma);
-        const int greater1Ctx = coeffctx::greaterContext(t.numGreater1, t.diagonal, chroma);
         const double costSig = getSignificanceRate(sigCtx, 0);
-        m_decisionContext[pos] = packDecisionContext(sigCtx, false, greater1Ctx, 0, 0, 0, 0);
-        levels[pos] = 0;
         runningCost += costZero + costSig;
         if (persistentRice)
         {
@@ -451,6 +450,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       int32_t scale;
       double errorScale;
       scales.at(int(pos), scale, errorScale);
+      const int64_t lvl = m_scaledLevel[pos];
       double costLevel;
       double costSig;
       const int level = decideLevel(*this, bits, costLevel, costZero, costSig, lvl, maxAbs, sigCtx, greater1Ctx,
@@ -470,10 +470,10 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       }
       if (level == 0)
       {
-        levels[pos] = 0;
         continue;
       }
       setLevel(pos, level);
+      decidedSum += level;
       gt1Count++;
       gt2Count += level > 1 ? 1 : 0;
       groupFlags[flagIndex] = 1;
@@ -523,6 +523,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
           const int p = group * GROUP_SIZE + n;
           if (levels[scan[p]] != 0)
           {
+            decidedSum -= std::abs(levels[scan[p]]);
             setLevel(scan[p], 0);
             m_costLevel[p] = m_costZero[p];
             m_costSigFlag[p] = 0;
@@ -531,11 +532,6 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       }
     }
   }
-  for (int p = 0; p <= lastScanPos; p++)
-  {
-    templateLevels[templateIndex(scan[p])] = 0;
-  }
-
   // ---- Last position and coded-block flag ----
   const int32_t* cbfBits =
     (isLuma(compID) && !tu.isIntra) ? bits.rootCbfBits[0] : bits.cbfBits[isLuma(compID) ? 1 : 5];
@@ -572,7 +568,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
           bestLast = p + 1;
           bestCost = total;
         }
-        if (levels[pos] > 1)
+        if (std::abs(levels[pos]) > 1)
         {
           stop = true;
           break;
@@ -585,23 +581,17 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       }
     }
   }
-  TCoeff codedSum = 0;  // apart from absSum, which the level stores could alias
-  for (int p = 0; p < bestLast; p++)
-  {
-    const uint32_t pos = scan[p];
-    const TCoeff level = levels[pos];
-    codedSum += level;
-    levels[pos] = coeff[pos] < 0 ? -level : level;
-  }
-  absSum += codedSum;
   for (int p = bestLast; p <= lastScanPos; p++)
   {
+    decidedSum -= std::abs(levels[scan[p]]);
     levels[scan[p]] = 0;
   }
+  absSum += decidedSum;
 
   // ---- Sign data hiding by the cheapest level change ----
   if (!tu.signDataHiding || absSum < 2)
   {
+    clearTemplate();
     return;
   }
   const int64_t invScale = g_invQuantScales[qp.rem];
@@ -614,15 +604,18 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   // Every candidate is a decided position whose level is still the decided one: groups
   // that were zeroed or lie past the coded last position hold no level and are skipped,
   // and the last coded group offers only positions up to its last level. So the rates of
-  // a change by one come from the contexts the decision used.
+  // a change by one come from the contexts the decision used: those it stored for a
+  // non-zero level, and for a zero level (never the last position) its template, which
+  // still holds what it held then (only zeroing the candidate's own group would have
+  // changed it).
   hideSignBitsInGroups(
     levels, coeff, scan, numCoeff, D, [&](int n, uint32_t pos, const SignHidingGroup& group) -> SignHidingCandidate {
-      const DecisionContext ctx = unpackDecisionContext(m_decisionContext[pos]);
-      const int sigRateChange = ctx.isLast ? 0 : bits.sigBits[ctx.sigCtx][1] - bits.sigBits[ctx.sigCtx][0];
       const TCoeff magnitude = std::abs(levels[pos]);
       const int64_t remainder = scaleByPowerOfTwo(m_scaledLevel[pos] - (int64_t(magnitude) << qBits), 8 - qBits);
       if (magnitude != 0)
       {
+        const DecisionContext ctx = unpackDecisionContext(m_decisionContext[pos]);
+        const int sigRateChange = ctx.isLast ? 0 : bits.sigBits[ctx.sigCtx][1] - bits.sigBits[ctx.sigCtx][0];
         const auto rate = [&](int l) {
           return levelRate(bits, l, ctx.greater1Ctx, ctx.greater2Ctx, ctx.rice, ctx.gt1Count, ctx.gt2Count,
                            tu.extendedPrecision, D);
@@ -649,8 +642,13 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       {
         return excludedCandidate();
       }
-      return { distScale * -std::abs(remainder) + getBypassBinRate() + bits.greaterBits[ctx.greater1Ctx][0] +
-                 sigRateChange,
+      const coeffctx::TemplateCounts t = readPaddedTemplate(templateLevels, templateStride, int(pos & uint32_t(width - 1)),
+                                                            int(pos >> log2Width));
+      const int sigCtx = sigCtxOffset + coeffctx::significanceContext(t, chroma);
+      const int greater1Ctx = coeffctx::greaterContext(t.numGreater1, t.diagonal, chroma);
+      const int sigRateChange = bits.sigBits[sigCtx][1] - bits.sigBits[sigCtx][0];
+      return { distScale * -std::abs(remainder) + getBypassBinRate() + bits.greaterBits[greater1Ctx][0] + sigRateChange,
                1 };
     });
+  clearTemplate();
 }
