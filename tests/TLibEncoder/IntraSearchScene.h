@@ -33,6 +33,7 @@ public:
   using TEncSearch::xEstimateCrossComponentWeight;
   using TEncSearch::xIntraCuBits;
   using TEncSearch::xRdCoder;
+  using TEncSearch::m_intraTuCache;
   // The inter search's steps.
   using TEncSearch::xInterCuBits;
   using TEncSearch::xMvCandidateDistortion;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -477,6 +478,69 @@ TEST(IntraLumaTransformSearch, TransformSkipWithoutCoefficientsIsNeverChosen)
   s.searchIntra();
   EXPECT_EQ(0, s.cu()->getCbf(0, COMPONENT_Y, 0));
   EXPECT_EQ(0, s.cu()->getTransformSkip(0, COMPONENT_Y));
+}
+
+// A transform-skip TU takes no secondary transform, so the later passes of the CU meet its
+// trials again and take them whole; the CU they leave is the one a search that runs every
+// trial leaves.
+TEST(IntraLumaTransformSearch, LaterPassesTakeTransformSkipTrialsWhole)
+{
+  struct Outcome
+  {
+    uint32_t mode = 0;
+    uint8_t transformSkip = 0;
+    uint8_t cbf = 0;
+    uint32_t distortion = 0;
+    std::vector<TCoeff> coeff;
+    std::vector<Pel> recon;
+    uint64_t reused = 0;
+  };
+  auto run = [](bool forgetTrials) {
+    IntraSceneOptions o;
+    o.cuSize = 8;
+    o.cuWidth = 4;
+    o.cuHeight = 8;
+    o.qp = 27;
+    o.lambda = 30.0;
+    o.configure = [](TComSPS& sps, TComPPS& pps) {
+      sps.setUseNSST(true);
+      pps.setUseTransformSkip(true);
+      pps.setLog2MaxTransformSkipBlockSize(3);
+    };
+    IntraSearchScene s(o);
+    s.searchIntra();
+    if (forgetTrials)
+    {
+      s.search.m_intraTuCache.clear();
+    }
+    s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_LUMA, 1);
+    s.cu()->setSecondaryTransformIdxSubParts(CHANNEL_TYPE_CHROMA, 1);
+    const uint64_t before = s.search.getIntraSearchCounters().tuTrialsReused;
+    s.searchIntra();
+    Outcome out;
+    out.reused = s.search.getIntraSearchCounters().tuTrialsReused - before;
+    out.mode = s.cu()->getIntraDir(CHANNEL_TYPE_LUMA, 0);
+    out.transformSkip = s.cu()->getTransformSkip(0, COMPONENT_Y);
+    out.cbf = s.cu()->getCbf(0, COMPONENT_Y);
+    out.distortion = s.cu()->getTotalDistortion();
+    out.coeff.assign(s.cu()->getCoeff(COMPONENT_Y), s.cu()->getCoeff(COMPONENT_Y) + 32);
+    for (uint32_t y = 0; y < 8; y++)
+    {
+      const Pel* row = s.recon.getPlane(COMPONENT_Y) + y * s.recon.getWidth(COMPONENT_Y);
+      out.recon.insert(out.recon.end(), row, row + 4);
+    }
+    return out;
+  };
+  const Outcome reused = run(false);
+  const Outcome recomputed = run(true);
+  EXPECT_GT(reused.reused, 0u);
+  EXPECT_EQ(0u, recomputed.reused);
+  EXPECT_EQ(recomputed.mode, reused.mode);
+  EXPECT_EQ(recomputed.transformSkip, reused.transformSkip);
+  EXPECT_EQ(recomputed.cbf, reused.cbf);
+  EXPECT_EQ(recomputed.distortion, reused.distortion);
+  EXPECT_EQ(recomputed.coeff, reused.coeff);
+  EXPECT_EQ(recomputed.recon, reused.recon);
 }
 
 TEST(IntraLumaTransformSearch, EmtIndicesAboveZeroKeepMoreThanTwoCoefficients)

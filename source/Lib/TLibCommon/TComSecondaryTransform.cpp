@@ -305,6 +305,12 @@ bool TComTrQuant::secondaryTransformApplies(const TrQuantTuParams& tu)
          !tu.transquantBypass;
 }
 
+bool TComTrQuant::secondaryTransformTakesEffect(const TrQuantTuParams& tu)
+{
+  SecondaryTransformSetup setup;
+  return secondaryTransformApplies(tu) && setupSecondaryTransform(tu, setup, false);
+}
+
 void TComTrQuant::applyForwardSecondaryTransform(const TrQuantTuParams& tu, TCoeff* coeff)
 {
   SecondaryTransformSetup setup;

@@ -592,6 +592,9 @@ public:
   // Whether the TU takes the secondary transform: a non-zero index, sides of 4 and more,
   // not transform skip.
   static bool secondaryTransformApplies(const TrQuantTuParams& tu);
+  // Whether the secondary transform changes the TU's coefficients: it applies and its index
+  // fits the direction. Otherwise the TU is coded as with index 0.
+  static bool secondaryTransformTakesEffect(const TrQuantTuParams& tu);
   // The transform of the low-frequency corner of a primary-transform block (raster,
   // stride tu.width) and its inverse on a dequantised block. An index that does not fit
   // the direction (above 1 for planar and DC) leaves the block unchanged.

@@ -12,6 +12,10 @@ namespace
 // The inter bit of the transform-quantiser's KLT mode.
 const int KLT_MODE_INTER = 2;
 const size_t SUB_PU_MOTION_ENTRIES = 2 * MAX_NUM_PARTS_IN_CTU;  // two lists of 1024 sub-blocks
+// The intra TU trials kept for the later passes of a CU: more than the recurring trials of
+// the passes of a 128 x 128 CU need (about 3.5 MB of samples and levels, 1 MB of contexts).
+const size_t INTRA_TU_CACHE_SAMPLES = size_t(1) << 18;
+const int INTRA_TU_CACHE_ENTRIES = 256;
 }  // namespace
 
 TEncSearch::TEncSearch()
@@ -104,6 +108,7 @@ void TEncSearch::init(TEncCfg* cfg, TComTrQuant* trQuant, int searchRange, int b
     log2Width++;
   }
   m_numSizeClasses = std::min(SEARCH_NUM_SIZE_CLASSES, log2Width - 1);
+  m_intraTuCache.create(INTRA_TU_CACHE_SAMPLES, INTRA_TU_CACHE_ENTRIES);
 
   // Residual work buffers, per component at its own (subsampled) size.
   const size_t numPartitions = size_t(1) << (2 * maxTotalDepth);
@@ -137,6 +142,7 @@ void TEncSearch::init(TEncCfg* cfg, TComTrQuant* trQuant, int searchRange, int b
     r.cuSamples.assign(size_t(maxCUWidth) * maxCUHeight, 0);
   }
   m_smoothingCopy.assign(size_t(maxCUWidth) * maxCUHeight, 0);
+  m_clipBoundPositions.assign(size_t(maxCUWidth) * maxCUHeight, 0);
 
   for (int w = 0; w < SEARCH_NUM_SIZE_CLASSES; w++)
   {
@@ -195,6 +201,7 @@ void TEncSearch::releaseInitBuffers()
     r = ResidualWorkBuffers();
   }
   std::vector<Pel>().swap(m_smoothingCopy);
+  std::vector<uint32_t>().swap(m_clipBoundPositions);
   for (int w = 0; w < SEARCH_NUM_SIZE_CLASSES; w++)
   {
     for (TComYuv** set : { &m_pcQTTempTComYuv[w], &m_pcQTTempTComYuvKlt[w] })
@@ -261,51 +268,48 @@ void TEncSearch::smoothAtClipBounds(ComponentID compID, const Pel* ref, int refS
   const int maxVal = g_ClipParam.max(compID);
   const int w = int(width);
   const int h = int(height);
-  if (!hasSamplesAtClipBounds(compID, ref, refStride, width, height))
+  assert(size_t(w) * size_t(h) <= m_smoothingCopy.size() && w <= 0xffff && h <= 0xffff);
+  // Only the samples whose reference lies at a bound change: each pass computes them from
+  // the block as the pass found it and writes them back once all are computed.
+  uint32_t* positions = m_clipBoundPositions.data();
+  uint32_t count = 0;
+  for (int y = 0; y < h; y++)
   {
-    return;
-  }
-  assert(size_t(w) * size_t(h) <= m_smoothingCopy.size());
-  Pel* copy = m_smoothingCopy.data();
-  const int NUM_PASSES = 4;
-  for (int pass = 0; pass < NUM_PASSES; pass++)
-  {
-    for (int y = 0; y < h; y++)
+    const Pel* row = ref + size_t(y) * size_t(refStride);
+    for (int x = 0; x < w; x++)
     {
-      std::memcpy(copy + y * w, block + y * blockStride, sizeof(Pel) * size_t(w));
+      positions[count] = (uint32_t(y) << 16) | uint32_t(x);
+      count += (row[x] <= minVal || row[x] >= maxVal) ? 1 : 0;
     }
-    for (int y = 0; y < h; y++)
+  }
+  Pel* updated = m_smoothingCopy.data();
+  const int NUM_PASSES = 4;
+  for (int pass = 0; pass < NUM_PASSES && count > 0; pass++)
+  {
+    for (uint32_t i = 0; i < count; i++)
     {
-      for (int x = 0; x < w; x++)
+      const int y = int(positions[i] >> 16);
+      const int x = int(positions[i] & 0xffff);
+      const int r = ref[y * refStride + x];
+      const bool low = r <= minVal;
+      const bool high = r >= maxVal;
+      // 3x3 neighbourhood of the block before the pass, wrapping at the block edges.
+      int sum = 0;
+      for (int dy = -1; dy <= 1; dy++)
       {
-        const int r = ref[y * refStride + x];
-        const bool low = r <= minVal;
-        const bool high = r >= maxVal;
-        if (!low && !high)
+        const int yy = (y + dy + h) % h;
+        for (int dx = -1; dx <= 1; dx++)
         {
-          continue;
-        }
-        // 3x3 neighbourhood of the block before the pass, wrapping at the block edges.
-        int sum = 0;
-        for (int dy = -1; dy <= 1; dy++)
-        {
-          const int yy = (y + dy + h) % h;
-          for (int dx = -1; dx <= 1; dx++)
-          {
-            sum += block[yy * blockStride + (x + dx + w) % w];
-          }
-        }
-        const int mean = (sum + 4) / 9;  // truncates toward zero
-        Pel& out = copy[y * w + x];
-        if ((low && mean < out) || (high && mean > out))
-        {
-          out = Pel(mean);
+          sum += block[yy * blockStride + (x + dx + w) % w];
         }
       }
+      const int mean = (sum + 4) / 9;  // truncates toward zero
+      const Pel out = block[y * blockStride + x];
+      updated[i] = ((low && mean < out) || (high && mean > out)) ? Pel(mean) : out;
     }
-    for (int y = 0; y < h; y++)
+    for (uint32_t i = 0; i < count; i++)
     {
-      std::memcpy(block + y * blockStride, copy + y * w, sizeof(Pel) * size_t(w));
+      block[int(positions[i] >> 16) * blockStride + int(positions[i] & 0xffff)] = updated[i];
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "TLibCommon/TComPattern.h"
 #include "TLibCommon/TComPrediction.h"
 #include "TEncEntropyIf.h"
+#include "TEncIntraTuCache.h"
 
 #include "TLibCommon/CommonDef.h"
 
@@ -294,8 +295,9 @@ protected:
     std::vector<Pel> cuSamples;  // max CU width x height
   };
   ResidualWorkBuffers m_residualBuffers[MAX_NUM_COMPONENT];
-  // The copy a smoothing pass writes into (max CU size).
+  // The values a smoothing pass computes (max CU size).
   std::vector<Pel> m_smoothingCopy;
+  std::vector<uint32_t> m_clipBoundPositions;  // (y << 16) | x of the samples at a bound
 
   // ---- route cache (made at init) ----
   struct RouteClass
@@ -336,6 +338,10 @@ public:
   static bool insertCandidateByCost(uint32_t mode, double cost, uint32_t capacity, uint32_t* modes, double* costs);
   // Number of luma modes that reach full RD for a CU of this size (sides 4..128).
   static uint32_t intraFullRdModeCount(uint32_t width, uint32_t height);
+  // Whether the intra searches try the mode with the secondary-transform index: planar, DC
+  // and (chroma of I slices) the LM modes only with an index below 2, the angular modes
+  // with every index.
+  static bool isModeSearchedWithSecondaryIndex(uint32_t mode, int secondaryIdx);
   // |16 x alpha| (0..16) to the coded weight magnitude.
   static int crossComponentAlphaMagnitude(int scaledAlpha);
 
@@ -348,6 +354,8 @@ public:
     uint64_t templateKltSearches = 0;  // template searches of the intra KLT alternative
     uint64_t primaryTransformsReused = 0;  // forward transforms taken from an earlier pass
     uint64_t firstPassEvaluationsReused = 0;  // refinement modes taken from the index 0 call
+    uint64_t tuTrialsReused = 0;  // intra TU trials whose whole outcome was taken from an earlier one
+    uint64_t trialBitsSkipped = 0;  // alternatives whose distortion alone lost: bits not counted
   };
   const IntraSearchCounters& getIntraSearchCounters() const { return m_intraCounters; }
 
@@ -448,6 +456,9 @@ protected:
                     int predictionReuse, int* numSignificant = nullptr);
   void xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual, TComTU& tu,
                          Distortion& distortion, double& cost);
+  // Whether an alternative of this distortion cannot cost strictly less than bestCost (the
+  // slice lambda's RD cost with no bits already reaches it), so its bits need no counting.
+  bool xIntraTrialCannotWin(Distortion distortion, double bestCost);
   // Whether the template KLT is an alternative for the CU's luma TU: the trial turned on
   // in the configuration (tests only), intra KLT in the SPS,
   // a square TU of 4 to 32 samples, and none of the tools it does not combine with here
@@ -522,7 +533,20 @@ protected:
   // Whether smoothAtClipBounds can change a residual of this original block.
   bool xIntraOrgAtClipBounds(ComponentID compID, const Pel* org, int orgStride, int width, int height);
 
+  // The key of an intra TU trial of the component as it stands in the CU, with the
+  // quantiser's working lambda; false when the trial cannot be reused (a template KLT
+  // block, cross-component prediction, persistent Rice adaptation, or a rate estimate taken
+  // from another coder than the RD go-on coder).
+  bool xIntraTuTrialKey(TComTU& tu, ComponentID compID, bool templateBlock, TEncIntraTuCache::Key& key) const;
+
+  // Whether the trial can have been kept by an earlier pass of the CU (mayBeStored) and
+  // whether a later pass can repeat it (mayRecur).
+  void xIntraTuTrialRecurrence(const TComDataCU* cu, const TrQuantTuParams& params, bool& mayBeStored,
+                               bool& mayRecur) const;
+
   IntraPrimaryTransform m_intraPrimaryTransforms[INTRA_PRIMARY_TRANSFORM_ENTRIES];
+  // The TU trials of the passes of the CU being decided (emptied when its first pass starts).
+  TEncIntraTuCache m_intraTuCache;
   int m_intraPrimaryNext = 0;  // the entry a new key replaces, round robin
   IntraOrgClipTest m_intraOrgClip[MAX_NUM_COMPONENT];
   IntraReferenceState m_intraRefState[MAX_NUM_COMPONENT] = {};

@@ -139,7 +139,8 @@ void TEncSearch::xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi,
         xCodeIntraTu(org, pred, resi, lumaResidual, ccp != 0, dist, c, tu, reuse);
         const int8_t alpha = int8_t(cu->getCrossComponentPredictionAlpha(0, c));
         double cost = 0;
-        if ((ccp != 0 && alpha == 0) || (ts != 0 && cu->getCbf(0, c, 0) == 0))
+        if ((ccp != 0 && alpha == 0) || (ts != 0 && cu->getCbf(0, c, 0) == 0) ||
+            (numAlternatives > 1 && xIntraTrialCannotWin(dist, bestCost)))
         {
           cost = MAX_DOUBLE;
         }
@@ -189,6 +190,12 @@ void TEncSearch::searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* p
   }
   const IntraCallScope callScope(*this);
   const TComSlice& slice = *cu->getSlice();
+  // A CU of the chroma tree of an I slice: its first pass starts a new set of TU trials
+  // (in the joint tree the luma search did).
+  if (slice.getTextType() == CHANNEL_TYPE_CHROMA && cu->getSecondaryTransformIdx(CHANNEL_TYPE_CHROMA, 0) == 0)
+  {
+    m_intraTuCache.clear();
+  }
   const TComSPS& sps = *slice.getSPS();
   const bool lmChroma = sps.getUseLMChroma();
   const uint32_t numParts = cu->getTotalNumPart();
@@ -249,7 +256,7 @@ void TEncSearch::searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* p
     {
       continue;
     }
-    if (slice.isIntra() && chromaSecondaryIdx >= 2 && (mode <= uint32_t(DC_IDX) || isLmChromaMode(mode)))
+    if (slice.isIntra() && !isModeSearchedWithSecondaryIndex(mode, chromaSecondaryIdx))
     {
       continue;
     }
@@ -262,8 +269,9 @@ void TEncSearch::searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* p
     {
       m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_CU_START));
     }
-    const uint32_t bits = xIntraCuBits(tu, false, true);
-    const double cost = m_pcRdCost->computeRdCost(bits, dist, DIST_DEFAULT_BASE);
+    const double cost =
+      xIntraTrialCannotWin(dist, bestCost) ? MAX_DOUBLE
+                                           : m_pcRdCost->computeRdCost(xIntraCuBits(tu, false, true), dist, DIST_DEFAULT_BASE);
     if (cost < bestCost)
     {
       haveBest = true;

@@ -29,12 +29,6 @@ const uint8_t IntraFullRdModeCounts[6][6] = {
 };
 const int NUM_LUMA_MODES = 67;
 
-// Planar and DC need a secondary-transform index below 2; angular modes allow every index.
-bool modeAllowedBySecondaryIndex(uint32_t mode, int secondaryIdx)
-{
-  return mode > DC_IDX || secondaryIdx < 2;
-}
-
 // The three smallest first-pass distortions; a new value displaces an equal one only
 // when strictly smaller.
 void updateSmallestDistortions(double value, double smallest[3])
@@ -53,6 +47,12 @@ void updateSmallestDistortions(double value, double smallest[3])
   }
 }
 }  // namespace
+
+bool TEncSearch::isModeSearchedWithSecondaryIndex(uint32_t mode, int secondaryIdx)
+{
+  const bool planarLike = mode <= uint32_t(DC_IDX) || (mode >= uint32_t(LM_CHROMA_IDX) && mode <= uint32_t(MAX_LM_CHROMA_IDX));
+  return !planarLike || secondaryIdx < 2;
+}
 
 uint32_t TEncSearch::intraFullRdModeCount(uint32_t width, uint32_t height)
 {
@@ -260,6 +260,12 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
     passKind = 0;
   }
   const bool runFirstPass = secondaryIdx == 0 || width > 64 || height > 64 || savedIntraRoute;
+  // The first pass of the CU (index 0 with EMT flag 0, or the one pass a stored decision
+  // leaves for that index) starts a new set of TU trials.
+  if (secondaryIdx == 0 && (!emtCuFlag || savedIntraRoute))
+  {
+    m_intraTuCache.clear();
+  }
 
   TComTU tu(cu);
   assert(tu.ProcessComponentSection(COMPONENT_Y) && "tuRecurseWithPU.ProcessComponentSection(COMPONENT_Y)");
@@ -347,7 +353,7 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
       // 8. Planar, DC and the even angular modes.
       for (uint32_t mode = 0; mode < uint32_t(NUM_LUMA_MODES); mode++)
       {
-        if ((mode > DC_IDX && (mode & 1)) || !modeAllowedBySecondaryIndex(mode, secondaryIdx))
+        if ((mode > DC_IDX && (mode & 1)) || !isModeSearchedWithSecondaryIndex(mode, secondaryIdx))
         {
           continue;
         }
@@ -416,7 +422,7 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
       }
       for (uint32_t mode : { parent - 1, parent + 1 })
       {
-        if (modeAllowedBySecondaryIndex(mode, secondaryIdx) && !m_intraModeTested[mode])
+        if (isModeSearchedWithSecondaryIndex(mode, secondaryIdx) && !m_intraModeTested[mode])
         {
           evaluate(mode, numFullRd, false);
         }
@@ -429,7 +435,7 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
       for (int j = 0; j < numMpmsToAdd; j++)
       {
         const uint32_t mode = uint32_t(mpmList[j]);
-        if (!modeAllowedBySecondaryIndex(mode, secondaryIdx))
+        if (!isModeSearchedWithSecondaryIndex(mode, secondaryIdx))
         {
           continue;
         }

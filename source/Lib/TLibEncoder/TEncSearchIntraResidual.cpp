@@ -18,6 +18,7 @@
 #include "TLibCommon/TComQuantParams.h"
 #include "TLibCommon/TComRdCost.h"
 #include "TLibCommon/TComRom.h"
+#include "TLibCommon/TComSecondaryTransform.h"
 #include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
@@ -256,6 +257,86 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   }
   m_pcTrQuant->setLambda(lambda);
 
+  // A trial whose inputs all equal an earlier one's takes its outcome (steps 9 to 16).
+  if (!templateBlock)
+  {
+    cu->setKltFlagSubParts(0, compID, 0);
+  }
+  TEncIntraTuCache::Key trialKey;
+  TEncIntraTuCache::Result* trial = nullptr;
+  bool mayBeStored = false;
+  bool mayRecur = false;
+  if (xIntraTuTrialKey(tu, compID, templateBlock, trialKey))
+  {
+    xIntraTuTrialRecurrence(cu, trialKey.params, mayBeStored, mayRecur);
+  }
+  if (mayBeStored || mayRecur)
+  {
+    const CabacContexts& contexts = m_pcRDGoOnSbacCoder->getContexts();
+    const TEncIntraTuCache::Result* r =
+      mayBeStored ? m_intraTuCache.find(trialKey, resiBlock, resiStride, contexts) : nullptr;
+    if (r != nullptr)
+    {
+      m_intraCounters.tuTrialsReused++;
+      const size_t n = size_t(width) * size_t(height);
+      std::copy(r->levels, r->levels + n, xIntraTmpCoeff(compID, cu));
+      std::copy(r->auxLevels, r->auxLevels + n, xIntraTmpAuxCoeff(compID, cu));
+      cu->setExplicitRdpcmModeSubParts(r->rdpcmMode, compID, 0);
+      cu->setCbfSubParts(r->cbf, compID, 0);
+      if (numSignificant != nullptr && trialKey.params.transformIndex != 6 && trialKey.params.transformIndex != 7)
+      {
+        *numSignificant = r->numSignificant;
+      }
+      copyBlock(r->residual, width, resiBlock, resiStride, width, height);
+      if (r->stoppedEarly)
+      {
+        return;
+      }
+      if (r->inverted)
+      {
+        cu->setZeroCoefficientMargins(compID, 0, r->zeroRows, r->zeroCols);
+      }
+      copyBlock(r->recon, width, predBlock, predStride, width, height);
+      TComYuv* tmpRecon = xIntraTmpRecon(cu);
+      int picStride = 0;
+      Pel* picBlock = pictureReconstruction(cu, compID, picStride);
+      copyBlock(r->recon, width, tmpRecon->getPlane(compID), int(tmpRecon->getWidth(compID)), width, height);
+      copyBlock(r->recon, width, picBlock, picStride, width, height);
+      distortion += r->distortion;
+      return;
+    }
+    if (mayRecur)
+    {
+      trial = m_intraTuCache.reserve(trialKey, resiBlock, resiStride, contexts);
+    }
+  }
+  // What the trial leaves, kept for a later one with the same inputs.
+  auto keepTrial = [&](bool stoppedEarly, int count, Distortion dist) {
+    if (trial == nullptr)
+    {
+      return;
+    }
+    const size_t n = size_t(width) * size_t(height);
+    const TCoeff* levels = xIntraTmpCoeff(compID, cu);
+    const TCoeff* auxLevels = xIntraTmpAuxCoeff(compID, cu);
+    std::copy(levels, levels + n, trial->levels);
+    std::copy(auxLevels, auxLevels + n, trial->auxLevels);
+    copyBlock(resiBlock, resiStride, trial->residual, width, width, height);
+    trial->stoppedEarly = stoppedEarly;
+    trial->numSignificant = count;
+    trial->cbf = cu->getCbf(0, compID);
+    trial->rdpcmMode = cu->getExplicitRdpcmMode(compID, 0);
+    if (!stoppedEarly)
+    {
+      copyBlock(predBlock, predStride, trial->recon, width, width, height);
+      trial->distortion = dist;
+      trial->inverted = cu->getCbf(0, compID, 0) != 0;
+      trial->zeroRows = cu->getZeroRows(compID, 0);
+      trial->zeroCols = cu->getZeroCols(compID, 0);
+    }
+    m_intraTuCache.commit();
+  };
+
   // 9. Clip-bound smoothing.
   if (xIntraOrgAtClipBounds(compID, orgBlock, orgStride, width, height))
   {
@@ -267,10 +348,6 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   TCoeff* auxCoeff = xIntraTmpAuxCoeff(compID, cu);
   const QuantParams qp(*cu, compID);
   TCoeff absSum = 0;
-  if (!templateBlock)
-  {
-    cu->setKltFlagSubParts(0, compID, 0);
-  }
   // The primary transform of a residual met in an earlier pass of this CU is reused (the
   // template block's KLT depends on its template, not on the residual alone).
   TComTrQuant::PrimaryTransformReuse reuse;
@@ -300,6 +377,7 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   }
 
   // 11. An EMT index 1..3 with two or fewer significant coefficients is not kept.
+  int numSignificantCount = 0;
   if (transformIndex != 6 && transformIndex != 7)
   {
     int count = 0;
@@ -313,8 +391,10 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
     }
     if (transformIndex >= 1 && transformIndex <= 3 && count < 3 && !transformSkip)
     {
+      keepTrial(true, count, 0);
       return;
     }
+    numSignificantCount = count;
   }
 
   // 12. Inverse.
@@ -380,9 +460,88 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   // 16. Distortion.
   const bool weighted = m_pcEncCfg->getLumaLevelToDeltaQPMapping().mode >= 1;
   const Pel* orgLuma = org->getPlane(COMPONENT_Y);
-  distortion += m_pcRdCost->getBlockDistortion(sps.getBitDepth(chType), predBlock, predStride, orgBlock, orgStride,
-                                               width, height, compID, weighted ? DIST_SSE_LUMA_WEIGHTED : DIST_SSE,
-                                               orgLuma, int(org->getWidth(COMPONENT_Y)), format);
+  const Distortion dist =
+    m_pcRdCost->getBlockDistortion(sps.getBitDepth(chType), predBlock, predStride, orgBlock, orgStride, width, height,
+                                   compID, weighted ? DIST_SSE_LUMA_WEIGHTED : DIST_SSE, orgLuma,
+                                   int(org->getWidth(COMPONENT_Y)), format);
+  distortion += dist;
+  keepTrial(false, numSignificantCount, dist);
+}
+
+void TEncSearch::xIntraTuTrialRecurrence(const TComDataCU* cu, const TrQuantTuParams& params, bool& mayBeStored,
+                                         bool& mayRecur) const
+{
+  // The passes of a CU run its secondary-transform indices 0..3 in order, each (in P and B
+  // slices, at most 64 x 64) with EMT CU flag 0 and then 1. A trial recurs in a later pass
+  // where its transform stays the same: a transform-skip TU or one whose secondary
+  // transform takes no effect, at a later index with which the search tries its mode and
+  // that leaves it so; and a chroma TU of the joint tree in the EMT flag 1 pass (the EMT
+  // flag changes only luma transforms).
+  const TComSlice& slice = *cu->getSlice();
+  const ChannelType chType = toChannelType(params.compID);
+  const int index = cu->getSecondaryTransformIdx(chType, 0);
+  const uint32_t mode = cu->getIntraDir(chType, 0);
+  // Only the chroma search of P and B slices tries every mode with every index.
+  const bool everyModeEveryIndex = isChroma(params.compID) && !slice.isIntra();
+  const bool noEffect = params.secondaryTransformIdx == 0;
+  bool laterIndexKeepsIt = false;
+  if (noEffect)
+  {
+    TrQuantTuParams later = params;
+    later.secondaryTransformDir = int(mode);
+    for (int j = index + 1; j <= NUM_SECONDARY_TRANSFORM_SETS && !laterIndexKeepsIt; j++)
+    {
+      later.secondaryTransformIdx = j;
+      laterIndexKeepsIt = (everyModeEveryIndex || isModeSearchedWithSecondaryIndex(mode, j)) &&
+                          !TComTrQuant::secondaryTransformTakesEffect(later);
+    }
+  }
+  const bool emtPasses = slice.getSPS()->getUseIntraEMT() != 0 && cu->getWidth(0) <= 64 && cu->getHeight(0) <= 64;
+  const bool emtFlag = cu->getEmtCuFlag(0) != 0;
+  mayRecur = laterIndexKeepsIt || (everyModeEveryIndex && emtPasses && !emtFlag);
+  mayBeStored = (noEffect && index > 0) || (everyModeEveryIndex && emtFlag);
+}
+
+bool TEncSearch::xIntraTuTrialKey(TComTU& tu, ComponentID compID, bool templateBlock, TEncIntraTuCache::Key& key) const
+{
+  const TComDataCU* cu = tu.getCU();
+  const TComSlice& slice = *cu->getSlice();
+  // A reduced-resolution CU codes a scaled original, which the key does not tell apart.
+  if (templateBlock || slice.getPPS()->getCrossComponentPredictionEnabledFlag() ||
+      cu->isReducedResolution(toChannelType(compID)) || m_pcEntropyCoder->getEntropyCoder() != m_pcRDGoOnSbacCoder)
+  {
+    return false;
+  }
+  key.params = TComTrQuant::getTuParams(tu, compID);
+  if (key.params.persistentRiceAdaptation || !key.params.isIntra)
+  {
+    return false;
+  }
+  if (!TComTrQuant::secondaryTransformTakesEffect(key.params))
+  {
+    key.params.secondaryTransformIdx = 0;
+    key.params.secondaryTransformDir = 0;
+  }
+  // Outputs of the forward path.
+  key.params.codedBlockFlag = false;
+  key.params.rdpcmMode = 0;
+  key.params.zeroRows = 0;
+  key.params.zeroCols = 0;
+  const ChannelType tree = slice.getTextType();
+  key.picture = cu->getPic();
+  key.poc = slice.getPOC();
+  key.ctuRsAddr = cu->getCtuRsAddr();
+  key.zorderIdx = cu->getZorderIdxInCtu();
+  key.tree = int(tree);
+  key.cuWidth = cu->getWidth(tree, 0);
+  key.cuHeight = cu->getHeight(tree, 0);
+  key.qp = QuantParams(*cu, compID).Qp;
+  key.lambda = m_pcTrQuant->getLambda();
+  const int32_t* bounds = clipBounds(compID);
+  key.clipLow = bounds[0];
+  key.clipHigh = bounds[1];
+  key.rdoq = key.params.transformSkip ? m_pcEncCfg->getUseRDOQTS() : m_pcEncCfg->getUseRDOQ();
+  return true;
 }
 
 TEncSearch::IntraPrimaryTransform* TEncSearch::xIntraPrimaryTransform(const TComDataCU* cu, ComponentID compID,
@@ -614,7 +773,7 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       Distortion dist = 0;
       xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, ts == 0 ? 1 : 2);
       const bool cbf = cu->getCbf(0, COMPONENT_Y, 0) != 0;
-      const double trialCost = (ts == 1 && !cbf) ? MAX_DOUBLE : costOf(dist, 1);
+      const double trialCost = ((ts == 1 && !cbf) || xIntraTrialCannotWin(dist, bestCost)) ? MAX_DOUBLE : costOf(dist, 1);
       if (trialCost < bestCost)
       {
         bestCost = trialCost;
@@ -673,7 +832,9 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       Distortion dist = 0;
       int numSignificant = 0;
       xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, reuse, &numSignificant);
-      const double trialCost = (trial == 0 || numSignificant > 2) ? costOf(dist, bitMultiplier) : MAX_DOUBLE;
+      const double trialCost = ((trial == 0 || numSignificant > 2) && !xIntraTrialCannotWin(dist, bestCost))
+                                 ? costOf(dist, bitMultiplier)
+                                 : MAX_DOUBLE;
       if (trialCost < bestCost)
       {
         bestCost = trialCost;
@@ -725,7 +886,9 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     cu->setKltFlagSubParts(1, COMPONENT_Y, 0);
     Distortion dist = 0;
     xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, 2);
-    const double trialCost = cu->getCbf(0, COMPONENT_Y, 0) != 0 ? costOf(dist, bitMultiplier) : MAX_DOUBLE;
+    const double trialCost = (cu->getCbf(0, COMPONENT_Y, 0) != 0 && !xIntraTrialCannotWin(dist, bestCost))
+                               ? costOf(dist, bitMultiplier)
+                               : MAX_DOUBLE;
     if (trialCost < bestCost)
     {
       bestCost = trialCost;
@@ -743,6 +906,18 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   }
   distortion += bestDist;
   cost += bestCost;
+}
+
+bool TEncSearch::xIntraTrialCannotWin(Distortion distortion, double bestCost)
+{
+  // Bits only add to a cost, so a trial whose distortion alone reaches the best cost loses
+  // whatever its bits: they need not be counted.
+  if (bestCost < MAX_DOUBLE && m_pcRdCost->computeRdCost(0, distortion, DIST_DEFAULT_BASE) >= bestCost)
+  {
+    m_intraCounters.trialBitsSkipped++;
+    return true;
+  }
+  return false;
 }
 
 bool TEncSearch::xTemplateKltApplies(const TComDataCU* cu, uint32_t width, uint32_t height) const
