@@ -126,7 +126,7 @@ void forwardDst7Kernel(benchmark::State& state, KernelIsa isa)
   TrQuantBuffers& b = buffers();
   for (auto _ : state)
   {
-    k.forwardDst7[log2Dst7TableIndex(n)](b.residual.data(), b.out.data(), 9, n, 0, n > 32 ? n - 32 : 0);
+    k.forwardDst7[dst7TableIndex(n)](b.residual.data(), b.out.data(), 9, n, 0, n > 32 ? n - 32 : 0);
     benchmark::ClobberMemory();
   }
   setItems(state, n);
@@ -137,10 +137,9 @@ void inverseDst7Kernel(benchmark::State& state, KernelIsa isa)
   const int n = int(state.range(0));
   const TrQuantKernels& k = getTrQuantKernels(isa);
   TrQuantBuffers& b = buffers();
-  const int log2n = log2Of(n);
   for (auto _ : state)
   {
-    k.inverseDst7[log2n - 3](b.coeff.data(), b.out.data(), 7, n, 0, zeroOut(n), -32768, 32767);
+    k.inverseDst7[dst7TableIndex(n)](b.coeff.data(), b.out.data(), 7, n, 0, zeroOut(n), -32768, 32767);
     benchmark::ClobberMemory();
   }
   setItems(state, n);
@@ -270,14 +269,14 @@ const bool kRegistered = [] {
       ->Range(4, 64);
     benchmark::RegisterBenchmark(("inverseDst7Kernel/" + form).c_str(), inverseDst7Kernel, isa)
       ->RangeMultiplier(2)
-      ->Range(8, 64);
+      ->Range(4, 64);
     if (isa == KERNEL_ISA_AVX2)
     {
       continue;  // the other kernels have no AVX2 form
     }
     benchmark::RegisterBenchmark(("forwardDst7Kernel/" + form).c_str(), forwardDst7Kernel, isa)
       ->RangeMultiplier(2)
-      ->Range(16, 128);
+      ->Range(4, 128);
     benchmark::RegisterBenchmark(("dequantiseScaledRightShift/" + form).c_str(), dequantiseScaled, isa)
       ->RangeMultiplier(2)
       ->Range(4, 64);

@@ -269,7 +269,7 @@ protected:
 
 TEST_P(TrQuantKernelForms, ForwardDst7MatchesThePlainForm)
 {
-  for (int N = 16; N <= 128; N *= 2)
+  for (int N = 4; N <= 128; N *= 2)
   {
     for (int trial = 0; trial < 8; trial++)
     {
@@ -291,7 +291,7 @@ TEST_P(TrQuantKernelForms, ForwardDst7MatchesThePlainForm)
       GuardedBlock<TCoeff> dst(N * lines, 1, N * lines);
       dst.fill([&](int, int) { return rng.uniform(-9, 9); });
       EXPECT_TRUE(vextest::outputsMatch(plain, tested, dst, [&](const TrQuantKernels& k, GuardedBlock<TCoeff>& d) {
-        k.forwardDst7[log2Dst7TableIndex(N)](src.data(), d.data(), shift, lines, skippedLines, zeroedOutputs);
+        k.forwardDst7[dst7TableIndex(N)](src.data(), d.data(), shift, lines, skippedLines, zeroedOutputs);
       }));
     }
   }
@@ -322,9 +322,9 @@ TEST_P(TrQuantKernelForms, TransformSlotsMatchThePlainForm)
   {
     slots.push_back({ DCT2_COMPACT, 4 << idx, idx });
   }
-  for (int idx = 0; idx < 5; idx++)
+  for (int idx = 0; idx < 6; idx++)
   {
-    slots.push_back({ DST7_INVERSE, 8 << idx, idx });
+    slots.push_back({ DST7_INVERSE, 4 << idx, idx });
   }
   const char* kindNames[] = { "DCT-II store", "DCT-II compact", "inverse DST-VII" };
   for (const Slot& slot : slots)
@@ -344,7 +344,7 @@ TEST_P(TrQuantKernelForms, TransformSlotsMatchThePlainForm)
       const int lines = trial < 4 ? trial + 1 : (trial < 6 ? rng.uniform(5, 128) : 8 * rng.uniform(1, 16));
       const int skippedLines =
         trial < 2 ? 0 : (trial < 6 ? rng.uniform(0, lines - 1) : 8 * rng.uniform(0, lines / 8 - 1));
-      const int zeroCount = (compact || (N <= 32 && !dst7) || trial < 3) ? 0 : rng.uniform(0, N - 1);
+      const int zeroCount = trial < 3 ? 0 : rng.uniform(0, N - 1);
       const int shift = rng.uniform(compact ? 0 : 1, 14);
       SCOPED_TRACE(::testing::Message() << kindNames[slot.kind] << " N " << N << " lines " << lines << " skipped "
                                         << skippedLines << " zero count " << zeroCount << " shift " << shift);

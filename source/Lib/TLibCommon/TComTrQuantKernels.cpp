@@ -32,8 +32,54 @@ void forwardDst7MatrixPlain(const int16_t* T, int N, const TCoeff* src, TCoeff* 
   clearSkippedForwardLines(dst, N, lines, computedLines);
 }
 
+Dst7Fast4Coefficients::Dst7Fast4Coefficients()
+{
+  const int16_t* T = getTransformMatrix(TRANSFORM_DST7, 4);
+  a = T[0];
+  b = T[1];
+  c = T[2];
+}
+
 namespace
 {
+inline TCoeff mulPlain(TCoeff k, TCoeff v) { return k * v; }
+
+void forwardDst7Fast4Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int)
+{
+  const Dst7Fast4Coefficients k;
+  const TCoeff add = transform::roundingOffset(shift);
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    TCoeff y[4];
+    forwardDst7Fast4(src + 4 * i, y, k, mulPlain);
+    for (int j = 0; j < 4; j++)
+    {
+      dst[j * lines + i] = (y[j] + add) >> shift;
+    }
+  }
+  clearSkippedForwardLines(dst, 4, lines, computedLines);
+}
+
+void inverseDst7Fast4Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int,
+                           TCoeff clipMin, TCoeff clipMax)
+{
+  const Dst7Fast4Coefficients k;
+  const TCoeff add = transform::roundingOffset(shift);
+  const int computedLines = lines - skippedLines;
+  for (int i = 0; i < computedLines; i++)
+  {
+    const TCoeff y[4] = { src[i], src[lines + i], src[2 * lines + i], src[3 * lines + i] };
+    TCoeff x[4];
+    inverseDst7Fast4(y, x, k, mulPlain);
+    for (int j = 0; j < 4; j++)
+    {
+      dst[4 * i + j] = transform::clipCoeff((x[j] + add) >> shift, clipMin, clipMax);
+    }
+  }
+  std::fill(dst + computedLines * 4, dst + lines * 4, 0);
+}
+
 template <int N, bool compact>
 void forwardDct2Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
 {
@@ -155,8 +201,10 @@ const TrQuantKernels g_trQuantKernelsPlain = {
     inverseDct2Plain<32, false>, inverseDct2Plain<64, false>, inverseDct2Plain<128, false> },
   { forwardDct2Plain<4, true>, forwardDct2Plain<8, true>, forwardDct2Plain<16, true>, forwardDct2Plain<32, true> },
   { inverseDct2Plain<4, true>, inverseDct2Plain<8, true>, inverseDct2Plain<16, true>, inverseDct2Plain<32, true> },
-  { forwardDst7Plain<16>, forwardDst7Plain<32>, forwardDst7Plain<64>, forwardDst7Plain<128> },
-  { inverseDst7Plain<8>, inverseDst7Plain<16>, inverseDst7Plain<32>, inverseDst7Plain<64>, inverseDst7Plain<128> },
+  { forwardDst7Fast4Plain, forwardDst7Plain<8>, forwardDst7Plain<16>, forwardDst7Plain<32>, forwardDst7Plain<64>,
+    forwardDst7Plain<128> },
+  { inverseDst7Fast4Plain, inverseDst7Plain<8>, inverseDst7Plain<16>, inverseDst7Plain<32>, inverseDst7Plain<64>,
+    inverseDst7Plain<128> },
   dequantiseScaledPlain<true>,
   dequantiseScaledPlain<false>,
   dequantiseFlatPlain,

@@ -50,8 +50,8 @@ void forwardDefaultPass(const TCoeff* src, TCoeff* dst, int side, int shift, int
   }
 }
 
-// One inverse pass of the default path; the store kernels leave the last zeroInputs
-// coefficients of each line out of their sums.
+// One inverse pass of the default path; the DCT-II kernels leave the last zeroInputs
+// coefficients of each line (known to be zero) out of their sums.
 void inverseDefaultPass(const TCoeff* src, TCoeff* dst, int side, int shift, int lines, int skippedLines,
                         int zeroInputs, bool useDst7, TCoeff clipMin, TCoeff clipMax)
 {
@@ -65,12 +65,12 @@ void inverseDefaultPass(const TCoeff* src, TCoeff* dst, int side, int shift, int
     }
     else
     {
-      inverseDct2Compact<4>(src, dst, shift, lines, skippedLines, clipMin, clipMax);
+      inverseDct2Compact<4>(src, dst, shift, lines, skippedLines, zeroInputs, clipMin, clipMax);
     }
     break;
-  case 8: inverseDct2Compact<8>(src, dst, shift, lines, skippedLines, clipMin, clipMax); break;
-  case 16: inverseDct2Compact<16>(src, dst, shift, lines, skippedLines, clipMin, clipMax); break;
-  case 32: inverseDct2Compact<32>(src, dst, shift, lines, skippedLines, clipMin, clipMax); break;
+  case 8: inverseDct2Compact<8>(src, dst, shift, lines, skippedLines, zeroInputs, clipMin, clipMax); break;
+  case 16: inverseDct2Compact<16>(src, dst, shift, lines, skippedLines, zeroInputs, clipMin, clipMax); break;
+  case 32: inverseDct2Compact<32>(src, dst, shift, lines, skippedLines, zeroInputs, clipMin, clipMax); break;
   case 64: inverseDct2Kernel<64>(src, dst, shift, lines, skippedLines, zeroInputs, clipMin, clipMax); break;
   case 128: inverseDct2Kernel<128>(src, dst, shift, lines, skippedLines, zeroInputs, clipMin, clipMax); break;
   default: unsupportedSide();

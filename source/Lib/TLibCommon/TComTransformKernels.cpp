@@ -115,19 +115,25 @@ const int16_t* getCompactDct2Matrix(int N)
   }
 }
 
-// The DCT-II kernels and the DST-VII matrix products of 8 points and more run the form of
-// the active kernel table.
+// The DCT-II and DST-VII kernels run the form of the active kernel table.
 template <int N> void forwardDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines)
 {
   activeTrQuantKernels().forwardDct2Compact[compactIndex(N)](src, dst, shift, lines, skippedLines, 0);
 }
 
 template <int N>
+void inverseDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                        TCoeff clipMin, TCoeff clipMax)
+{
+  activeTrQuantKernels().inverseDct2Compact[compactIndex(N)](src, dst, shift, lines, skippedLines, zeroInputs,
+                                                             clipMin, clipMax);
+}
+
+template <int N>
 void inverseDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, TCoeff clipMin,
                         TCoeff clipMax)
 {
-  activeTrQuantKernels().inverseDct2Compact[compactIndex(N)](src, dst, shift, lines, skippedLines, 0, clipMin,
-                                                             clipMax);
+  inverseDct2Compact<N>(src, dst, shift, lines, skippedLines, 0, clipMin, clipMax);
 }
 
 void forwardDst7Compact4(const TCoeff* src, TCoeff* dst, int shift) { dst7Compact4(src, dst, shift, false, 0, 0); }
@@ -149,82 +155,16 @@ void inverseDct2Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int
                        TCoeff clipMin, TCoeff clipMax)
 {
   assert(shift >= 1);
-  activeTrQuantKernels().inverseDct2[sizeIndex(N)](src, dst, shift, lines, skippedLines, N > 32 ? zeroInputs : 0,
-                                                   clipMin, clipMax);
-}
-
-// 4-point DST-VII in its fast form. With a, b, c the first three entries of row 0
-// (117, 219, 296) the rows are (a, b, c, a+b), (c, c, 0, -c), (a+b, -a, -c, b),
-// (b, -(a+b), c, -a); exact because the store has T[0][3] = a + b.
-namespace
-{
-struct Dst7Fast4
-{
-  TCoeff a, b, c, add;
-  explicit Dst7Fast4(int shift)
-  {
-    assert(shift >= 1);
-    const int16_t* T = getTransformMatrix(TRANSFORM_DST7, 4);
-    a = T[0];
-    b = T[1];
-    c = T[2];
-    add = roundingOffset(shift);
-  }
-};
-}  // namespace
-
-template <>
-void forwardDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int)
-{
-  const Dst7Fast4 k(shift);
-  const TCoeff a = k.a, b = k.b, c = k.c, add = k.add;
-  const int computedLines = lines - skippedLines;
-  for (int i = 0; i < computedLines; i++)
-  {
-    const TCoeff* x = src + 4 * i;
-    dst[0 * lines + i] = (a * (x[0] + x[3]) + b * (x[1] + x[3]) + c * x[2] + add) >> shift;
-    dst[1 * lines + i] = (c * (x[0] + x[1] - x[3]) + add) >> shift;
-    dst[2 * lines + i] = (a * (x[0] - x[1]) + b * (x[0] + x[3]) - c * x[2] + add) >> shift;
-    dst[3 * lines + i] = (b * (x[0] - x[1]) + c * x[2] - a * (x[1] + x[3]) + add) >> shift;
-  }
-  clearSkippedForwardLines(dst, 4, lines, computedLines);
-}
-
-template <>
-void inverseDst7Kernel<4>(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int, TCoeff clipMin,
-                          TCoeff clipMax)
-{
-  const Dst7Fast4 k(shift);
-  const TCoeff a = k.a, b = k.b, c = k.c, add = k.add;
-  const int computedLines = lines - skippedLines;
-  for (int i = 0; i < computedLines; i++)
-  {
-    const TCoeff y0 = src[i], y1 = src[lines + i], y2 = src[2 * lines + i], y3 = src[3 * lines + i];
-    TCoeff* x = dst + 4 * i;
-    x[0] = clipCoeff((a * (y0 + y2) + b * (y2 + y3) + c * y1 + add) >> shift, clipMin, clipMax);
-    x[1] = clipCoeff((b * (y0 - y3) - a * (y2 + y3) + c * y1 + add) >> shift, clipMin, clipMax);
-    x[2] = clipCoeff((c * (y0 - y2 + y3) + add) >> shift, clipMin, clipMax);
-    x[3] = clipCoeff((a * (y0 - y3) + b * (y0 + y2) - c * y1 + add) >> shift, clipMin, clipMax);
-  }
-  for (int i = computedLines * 4; i < lines * 4; i++)
-  {
-    dst[i] = 0;
-  }
+  activeTrQuantKernels().inverseDct2[sizeIndex(N)](src, dst, shift, lines, skippedLines, zeroInputs, clipMin,
+                                                   clipMax);
 }
 
 template <int N>
 void forwardDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
 {
   assert(shift >= 1);
-  if constexpr (N >= 16)
-  {
-    activeTrQuantKernels().forwardDst7[log2Dst7TableIndex(N)](src, dst, shift, lines, skippedLines, zeroedOutputs);
-  }
-  else
-  {
-    forwardDst7MatrixPlain(getTransformMatrix(TRANSFORM_DST7, N), N, src, dst, shift, lines, skippedLines,
-                           zeroedOutputs);
-  }
+  activeTrQuantKernels().forwardDst7[dst7TableIndex(N)](src, dst, shift, lines, skippedLines,
+                                                        N > 4 ? zeroedOutputs : 0);
 }
 
 template <int N>
@@ -232,8 +172,8 @@ void inverseDst7Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int
                        TCoeff clipMin, TCoeff clipMax)
 {
   assert(shift >= 1);
-  activeTrQuantKernels().inverseDst7[sizeIndex(N) - 2](src, dst, shift, lines, skippedLines, zeroInputs, clipMin,
-                                                       clipMax);
+  activeTrQuantKernels().inverseDst7[dst7TableIndex(N)](src, dst, shift, lines, skippedLines, zeroInputs, clipMin,
+                                                        clipMax);
 }
 
 template void forwardDct2Compact<4>(const TCoeff*, TCoeff*, int, int, int);
@@ -244,6 +184,10 @@ template void inverseDct2Compact<4>(const TCoeff*, TCoeff*, int, int, int, TCoef
 template void inverseDct2Compact<8>(const TCoeff*, TCoeff*, int, int, int, TCoeff, TCoeff);
 template void inverseDct2Compact<16>(const TCoeff*, TCoeff*, int, int, int, TCoeff, TCoeff);
 template void inverseDct2Compact<32>(const TCoeff*, TCoeff*, int, int, int, TCoeff, TCoeff);
+template void inverseDct2Compact<4>(const TCoeff*, TCoeff*, int, int, int, int, TCoeff, TCoeff);
+template void inverseDct2Compact<8>(const TCoeff*, TCoeff*, int, int, int, int, TCoeff, TCoeff);
+template void inverseDct2Compact<16>(const TCoeff*, TCoeff*, int, int, int, int, TCoeff, TCoeff);
+template void inverseDct2Compact<32>(const TCoeff*, TCoeff*, int, int, int, int, TCoeff, TCoeff);
 
 #define VEX_FORWARD_STORE_KERNEL(family, N) template void family<N>(const TCoeff*, TCoeff*, int, int, int, int);
 #define VEX_INVERSE_STORE_KERNEL(family, N) \
@@ -255,6 +199,7 @@ VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 16)
 VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 32)
 VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 64)
 VEX_FORWARD_STORE_KERNEL(forwardDct2Kernel, 128)
+VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 4)
 VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 8)
 VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 16)
 VEX_FORWARD_STORE_KERNEL(forwardDst7Kernel, 32)
@@ -267,6 +212,7 @@ VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 16)
 VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 32)
 VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 64)
 VEX_INVERSE_STORE_KERNEL(inverseDct2Kernel, 128)
+VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 4)
 VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 8)
 VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 16)
 VEX_INVERSE_STORE_KERNEL(inverseDst7Kernel, 32)

@@ -52,12 +52,17 @@ template <int N> void forwardDct2Compact(const TCoeff* src, TCoeff* dst, int shi
 template <int N>
 void inverseDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, TCoeff clipMin,
                         TCoeff clipMax);
+// The same with zeroInputs: the caller guarantees that coefficients k >= N - zeroInputs of
+// every line are zero, and the kernel leaves them out of its sums (same result).
+template <int N>
+void inverseDct2Compact(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+                        TCoeff clipMin, TCoeff clipMax);
 void forwardDst7Compact4(const TCoeff* src, TCoeff* dst, int shift);
 void inverseDst7Compact4(const TCoeff* src, TCoeff* dst, int shift, TCoeff clipMin, TCoeff clipMax);
 
 // Kernels on the basis store, which initGlobalTables must have built. shift >= 1.
 // DCT-II: N = 2 .. 128; DST-VII: N = 4 .. 128. The DCT-II kernels up to 32 points and the
-// 4-point DST-VII ignore zeroedOutputs and zeroInputs.
+// 4-point DST-VII ignore zeroedOutputs; the 4-point DST-VII ignores zeroInputs.
 template <int N>
 void forwardDct2Kernel(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs);
 template <int N>

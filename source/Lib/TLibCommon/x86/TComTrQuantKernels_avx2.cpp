@@ -1,11 +1,12 @@
 // AVX2 forms of the 64-point forward DCT-II kernel and of the inverse DST-VII products of
-// 8 to 64 points: the SSE4.1 method, eight lines per vector (lane j holds line i + j)
-// instead of four, with 32-bit products and sums. A call whose computed line count is not
-// a multiple of eight goes to the SSE4.1 form whole. Each matches its plain form in
-// TComTrQuantKernels.cpp bit for bit. The smaller forward DCT-II kernels and every
-// inverse DCT-II kernel gain less than half again over their SSE4.1 forms this way (the
-// 32-bit multiplies and the eight-line transposes dominate), so the AVX2 table keeps
-// their SSE4.1 forms.
+// 8 to 128 points. The DCT-II kernel is the SSE4.1 method with eight lines per vector
+// (lane j holds line i + j) instead of four; a call whose computed line count is not a
+// multiple of eight goes to the SSE4.1 form whole. The DST-VII products are the SSE4.1
+// line-at-a-time form with eight samples per vector. 32-bit products and sums; each
+// matches its plain form in TComTrQuantKernels.cpp bit for bit. The smaller forward
+// DCT-II kernels and every inverse DCT-II kernel gain less than half again over their
+// SSE4.1 forms this way (the 32-bit multiplies and the eight-line transposes dominate),
+// so the AVX2 table keeps their SSE4.1 forms.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2. The
@@ -175,60 +176,42 @@ VEX_AVX2_ENTRY void forwardDct2Avx2(const TCoeff* src, TCoeff* dst, int shift, i
   clearSkippedForwardLines(dst, N, lines, computedLines);
 }
 
-// Inverse over eight lines: the coefficients k < kEnd of lines i..i+7 are contiguous in
-// the transposed input; product(y, x) forms the N unrounded samples of each line.
-template <int N, typename Product>
-inline void inverseEightLines(const TCoeff* src, TCoeff* dst, int shift, int lines, int computedLines, int kEnd,
-                              TCoeff clipMin, TCoeff clipMax, Product product)
-{
-  const RoundShiftClip round(shift, clipMin, clipMax);
-  for (int i = 0; i < computedLines; i += 8)
-  {
-    Lanes8 y[N];
-    y[0].v = _mm256_setzero_si256();  // as in the line form
-    for (int k = 0; k < kEnd; k++)
-    {
-      y[k].v = load8(src + k * lines + i);
-    }
-    Lanes8 x[N];
-    product(y, x);
-    for (int n = 0; n < N; n++)
-    {
-      x[n].v = round.clipped(x[n].v);
-    }
-    storeEightLines<N>(x, dst + i * N);
-  }
-  std::fill(dst + computedLines * N, dst + lines * N, 0);
-}
-
+// The SSE4.1 form's line-at-a-time product with eight samples per vector.
 template <int N>
 VEX_AVX2_ENTRY void inverseDst7Avx2(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines,
                                     int zeroInputs, TCoeff clipMin, TCoeff clipMax)
 {
-  const int computedLines = lines - skippedLines;
-  if (computedLines % 8 != 0)
-  {
-    g_trQuantKernelsSse41.inverseDst7[log2Points<N>() - 3](src, dst, shift, lines, skippedLines, zeroInputs,
-                                                               clipMin, clipMax);
-    return;
-  }
   const int32_t* T = wideDst7Matrix<N>();
   const int kEnd = N - zeroInputs;
-  inverseEightLines<N>(src, dst, shift, lines, computedLines, kEnd, clipMin, clipMax,
-                       [&](const Lanes8* y, Lanes8* x) {
-                         for (int n = 0; n < N; n++)
-                         {
-                           x[n].v = _mm256_setzero_si256();
-                         }
-                         for (int k = 0; k < kEnd; k++)
-                         {
-                           const int32_t* row = T + k * N;
-                           for (int n = 0; n < N; n++)
-                           {
-                             x[n].v = _mm256_add_epi32(x[n].v, _mm256_mullo_epi32(_mm256_set1_epi32(row[n]), y[k].v));
-                           }
-                         }
-                       });
+  const int computedLines = lines - skippedLines;
+  const RoundShiftClip round(shift, clipMin, clipMax);
+  // At most eight vectors of sums at a time, so that they stay in registers.
+  constexpr int vectors = N / 8 < 8 ? N / 8 : 8;
+  for (int i = 0; i < computedLines; i++)
+  {
+    for (int n0 = 0; n0 < N; n0 += vectors * 8)
+    {
+      __m256i sum[vectors];
+      for (int j = 0; j < vectors; j++)
+      {
+        sum[j] = _mm256_setzero_si256();
+      }
+      for (int k = 0; k < kEnd; k++)
+      {
+        const __m256i c = _mm256_set1_epi32(src[k * lines + i]);
+        const int32_t* row = T + k * N + n0;
+        for (int j = 0; j < vectors; j++)
+        {
+          sum[j] = _mm256_add_epi32(sum[j], _mm256_mullo_epi32(load8(row + 8 * j), c));
+        }
+      }
+      for (int j = 0; j < vectors; j++)
+      {
+        store8(dst + i * N + n0 + 8 * j, round.clipped(sum[j]));
+      }
+    }
+  }
+  std::fill(dst + computedLines * N, dst + lines * N, 0);
 }
 }  // namespace
 
@@ -238,8 +221,9 @@ VEX_AVX2_ENTRY void inverseDst7Avx2(const TCoeff* src, TCoeff* dst, int shift, i
 void overlayTrQuantKernelsAvx2(TrQuantKernels& k)
 {
   k.forwardDct2[5] = forwardDct2Avx2<64>;
-  k.inverseDst7[0] = inverseDst7Avx2<8>;
-  k.inverseDst7[1] = inverseDst7Avx2<16>;
-  k.inverseDst7[2] = inverseDst7Avx2<32>;
-  k.inverseDst7[3] = inverseDst7Avx2<64>;
+  k.inverseDst7[dst7TableIndex(8)] = inverseDst7Avx2<8>;
+  k.inverseDst7[dst7TableIndex(16)] = inverseDst7Avx2<16>;
+  k.inverseDst7[dst7TableIndex(32)] = inverseDst7Avx2<32>;
+  k.inverseDst7[dst7TableIndex(64)] = inverseDst7Avx2<64>;
+  k.inverseDst7[dst7TableIndex(128)] = inverseDst7Avx2<128>;
 }

@@ -49,6 +49,21 @@ template <int N, bool compact> BroadcastMatrix broadcastDct2Matrix()
   return { entries.data() };
 }
 
+// The same for the DST-VII matrix of the basis store.
+template <int N> BroadcastMatrix broadcastDst7Matrix()
+{
+  static const std::vector<Lanes4> entries = [] {
+    const int16_t* T = getTransformMatrix(TRANSFORM_DST7, N);
+    std::vector<Lanes4> b(N * N);
+    for (int i = 0; i < N * N; i++)
+    {
+      b[i].v = _mm_set1_epi32(T[i]);
+    }
+    return b;
+  }();
+  return { entries.data() };
+}
+
 inline void transpose4x4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
 {
   const __m128i t0 = _mm_unpacklo_epi32(a, b);
@@ -197,29 +212,145 @@ void inverseDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int 
     transform::inverseDct2Line<N>, T);
 }
 
+// A basis-store DST-VII matrix as 32-bit entries, built once per matrix on first use.
+template <int N> const int32_t* wideDst7Matrix()
+{
+  static const std::vector<int32_t> entries = [] {
+    const int16_t* T = getTransformMatrix(TRANSFORM_DST7, N);
+    return std::vector<int32_t>(T, T + N * N);
+  }();
+  return entries.data();
+}
+
+// Inverse DST-VII matrix product one line at a time with the N samples of the line in
+// lanes: each coefficient k < kEnd, broadcast, scales row k of the matrix into the sums.
+// The samples are written in line order, so no transpose is needed.
 template <int N>
 void inverseDst7Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
                       TCoeff clipMin, TCoeff clipMax)
 {
-  const int16_t* T = getTransformMatrix(TRANSFORM_DST7, N);
+  const int32_t* T = wideDst7Matrix<N>();
   const int kEnd = N - zeroInputs;
-  inverseFourLinesSse41<N>(
-    src, dst, shift, lines, skippedLines, kEnd, clipMin, clipMax,
-    [&](const Lanes4* y, Lanes4* x) {
-      for (int n = 0; n < N; n++)
+  const int computedLines = lines - skippedLines;
+  const RoundShiftClip round(shift, clipMin, clipMax);
+  // At most eight vectors of sums at a time, so that they stay in registers.
+  constexpr int vectors = N / 4 < 8 ? N / 4 : 8;
+  for (int i = 0; i < computedLines; i++)
+  {
+    for (int n0 = 0; n0 < N; n0 += vectors * 4)
+    {
+      __m128i sum[vectors];
+      for (int j = 0; j < vectors; j++)
       {
-        x[n].v = _mm_setzero_si128();
+        sum[j] = _mm_setzero_si128();
       }
       for (int k = 0; k < kEnd; k++)
       {
-        const int16_t* row = T + k * N;
-        for (int n = 0; n < N; n++)
+        const __m128i c = _mm_set1_epi32(src[k * lines + i]);
+        const int32_t* row = T + k * N + n0;
+        for (int j = 0; j < vectors; j++)
         {
-          x[n] = x[n] + mulCoef(row[n], y[k]);
+          sum[j] = _mm_add_epi32(sum[j], _mm_mullo_epi32(load4(row + 4 * j), c));
         }
       }
-    },
-    transform::inverseDst7Line<N>, T);
+      for (int j = 0; j < vectors; j++)
+      {
+        store4(dst + i * N + n0 + 4 * j, round.clipped(sum[j]));
+      }
+    }
+  }
+  std::fill(dst + computedLines * N, dst + lines * N, 0);
+}
+
+inline Lanes4 mulLanes(TCoeff k, Lanes4 a) { return { _mm_mullo_epi32(_mm_set1_epi32(k), a.v) }; }
+
+// The 4-point DST-VII in its fast form and the 8-point matrix product, four lines per
+// vector (lane j holds line i + j); the remaining lines one at a time. As in the plain
+// forms, the 4-point kernel computes every output whatever zeroedOutputs says.
+template <int N>
+void forwardDst7SmallSse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+{
+  static_assert(N == 4 || N == 8, "4 and 8 points");
+  const Dst7Fast4Coefficients fast;
+  const int16_t* T = getTransformMatrix(TRANSFORM_DST7, N);
+  const int kEnd = N == 4 ? 4 : N - zeroedOutputs;
+  const int computedLines = lines - skippedLines;
+  const RoundShiftClip round(shift, 0, 0);
+  int i = 0;
+  for (; i + 4 <= computedLines; i += 4)
+  {
+    Lanes4 x[N];
+    Lanes4 y[N];
+    loadFourLines<N>(src + i * N, x);
+    if constexpr (N == 4)
+    {
+      forwardDst7Fast4(x, y, fast, mulLanes);
+    }
+    else
+    {
+      const BroadcastMatrix matrix = broadcastDst7Matrix<N>();
+      for (int k = 0; k < kEnd; k++)
+      {
+        Lanes4 sum = matrix.mul(k * N, x[0]);
+        for (int n = 1; n < N; n++)
+        {
+          sum = sum + matrix.mul(k * N + n, x[n]);
+        }
+        y[k] = sum;
+      }
+    }
+    for (int k = 0; k < kEnd; k++)
+    {
+      store4(dst + k * lines + i, round.shifted(y[k].v));
+    }
+    for (int k = kEnd; k < N; k++)
+    {
+      store4(dst + k * lines + i, _mm_setzero_si128());
+    }
+  }
+  const TCoeff add = transform::roundingOffset(shift);
+  for (; i < computedLines; i++)
+  {
+    const TCoeff* x = src + i * N;
+    TCoeff y[N];
+    if constexpr (N == 4)
+    {
+      forwardDst7Fast4(x, y, fast, [](TCoeff k, TCoeff v) { return k * v; });
+    }
+    else
+    {
+      for (int k = 0; k < kEnd; k++)
+      {
+        TCoeff sum = 0;
+        for (int n = 0; n < N; n++)
+        {
+          sum += T[k * N + n] * x[n];
+        }
+        y[k] = sum;
+      }
+    }
+    for (int k = 0; k < kEnd; k++)
+    {
+      dst[k * lines + i] = (y[k] + add) >> shift;
+    }
+    for (int k = kEnd; k < N; k++)
+    {
+      dst[k * lines + i] = 0;
+    }
+  }
+  clearSkippedForwardLines(dst, N, lines, computedLines);
+}
+
+// The inverse 4-point DST-VII in its fast form, four lines per vector; the remaining lines
+// take the matrix product, which equals it.
+void inverseDst7Fast4Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int,
+                           TCoeff clipMin, TCoeff clipMax)
+{
+  const Dst7Fast4Coefficients fast;
+  inverseFourLinesSse41<4>(
+    src, dst, shift, lines, skippedLines, 4, clipMin, clipMax,
+    [&](const Lanes4* y, Lanes4* x) { inverseDst7Fast4(y, x, fast, mulLanes); }, transform::inverseDst7Line<4>,
+    getTransformMatrix(TRANSFORM_DST7, 4));
 }
 
 // Forward DST-VII matrix product, four basis rows at a time: each row's dot product is
@@ -528,8 +659,10 @@ const TrQuantKernels g_trQuantKernelsSse41 = {
     inverseDct2Sse41<32, false>, inverseDct2Sse41<64, false>, inverseDct2Sse41<128, false> },
   { forwardDct2Sse41<4, true>, forwardDct2Sse41<8, true>, forwardDct2Sse41<16, true>, forwardDct2Sse41<32, true> },
   { inverseDct2Sse41<4, true>, inverseDct2Sse41<8, true>, inverseDct2Sse41<16, true>, inverseDct2Sse41<32, true> },
-  { forwardDst7Sse41<16>, forwardDst7Sse41<32>, forwardDst7Sse41<64>, forwardDst7Sse41<128> },
-  { inverseDst7Sse41<8>, inverseDst7Sse41<16>, inverseDst7Sse41<32>, inverseDst7Sse41<64>, inverseDst7Sse41<128> },
+  { forwardDst7SmallSse41<4>, forwardDst7SmallSse41<8>, forwardDst7Sse41<16>, forwardDst7Sse41<32>,
+    forwardDst7Sse41<64>, forwardDst7Sse41<128> },
+  { inverseDst7Fast4Sse41, inverseDst7Sse41<8>, inverseDst7Sse41<16>, inverseDst7Sse41<32>, inverseDst7Sse41<64>,
+    inverseDst7Sse41<128> },
   dequantiseScaledSse41<true>,
   dequantiseScaledSse41<false>,
   dequantiseFlatSse41,
