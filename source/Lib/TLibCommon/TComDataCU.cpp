@@ -2,48 +2,12 @@
 
 #include "TComDataCU.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 
+#include "TComByteRuns.h"
 #include "TComPic.h"
-
-namespace
-{
-// memset for the short runs of the partition arrays (a CU's z-order runs are mostly 1 to
-// 16 units): overlapping word stores instead of a library call per array.
-inline void fillRun(uint8_t* dst, int value, uint32_t count)
-{
-  const uint8_t v = uint8_t(value);
-  if (count > 16)
-  {
-    std::memset(dst, v, count);
-  }
-  else if (count >= 8)
-  {
-    const uint64_t word = 0x0101010101010101ull * v;
-    std::memcpy(dst, &word, 8);
-    std::memcpy(dst + count - 8, &word, 8);
-  }
-  else if (count >= 4)
-  {
-    const uint32_t word = 0x01010101u * v;
-    std::memcpy(dst, &word, 4);
-    std::memcpy(dst + count - 4, &word, 4);
-  }
-  else if (count >= 2)
-  {
-    const uint16_t word = uint16_t(0x0101u * v);
-    std::memcpy(dst, &word, 2);
-    std::memcpy(dst + count - 2, &word, 2);
-  }
-  else if (count == 1)
-  {
-    *dst = v;
-  }
-}
-
-inline void fillRun(int8_t* dst, int value, uint32_t count) { fillRun(reinterpret_cast<uint8_t*>(dst), value, count); }
-}  // namespace
 
 namespace
 {
@@ -132,6 +96,8 @@ TComDataCU::TComDataCU()
 
 size_t TComDataCU::bindPartitionArrays(uint8_t* base, uint32_t numPartition)
 {
+  m_byteRows = base;
+  m_byteRowStride = alignedBytes(numPartition);
   size_t offset = 0;
   for (uint8_t*& array : m_partBytes)
   {
@@ -156,6 +122,8 @@ size_t TComDataCU::bindPartitionArrays(uint8_t* base, uint32_t numPartition)
     carve(m_apiMVPIdx[list], base, offset, numPartition);
     carve(m_apiMVPNum[list], base, offset, numPartition);
   }
+  assert(base == nullptr || reinterpret_cast<uint8_t*>(m_apiMVPNum[REF_PIC_LIST_1]) ==
+                               base + size_t(NUM_BYTE_ROWS - 1) * m_byteRowStride);
   carve(m_mergeComplexCand, base, offset, numPartition);
   return offset;
 }
@@ -324,7 +292,7 @@ uint32_t TComDataCU::numPartsInCtuWidth() const
 
 void TComDataCU::resetModeRun(uint32_t first, uint32_t count, uint8_t transquantBypass)
 {
-  static const uint8_t defaults[NUM_PART_BYTE_ARRAYS] = {
+  static const uint8_t partDefaults[NUM_PART_BYTE_ARRAYS] = {
     0,          // skip
     MODE_NONE,  // prediction mode
     0,          // transquant bypass (given)
@@ -337,48 +305,68 @@ void TComDataCU::resetModeRun(uint32_t first, uint32_t count, uint8_t transquant
     0, 0,       // affine flag, affine type
     0, 0,       // merge-complex flag, index
   };
-  assert(first + count <= m_uiNumPartsAllocated);
-  for (int a = 0; a < NUM_PART_BYTE_ARRAYS; a++)
-  {
-    fillRun(m_partBytes[a] + first, a == PB_TRANSQUANT_BYPASS ? transquantBypass : defaults[a], count);
-  }
-  for (int ch = 0; ch < MAX_NUM_CHANNEL_TYPE; ch++)
-  {
-    fillRun(m_channelBytes[ch][CH_INTRA_DIR] + first, ch == CHANNEL_TYPE_LUMA ? DC_IDX : PLANAR_IDX, count);
-    fillRun(m_channelBytes[ch][CH_SECONDARY_TRANSFORM_IDX] + first, 0, count);
-  }
-  for (auto& component : m_componentBytes)
-  {
-    for (int a = 0; a < NUM_COMPONENT_BYTE_ARRAYS; a++)
+  static const auto defaults = [] {
+    std::array<uint8_t, NUM_BYTE_ROWS> rows{};
+    std::copy_n(partDefaults, int(NUM_PART_BYTE_ARRAYS), rows.begin());
+    rows[rowOfChannel(CHANNEL_TYPE_LUMA, CH_INTRA_DIR)] = DC_IDX;
+    rows[rowOfChannel(CHANNEL_TYPE_CHROMA, CH_INTRA_DIR)] = PLANAR_IDX;
+    for (int c = 0; c < MAX_NUM_COMPONENT; c++)
     {
-      fillRun(component[a] + first, a == CB_EXPLICIT_RDPCM ? RDPCM_MODE_NOT_SET : 0, count);
+      rows[rowOfComponent(c, CB_EXPLICIT_RDPCM)] = RDPCM_MODE_NOT_SET;
     }
-  }
-  for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
-  {
-    fillRun(m_apiMVPIdx[list] + first, -1, count);
-    fillRun(m_apiMVPNum[list] + first, -1, count);
-  }
+    std::fill(rows.begin() + ROW_MVP_FIRST, rows.end(), uint8_t(0xff));  // -1: unset
+    return rows;
+  }();
+  assert(m_byteRows != nullptr && first + count <= m_uiNumPartsAllocated);
+  const uint8_t* const rowDefaults = defaults.data();
+  uint8_t* const base = m_byteRows + first;
+  const size_t stride = m_byteRowStride;
+  withByteRun(count, [&](auto run) {
+    auto fillRows = [&](int from, int to) {
+      for (int r = from; r < to; r++)
+      {
+        run.fill(base + r * stride, rowDefaults[r], count);
+      }
+    };
+    fillRows(0, NUM_PART_BYTE_ARRAYS);
+    for (int ch = 0; ch < MAX_NUM_CHANNEL_TYPE; ch++)
+    {
+      fillRows(rowOfChannel(ch, CH_INTRA_DIR), rowOfChannel(ch, CH_SECONDARY_TRANSFORM_IDX) + 1);
+    }
+    fillRows(rowOfComponent(0, 0), NUM_BYTE_ROWS);
+    if (transquantBypass != 0)
+    {
+      run.fill(base + rowOfPart(PB_TRANSQUANT_BYPASS) * stride, transquantBypass, count);
+    }
+  });
 }
 
 void TComDataCU::setTreeRun(ChannelType chType, uint32_t first, uint32_t count, int qp, uint32_t depth,
                             uint32_t width, uint32_t height, uint32_t qtLeafIdx, int64_t splitCode)
 {
-  assert(first + count <= m_uiNumPartsAllocated);
-  uint8_t** arrays = m_channelBytes[chType];
-  fillRun(arrays[CH_DEPTH] + first, int(depth), count);
-  fillRun(arrays[CH_WIDTH] + first, int(width), count);
-  fillRun(arrays[CH_HEIGHT] + first, int(height), count);
-  fillRun(arrays[CH_QP] + first, uint8_t(int8_t(qp)), count);
-  fillRun(arrays[CH_QT_LEAF_LO] + first, int(qtLeafIdx & 0xff), count);
-  fillRun(arrays[CH_QT_LEAF_HI] + first, int((qtLeafIdx >> 8) & 0xff), count);
-  if (splitCode >= 0)
+  assert(m_byteRows != nullptr && first + count <= m_uiNumPartsAllocated);
+  uint8_t values[NUM_TREE_BYTE_ARRAYS];
+  values[CH_DEPTH] = uint8_t(depth);
+  values[CH_WIDTH] = uint8_t(width);
+  values[CH_HEIGHT] = uint8_t(height);
+  values[CH_QP] = uint8_t(int8_t(qp));
+  values[CH_QT_LEAF_LO] = uint8_t(qtLeafIdx & 0xff);
+  values[CH_QT_LEAF_HI] = uint8_t((qtLeafIdx >> 8) & 0xff);
+  for (uint32_t b = 0; b < 4; b++)
   {
-    for (uint32_t b = 0; b < 4; b++)
-    {
-      fillRun(arrays[CH_SPLIT_CODE_0 + b] + first, int((splitCode >> (8 * b)) & 0xff), count);
-    }
+    values[CH_SPLIT_CODE_0 + b] = uint8_t((splitCode >> (8 * b)) & 0xff);
   }
+  uint8_t* const base = m_byteRows + first + size_t(rowOfChannel(chType, 0)) * m_byteRowStride;
+  const size_t stride = m_byteRowStride;
+  withByteRun(count, [&](auto run) {
+    for (int a = 0; a < NUM_TREE_BYTE_ARRAYS; a++)
+    {
+      if (splitCode >= 0 || a < CH_SPLIT_CODE_0 || a > CH_SPLIT_CODE_3)
+      {
+        run.fill(base + a * stride, values[a], count);
+      }
+    }
+  });
 }
 
 void TComDataCU::clearSampleBuffers(uint32_t lumaSamples, bool withPcm)

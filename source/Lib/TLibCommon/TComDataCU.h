@@ -740,6 +740,19 @@ private:
     NUM_COMPONENT_BYTE_ARRAYS
   };
   static const uint32_t NUM_SPLIT_SEARCH_PAIRS = 4;
+  // Every byte array above (and the MVP index and count arrays) is one row of the
+  // record's partition block, in this order and m_byteRowStride bytes apart, so a run of
+  // partitions over many arrays is a run in each of a few ranges of rows.
+  enum ByteRowRange
+  {
+    ROW_CHANNEL_FIRST = NUM_PART_BYTE_ARRAYS,
+    ROW_COMPONENT_FIRST = ROW_CHANNEL_FIRST + MAX_NUM_CHANNEL_TYPE * NUM_CHANNEL_BYTE_ARRAYS,
+    ROW_MVP_FIRST = ROW_COMPONENT_FIRST + MAX_NUM_COMPONENT * NUM_COMPONENT_BYTE_ARRAYS,  // index, count; per list
+    NUM_BYTE_ROWS = ROW_MVP_FIRST + 2 * NUM_REF_PIC_LIST_01
+  };
+  static constexpr int rowOfPart(int a) { return a; }
+  static constexpr int rowOfChannel(int ch, int a) { return ROW_CHANNEL_FIRST + ch * NUM_CHANNEL_BYTE_ARRAYS + a; }
+  static constexpr int rowOfComponent(int c, int a) { return ROW_COMPONENT_FIRST + c * NUM_COMPONENT_BYTE_ARRAYS + a; }
 
   ChannelType getTextType() const { return m_pcSlice->getTextType(); }
   uint32_t ctuSize() const;
@@ -834,6 +847,8 @@ private:
   int8_t* m_apiMVPNum[NUM_REF_PIC_LIST_01];
   MergeComplexCandidateRecord* m_mergeComplexCand;
   uint8_t* m_partitionBlock;  // owns every array above
+  uint8_t* m_byteRows = nullptr;   // row 0 of the byte rows (rowOfPart ...), null in views
+  size_t m_byteRowStride = 0;
 
   uint8_t* m_alfCtrlFlags = nullptr;       // ALF on/off per partition
   uint8_t* m_alfCtrlFlagBackup = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "TComByteRuns.h"
 #include "TComDataCU.h"
 #include "TComPic.h"
 
@@ -10,33 +11,29 @@ void TComDataCU::copyPartitionRun(TComDataCU& dst, uint32_t dstIdx, const TComDa
                                   uint32_t count, ChannelType chType)
 {
   assert(dstIdx + count <= dst.m_uiNumPartsAllocated && srcIdx + count <= src.m_uiNumPartsAllocated);
-  for (int a = 0; a < NUM_PART_BYTE_ARRAYS; a++)
-  {
-    std::memcpy(dst.m_partBytes[a] + dstIdx, src.m_partBytes[a] + srcIdx, count);
-  }
-  for (int a = 0; a < NUM_TREE_BYTE_ARRAYS; a++)
-  {
-    std::memcpy(dst.m_channelBytes[chType][a] + dstIdx, src.m_channelBytes[chType][a] + srcIdx, count);
-  }
+  assert(dst.m_byteRows != nullptr && src.m_byteRows != nullptr);
+  uint8_t* const dstBase = dst.m_byteRows + dstIdx;
+  const uint8_t* const srcBase = src.m_byteRows + srcIdx;
   const int numChannels = dst.m_chromaFormat == CHROMA_400 ? 1 : MAX_NUM_CHANNEL_TYPE;
-  for (int ch = 0; ch < numChannels; ch++)
-  {
-    for (ChannelByteArray a : { CH_INTRA_DIR, CH_SECONDARY_TRANSFORM_IDX })
+  withByteRun(count, [&](auto run) {
+    auto copyRows = [&](int from, int to) {
+      for (int r = from; r < to; r++)
+      {
+        run.copy(dstBase + r * dst.m_byteRowStride, srcBase + r * src.m_byteRowStride, count);
+      }
+    };
+    copyRows(0, NUM_PART_BYTE_ARRAYS);
+    copyRows(rowOfChannel(chType, 0), rowOfChannel(chType, NUM_TREE_BYTE_ARRAYS));
+    for (int ch = 0; ch < numChannels; ch++)
     {
-      std::memcpy(dst.m_channelBytes[ch][a] + dstIdx, src.m_channelBytes[ch][a] + srcIdx, count);
+      // The intra direction and the secondary-transform index of both channels.
+      copyRows(rowOfChannel(ch, CH_INTRA_DIR), rowOfChannel(ch, CH_SECONDARY_TRANSFORM_IDX) + 1);
     }
-  }
-  for (uint32_t c = 0; c < dst.numComponents(); c++)
-  {
-    for (int a = 0; a < NUM_COMPONENT_BYTE_ARRAYS; a++)
-    {
-      std::memcpy(dst.m_componentBytes[c][a] + dstIdx, src.m_componentBytes[c][a] + srcIdx, count);
-    }
-  }
+    copyRows(rowOfComponent(0, 0), rowOfComponent(int(dst.numComponents()), 0));
+    copyRows(ROW_MVP_FIRST, NUM_BYTE_ROWS);
+  });
   for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
   {
-    std::memcpy(dst.m_apiMVPIdx[list] + dstIdx, src.m_apiMVPIdx[list] + srcIdx, count);
-    std::memcpy(dst.m_apiMVPNum[list] + dstIdx, src.m_apiMVPNum[list] + srcIdx, count);
     dst.m_acCUMvField[list].copyPartsFrom(src.m_acCUMvField[list], count, srcIdx, dstIdx);
   }
   std::copy_n(src.m_mergeComplexCand + srcIdx, count, dst.m_mergeComplexCand + dstIdx);
@@ -46,22 +43,23 @@ void TComDataCU::copyChromaTreeRun(TComDataCU& dst, uint32_t dstIdx, const TComD
                                    uint32_t count, bool withPredMode)
 {
   assert(dstIdx + count <= dst.m_uiNumPartsAllocated && srcIdx + count <= src.m_uiNumPartsAllocated);
-  if (withPredMode)
-  {
-    std::memcpy(dst.m_partBytes[PB_PRED_MODE] + dstIdx, src.m_partBytes[PB_PRED_MODE] + srcIdx, count);
-  }
-  for (int a = 0; a < NUM_CHANNEL_BYTE_ARRAYS; a++)
-  {
-    std::memcpy(dst.m_channelBytes[CHANNEL_TYPE_CHROMA][a] + dstIdx, src.m_channelBytes[CHANNEL_TYPE_CHROMA][a] + srcIdx,
-                count);
-  }
-  for (int c = COMPONENT_Cb; c < MAX_NUM_COMPONENT; c++)
-  {
-    for (int a = 0; a < NUM_COMPONENT_BYTE_ARRAYS; a++)
+  assert(dst.m_byteRows != nullptr && src.m_byteRows != nullptr);
+  uint8_t* const dstBase = dst.m_byteRows + dstIdx;
+  const uint8_t* const srcBase = src.m_byteRows + srcIdx;
+  withByteRun(count, [&](auto run) {
+    auto copyRows = [&](int from, int to) {
+      for (int r = from; r < to; r++)
+      {
+        run.copy(dstBase + r * dst.m_byteRowStride, srcBase + r * src.m_byteRowStride, count);
+      }
+    };
+    if (withPredMode)
     {
-      std::memcpy(dst.m_componentBytes[c][a] + dstIdx, src.m_componentBytes[c][a] + srcIdx, count);
+      copyRows(rowOfPart(PB_PRED_MODE), rowOfPart(PB_PRED_MODE) + 1);
     }
-  }
+    copyRows(rowOfChannel(CHANNEL_TYPE_CHROMA, 0), rowOfChannel(CHANNEL_TYPE_CHROMA, NUM_CHANNEL_BYTE_ARRAYS));
+    copyRows(rowOfComponent(COMPONENT_Cb, 0), rowOfComponent(MAX_NUM_COMPONENT, 0));
+  });
 }
 
 void TComDataCU::copySampleBuffers(TComDataCU& dst, uint32_t dstLumaOffset, const TComDataCU& src,

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "CommonDef.h"
+#include "TComByteRuns.h"
 #include "TComRom.h"
 
 // The index space of a CU's per-partition arrays. A partition index is an index into
@@ -76,6 +77,14 @@ void forEachPartitionRun(const CuPartitionLayout& layout, uint32_t partIdx, uint
 template <typename T> inline void fillPartitionRun(T* entries, uint32_t count, const T& value)
 {
   std::fill_n(entries, count, value);
+}
+template <> inline void fillPartitionRun<uint8_t>(uint8_t* entries, uint32_t count, const uint8_t& value)
+{
+  withByteRun(count, [&](auto run) { run.fill(entries, value, count); });
+}
+template <> inline void fillPartitionRun<int8_t>(int8_t* entries, uint32_t count, const int8_t& value)
+{
+  fillPartitionRun(reinterpret_cast<uint8_t*>(entries), count, uint8_t(value));
 }
 
 // Writes value into every partition of the width x height block (luma samples, powers of
