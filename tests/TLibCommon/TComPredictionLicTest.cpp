@@ -170,23 +170,36 @@ TEST(TComPredictionLic, CompensatedPredictionFromTheNeighboursOfTheCuData)
   }
 }
 
-TEST(TComPredictionLic, AFitLastsOnlyForThePredictionItWasMadeIn)
+TEST(TComPredictionLic, AFitLastsForItsPredictionOrItsNeighbourhoodEpoch)
 {
-  // The fit is reused within one prediction of the CU; the next prediction fits anew, so
-  // a reconstruction changed in between (as the CU decision changes it) is followed.
+  // Without a neighbourhood epoch the fit is reused within one prediction of the CU only:
+  // the next prediction fits anew, so a reconstruction changed in between (as the CU
+  // decision changes it) is followed. Under an epoch fits outlive the prediction: a
+  // reconstruction changed under the same epoch (which the caller promises not to do) is
+  // not followed, one changed with a new epoch is.
+  struct Step
+  {
+    uint64_t epoch;
+    int offset;    // the reconstruction is the reference plus offset
+    int expected;  // the offset the prediction shows
+  };
+  const Step steps[] = { { 0, 10, 10 }, { 0, 20, 20 }, { 3, 30, 30 }, { 3, 40, 30 },
+                         { 4, 40, 40 }, { 4, 50, 40 }, { 0, 50, 50 } };
   InterTestScene s(64, 64, 16, CHROMA_420, P_SLICE, 1);
   auto gen = [](ComponentID, int x, int y) { return ramp(x, y); };
   const int ref = s.addReference(REF_PIC_LIST_0, 0, gen);
   TComDataCU* cu = s.interCtu(5, MvRefPair(MotionVector(), ref));
   cu->setICFlagSubParts(1);
   vextest::PredictionBuffer buf(s.cur.pic);
-  for (int offset : { 10, 20 })
+  for (const Step& step : steps)
   {
-    SCOPED_TRACE(offset);
+    SCOPED_TRACE(testing::Message() << "epoch " << step.epoch << ", offset " << step.offset);
+    const int offset = step.offset;
     vextest::fillPicture(s.cur.pic.getPicYuvRec(), [=](ComponentID, int x, int y) { return ramp(x, y) + offset; });
+    s.pred.setNeighbourhoodEpoch(step.epoch);
     s.pred.predictInterPartition(cu, buf.get(), true);
-    EXPECT_EQ(buf.at(COMPONENT_Y, 3, 5), ramp(16 + 3, 16 + 5) + offset);
-    EXPECT_EQ(buf.at(COMPONENT_Cr, 2, 1), ramp(8 + 2, 8 + 1) + offset);
+    EXPECT_EQ(buf.at(COMPONENT_Y, 3, 5), ramp(16 + 3, 16 + 5) + step.expected);
+    EXPECT_EQ(buf.at(COMPONENT_Cr, 2, 1), ramp(8 + 2, 8 + 1) + step.expected);
   }
 }
 }  // namespace

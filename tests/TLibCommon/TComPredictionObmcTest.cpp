@@ -567,6 +567,7 @@ TEST(TComPredictionObmc, IcNeighbourPredictionsAreCachedOnlyWithinOneNeighbourho
   for (const Step& step : steps)
   {
     SCOPED_TRACE(testing::Message() << "epoch " << step.epoch << ", reconstruction " << step.reconstruction);
+    cached.s.pred.setNeighbourhoodEpoch(step.epoch);
     for (ObmcScene* o : { &cached, &plain })
     {
       if (step.reconstruction >= 0)
@@ -579,7 +580,6 @@ TEST(TComPredictionObmc, IcNeighbourPredictionsAreCachedOnlyWithinOneNeighbourho
       o->s.pred.predictInterPartition(o->cu, o->block.get(), true);
       o->neighbours.byDirection = motions;
     }
-    cached.s.pred.setObmcIcNeighbourhood(step.epoch);
     cached.apply();
     plain.apply();
     EXPECT_EQ(cached.snapshot(), plain.snapshot());

@@ -298,6 +298,14 @@ public:
   void prepareDmvrHalfSampleBlocks(TComDataCU* cu, uint32_t partIdx, RefPicList list, uint32_t width,
                                    uint32_t height);
 
+  // ---- work kept for one neighbourhood of a CU ----
+  // The caller (the encoder's search) declares with a non-zero epoch that the
+  // reconstruction and the CU records around every CU stay as they are until the epoch
+  // changes; it must change the epoch whenever they may change. Under an epoch the
+  // illumination-compensation fits and the OBMC neighbour predictions with illumination
+  // compensation are reused for the same CU. 0 (the default) keeps none of them.
+  void setNeighbourhoodEpoch(uint64_t epoch) { m_neighbourhoodEpoch = epoch; }
+
   // ---- local illumination compensation ----
   // Scale (1/32 units, 0..128) and offset of a component's prediction, fitted by least
   // squares to the reconstructed samples above and left of the CU and the reference
@@ -312,13 +320,15 @@ public:
                                         int bitDepth) const;
   // While a CU's prediction is made (an IcParamsScope is open) the reconstruction around
   // it stays as it is, so each sub-block or neighbour prediction of the same vector and
-  // reference reuses the fit instead of summing the CU's sides again.
+  // reference reuses the fit instead of summing the CU's sides again. Under a
+  // neighbourhood epoch (setNeighbourhoodEpoch) the fits are kept for the whole epoch,
+  // inside a scope or not.
   class IcParamsScope
   {
   public:
     explicit IcParamsScope(const TComPrediction& p) : m_p(p)
     {
-      if (m_p.m_icMemoDepth++ == 0)
+      if (m_p.m_icMemoDepth++ == 0 && m_p.m_neighbourhoodEpoch == 0)
       {
         m_p.m_icMemoUsed = 0;
         m_p.m_icMemoNext = 0;
@@ -344,7 +354,8 @@ public:
   // predictions are kept for the CU last walked and reused while the next walks are of
   // the same CU. Without illumination compensation they depend only on the reference
   // pictures, so the cache must be cleared whenever those may change (the encoder clears
-  // it at every slice); with it, only under a neighbourhood epoch (below). Off by default.
+  // it at every slice); with it, only under a neighbourhood epoch (setNeighbourhoodEpoch),
+  // as its fit reads the reconstruction around the CU. Off by default.
   void setObmcNeighbourCache(bool on)
   {
     m_obmcCacheOn = on;
@@ -355,10 +366,6 @@ public:
     m_obmcCacheUsed = 0;
     m_obmcCacheCu = CuPlacement();
   }
-  // Predictions with illumination compensation are fitted to the reconstruction and the
-  // records around the CU: they are kept too while the caller keeps one non-zero epoch,
-  // which it must change whenever those may change. 0 (the default) keeps none.
-  void setObmcIcNeighbourhood(uint64_t epoch) { m_obmcIcEpoch = epoch; }
   // Neighbour predictions made and reused since construction (a profiling count).
   uint64_t getNumObmcCacheHits() const { return m_numObmcCacheHits; }
   // A width x height block at partIdx predicted in one piece with the motion the CU holds
@@ -446,8 +453,8 @@ protected:
   // kept when cacheable).
   void xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint32_t part, uint32_t width, uint32_t height,
                                 bool allowDmvr, const PartitionMotion& neighbour);
-  // The fits of the open IcParamsScope: the CU (record and placement), component,
-  // reference and vector each was made for.
+  // The fits of the open IcParamsScope or of the epoch m_icMemoEpoch: the CU (record and
+  // placement), component, reference and vector each was made for.
   struct IcParamsMemo
   {
     const TComDataCU* cu = nullptr;
@@ -464,9 +471,10 @@ protected:
   mutable int m_icMemoUsed = 0;
   mutable int m_icMemoNext = 0;
   mutable int m_icMemoDepth = 0;
+  mutable uint64_t m_icMemoEpoch = 0;
 
+  uint64_t m_neighbourhoodEpoch = 0;
   bool m_obmcCacheOn = false;
-  uint64_t m_obmcIcEpoch = 0;
   CuPlacement m_obmcCacheCu;
   std::vector<ObmcCachedPrediction> m_obmcCache;
   size_t m_obmcCacheUsed = 0;

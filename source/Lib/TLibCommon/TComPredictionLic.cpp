@@ -64,8 +64,14 @@ void TComPrediction::deriveIlluminationCompParams(const TComDataCU* cu, const Mo
 {
   // The records holding the row above and the column left of the CU's top-left
   // partition, each side only within the CU's slice and tile.
-  const bool memo = m_icMemoDepth > 0;
+  const bool memo = m_icMemoDepth > 0 || m_neighbourhoodEpoch != 0;
   const CuPlacement placement = memo ? CuPlacement::of(cu) : CuPlacement();
+  if (m_neighbourhoodEpoch != 0 && m_icMemoEpoch != m_neighbourhoodEpoch)
+  {
+    m_icMemoUsed = 0;
+    m_icMemoNext = 0;
+    m_icMemoEpoch = m_neighbourhoodEpoch;
+  }
   if (memo)
   {
     for (int i = 0; i < m_icMemoUsed; i++)

@@ -242,7 +242,7 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
   // Illumination compensation fits its model to the reconstruction around the CU, which
   // the cache follows only through the caller's neighbourhood epoch.
   const uint8_t icFlag = cu->getICFlag(part);
-  if (!m_obmcCacheOn || (icFlag != 0 && m_obmcIcEpoch == 0))
+  if (!m_obmcCacheOn || (icFlag != 0 && m_neighbourhoodEpoch == 0))
   {
     predictWithNeighbourMotion(cu, tmp, part, width, height, allowDmvr);
     return;
@@ -291,7 +291,7 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
   {
     ObmcCachedPrediction& e = m_obmcCache[i];
     if (e.part == part && e.width == width && e.height == height && e.frucMode == frucMode && e.icFlag == icFlag
-        && (icFlag == 0 || e.icEpoch == m_obmcIcEpoch) && e.motion.interDir == neighbour.interDir
+        && (icFlag == 0 || e.icEpoch == m_neighbourhoodEpoch) && e.motion.interDir == neighbour.interDir
         && e.motion.motion[0] == neighbour.motion[0] && e.motion.motion[1] == neighbour.motion[1]
         && e.ref[0] == ref[0] && e.ref[1] == ref[1])
     {
@@ -315,7 +315,7 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
   e.height = height;
   e.frucMode = frucMode;
   e.icFlag = icFlag;
-  e.icEpoch = m_obmcIcEpoch;
+  e.icEpoch = m_neighbourhoodEpoch;
   e.motion = neighbour;
   e.ref[0] = ref[0];
   e.ref[1] = ref[1];

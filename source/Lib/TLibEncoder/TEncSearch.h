@@ -795,11 +795,12 @@ public:
   // A CU node of the coding tree starts: the trials until the next call see one
   // neighbourhood (reconstruction, neighbour motion and coded map around the CU), so
   // work that depends only on it and on the CU's placement may be reused among them (the
-  // FRUC AMVP candidates, the OBMC neighbour predictions with illumination compensation).
+  // FRUC AMVP candidates; the illumination-compensation fits and the OBMC neighbour
+  // predictions with IC of the base class).
   void beginCuNode()
   {
     m_cuNodeEpoch++;
-    setObmcIcNeighbourhood(m_cuNodeEpoch);
+    setNeighbourhoodEpoch(m_cuNodeEpoch);
   }
   uint64_t getCuNodeEpoch() const { return m_cuNodeEpoch; }
   // The FRUC AMVP candidate of the base class, reused when a trial of the same node asks
