@@ -2,8 +2,8 @@
 // "<kernel>/<form>/<size>": the whole suppressor on 416x240 and 1280x720 pictures, the
 // group shrinkage for every group size on the patch sides of luma and chroma (64 groups a
 // run, on overlapping positions of a textured plane, with the tables of a QP 32 picture),
-// the patch distances of one search over the full patches and half patches it uses, and the
-// nearest candidates of a search.
+// the patch distances of one search over the full patches and half patches it uses, the
+// nearest candidates of a search, and the moments of the variance test.
 
 #include <cmath>
 #include <random>
@@ -208,6 +208,43 @@ void registerNearestKeysBenches()
   }
 }
 
+// The variance test's moments of 64 patches of a textured plane.
+void registerPatchMomentsBenches()
+{
+  for (int patchSize : { 4, 8 })
+  {
+    for (KernelIsa isa : kForms)
+    {
+      const std::string name = std::string("patchMoments/") + kernelIsaName(isa) + "/" + std::to_string(patchSize);
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        const int stride = 80;
+        std::mt19937 rng(7);
+        std::vector<Pel> plane(size_t(stride) * stride);
+        for (int y = 0; y < stride; y++)
+        {
+          for (int x = 0; x < stride; x++)
+          {
+            plane[size_t(y) * stride + x] = rampSample(rng, x, y);
+          }
+        }
+        const PatchMomentsKernel moments = getNoiseSuppressorKernels(isa).patchMoments;
+        for (auto _ : state)
+        {
+          for (int g = 0; g < 64; g++)
+          {
+            int32_t sum, sumSquares;
+            moments(plane.data() + (g / 8) * 8 * stride + (g % 8) * 8, stride, patchSize, &sum, &sumSquares);
+            benchmark::DoNotOptimize(sum);
+            benchmark::DoNotOptimize(sumSquares);
+          }
+        }
+        state.SetItemsProcessed(state.iterations() * 64);
+      });
+    }
+  }
+}
+
 const bool kRegistered =
-  (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), registerNearestKeysBenches(), true);
+  (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), registerNearestKeysBenches(),
+   registerPatchMomentsBenches(), true);
 }  // namespace

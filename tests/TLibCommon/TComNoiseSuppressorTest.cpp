@@ -536,6 +536,31 @@ TEST_P(NoiseSuppressorFormTest, NearestKeysAreBitExact)
   }
 }
 
+// Patches of both sides at every alignment, 8 and 10 bits, extremes included.
+TEST_P(NoiseSuppressorFormTest, PatchMomentsAreBitExact)
+{
+  const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
+  const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  for (int bitDepth : { 8, 10 })
+  {
+    for (int patchSize : { 4, 8 })
+    {
+      SCOPED_TRACE(::testing::Message() << bitDepth << "-bit, patch " << patchSize);
+      for (int trial = 0; trial < 50; trial++)
+      {
+        const int stride = patchSize + m_rng.uniform(0, 9);
+        vextest::GuardedBlock<Pel> patch(patchSize, patchSize, stride, m_rng.uniform(0, 7));
+        vextest::fillAtBitDepth(patch, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
+        int32_t expected[2], actual[2];
+        plain.patchMoments(patch.data(), stride, patchSize, &expected[0], &expected[1]);
+        tested.patchMoments(patch.data(), stride, patchSize, &actual[0], &actual[1]);
+        ASSERT_EQ(expected[0], actual[0]);
+        ASSERT_EQ(expected[1], actual[1]);
+      }
+    }
+  }
+}
+
 // Groups of every size on patches of every side, with overlapping patches (positions one
 // sample apart) and random sums and weights to add to; the table entries are random up to
 // the magnitude of the real tables (below 2^27), extremes included.

@@ -186,22 +186,28 @@ void padPlaneInto(const std::vector<Pel>& src, std::vector<Pel>& dst, int width,
   }
 }
 
-bool patchVariance(const Pel* plane, int column, int row, int stride, int patchSize)
+namespace
 {
-  // The sums are integers far below 2^53, so summing in integers gives the same doubles.
-  int64_t sum = 0, sumSquares = 0;
-  for (int y = 0; y < patchSize; y++)
-  {
-    const Pel* p = plane + (row + y) * stride + column;
-    for (int x = 0; x < patchSize; x++)
-    {
-      sum += p[x];
-      sumSquares += int32_t(p[x]) * p[x];
-    }
-  }
+// The variance test of a patch from its integer moments: sum of squares / n - (sum / n)^2
+// above 1, in double precision (the moments are exact integers far below 2^53).
+bool varianceAboveOne(int32_t sum, int32_t sumSquares, int patchSize)
+{
   const double n = double(patchSize) * patchSize;
   const double mean = double(sum) / n;
   return double(sumSquares) / n - mean * mean > 1.0;
+}
+
+bool patchVarianceBy(const NoiseSuppressorKernels& kernels, const Pel* patch, int stride, int patchSize)
+{
+  int32_t sum, sumSquares;
+  kernels.patchMoments(patch, stride, patchSize, &sum, &sumSquares);
+  return varianceAboveOne(sum, sumSquares, patchSize);
+}
+}  // namespace
+
+bool patchVariance(const Pel* plane, int column, int row, int stride, int patchSize)
+{
+  return patchVarianceBy(g_noiseSuppressorKernelsPlain, plane + row * stride + column, stride, patchSize);
 }
 
 void initCandidateIndexSet(IndexSet& set, int length, int start, int step)
@@ -477,7 +483,7 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
     PatchGroup& group = m_ctx.Groups[size_t(r0 + 2 * k) * cols + c0 + 2 * k];
     const uint32_t ref = group.Reference;
     list.Count = 0;
-    if (patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
+    if (patchVarianceBy(*m_kernels, plane + ref, stride, p))
     {
       ssd(plane + ref, stride, m_offsets.data(), NS_NUM_SEARCH_OFFSETS, p, p, threshold, distances);
       if (!nearestByKeys<NS_MAX_GROUP_SIZE - 1>(*m_kernels, distances, nullptr, NS_NUM_SEARCH_OFFSETS, threshold, ref,
@@ -528,7 +534,7 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
       }
       const uint32_t ref = group.Reference;
       list.Count = 0;
-      if (numListed == 0 || !patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
+      if (numListed == 0 || !patchVarianceBy(*m_kernels, plane + ref, stride, p))
       {
         topsCarried = cacheKept = false;
         fillGroup(group, list);

@@ -56,6 +56,22 @@ int nearestKeysPlain(const int32_t* a, const int32_t* b, int count, int32_t thre
   return n;
 }
 
+void patchMomentsPlain(const Pel* patch, int stride, int patchSize, int32_t* sum, int32_t* sumSquares)
+{
+  int32_t s = 0, s2 = 0;
+  for (int y = 0; y < patchSize; y++)
+  {
+    for (int x = 0; x < patchSize; x++)
+    {
+      s += patch[x];
+      s2 += int32_t(patch[x]) * patch[x];
+    }
+    patch += stride;
+  }
+  *sum = s;
+  *sumSquares = s2;
+}
+
 // The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k
 // in output j is (-1)^(number of common one bits of j and k). Exact integer arithmetic.
 template <int N> inline void walshHadamard(int32_t* v)
@@ -132,7 +148,7 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
 }
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain, patchMomentsPlain };
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {

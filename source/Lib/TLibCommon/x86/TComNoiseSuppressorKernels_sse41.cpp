@@ -131,6 +131,25 @@ void patchSsdSse41(const Pel* ref, int stride, const int* offsets, int count, in
 // candidates are screened at once against the distance of the k-th key (a later candidate
 // of equal distance has a larger key, so it cannot enter either) and only those below it
 // are inserted.
+// Patch moments: the sums by a multiply-add with ones, the squares by a multiply-add of the
+// samples with themselves (at most 64 x 1023^2 in all, below 2^31).
+void patchMomentsSse41(const Pel* patch, int stride, int patchSize, int32_t* sum, int32_t* sumSquares)
+{
+  assert(patchSize == 4 || patchSize == 8);
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i sums = _mm_setzero_si128(), squares = _mm_setzero_si128();
+  const int rowsPerStep = patchSize == 8 ? 1 : 2;
+  for (int y = 0; y < patchSize; y += rowsPerStep)
+  {
+    const __m128i v = patchSize == 8 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(patch + y * stride))
+                                     : load4x2(patch + y * stride, stride);
+    sums = _mm_add_epi32(sums, _mm_madd_epi16(v, ones));
+    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
+  }
+  *sum = horizontalSum(sums);
+  *sumSquares = horizontalSum(squares);
+}
+
 // Lanes j - 1 of the register pair (hi, lo): lo's lane 3, then hi's lanes 0-2.
 inline __m128i lanesBelow(__m128i hi, __m128i lo)
 {
@@ -428,4 +447,4 @@ void shrinkGroupSse41(const Pel* plane, int64_t* sums, int16_t* weights, const u
 }
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41, nearestKeysSse41 };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41, nearestKeysSse41, patchMomentsSse41 };
