@@ -116,7 +116,10 @@ void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint
       {
         const size_t i = positions[k] + offset;
         sums[i] += (v[k] + rounding) >> shift;
-        weights[i]++;
+        if (weights != nullptr)
+        {
+          weights[i]++;
+        }
       }
     }
   }
@@ -134,7 +137,10 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
       {
         const size_t i = positions[0] + size_t(y * stride + x);
         sums[i] += int64_t(plane[i]) * 1024;
-        weights[i]++;
+        if (weights != nullptr)
+        {
+          weights[i]++;
+        }
       }
     }
     break;
@@ -146,9 +152,16 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
     break;
   }
 }
+// One plane with the weights, the other without.
+void shrinkGroupPairPlain(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
+                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int32_t* table)
+{
+  shrinkGroupPlain(planeA, sumsA, weights, positions, groupSize, patchSize, stride, table);
+  shrinkGroupPlain(planeB, sumsB, nullptr, positions, groupSize, patchSize, stride, table);
+}
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain, patchMomentsPlain };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain, patchMomentsPlain, shrinkGroupPairPlain };
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {

@@ -46,12 +46,20 @@ typedef int (*NearestKeysKernel)(const int32_t* a, const int32_t* b, int count, 
 typedef void (*GroupShrinkKernel)(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
                                   int groupSize, int patchSize, int stride, const int32_t* table);
 
+// The same filtering of one group on two planes of the same geometry (the chroma planes):
+// the sums of each plane gain its estimates, and weights (shared by both) gains 1 once at
+// every estimated sample.
+typedef void (*GroupShrinkPairKernel)(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB,
+                                      int16_t* weights, const uint32_t* positions, int groupSize, int patchSize,
+                                      int stride, const int32_t* table);
+
 struct NoiseSuppressorKernels
 {
   PatchSsdKernel patchSsd;
   GroupShrinkKernel shrinkGroup;
   NearestKeysKernel nearestKeys;
   PatchMomentsKernel patchMoments;
+  GroupShrinkPairKernel shrinkGroupPair;
 };
 
 extern const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain;
