@@ -1,9 +1,10 @@
 // The noise suppressor, timed in its plain and its SSE4.1 form, named
 // "<kernel>/<form>/<size>": the whole suppressor on 416x240 and 1280x720 pictures, the
-// group shrinkage for every group size on the patch sides of luma and chroma (64 groups a
-// run, on overlapping positions of a textured plane, with the tables of a QP 32 picture),
-// the patch distances of one search over the full patches and half patches it uses, and the
-// nearest candidates of a search.
+// group shrinkage for every group size on the patch sides of luma and chroma, of one plane
+// and of the two chroma planes at once (64 groups a run, on overlapping positions of a
+// textured plane, with the tables of a QP 32 picture),
+// the patch distances of one search over the full patches and half patches it uses, the
+// nearest candidates of a search, and the moments of the variance test.
 
 #include <cmath>
 #include <random>
@@ -80,14 +81,20 @@ std::vector<int32_t> shrinkageTable(int n, float sigma)
 void registerShrinkBenches()
 {
   const int kGroups = 64;
+  // pair: both chroma planes at once (chroma patch sides only).
+  for (int pair = 0; pair < 2; pair++)
   for (int patchSize : { 2, 4, 8 })
   {
     for (int groupSize : { 1, 2, 4, 8 })
     {
       for (KernelIsa isa : kForms)
       {
-        const std::string name = std::string("shrinkGroup/") + kernelIsaName(isa) + "/g" + std::to_string(groupSize) +
-                                 "p" + std::to_string(patchSize);
+        if (pair != 0 && patchSize == 8)
+        {
+          continue;
+        }
+        const std::string name = std::string(pair != 0 ? "shrinkGroupPair/" : "shrinkGroup/") + kernelIsaName(isa) +
+                                 "/g" + std::to_string(groupSize) + "p" + std::to_string(patchSize);
         benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
           const int stride = 96, height = 96;
           std::mt19937 rng(5);
@@ -99,7 +106,8 @@ void registerShrinkBenches()
               plane[size_t(y) * stride + x] = rampSample(rng, x, y);
             }
           }
-          std::vector<int64_t> sums(plane.size(), 0);
+          std::vector<Pel> second(plane.rbegin(), plane.rend());
+          std::vector<int64_t> sums(plane.size(), 0), secondSums(plane.size(), 0);
           std::vector<int16_t> weights(plane.size(), 0);
           // Groups around a grid of references, matches within 8 samples.
           std::vector<uint32_t> positions(size_t(kGroups) * NS_MAX_GROUP_SIZE);
@@ -117,16 +125,25 @@ void registerShrinkBenches()
                           : std::vector<int32_t>(1);
           const int32_t* centre = table.data() + table.size() / 2;
           const GroupShrinkKernel shrink = getNoiseSuppressorKernels(isa).shrinkGroup;
+          const GroupShrinkPairKernel shrinkPair = getNoiseSuppressorKernels(isa).shrinkGroupPair;
           for (auto _ : state)
           {
             for (int g = 0; g < kGroups; g++)
             {
-              shrink(plane.data(), sums.data(), weights.data(), positions.data() + size_t(g) * NS_MAX_GROUP_SIZE,
-                     groupSize, patchSize, stride, centre);
+              const uint32_t* group = positions.data() + size_t(g) * NS_MAX_GROUP_SIZE;
+              if (pair != 0)
+              {
+                shrinkPair(plane.data(), second.data(), sums.data(), secondSums.data(), weights.data(), group,
+                           groupSize, patchSize, stride, centre);
+              }
+              else
+              {
+                shrink(plane.data(), sums.data(), weights.data(), group, groupSize, patchSize, stride, centre);
+              }
             }
             benchmark::ClobberMemory();
           }
-          state.SetItemsProcessed(state.iterations() * kGroups * groupSize * patchSize * patchSize);
+          state.SetItemsProcessed(state.iterations() * kGroups * groupSize * patchSize * patchSize * (1 + pair));
         });
       }
     }
@@ -208,6 +225,43 @@ void registerNearestKeysBenches()
   }
 }
 
+// The variance test's moments of 64 patches of a textured plane.
+void registerPatchMomentsBenches()
+{
+  for (int patchSize : { 4, 8 })
+  {
+    for (KernelIsa isa : kForms)
+    {
+      const std::string name = std::string("patchMoments/") + kernelIsaName(isa) + "/" + std::to_string(patchSize);
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        const int stride = 80;
+        std::mt19937 rng(7);
+        std::vector<Pel> plane(size_t(stride) * stride);
+        for (int y = 0; y < stride; y++)
+        {
+          for (int x = 0; x < stride; x++)
+          {
+            plane[size_t(y) * stride + x] = rampSample(rng, x, y);
+          }
+        }
+        const PatchMomentsKernel moments = getNoiseSuppressorKernels(isa).patchMoments;
+        for (auto _ : state)
+        {
+          for (int g = 0; g < 64; g++)
+          {
+            int32_t sum, sumSquares;
+            moments(plane.data() + (g / 8) * 8 * stride + (g % 8) * 8, stride, patchSize, &sum, &sumSquares);
+            benchmark::DoNotOptimize(sum);
+            benchmark::DoNotOptimize(sumSquares);
+          }
+        }
+        state.SetItemsProcessed(state.iterations() * 64);
+      });
+    }
+  }
+}
+
 const bool kRegistered =
-  (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), registerNearestKeysBenches(), true);
+  (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), registerNearestKeysBenches(),
+   registerPatchMomentsBenches(), true);
 }  // namespace

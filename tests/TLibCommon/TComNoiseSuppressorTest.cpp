@@ -536,6 +536,31 @@ TEST_P(NoiseSuppressorFormTest, NearestKeysAreBitExact)
   }
 }
 
+// Patches of both sides at every alignment, 8 and 10 bits, extremes included.
+TEST_P(NoiseSuppressorFormTest, PatchMomentsAreBitExact)
+{
+  const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
+  const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  for (int bitDepth : { 8, 10 })
+  {
+    for (int patchSize : { 4, 8 })
+    {
+      SCOPED_TRACE(::testing::Message() << bitDepth << "-bit, patch " << patchSize);
+      for (int trial = 0; trial < 50; trial++)
+      {
+        const int stride = patchSize + m_rng.uniform(0, 9);
+        vextest::GuardedBlock<Pel> patch(patchSize, patchSize, stride, m_rng.uniform(0, 7));
+        vextest::fillAtBitDepth(patch, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
+        int32_t expected[2], actual[2];
+        plain.patchMoments(patch.data(), stride, patchSize, &expected[0], &expected[1]);
+        tested.patchMoments(patch.data(), stride, patchSize, &actual[0], &actual[1]);
+        ASSERT_EQ(expected[0], actual[0]);
+        ASSERT_EQ(expected[1], actual[1]);
+      }
+    }
+  }
+}
+
 // Groups of every size on patches of every side, with overlapping patches (positions one
 // sample apart) and random sums and weights to add to; the table entries are random up to
 // the magnitude of the real tables (below 2^27), extremes included.
@@ -590,6 +615,69 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageIsBitExact)
           ASSERT_TRUE(vextest::sameBlock(expectedWeights, actualWeights)) << "weights";
           ASSERT_TRUE(plane.guardsIntact());
         }
+      }
+    }
+  }
+}
+
+// The two chroma planes filtered with one group: each plane's sums as the single-plane
+// form gives them, the shared weights once per patch sample (overlapping patches
+// included), and the vector form equal to the plain one.
+TEST_P(NoiseSuppressorFormTest, GroupShrinkageOfAPlanePairIsBitExact)
+{
+  const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
+  const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  const int width = 24, height = 20;
+  for (int groupSize : { 1, 2, 4, 8 })
+  {
+    const int half = 1024 * groupSize - 1;
+    std::vector<int32_t> table(size_t(2 * half + 1));
+    for (int32_t& t : table)
+    {
+      t = m_rng.uniform(-(1 << 27) + 1, (1 << 27) - 1);
+    }
+    const int32_t* centre = table.data() + half;
+    for (int patchSize : { 2, 4 })
+    {
+      SCOPED_TRACE(::testing::Message() << "group of " << groupSize << ", patch " << patchSize);
+      for (int trial = 0; trial < 30; trial++)
+      {
+        const int stride = width + m_rng.uniform(0, 5);
+        vextest::GuardedBlock<Pel> a(width, height, stride), b(width, height, stride);
+        vextest::fillAtBitDepth(a, m_rng, vextest::randomSampleFill(m_rng), 10);
+        vextest::fillAtBitDepth(b, m_rng, vextest::randomSampleFill(m_rng), 10);
+        vextest::GuardedBlock<int64_t> sumsA(width, height, stride), sumsB(width, height, stride);
+        sumsA.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)); });
+        sumsB.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)); });
+        vextest::GuardedBlock<int16_t> weights(width, height, stride);
+        weights.fill([&](int, int) { return m_rng.uniform(0, 300); });
+        uint32_t positions[NS_MAX_GROUP_SIZE];
+        int x = 0, y = 0;
+        for (int k = 0; k < groupSize; k++)
+        {
+          const bool overlapping = k > 0 && m_rng.oneIn(3);  // one sample right of the previous patch
+          x = overlapping ? std::min(x + 1, width - patchSize) : m_rng.uniform(0, width - patchSize);
+          y = overlapping ? y : m_rng.uniform(0, height - patchSize);
+          positions[k] = uint32_t(y * stride + x);
+        }
+        vextest::GuardedBlock<int64_t> singleA = sumsA, singleB = sumsB, pairA = sumsA, pairB = sumsB;
+        vextest::GuardedBlock<int64_t> vectorA = sumsA, vectorB = sumsB;
+        vextest::GuardedBlock<int16_t> singleWeights = weights, scratchWeights = weights, pairWeights = weights,
+                                       vectorWeights = weights;
+        plain.shrinkGroup(a.data(), singleA.data(), singleWeights.data(), positions, groupSize, patchSize, stride,
+                          centre);
+        plain.shrinkGroup(b.data(), singleB.data(), scratchWeights.data(), positions, groupSize, patchSize, stride,
+                          centre);
+        plain.shrinkGroupPair(a.data(), b.data(), pairA.data(), pairB.data(), pairWeights.data(), positions, groupSize,
+                              patchSize, stride, centre);
+        tested.shrinkGroupPair(a.data(), b.data(), vectorA.data(), vectorB.data(), vectorWeights.data(), positions,
+                               groupSize, patchSize, stride, centre);
+        ASSERT_TRUE(vextest::sameBlock(singleA, pairA)) << "first plane";
+        ASSERT_TRUE(vextest::sameBlock(singleB, pairB)) << "second plane";
+        ASSERT_TRUE(vextest::sameBlock(singleWeights, pairWeights)) << "weights";
+        ASSERT_TRUE(vextest::sameBlock(pairA, vectorA)) << "first plane, vector form";
+        ASSERT_TRUE(vextest::sameBlock(pairB, vectorB)) << "second plane, vector form";
+        ASSERT_TRUE(vextest::sameBlock(pairWeights, vectorWeights)) << "weights, vector form";
       }
     }
   }

@@ -148,7 +148,11 @@ int log2Of(uint32_t n)
 }
 
 // Writes (sum / weight + 1/2) in sample units, clipped, over the picture area of a padded
-// plane (the margins are never read before the next call pads the plane again).
+// plane (the margins are never read before the next call pads the plane again). The
+// quotient, truncated towards zero, is taken in double precision, which is exact here: the
+// sums lie far below 2^53 and the quotients below 2^30, so the rounding error of the
+// division (below 2^-22) never reaches the next integer, which a quotient that is no
+// integer misses by at least 1 / weight (weights are below 2^15).
 void resolveEstimates(Pel* plane, const int64_t* sums, const int16_t* weights, int paddedWidth, int margin,
                       int width, int height, int maxValue)
 {
@@ -157,8 +161,8 @@ void resolveEstimates(Pel* plane, const int64_t* sums, const int16_t* weights, i
     const size_t row = size_t(y) * size_t(paddedWidth);
     for (size_t i = row + size_t(margin); i < row + size_t(margin + width); i++)
     {
-      const int64_t weight = std::max<int64_t>(weights[i], 1);
-      const int64_t value = sums[i] / weight;
+      const double weight = double(std::max<int16_t>(weights[i], 1));
+      const int64_t value = int64_t(double(sums[i]) / weight);
       plane[i] = Pel(Clip3<int64_t>(0, maxValue, (value + 512) >> 10));
     }
   }
@@ -186,22 +190,28 @@ void padPlaneInto(const std::vector<Pel>& src, std::vector<Pel>& dst, int width,
   }
 }
 
-bool patchVariance(const Pel* plane, int column, int row, int stride, int patchSize)
+namespace
 {
-  // The sums are integers far below 2^53, so summing in integers gives the same doubles.
-  int64_t sum = 0, sumSquares = 0;
-  for (int y = 0; y < patchSize; y++)
-  {
-    const Pel* p = plane + (row + y) * stride + column;
-    for (int x = 0; x < patchSize; x++)
-    {
-      sum += p[x];
-      sumSquares += int32_t(p[x]) * p[x];
-    }
-  }
+// The variance test of a patch from its integer moments: sum of squares / n - (sum / n)^2
+// above 1, in double precision (the moments are exact integers far below 2^53).
+bool varianceAboveOne(int32_t sum, int32_t sumSquares, int patchSize)
+{
   const double n = double(patchSize) * patchSize;
   const double mean = double(sum) / n;
   return double(sumSquares) / n - mean * mean > 1.0;
+}
+
+bool patchVarianceBy(const NoiseSuppressorKernels& kernels, const Pel* patch, int stride, int patchSize)
+{
+  int32_t sum, sumSquares;
+  kernels.patchMoments(patch, stride, patchSize, &sum, &sumSquares);
+  return varianceAboveOne(sum, sumSquares, patchSize);
+}
+}  // namespace
+
+bool patchVariance(const Pel* plane, int column, int row, int stride, int patchSize)
+{
+  return patchVarianceBy(g_noiseSuppressorKernelsPlain, plane + row * stride + column, stride, patchSize);
 }
 
 void initCandidateIndexSet(IndexSet& set, int length, int start, int step)
@@ -477,7 +487,7 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
     PatchGroup& group = m_ctx.Groups[size_t(r0 + 2 * k) * cols + c0 + 2 * k];
     const uint32_t ref = group.Reference;
     list.Count = 0;
-    if (patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
+    if (patchVarianceBy(*m_kernels, plane + ref, stride, p))
     {
       ssd(plane + ref, stride, m_offsets.data(), NS_NUM_SEARCH_OFFSETS, p, p, threshold, distances);
       if (!nearestByKeys<NS_MAX_GROUP_SIZE - 1>(*m_kernels, distances, nullptr, NS_NUM_SEARCH_OFFSETS, threshold, ref,
@@ -528,7 +538,7 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
       }
       const uint32_t ref = group.Reference;
       list.Count = 0;
-      if (numListed == 0 || !patchVariance(plane, int(ref % stride), int(ref / stride), stride, p))
+      if (numListed == 0 || !patchVarianceBy(*m_kernels, plane + ref, stride, p))
       {
         topsCarried = cacheKept = false;
         fillGroup(group, list);
@@ -587,21 +597,26 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
   }
 }
 
+const int32_t* TComNoiseSuppressor::shrinkageTable(uint32_t groupSize, float sigma)
+{
+  assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
+  if (groupSize == 1)
+  {
+    return nullptr;  // a group of one is not shrunk
+  }
+  if (sigma != m_tableSigma)
+  {
+    buildTables(sigma);
+  }
+  return m_tables[log2Of(groupSize) - 1].data() + (1024 * int(groupSize) - 1);
+}
+
 void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int16_t* weights,
                                            const uint32_t* positions, uint32_t groupSize, int patchSize, float sigma,
                                            int stride)
 {
-  assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
-  const int32_t* table = nullptr;  // a group of one is not shrunk
-  if (groupSize > 1)
-  {
-    if (sigma != m_tableSigma)
-    {
-      buildTables(sigma);
-    }
-    table = m_tables[log2Of(groupSize) - 1].data() + (1024 * int(groupSize) - 1);
-  }
-  m_kernels->shrinkGroup(plane, sums, weights, positions, int(groupSize), patchSize, stride, table);
+  m_kernels->shrinkGroup(plane, sums, weights, positions, int(groupSize), patchSize, stride,
+                         shrinkageTable(groupSize, sigma));
 }
 
 void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
@@ -631,12 +646,15 @@ void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
 
 void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
 {
+  // Both planes are filtered with the same groups at the same positions, so one weight
+  // plane (the first chroma-size part of Weights) serves both; Sums holds Cb, then Cr.
   const size_t planeSize = size_t(m_ctx.paddedChromaWidth()) * m_ctx.paddedChromaHeight();
-  std::fill(m_ctx.Weights.begin(), m_ctx.Weights.begin() + 2 * planeSize, int16_t(0));
+  std::fill(m_ctx.Weights.begin(), m_ctx.Weights.begin() + planeSize, int16_t(0));
   std::fill(m_ctx.Sums.begin(), m_ctx.Sums.begin() + 2 * planeSize, int64_t(0));
   const uint32_t paddedWidth = uint32_t(m_ctx.paddedWidth());
   const uint32_t chromaWidth = uint32_t(m_ctx.paddedChromaWidth());
   Pel* planes[2] = { m_ctx.Padded.chroma1.data(), m_ctx.Padded.chroma2.data() };
+  int64_t* sums[2] = { m_ctx.Sums.data(), m_ctx.Sums.data() + planeSize };
   for (const PatchGroup& group : m_ctx.Groups)
   {
     uint32_t positions[NS_MAX_GROUP_SIZE];
@@ -651,17 +669,13 @@ void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
     {
       continue;
     }
-    for (int c = 0; c < 2; c++)
-    {
-      filterPatchGroup(planes[c], m_ctx.Sums.data() + c * planeSize, m_ctx.Weights.data() + c * planeSize, positions,
-                       group.Count, m_ctx.PatchSize / 2, sigma, int(chromaWidth));
-    }
+    m_kernels->shrinkGroupPair(planes[0], planes[1], sums[0], sums[1], m_ctx.Weights.data(), positions, int(group.Count),
+                               m_ctx.PatchSize / 2, int(chromaWidth), shrinkageTable(group.Count, sigma));
   }
   for (int c = 0; c < 2; c++)
   {
-    resolveEstimates(planes[c], m_ctx.Sums.data() + c * planeSize, m_ctx.Weights.data() + c * planeSize,
-                     int(chromaWidth), NS_CHROMA_MARGIN, m_ctx.ChromaWidth, m_ctx.ChromaHeight,
-                     (1 << m_ctx.BitDepth) - 1);
+    resolveEstimates(planes[c], sums[c], m_ctx.Weights.data(), int(chromaWidth), NS_CHROMA_MARGIN, m_ctx.ChromaWidth,
+                     m_ctx.ChromaHeight, (1 << m_ctx.BitDepth) - 1);
   }
 }
 

@@ -158,6 +158,9 @@ public:
 
 private:
   void buildTables(float sigma);
+  // The shrinkage table of a group size for sigma, rebuilt when sigma changed (null for a
+  // group of one), pointing at the entry of coefficient 0.
+  const int32_t* shrinkageTable(uint32_t groupSize, float sigma);
   void buildOffsets();
   // Whether a square patch of patchSize samples at a padded position (stride paddedWidth,
   // margin) of a plane of width x height meets the output area, whose blocks are block

@@ -56,6 +56,22 @@ int nearestKeysPlain(const int32_t* a, const int32_t* b, int count, int32_t thre
   return n;
 }
 
+void patchMomentsPlain(const Pel* patch, int stride, int patchSize, int32_t* sum, int32_t* sumSquares)
+{
+  int32_t s = 0, s2 = 0;
+  for (int y = 0; y < patchSize; y++)
+  {
+    for (int x = 0; x < patchSize; x++)
+    {
+      s += patch[x];
+      s2 += int32_t(patch[x]) * patch[x];
+    }
+    patch += stride;
+  }
+  *sum = s;
+  *sumSquares = s2;
+}
+
 // The Walsh-Hadamard transform of N values in place, Sylvester order: the sign of value k
 // in output j is (-1)^(number of common one bits of j and k). Exact integer arithmetic.
 template <int N> inline void walshHadamard(int32_t* v)
@@ -100,7 +116,10 @@ void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint
       {
         const size_t i = positions[k] + offset;
         sums[i] += (v[k] + rounding) >> shift;
-        weights[i]++;
+        if (weights != nullptr)
+        {
+          weights[i]++;
+        }
       }
     }
   }
@@ -118,7 +137,10 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
       {
         const size_t i = positions[0] + size_t(y * stride + x);
         sums[i] += int64_t(plane[i]) * 1024;
-        weights[i]++;
+        if (weights != nullptr)
+        {
+          weights[i]++;
+        }
       }
     }
     break;
@@ -130,9 +152,16 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
     break;
   }
 }
+// One plane with the weights, the other without.
+void shrinkGroupPairPlain(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
+                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int32_t* table)
+{
+  shrinkGroupPlain(planeA, sumsA, weights, positions, groupSize, patchSize, stride, table);
+  shrinkGroupPlain(planeB, sumsB, nullptr, positions, groupSize, patchSize, stride, table);
+}
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain, patchMomentsPlain, shrinkGroupPairPlain };
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {

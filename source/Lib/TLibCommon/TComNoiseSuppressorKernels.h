@@ -1,7 +1,7 @@
 #pragma once
 // The pixel loops of the noise suppressor: the patch distances of a search (sums of squared
-// differences of square patches over a run of rows), the nearest candidates of a search, and
-// the group shrinkage (the
+// differences of square patches over a run of rows), the nearest candidates of a search, the
+// sample moments of a patch (its variance test), and the group shrinkage (the
 // transform of a patch group across its patches, the table shrinkage and the aggregation
 // into sums and weights). Plain forms in TComNoiseSuppressorKernels.cpp, SSE4.1 forms in
 // x86/TComNoiseSuppressorKernels_sse41.cpp; both give identical results. The avx2 set
@@ -20,6 +20,10 @@
 // the complete sums.
 typedef void (*PatchSsdKernel)(const Pel* ref, int stride, const int* offsets, int count, int width, int rows,
                                int32_t threshold, int32_t* distances);
+
+// The sample sum and the sum of squared samples of the patchSize x patchSize patch (side 4
+// or 8, samples of at most 10 bits, stride in samples).
+typedef void (*PatchMomentsKernel)(const Pel* patch, int stride, int patchSize, int32_t* sum, int32_t* sumSquares);
 
 // The k (1 to 12) nearest candidates of a search: of the count (at most 1024) distances
 // a[i] + b[i] (a[i] alone when b is null) those at most threshold (below 2^22), as keys
@@ -42,11 +46,20 @@ typedef int (*NearestKeysKernel)(const int32_t* a, const int32_t* b, int count, 
 typedef void (*GroupShrinkKernel)(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
                                   int groupSize, int patchSize, int stride, const int32_t* table);
 
+// The same filtering of one group on two planes of the same geometry (the chroma planes):
+// the sums of each plane gain its estimates, and weights (shared by both) gains 1 once at
+// every estimated sample.
+typedef void (*GroupShrinkPairKernel)(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB,
+                                      int16_t* weights, const uint32_t* positions, int groupSize, int patchSize,
+                                      int stride, const int32_t* table);
+
 struct NoiseSuppressorKernels
 {
   PatchSsdKernel patchSsd;
   GroupShrinkKernel shrinkGroup;
   NearestKeysKernel nearestKeys;
+  PatchMomentsKernel patchMoments;
+  GroupShrinkPairKernel shrinkGroupPair;
 };
 
 extern const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain;

@@ -131,6 +131,25 @@ void patchSsdSse41(const Pel* ref, int stride, const int* offsets, int count, in
 // candidates are screened at once against the distance of the k-th key (a later candidate
 // of equal distance has a larger key, so it cannot enter either) and only those below it
 // are inserted.
+// Patch moments: the sums by a multiply-add with ones, the squares by a multiply-add of the
+// samples with themselves (at most 64 x 1023^2 in all, below 2^31).
+void patchMomentsSse41(const Pel* patch, int stride, int patchSize, int32_t* sum, int32_t* sumSquares)
+{
+  assert(patchSize == 4 || patchSize == 8);
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i sums = _mm_setzero_si128(), squares = _mm_setzero_si128();
+  const int rowsPerStep = patchSize == 8 ? 1 : 2;
+  for (int y = 0; y < patchSize; y += rowsPerStep)
+  {
+    const __m128i v = patchSize == 8 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(patch + y * stride))
+                                     : load4x2(patch + y * stride, stride);
+    sums = _mm_add_epi32(sums, _mm_madd_epi16(v, ones));
+    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
+  }
+  *sum = horizontalSum(sums);
+  *sumSquares = horizontalSum(squares);
+}
+
 // Lanes j - 1 of the register pair (hi, lo): lo's lane 3, then hi's lanes 0-2.
 inline __m128i lanesBelow(__m128i hi, __m128i lo)
 {
@@ -278,7 +297,9 @@ inline void addWeights2(int16_t* weights, __m128i ones)
 }
 
 // Adds the estimates of one step (lanes 0-3 in lo, 4-7 in hi) at the patch's samples.
-template <int P> inline void addStep(int64_t* sums, int16_t* weights, int stride, __m128i lo, __m128i hi)
+// The weights gain 1 at those samples when Weighted.
+template <int P, bool Weighted>
+inline void addStep(int64_t* sums, int16_t* weights, int stride, __m128i lo, __m128i hi)
 {
   const __m128i ones = _mm_set1_epi16(1);
   if (P == 8)
@@ -287,8 +308,11 @@ template <int P> inline void addStep(int64_t* sums, int16_t* weights, int stride
     addPairs(sums + 2, _mm_srli_si128(lo, 8));
     addPairs(sums + 4, hi);
     addPairs(sums + 6, _mm_srli_si128(hi, 8));
-    __m128i* w = reinterpret_cast<__m128i*>(weights);
-    _mm_storeu_si128(w, _mm_add_epi16(_mm_loadu_si128(w), ones));
+    if (Weighted)
+    {
+      __m128i* w = reinterpret_cast<__m128i*>(weights);
+      _mm_storeu_si128(w, _mm_add_epi16(_mm_loadu_si128(w), ones));
+    }
   }
   else if (P == 4)
   {
@@ -296,15 +320,21 @@ template <int P> inline void addStep(int64_t* sums, int16_t* weights, int stride
     addPairs(sums + 2, _mm_srli_si128(lo, 8));
     addPairs(sums + stride, hi);
     addPairs(sums + stride + 2, _mm_srli_si128(hi, 8));
-    addWeights4(weights, ones);
-    addWeights4(weights + stride, ones);
+    if (Weighted)
+    {
+      addWeights4(weights, ones);
+      addWeights4(weights + stride, ones);
+    }
   }
   else
   {
     addPairs(sums, lo);
     addPairs(sums + stride, _mm_srli_si128(lo, 8));
-    addWeights2(weights, ones);
-    addWeights2(weights + stride, ones);
+    if (Weighted)
+    {
+      addWeights2(weights, ones);
+      addWeights2(weights + stride, ones);
+    }
   }
 }
 
@@ -345,7 +375,7 @@ inline void lookUp4(const int32_t* table, __m128i c, __m128i& lo)
   lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
 }
 
-template <int N, int P>
+template <int N, int P, bool Weighted = true>
 void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int stride,
                         const int32_t* table)
 {
@@ -400,8 +430,56 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
   #pragma GCC unroll 8
     for (int k = 0; k < N; k++)
     {
-      addStep<P>(sums + positions[k] + offset, weights + positions[k] + offset, stride, lo[k], hi[k]);
+      addStep<P, Weighted>(sums + positions[k] + offset, weights + positions[k] + offset, stride, lo[k], hi[k]);
     }
+  }
+}
+
+// Both chroma planes of a group of 2 x 2 patches in one step: lanes 0-3 hold the two rows
+// of plane A, lanes 4-7 those of plane B, so one transform, one look-up of eight lanes and
+// one inverse transform serve both; the weights are added once.
+template <int N>
+void shrinkGroupPairSse41Of(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
+                            const uint32_t* positions, int stride, const int32_t* table)
+{
+  constexpr int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);
+  const __m128i rounding = _mm_set1_epi32(8 * N);
+  __m128i lo[N], hi[N];
+  if (N == 1)
+  {
+    const __m128i s =
+      _mm_unpacklo_epi64(loadStep<2>(planeA + positions[0], stride), loadStep<2>(planeB + positions[0], stride));
+    lo[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(s), 10);
+    hi[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(s, 8)), 10);
+  }
+  else
+  {
+    __m128i c[N];
+#pragma GCC unroll 8
+    for (int k = 0; k < N; k++)
+    {
+      c[k] = _mm_unpacklo_epi64(loadStep<2>(planeA + positions[k], stride), loadStep<2>(planeB + positions[k], stride));
+    }
+    hadamard<N, 16>(c);
+#pragma GCC unroll 8
+    for (int j = 0; j < N; j++)
+    {
+      lookUp(table, c[j], lo[j], hi[j]);
+    }
+    hadamard<N, 32>(lo);
+    hadamard<N, 32>(hi);
+#pragma GCC unroll 8
+    for (int k = 0; k < N; k++)
+    {
+      lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
+      hi[k] = _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift);
+    }
+  }
+#pragma GCC unroll 8
+  for (int k = 0; k < N; k++)
+  {
+    addStep<2, true>(sumsA + positions[k], weights + positions[k], stride, lo[k], lo[k]);
+    addStep<2, false>(sumsB + positions[k], nullptr, stride, hi[k], hi[k]);
   }
 }
 
@@ -426,6 +504,35 @@ void shrinkGroupSse41(const Pel* plane, int64_t* sums, int16_t* weights, const u
   assert(patchSize == 2 || patchSize == 4 || patchSize == 8);
   kShrinkForms[log2Of248(patchSize) - 1][log2Of248(groupSize)](plane, sums, weights, positions, stride, table);
 }
+typedef void (*ShrinkPairForm)(const Pel*, const Pel*, int64_t*, int64_t*, int16_t*, const uint32_t*, int,
+                               const int32_t*);
+
+// [log2 group size]
+const ShrinkPairForm kShrinkPairForms[4] = { shrinkGroupPairSse41Of<1>, shrinkGroupPairSse41Of<2>,
+                                             shrinkGroupPairSse41Of<4>, shrinkGroupPairSse41Of<8> };
+// Wider patches: plane B by the single form without the weights. [log2 patch size - 2][log2 group size]
+const ShrinkForm kShrinkUnweightedForms[2][4] = {
+  { shrinkGroupSse41Of<1, 4, false>, shrinkGroupSse41Of<2, 4, false>, shrinkGroupSse41Of<4, 4, false>,
+    shrinkGroupSse41Of<8, 4, false> },
+  { shrinkGroupSse41Of<1, 8, false>, shrinkGroupSse41Of<2, 8, false>, shrinkGroupSse41Of<4, 8, false>,
+    shrinkGroupSse41Of<8, 8, false> },
+};
+
+void shrinkGroupPairSse41(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
+                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int32_t* table)
+{
+  assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
+  assert(patchSize == 2 || patchSize == 4 || patchSize == 8);
+  const int g = log2Of248(groupSize);
+  if (patchSize == 2)
+  {
+    kShrinkPairForms[g](planeA, planeB, sumsA, sumsB, weights, positions, stride, table);
+    return;
+  }
+  kShrinkForms[log2Of248(patchSize) - 1][g](planeA, sumsA, weights, positions, stride, table);
+  kShrinkUnweightedForms[log2Of248(patchSize) - 2][g](planeB, sumsB, weights, positions, stride, table);
+}
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41, nearestKeysSse41 };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41, nearestKeysSse41, patchMomentsSse41,
+                                                                shrinkGroupPairSse41 };
