@@ -21,7 +21,9 @@ bool isSubPuMergeType(uint8_t mergeType)
 }
 
 // Calls fn(sample, neighbourSample, lineIndex) for each sample of lines 0 .. numLines - 1
-// of a width x height block, line 0 touching the neighbour in the given direction.
+// of a width x height block, line 0 touching the neighbour in the given direction. Each
+// line is walked from its first sample by a fixed step (1 along a row, the stride down a
+// column).
 template <typename Fn>
 void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neighbourStride, int width, int height,
                      int direction, int numLines, Fn&& fn)
@@ -29,6 +31,8 @@ void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neig
   const bool rows = direction == OBMC_NEIGHBOUR_ABOVE || direction == OBMC_NEIGHBOUR_BELOW;
   const int lines = std::min(numLines, rows ? height : width);
   const int length = rows ? width : height;
+  const int blockStep = rows ? 1 : blockStride;
+  const int neighbourStep = rows ? 1 : neighbourStride;
   for (int j = 0; j < lines; j++)
   {
     int x = 0;
@@ -40,11 +44,11 @@ void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neig
     case OBMC_NEIGHBOUR_LEFT: x = j; break;
     default: x = width - 1 - j; break;
     }
-    for (int i = 0; i < length; i++)
+    Pel* b = block + y * blockStride + x;
+    const Pel* n = neighbour + y * neighbourStride + x;
+    for (int i = 0; i < length; i++, b += blockStep, n += neighbourStep)
     {
-      const int sx = rows ? i : x;
-      const int sy = rows ? y : i;
-      fn(block[sy * blockStride + sx], neighbour[sy * neighbourStride + sx], j);
+      fn(*b, *n, j);
     }
   }
 }
