@@ -202,7 +202,6 @@ __attribute__((always_inline)) inline int levelRate(const CoeffBitEstimates& bit
   return 0;
 }
 
-// triedRates, when given, receives the rates of maxAbs and maxAbs - 1 where they were tried.
 __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, const CoeffBitEstimates& bits,
                                                       double& costLevel, double costZero, double& costSigFlag,
                                                       int64_t lvl, int maxAbs, int sigCtx, int greater1Ctx,
