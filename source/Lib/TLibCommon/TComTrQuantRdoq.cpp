@@ -202,7 +202,6 @@ __attribute__((always_inline)) inline int levelRate(const CoeffBitEstimates& bit
   return 0;
 }
 
-// triedRates, when given, receives the rates of maxAbs and maxAbs - 1 where they were tried.
 __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, const CoeffBitEstimates& bits,
                                                       double& costLevel, double costZero, double& costSigFlag,
                                                       int64_t lvl, int maxAbs, int sigCtx, int greater1Ctx,
@@ -351,23 +350,21 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   std::memset(levels, 0, sizeof(TCoeff) * size_t(numCoeff));
 
   // The last position: the first with a non-zero rounded level. Above it nothing is coded,
-  // and a TU without any such level codes nothing at all.
+  // and a TU without any such level codes nothing at all. The positions above it are
+  // uncoded: the running cost takes the same level-0 costs in the same order as the
+  // uncoded total, so it equals it there. The sum skips the zero costs of zero
+  // coefficients (the larger transforms zero three quarters of theirs): adding +0 to a sum
+  // of non-negative terms leaves it unchanged.
   for (int p = numCoeff - 1; p >= 0; p--)
   {
-    if (m_roundedLevel[scan[p]] > 0)
+    const uint32_t pos = scan[p];
+    if (m_roundedLevel[pos] > 0)
     {
       lastScanPos = p;
       lastGroup = p / GROUP_SIZE;
       break;
     }
-  }
-  // Uncoded positions: the running cost takes the same level-0 costs in the same order as
-  // the uncoded total, so it equals it there. The sum skips the zero costs of zero
-  // coefficients (the larger transforms zero three quarters of theirs): adding +0 to a sum
-  // of non-negative terms leaves it unchanged.
-  for (int p = numCoeff - 1; p > lastScanPos; p--)
-  {
-    const double cost = m_uncodedCost[scan[p]];
+    const double cost = m_uncodedCost[pos];
     if (cost != 0)
     {
       uncodedTotal += cost;
@@ -556,8 +553,8 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       const uint32_t pos = scan[p];
       if (levels[pos] != 0)
       {
-        int x = int(pos % uint32_t(width));
-        int y = int(pos / uint32_t(width));
+        int x = int(pos & uint32_t(width - 1));
+        int y = int(pos >> log2Width);
         if (tu.scanType == SCAN_VER)
         {
           std::swap(x, y);
@@ -616,7 +613,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       {
         const DecisionContext ctx = unpackDecisionContext(m_decisionContext[pos]);
         const int sigRateChange = ctx.isLast ? 0 : bits.sigBits[ctx.sigCtx][1] - bits.sigBits[ctx.sigCtx][0];
-        const auto rate = [&](int l) {
+        const auto rate = [&](int l) __attribute__((always_inline)) {
           return levelRate(bits, l, ctx.greater1Ctx, ctx.greater2Ctx, ctx.rice, ctx.gt1Count, ctx.gt2Count,
                            tu.extendedPrecision, D);
         };
