@@ -119,7 +119,11 @@ void TEncSearch::xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi,
 
   for (ComponentID c : { COMPONENT_Cb, COMPONENT_Cr })
   {
-    xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
+    // The start state is read back only between alternatives.
+    if (numAlternatives > 1)
+    {
+      xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
+    }
     double bestCost = MAX_DOUBLE;
     Distortion bestDist = 0;
     int8_t bestAlpha = 0;

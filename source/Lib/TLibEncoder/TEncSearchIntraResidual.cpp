@@ -266,7 +266,10 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
   TEncIntraTuCache::Result* trial = nullptr;
   bool mayBeStored = false;
   bool mayRecur = false;
-  if (xIntraTuTrialKey(tu, compID, templateBlock, trialKey))
+  // A luma TU with a transform takes the secondary transform at every index the search
+  // tries its mode with: it never recurs (nor needs a key).
+  const bool mayBeReusable = isChroma(compID) || transformSkip || cu->getCUTransquantBypass(0);
+  if (mayBeReusable && xIntraTuTrialKey(tu, compID, templateBlock, trialKey))
   {
     xIntraTuTrialRecurrence(cu, trialKey.params, mayBeStored, mayRecur);
   }
@@ -810,6 +813,7 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     // among the trials after the first.
     uint8_t savedEmtTuIdx = 0;
     const bool savedRoute = numTrials > 1 && hasSavedRouteDecision(cu, &savedEmtTuIdx);
+    bool startStored = false;
     for (int trial = 0; trial < numTrials && !stopped; trial++)
     {
       const bool last = trial == numTrials - 1;
@@ -821,9 +825,12 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       {
         continue;
       }
-      if (!last)
+      // Every trial starts from the stored state, which a later trial reloads: one store
+      // serves them all.
+      if (!last && !startStored)
       {
         xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
+        startStored = true;
       }
       const int reuse = numTrials == 1 ? 0 : (last ? 2 : 1);
       cu->setEmtTuIdxSubParts(uint8_t(trial), COMPONENT_Y, 0);
