@@ -201,7 +201,19 @@ void TComPrediction::predictPlanarBlock(ComponentID compID, Pel* ref, Pel* dst, 
   // Position-dependent combination with the unfiltered references; the weights halve
   // every column (row), every second one for blocks of 512 samples and more.
   const int slowDown = (g_aucConvertToBit[width] + g_aucConvertToBit[height] + 2 * MIN_CU_LOG2 >= 10) ? 1 : 0;
+  // The column weights are the same in every row: computed once, they leave a row loop
+  // without shifts that runs in vector form.
   const int corner = line[0];
+  int leftWeights[MAX_CU_SIZE];
+  int topLeftByWidth[MAX_CU_SIZE];
+  for (int x = 0; x < width; x++)
+  {
+    leftWeights[x] = shiftRightSaturated(byWidth.leftWeight, x >> slowDown);
+    topLeftByWidth[x] = shiftRightSaturated(byWidth.topLeftByWidth, x >> slowDown);
+  }
+  const int lo = g_ClipParam.min(compID);
+  const int hi = g_ClipParam.max(compID);
+  const int32_t* top = line + 1;
   for (int y = 0; y < height; y++)
   {
     const int left = line[-1 - y];
@@ -210,12 +222,12 @@ void TComPrediction::predictPlanarBlock(ComponentID compID, Pel* ref, Pel* dst, 
     Pel* row = dst + y * dstStride;
     for (int x = 0; x < width; x++)
     {
-      const int leftWeight = shiftRightSaturated(byWidth.leftWeight, x >> slowDown);
-      const int topLeftWeight = shiftRightSaturated(byWidth.topLeftByWidth, x >> slowDown) + topLeftByHeight;
-      const int v = (leftWeight * left + topWeight * line[1 + x] - topLeftWeight * corner +
+      const int leftWeight = leftWeights[x];
+      const int topLeftWeight = topLeftByWidth[x] + topLeftByHeight;
+      const int v = (leftWeight * left + topWeight * top[x] - topLeftWeight * corner +
                      (64 - leftWeight - topWeight + topLeftWeight) * row[x] + 32) >>
                     6;
-      row[x] = Pel(clipToComponentRange(v, compID));
+      row[x] = Pel(Clip3(lo, hi, v));
     }
   }
 }

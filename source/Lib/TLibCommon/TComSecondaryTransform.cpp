@@ -9,6 +9,8 @@
 
 #include "TComSecondaryTransform.h"
 
+#include <algorithm>
+
 #include "TComRom.h"
 #include "TComSecondaryTransformKernels.h"
 #include "TComTrQuant.h"
@@ -222,8 +224,6 @@ struct SecondaryTransformSetup
   const uint32_t* tuScan;     // side 4: the TU's own coefficient scan
   const int32_t* regionScan;  // side 8: the region scan of the TU width
   const int32_t* order;
-
-  int position(int k) const { return regionScan ? regionScan[k] : int(tuScan[k]); }
 };
 
 // False when the index does not fit the direction (the TU is left as it is).
@@ -320,11 +320,25 @@ void TComTrQuant::applyForwardSecondaryTransform(const TrQuantTuParams& tu, TCoe
   }
   const int f = setup.side;
   int32_t* v = s_secondaryForwardWork;
-  for (int r = 0; r < f; r++)
+  // Separate loops for the two gathers, so that the row copy runs in vector form.
+  if (setup.transposed)
   {
-    for (int col = 0; col < f; col++)
+    for (int r = 0; r < f; r++)
     {
-      v[setup.transposed ? col * f + r : r * f + col] = coeff[r * tu.width + col] * SECONDARY_INPUT_SCALE;
+      for (int col = 0; col < f; col++)
+      {
+        v[col * f + r] = coeff[r * tu.width + col] * SECONDARY_INPUT_SCALE;
+      }
+    }
+  }
+  else
+  {
+    for (int r = 0; r < f; r++)
+    {
+      for (int col = 0; col < f; col++)
+      {
+        v[r * f + col] = coeff[r * tu.width + col] * SECONDARY_INPUT_SCALE;
+      }
     }
   }
   if (f == 4)
@@ -335,9 +349,19 @@ void TComTrQuant::applyForwardSecondaryTransform(const TrQuantTuParams& tu, TCoe
   {
     forwardSecondaryTransform8x8(setup.cls, setup.set);
   }
-  for (int k = 0; k < f * f; k++)
+  if (setup.regionScan)
   {
-    coeff[setup.position(k)] = v[setup.order[k]];
+    for (int k = 0; k < 64; k++)
+    {
+      coeff[setup.regionScan[k]] = v[setup.order[k]];
+    }
+  }
+  else
+  {
+    for (int k = 0; k < f * f; k++)
+    {
+      coeff[setup.tuScan[k]] = v[setup.order[k]];
+    }
   }
 }
 
@@ -350,9 +374,19 @@ void TComTrQuant::applyInverseSecondaryTransform(const TrQuantTuParams& tu, TCoe
   }
   const int f = setup.side;
   int32_t* v = s_secondaryInverseWork;
-  for (int k = 0; k < f * f; k++)
+  if (setup.regionScan)
   {
-    v[setup.order[k]] = coeff[setup.position(k)] * SECONDARY_INPUT_SCALE;
+    for (int k = 0; k < 64; k++)
+    {
+      v[setup.order[k]] = coeff[setup.regionScan[k]] * SECONDARY_INPUT_SCALE;
+    }
+  }
+  else
+  {
+    for (int k = 0; k < f * f; k++)
+    {
+      v[setup.order[k]] = coeff[setup.tuScan[k]] * SECONDARY_INPUT_SCALE;
+    }
   }
   if (f == 4)
   {
@@ -362,11 +396,21 @@ void TComTrQuant::applyInverseSecondaryTransform(const TrQuantTuParams& tu, TCoe
   {
     inverseSecondaryTransform8x8(setup.cls, setup.set);
   }
-  for (int r = 0; r < f; r++)
+  if (setup.transposed)
   {
-    for (int col = 0; col < f; col++)
+    for (int r = 0; r < f; r++)
     {
-      coeff[r * tu.width + col] = v[setup.transposed ? col * f + r : r * f + col];
+      for (int col = 0; col < f; col++)
+      {
+        coeff[r * tu.width + col] = v[col * f + r];
+      }
+    }
+  }
+  else
+  {
+    for (int r = 0; r < f; r++)
+    {
+      std::copy(v + r * f, v + (r + 1) * f, coeff + r * tu.width);
     }
   }
 }
