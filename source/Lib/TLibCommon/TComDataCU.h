@@ -124,7 +124,19 @@ public:
   // ---- partition addressing ----
   // The z-order index of the unit at raster position Z2R[a] + Z2R[b]; a + b with
   // absolute indices or when either is 0.
-  uint32_t addZorderIdx(uint32_t uiZorderIdxA, uint32_t uiZorderIdxB) const;
+  uint32_t addZorderIdx(uint32_t uiZorderIdxA, uint32_t uiZorderIdxB) const
+  {
+    if (m_useAbsoluteZIdxToCtu || uiZorderIdxA == 0 || uiZorderIdxB == 0)
+    {
+      return uiZorderIdxA + uiZorderIdxB;
+    }
+    // The columns add up to less than a CTU row, so the rasters add as the positions do.
+    const uint32_t rasterA = ZscanToRasterTable[uiZorderIdxA];
+    const uint32_t rasterB = ZscanToRasterTable[uiZorderIdxB];
+    assert(rasterA % m_unitsPerCtuRow + rasterB % m_unitsPerCtuRow < m_unitsPerCtuRow);
+    assert(rasterA + rasterB < m_unitsPerCtuRow * m_unitsPerCtuRow);
+    return g_auiRasterToZscan[rasterA + rasterB];
+  }
   // Index of partition p relative to the CU that starts at z-order index c.
   uint32_t getRelZorderIdx(uint32_t uiCUZIdxInCTU, uint32_t uiPartZIdxInCTU) const;
   // The same ignoring absolute indices (positions inside CU-sized sample buffers).

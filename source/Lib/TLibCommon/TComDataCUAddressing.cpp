@@ -48,22 +48,6 @@ uint32_t TComDataCU::offsetPart(uint32_t partIdx, uint32_t dx, uint32_t dy) cons
   return layout.partOfRaster(layout.rasterOfPart(partIdx) + (dy / MIN_PU_SIZE) * layout.unitsPerCtuRow + dx / MIN_PU_SIZE);
 }
 
-uint32_t TComDataCU::addZorderIdx(uint32_t uiZorderIdxA, uint32_t uiZorderIdxB) const
-{
-  if (m_useAbsoluteZIdxToCtu || uiZorderIdxA == 0 || uiZorderIdxB == 0)
-  {
-    return uiZorderIdxA + uiZorderIdxB;
-  }
-  const uint32_t uiStride = numPartsInCtuWidth();
-  const uint32_t rasterA = ZscanToRasterTable[uiZorderIdxA];
-  const uint32_t rasterB = ZscanToRasterTable[uiZorderIdxB];
-  const uint32_t uiNewX = rasterA % uiStride + rasterB % uiStride;
-  const uint32_t uiNewY = rasterA / uiStride + rasterB / uiStride;
-  assert(uiNewX<uiStride);
-  assert(uiNewY<m_pcPic->getNumPartInCtuHeight());
-  return g_auiRasterToZscan[uiNewY * uiStride + uiNewX];
-}
-
 uint32_t TComDataCU::getRelZorderIdx(uint32_t uiCUZIdxInCTU, uint32_t uiPartZIdxInCTU) const
 {
   if (m_useAbsoluteZIdxToCtu)

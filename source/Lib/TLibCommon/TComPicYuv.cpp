@@ -228,17 +228,6 @@ void TComPicYuv::fillLumaMarginWithMidValue(int bitDepth)
   std::fill(m_apiPicBuf[COMPONENT_Y], m_apiPicBuf[COMPONENT_Y] + size_t(stride) * marginY, mid);
 }
 
-Pel* TComPicYuv::getSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx)
-{
-  const ChannelType ch = toChannelType(c);
-  return m_piPicOrg[c] + m_ctuOffsetInBuffer[ch][ctuRsAddr] + m_subCuOffsetInBuffer[ch][ZscanToRasterTable[absZorderIdx]];
-}
-
-const Pel* TComPicYuv::getSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx) const
-{
-  return const_cast<TComPicYuv*>(this)->getSampleAddr(c, ctuRsAddr, absZorderIdx);
-}
-
 Pel* TComPicYuv::getHalfResSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx)
 {
   const ChannelType ch = toChannelType(c);

@@ -5,6 +5,7 @@
 // reads and two additions.
 
 #include "CommonDef.h"
+#include "TComRom.h"
 
 class TComPicYuv
 {
@@ -54,8 +55,16 @@ public:
   const Pel* getPlaneOrigin(ComponentID c) const { return m_piPicOrg[c]; }
 
   // Address of the top-left sample of a partition (z-order index) of a CTU.
-  Pel* getSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx);
-  const Pel* getSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx) const;
+  Pel* getSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx)
+  {
+    const ChannelType ch = toChannelType(c);
+    return m_piPicOrg[c] + m_ctuOffsetInBuffer[ch][ctuRsAddr] +
+           m_subCuOffsetInBuffer[ch][ZscanToRasterTable[absZorderIdx]];
+  }
+  const Pel* getSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx) const
+  {
+    return const_cast<TComPicYuv*>(this)->getSampleAddr(c, ctuRsAddr, absZorderIdx);
+  }
   Pel* getSampleAddr(ComponentID c, int ctuRsAddr) { return m_piPicOrg[c] + m_ctuOffsetInBuffer[toChannelType(c)][ctuRsAddr]; }
   // The same address for a picture held at half resolution in the top-left quarter.
   Pel* getHalfResSampleAddr(ComponentID c, int ctuRsAddr, int absZorderIdx);

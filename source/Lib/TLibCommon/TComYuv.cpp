@@ -69,20 +69,6 @@ void TComYuv::clear()
   }
 }
 
-Pel* TComYuv::getPartSampleAddr(ComponentID id, uint32_t partIdx)
-{
-  const uint32_t raster = ZscanToRasterTable[partIdx];
-  const uint32_t blkX = RasterToPelTables[0][raster] >> getComponentScaleX(id);
-  const uint32_t blkY = RasterToPelTables[1][raster] >> getComponentScaleY(id);
-  assert((blkX<getWidth(id) && blkY<getHeight(id)));
-  return m_apiBuf[id] + blkX + blkY * getWidth(id);
-}
-
-const Pel* TComYuv::getPartSampleAddr(ComponentID c, uint32_t partIdx) const
-{
-  return const_cast<TComYuv*>(this)->getPartSampleAddr(c, partIdx);
-}
-
 Pel* TComYuv::getSplitPartSampleAddr(ComponentID c, uint32_t partIdx, uint32_t blockWidth)
 {
   const uint32_t planeWidth = getWidth(c);

@@ -11,6 +11,7 @@
 // Every clipping operation clips to its component's g_ClipParam pair.
 
 #include "CommonDef.h"
+#include "TComRom.h"
 
 class TComPicYuv;
 
@@ -37,8 +38,18 @@ public:
   Pel* getPlane(ComponentID c) { return m_apiBuf[c]; }
   const Pel* getPlane(ComponentID c) const { return m_apiBuf[c]; }
   // Top-left sample of a partition (z-order index); asserts that it lies in the plane.
-  Pel* getPartSampleAddr(ComponentID c, uint32_t partIdx);
-  const Pel* getPartSampleAddr(ComponentID c, uint32_t partIdx) const;
+  Pel* getPartSampleAddr(ComponentID c, uint32_t partIdx)
+  {
+    const uint32_t raster = ZscanToRasterTable[partIdx];
+    const uint32_t blkX = RasterToPelTables[0][raster] >> getComponentScaleX(c);
+    const uint32_t blkY = RasterToPelTables[1][raster] >> getComponentScaleY(c);
+    assert((blkX<getWidth(c) && blkY<getHeight(c)));
+    return m_apiBuf[c] + blkX + blkY * getWidth(c);
+  }
+  const Pel* getPartSampleAddr(ComponentID c, uint32_t partIdx) const
+  {
+    return const_cast<TComYuv*>(this)->getPartSampleAddr(c, partIdx);
+  }
   // Block partIdx, in raster order, of the plane split into equal square blocks of
   // blockWidth samples (a power-of-two plane width is assumed).
   Pel* getSplitPartSampleAddr(ComponentID c, uint32_t partIdx, uint32_t blockWidth);
