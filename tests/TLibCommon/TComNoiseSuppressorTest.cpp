@@ -121,6 +121,39 @@ TEST(NoiseSuppressorGeometry, GroupsHoldPowersOfTwoOfTheNearestCandidates)
   EXPECT_EQ(4u, largestPowerOfTwoAtMost(7));
 }
 
+// Patches whose variance lies around 1 (two or three neighbouring levels, or one sample
+// off a flat patch), against the double-precision formula.
+TEST(NoiseSuppressorGeometry, VarianceTestIsTheDoubleFormula)
+{
+  vextest::KernelRng rng;
+  int above = 0, total = 0;
+  for (int patchSize : { 4, 8 })
+  {
+    for (int trial = 0; trial < 2000; trial++)
+    {
+      const int base = rng.uniform(0, 1018), spread = rng.uniform(1, 4);
+      std::vector<Pel> patch(size_t(patchSize) * patchSize, Pel(base));
+      for (Pel& s : patch)
+      {
+        s = Pel(rng.oneIn(4) ? base : base + rng.uniform(0, spread - 1) + (rng.oneIn(16) ? 2 : 0));
+      }
+      double sum = 0, squares = 0;
+      for (Pel s : patch)
+      {
+        sum += s;
+        squares += double(s) * s;
+      }
+      const double n = double(patchSize) * patchSize, mean = sum / n;
+      const bool expected = squares / n - mean * mean > 1.0;
+      ASSERT_EQ(expected, patchVariance(patch.data(), 0, 0, patchSize, patchSize)) << base << " " << spread;
+      above += expected ? 1 : 0;
+      total++;
+    }
+  }
+  EXPECT_GT(above, total / 8);  // both outcomes are well represented
+  EXPECT_LT(above, total - total / 8);
+}
+
 TEST(NoiseSuppressorGeometry, MirrorPaddingRepeatsTheEdgeSample)
 {
   const std::vector<Pel> src{ 1, 2, 3, 4, 5, 6 };  // 3 x 2

@@ -78,6 +78,22 @@ bool VexDecTop::runDecoding()
   return decodeStream(bitstreamFile);
 }
 
+namespace
+{
+// Touches 64 KB of stack below the caller's frame, one byte a page, so that those pages
+// stay mapped: printing a report after a failed allocation (glibc formats to an unbuffered
+// stream through a buffer on the stack) then needs no further address space, which a
+// process at its address-space limit could not get.
+__attribute__((noinline)) void reserveStackForReports()
+{
+  volatile char area[64 * 1024];
+  for (size_t i = 0; i < sizeof(area); i += 4096)
+  {
+    area[i] = 0;
+  }
+}
+}  // namespace
+
 bool VexDecTop::decodeStream(std::istream& bitstreamFile)
 {
   if (!m_outputDecodedSeiMessagesFilename.empty() && m_outputDecodedSeiMessagesFilename != "-")
@@ -126,6 +142,7 @@ bool VexDecTop::decodeStream(std::istream& bitstreamFile)
     pcListPic = &m_decoder->getPictureList();
   };
   // Made before decoding, so that reporting a failed allocation needs none.
+  reserveStackForReports();
   const char* streamName = m_bitstreamFile != nullptr ? m_bitstreamFile : "";
   const std::string outOfMemory = std::string("Error: out of memory while decoding `") + streamName + "'";
   try

@@ -193,12 +193,15 @@ void padPlaneInto(const std::vector<Pel>& src, std::vector<Pel>& dst, int width,
 namespace
 {
 // The variance test of a patch from its integer moments: sum of squares / n - (sum / n)^2
-// above 1, in double precision (the moments are exact integers far below 2^53).
+// above 1 in double precision, with n = 16 or 64 samples. Every step of that computation
+// is exact (divisions by a power of two, the square of a mean of at most 16 significant
+// bits, a difference of at most 38), so it is the integer test
+// n x sum of squares - sum^2 > n^2.
 bool varianceAboveOne(int32_t sum, int32_t sumSquares, int patchSize)
 {
-  const double n = double(patchSize) * patchSize;
-  const double mean = double(sum) / n;
-  return double(sumSquares) / n - mean * mean > 1.0;
+  assert(patchSize == 4 || patchSize == 8);
+  const int64_t n = int64_t(patchSize) * patchSize;
+  return n * sumSquares - int64_t(sum) * sum > n * n;
 }
 
 bool patchVarianceBy(const NoiseSuppressorKernels& kernels, const Pel* patch, int stride, int patchSize)

@@ -375,59 +375,62 @@ inline void lookUp4(const int32_t* table, __m128i c, __m128i& lo)
   lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
 }
 
+// The estimates of one step from the co-located samples of the group's patches, c[k] (8
+// lanes when Wide, else 4): lanes 0-3 in lo[k], lanes 4-7 in hi[k] (lo[k] again when not
+// Wide), in units of 1/1024 sample. A group of one gives its samples x 1024.
+template <int N, bool Wide> inline void stepEstimates(__m128i* c, const int32_t* table, __m128i* lo, __m128i* hi)
+{
+  if (N == 1)
+  {
+    lo[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(c[0]), 10);
+    hi[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(c[0], 8)), 10);
+    return;
+  }
+  constexpr int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);
+  const __m128i rounding = _mm_set1_epi32(8 * N);
+  hadamard<N, 16>(c);
+#pragma GCC unroll 8
+  for (int j = 0; j < N; j++)
+  {
+    if (Wide)
+    {
+      lookUp(table, c[j], lo[j], hi[j]);
+    }
+    else
+    {
+      lookUp4(table, c[j], lo[j]);
+      hi[j] = lo[j];
+    }
+  }
+  hadamard<N, 32>(lo);
+  if (Wide)
+  {
+    hadamard<N, 32>(hi);
+  }
+#pragma GCC unroll 8
+  for (int k = 0; k < N; k++)
+  {
+    lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
+    hi[k] = Wide ? _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift) : lo[k];
+  }
+}
+
 template <int N, int P, bool Weighted = true>
 void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int stride,
                         const int32_t* table)
 {
   constexpr int rowsPerStep = P == 8 ? 1 : 2;
-  constexpr bool wide = P != 2;  // 8 lanes a step
-  constexpr int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);
-  const __m128i rounding = _mm_set1_epi32(8 * N);
   for (int y = 0; y < P; y += rowsPerStep)
   {
     const size_t offset = size_t(y) * size_t(stride);
-    __m128i lo[N], hi[N];
-    if (N == 1)
+    __m128i c[N], lo[N], hi[N];
+#pragma GCC unroll 8
+    for (int k = 0; k < N; k++)
     {
-      const __m128i s = loadStep<P>(plane + positions[0] + offset, stride);
-      lo[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(s), 10);
-      hi[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(s, 8)), 10);
+      c[k] = loadStep<P>(plane + positions[k] + offset, stride);
     }
-    else
-    {
-      __m128i c[N];
+    stepEstimates<N, P != 2>(c, table, lo, hi);
 #pragma GCC unroll 8
-      for (int k = 0; k < N; k++)
-      {
-        c[k] = loadStep<P>(plane + positions[k] + offset, stride);
-      }
-      hadamard<N, 16>(c);
-#pragma GCC unroll 8
-      for (int j = 0; j < N; j++)
-      {
-        if (wide)
-        {
-          lookUp(table, c[j], lo[j], hi[j]);
-        }
-        else
-        {
-          lookUp4(table, c[j], lo[j]);
-          hi[j] = lo[j];
-        }
-      }
-      hadamard<N, 32>(lo);
-      if (wide)
-      {
-        hadamard<N, 32>(hi);
-      }
-#pragma GCC unroll 8
-      for (int k = 0; k < N; k++)
-      {
-        lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
-        hi[k] = wide ? _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift) : lo[k];
-      }
-    }
-  #pragma GCC unroll 8
     for (int k = 0; k < N; k++)
     {
       addStep<P, Weighted>(sums + positions[k] + offset, weights + positions[k] + offset, stride, lo[k], hi[k]);
@@ -442,39 +445,13 @@ template <int N>
 void shrinkGroupPairSse41Of(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
                             const uint32_t* positions, int stride, const int32_t* table)
 {
-  constexpr int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);
-  const __m128i rounding = _mm_set1_epi32(8 * N);
-  __m128i lo[N], hi[N];
-  if (N == 1)
+  __m128i c[N], lo[N], hi[N];
+#pragma GCC unroll 8
+  for (int k = 0; k < N; k++)
   {
-    const __m128i s =
-      _mm_unpacklo_epi64(loadStep<2>(planeA + positions[0], stride), loadStep<2>(planeB + positions[0], stride));
-    lo[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(s), 10);
-    hi[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(s, 8)), 10);
+    c[k] = _mm_unpacklo_epi64(loadStep<2>(planeA + positions[k], stride), loadStep<2>(planeB + positions[k], stride));
   }
-  else
-  {
-    __m128i c[N];
-#pragma GCC unroll 8
-    for (int k = 0; k < N; k++)
-    {
-      c[k] = _mm_unpacklo_epi64(loadStep<2>(planeA + positions[k], stride), loadStep<2>(planeB + positions[k], stride));
-    }
-    hadamard<N, 16>(c);
-#pragma GCC unroll 8
-    for (int j = 0; j < N; j++)
-    {
-      lookUp(table, c[j], lo[j], hi[j]);
-    }
-    hadamard<N, 32>(lo);
-    hadamard<N, 32>(hi);
-#pragma GCC unroll 8
-    for (int k = 0; k < N; k++)
-    {
-      lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
-      hi[k] = _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift);
-    }
-  }
+  stepEstimates<N, true>(c, table, lo, hi);
 #pragma GCC unroll 8
   for (int k = 0; k < N; k++)
   {
