@@ -40,6 +40,17 @@ void filterPlain(const Pel* src, int srcStride, int step, Pel* dst, int dstStrid
   }
 }
 
+// The gradients and predictions of row y of a block.
+struct BioRow
+{
+  BioRow(const BioBlock& b, int y)
+    : gx0(b.gx[0] + y * b.gradientStride), gx1(b.gx[1] + y * b.gradientStride), gy0(b.gy[0] + y * b.gradientStride),
+      gy1(b.gy[1] + y * b.gradientStride), p0(b.pred[0] + y * b.predStride[0]), p1(b.pred[1] + y * b.predStride[1])
+  {
+  }
+  const Pel *gx0, *gx1, *gy0, *gy1, *p0, *p1;
+};
+
 void windowSumsPlain(const BioBlock& b, int64_t* sums)
 {
   const int w = b.width;
@@ -52,17 +63,12 @@ void windowSumsPlain(const BioBlock& b, int64_t* sums)
   int64_t rowSums[BIO_MAX_WIDTH / BIO_BLOCK][BIO_NUM_SUMS];
   for (int y = 0; y < h; y++)
   {
-    const Pel* gx0 = b.gx[0] + y * b.gradientStride;
-    const Pel* gx1 = b.gx[1] + y * b.gradientStride;
-    const Pel* gy0 = b.gy[0] + y * b.gradientStride;
-    const Pel* gy1 = b.gy[1] + y * b.gradientStride;
-    const Pel* p0 = b.pred[0] + y * b.predStride[0];
-    const Pel* p1 = b.pred[1] + y * b.predStride[1];
+    const BioRow r(b, y);
     for (int x = 0; x < w; x++)
     {
-      const int64_t gx = int64_t(gx0[x]) + gx1[x];
-      const int64_t gy = int64_t(gy0[x]) + gy1[x];
-      const int64_t dI = int64_t(p0[x]) - p1[x];
+      const int64_t gx = int64_t(r.gx0[x]) + r.gx1[x];
+      const int64_t gy = int64_t(r.gy0[x]) + r.gy1[x];
+      const int64_t dI = int64_t(r.p0[x]) - r.p1[x];
       products[BIO_SUM_GX_GX][x] = gx * gx;
       products[BIO_SUM_GX_GY][x] = gx * gy;
       products[BIO_SUM_GX_DI][x] = gx * dI;
@@ -111,19 +117,14 @@ void correctPlain(const BioBlock& b, const int* vx, const int* vy, Pel* dst, int
   const int blocksPerRow = b.width / BIO_BLOCK;
   for (int y = 0; y < b.height; y++)
   {
-    const Pel* gx0 = b.gx[0] + y * b.gradientStride;
-    const Pel* gx1 = b.gx[1] + y * b.gradientStride;
-    const Pel* gy0 = b.gy[0] + y * b.gradientStride;
-    const Pel* gy1 = b.gy[1] + y * b.gradientStride;
-    const Pel* p0 = b.pred[0] + y * b.predStride[0];
-    const Pel* p1 = b.pred[1] + y * b.predStride[1];
+    const BioRow r(b, y);
     const int* rowVx = vx + (y / BIO_BLOCK) * blocksPerRow;
     const int* rowVy = vy + (y / BIO_BLOCK) * blocksPerRow;
     for (int x = 0; x < b.width; x++)
     {
-      const int t = (gx0[x] - gx1[x]) * rowVx[x / BIO_BLOCK] + (gy0[x] - gy1[x]) * rowVy[x / BIO_BLOCK];
+      const int t = (r.gx0[x] - r.gx1[x]) * rowVx[x / BIO_BLOCK] + (r.gy0[x] - r.gy1[x]) * rowVy[x / BIO_BLOCK];
       const int correction = t > 0 ? (t + 32) >> 6 : -((32 - t) >> 6);
-      const int v = (p0[x] + p1[x] + correction + offset) >> shift;
+      const int v = (r.p0[x] + r.p1[x] + correction + offset) >> shift;
       dst[x] = Pel(Clip3<int>(lo, hi, v));
     }
     dst += dstStride;
