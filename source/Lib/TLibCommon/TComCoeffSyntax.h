@@ -132,7 +132,7 @@ class CoeffGroupGrid
 {
 public:
   CoeffGroupGrid(const uint32_t* scan, int width, int height, int scanType)
-    : m_scan(scan), m_width(width), m_log2GroupSide(width == 2 || height == 2 ? 1 : 2),
+    : m_scan(scan), m_log2Width(__builtin_ctz(uint32_t(width))), m_log2GroupSide(width == 2 || height == 2 ? 1 : 2),
       m_widthInGroups(width >> m_log2GroupSide), m_heightInGroups(height >> m_log2GroupSide), m_scanType(scanType),
       m_lineLayout(width == 8 && height == 8 && (scanType == SCAN_HOR || scanType == SCAN_VER))
   {
@@ -153,9 +153,10 @@ public:
       y = m_scanType == SCAN_VER ? 0 : group;
       return;
     }
+    // Sides are powers of two: no division per group.
     const uint32_t first = m_scan[group << log2GroupSize()];
-    x = int(first % uint32_t(m_width)) >> m_log2GroupSide;
-    y = int(first / uint32_t(m_width)) >> m_log2GroupSide;
+    x = int(first & ((1u << m_log2Width) - 1)) >> m_log2GroupSide;
+    y = int(first >> m_log2Width) >> m_log2GroupSide;
   }
 
   int flagIndex(int group) const
@@ -178,7 +179,7 @@ public:
 
 private:
   const uint32_t* m_scan;
-  int m_width;
+  int m_log2Width;
   int m_log2GroupSide;
   int m_widthInGroups;
   int m_heightInGroups;

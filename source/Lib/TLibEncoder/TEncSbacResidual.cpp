@@ -624,8 +624,8 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
     }
   }
   const uint32_t blkPosLast = scan.scan[scanPosLast];
-  const uint32_t posLastX = blkPosLast % uint32_t(width);
-  const uint32_t posLastY = blkPosLast / uint32_t(width);
+  const uint32_t posLastX = blkPosLast & uint32_t(width - 1);  // sides are powers of two
+  const uint32_t posLastY = blkPosLast >> __builtin_ctz(uint32_t(width));
   const bool zeroOutApplies = !transformSkip && !bypass;
   if (zeroOutApplies && (width > ZERO_OUT_TH || height > ZERO_OUT_TH))
   {
