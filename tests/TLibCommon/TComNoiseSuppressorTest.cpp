@@ -426,7 +426,7 @@ TEST_P(NoiseSuppressorRunTest, SearchFindsTheGroupsOfItsPlainDefinition)
       for (int x = 0; x < c.width; x++)
       {
         Pel& sample = input.luma[size_t(y) * c.width + x];
-        sample = Pel(Clip3(0, (1 << c.bitDepth) - 1, sample + (m_rng.uniform(-40, 40) << (c.bitDepth - 8))));
+        sample = Pel(Clip3(0, (1 << c.bitDepth) - 1, sample + m_rng.uniform(-40, 40) * (1 << (c.bitDepth - 8))));
       }
     }
     // A flat band across the picture.

@@ -377,8 +377,10 @@ inline void lookUp4(const int32_t* table, __m128i c, __m128i& lo)
 
 // The estimates of one step from the co-located samples of the group's patches, c[k] (8
 // lanes when Wide, else 4): lanes 0-3 in lo[k], lanes 4-7 in hi[k] (lo[k] again when not
-// Wide), in units of 1/1024 sample. A group of one gives its samples x 1024.
-template <int N, bool Wide> inline void stepEstimates(__m128i* c, const int32_t* table, __m128i* lo, __m128i* hi)
+// Wide), in units of 1/1024 sample. A group of one gives its samples x 1024. Inlined, so
+// that the registers of a step never go through memory.
+template <int N, bool Wide>
+__attribute__((always_inline)) inline void stepEstimates(__m128i* c, const int32_t* table, __m128i* lo, __m128i* hi)
 {
   if (N == 1)
   {
