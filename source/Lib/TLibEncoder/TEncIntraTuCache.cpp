@@ -52,6 +52,8 @@ bool sameTransformInputs(const TrQuantTuParams& a, const TrQuantTuParams& b)
 
 void TEncIntraTuCache::create(size_t sampleCapacity, int entryCapacity)
 {
+  std::fill(m_buckets, m_buckets + NUM_BUCKETS, -1);
+  m_numEntries = 0;
   m_entries.assign(size_t(entryCapacity), Entry());
   m_pels.assign(3 * sampleCapacity, 0);
   m_levels.assign(2 * sampleCapacity, 0);
@@ -65,7 +67,11 @@ void TEncIntraTuCache::create(size_t sampleCapacity, int entryCapacity)
 
 void TEncIntraTuCache::clear()
 {
-  std::fill(m_buckets, m_buckets + NUM_BUCKETS, -1);
+  // Only the buckets of committed entries are in use (a store holds few of them).
+  for (int i = 0; i < m_numEntries; i++)
+  {
+    m_buckets[m_entries[size_t(i)].keyHash % uint64_t(NUM_BUCKETS)] = -1;
+  }
   m_numEntries = 0;
   m_samplesUsed = 0;
   m_reserved = -1;

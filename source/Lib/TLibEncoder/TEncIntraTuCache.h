@@ -7,6 +7,7 @@
 // reconstruction and distortion, so the search takes them from here instead of running the
 // transform, quantisation, inverse transform, reconstruction filter and distortion again.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
     uint8_t zeroCols = 0;
   };
 
-  TEncIntraTuCache() { clear(); }
+  TEncIntraTuCache() { std::fill(m_buckets, m_buckets + NUM_BUCKETS, -1); }
   TEncIntraTuCache(const TEncIntraTuCache&) = delete;
   TEncIntraTuCache& operator=(const TEncIntraTuCache&) = delete;
 
