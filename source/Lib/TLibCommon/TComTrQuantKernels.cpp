@@ -125,34 +125,10 @@ void forwardDst7Plain(const TCoeff* src, TCoeff* dst, int shift, int lines, int 
                          zeroedOutputs);
 }
 
-template <bool rightShift>
-void dequantiseScaledPlain(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
-                           TCoeff* dst, int dstStride, const int32_t* scales, int shift, int factor, TCoeff inMin,
-                           TCoeff inMax, TCoeff outMin, TCoeff outMax)
-{
-  const int usedCols = width - zeroCols;
-  const int usedRows = height - zeroRows;
-  const int signedShift = rightShift ? shift : -shift;
-  for (int y = 0; y < height; y++)
-  {
-    TCoeff* out = dst + y * dstStride;
-    if (y >= usedRows)
-    {
-      std::fill(out, out + width, 0);
-      continue;
-    }
-    const TCoeff* in = src + y * srcStride;
-    const int32_t* scale = scales + y * width;
-    for (int x = 0; x < usedCols; x++)
-    {
-      out[x] = dequantiseValue(in[x], scale[x], factor, signedShift, inMin, inMax, outMin, outMax);
-    }
-    std::fill(out + usedCols, out + width, 0);
-  }
-}
-
-void dequantiseFlatPlain(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
-                         TCoeff* dst, int dstStride, int32_t scale, int rightShift, int factor, TCoeff inMin,
+// The row walk of the plain dequantisers: scaleAt(y, x) gives the scale of a position.
+template <typename ScaleAt>
+void dequantiseRowsPlain(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                         TCoeff* dst, int dstStride, ScaleAt scaleAt, int signedShift, int factor, TCoeff inMin,
                          TCoeff inMax, TCoeff outMin, TCoeff outMax)
 {
   const int usedCols = width - zeroCols;
@@ -168,10 +144,30 @@ void dequantiseFlatPlain(int width, int height, int zeroCols, int zeroRows, cons
     const TCoeff* in = src + y * srcStride;
     for (int x = 0; x < usedCols; x++)
     {
-      out[x] = dequantiseValue(in[x], scale, factor, rightShift, inMin, inMax, outMin, outMax);
+      out[x] = dequantiseValue(in[x], scaleAt(y, x), factor, signedShift, inMin, inMax, outMin, outMax);
     }
     std::fill(out + usedCols, out + width, 0);
   }
+}
+
+template <bool rightShift>
+void dequantiseScaledPlain(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                           TCoeff* dst, int dstStride, const int32_t* scales, int shift, int factor, TCoeff inMin,
+                           TCoeff inMax, TCoeff outMin, TCoeff outMax)
+{
+  dequantiseRowsPlain(
+    width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride,
+    [&](int y, int x) { return scales[y * width + x]; }, rightShift ? shift : -shift, factor, inMin, inMax, outMin,
+    outMax);
+}
+
+void dequantiseFlatPlain(int width, int height, int zeroCols, int zeroRows, const TCoeff* src, int srcStride,
+                         TCoeff* dst, int dstStride, int32_t scale, int rightShift, int factor, TCoeff inMin,
+                         TCoeff inMax, TCoeff outMin, TCoeff outMax)
+{
+  dequantiseRowsPlain(
+    width, height, zeroCols, zeroRows, src, srcStride, dst, dstStride, [scale](int, int) { return scale; },
+    rightShift, factor, inMin, inMax, outMin, outMax);
 }
 
 void crossComponentPlain(const Pel* luma, int lumaStride, const Pel* chroma, int chromaStride, Pel* dst,

@@ -134,12 +134,13 @@ struct RoundShiftClip
   __m128i clipped(__m128i v) const { return _mm_min_epi32(_mm_max_epi32(shifted(v), lo), hi); }
 };
 
-template <int N, bool compact>
-void forwardDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+// Forward over four lines: product(x, y) forms the unrounded outputs k < kEnd of the four
+// lines whose samples are in x; tail(i) computes line i alone (the last lines of a count
+// that is not a multiple of four).
+template <int N, typename Product, typename Tail>
+void forwardFourLinesSse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int kEnd,
+                           Product product, Tail tail)
 {
-  const int16_t* T = transform::dct2Matrix<N, compact>();
-  const BroadcastMatrix matrix = broadcastDct2Matrix<N, compact>();
-  const int kEnd = N - zeroedOutputs;
   const int computedLines = lines - skippedLines;
   const RoundShiftClip round(shift, 0, 0);
   int i = 0;
@@ -148,7 +149,7 @@ void forwardDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int 
     Lanes4 x[N];
     Lanes4 y[N];
     loadFourLines<N>(src + i * N, x);
-    transform::forwardEvenOdd<N, 1, N>(x, y, matrix, kEnd);
+    product(x, y);
     for (int k = 0; k < kEnd; k++)
     {
       store4(dst + k * lines + i, round.shifted(y[k].v));
@@ -160,9 +161,23 @@ void forwardDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int 
   }
   for (; i < computedLines; i++)
   {
-    transform::forwardDct2Line<N>(T, src + i * N, dst + i, lines, shift, kEnd);
+    tail(i);
   }
   clearSkippedForwardLines(dst, N, lines, computedLines);
+}
+
+// The DCT-II entry points are flattened: the even-odd recursion inlined whole keeps its
+// lanes in registers, whatever the inliner's budget for this file decides.
+template <int N, bool compact>
+__attribute__((flatten)) void forwardDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroedOutputs)
+{
+  const int16_t* T = transform::dct2Matrix<N, compact>();
+  const BroadcastMatrix matrix = broadcastDct2Matrix<N, compact>();
+  const int kEnd = N - zeroedOutputs;
+  forwardFourLinesSse41<N>(
+    src, dst, shift, lines, skippedLines, kEnd,
+    [&](const Lanes4* x, Lanes4* y) { transform::forwardEvenOdd<N, 1, N>(x, y, matrix, kEnd); },
+    [&](int i) { transform::forwardDct2Line<N>(T, src + i * N, dst + i, lines, shift, kEnd); });
 }
 
 // Inverse over four lines: the coefficients k < kEnd of lines i..i+3 are contiguous in the
@@ -200,7 +215,7 @@ void inverseFourLinesSse41(const TCoeff* src, TCoeff* dst, int shift, int lines,
 }
 
 template <int N, bool compact>
-void inverseDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
+__attribute__((flatten)) void inverseDct2Sse41(const TCoeff* src, TCoeff* dst, int shift, int lines, int skippedLines, int zeroInputs,
                       TCoeff clipMin, TCoeff clipMax)
 {
   const int16_t* T = transform::dct2Matrix<N, compact>();
@@ -274,71 +289,56 @@ void forwardDst7SmallSse41(const TCoeff* src, TCoeff* dst, int shift, int lines,
   const Dst7Fast4Coefficients fast;
   const int16_t* T = getTransformMatrix(TRANSFORM_DST7, N);
   const int kEnd = N == 4 ? 4 : N - zeroedOutputs;
-  const int computedLines = lines - skippedLines;
-  const RoundShiftClip round(shift, 0, 0);
-  int i = 0;
-  for (; i + 4 <= computedLines; i += 4)
-  {
-    Lanes4 x[N];
-    Lanes4 y[N];
-    loadFourLines<N>(src + i * N, x);
-    if constexpr (N == 4)
-    {
-      forwardDst7Fast4(x, y, fast, mulLanes);
-    }
-    else
-    {
-      const BroadcastMatrix matrix = broadcastDst7Matrix<N>();
-      for (int k = 0; k < kEnd; k++)
-      {
-        Lanes4 sum = matrix.mul(k * N, x[0]);
-        for (int n = 1; n < N; n++)
-        {
-          sum = sum + matrix.mul(k * N + n, x[n]);
-        }
-        y[k] = sum;
-      }
-    }
-    for (int k = 0; k < kEnd; k++)
-    {
-      store4(dst + k * lines + i, round.shifted(y[k].v));
-    }
-    for (int k = kEnd; k < N; k++)
-    {
-      store4(dst + k * lines + i, _mm_setzero_si128());
-    }
-  }
   const TCoeff add = transform::roundingOffset(shift);
-  for (; i < computedLines; i++)
-  {
-    const TCoeff* x = src + i * N;
-    TCoeff y[N];
-    if constexpr (N == 4)
-    {
-      forwardDst7Fast4(x, y, fast, [](TCoeff k, TCoeff v) { return k * v; });
-    }
-    else
-    {
+  forwardFourLinesSse41<N>(
+    src, dst, shift, lines, skippedLines, kEnd,
+    [&](const Lanes4* x, Lanes4* y) {
+      if constexpr (N == 4)
+      {
+        forwardDst7Fast4(x, y, fast, mulLanes);
+      }
+      else
+      {
+        const BroadcastMatrix matrix = broadcastDst7Matrix<N>();
+        for (int k = 0; k < kEnd; k++)
+        {
+          Lanes4 sum = matrix.mul(k * N, x[0]);
+          for (int n = 1; n < N; n++)
+          {
+            sum = sum + matrix.mul(k * N + n, x[n]);
+          }
+          y[k] = sum;
+        }
+      }
+    },
+    [&](int i) {
+      const TCoeff* x = src + i * N;
+      TCoeff y[N];
+      if constexpr (N == 4)
+      {
+        forwardDst7Fast4(x, y, fast, [](TCoeff k, TCoeff v) { return k * v; });
+      }
+      else
+      {
+        for (int k = 0; k < kEnd; k++)
+        {
+          TCoeff sum = 0;
+          for (int n = 0; n < N; n++)
+          {
+            sum += T[k * N + n] * x[n];
+          }
+          y[k] = sum;
+        }
+      }
       for (int k = 0; k < kEnd; k++)
       {
-        TCoeff sum = 0;
-        for (int n = 0; n < N; n++)
-        {
-          sum += T[k * N + n] * x[n];
-        }
-        y[k] = sum;
+        dst[k * lines + i] = (y[k] + add) >> shift;
       }
-    }
-    for (int k = 0; k < kEnd; k++)
-    {
-      dst[k * lines + i] = (y[k] + add) >> shift;
-    }
-    for (int k = kEnd; k < N; k++)
-    {
-      dst[k * lines + i] = 0;
-    }
-  }
-  clearSkippedForwardLines(dst, N, lines, computedLines);
+      for (int k = kEnd; k < N; k++)
+      {
+        dst[k * lines + i] = 0;
+      }
+    });
 }
 
 // The inverse 4-point DST-VII in its fast form, four lines per vector; the remaining lines
