@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "TLibCommon/CuTestPicture.h"
@@ -380,6 +381,56 @@ TEST(TComDataCUCopy, StoreToCtuAndBackToATrialRecord)
   EXPECT_EQ(ctu->getPredictionMode(200), MODE_INTRA);  // luma is not reduced
   EXPECT_EQ(ctu->getQP(CHANNEL_TYPE_LUMA, 200), 26);
   EXPECT_EQ(ctu->getCoeff(COMPONENT_Y)[3 * 1024], 6);
+}
+
+// Every array of a record travels in a copy, whatever the run length: the luma tree
+// takes the mode, component and MVP arrays and the intra data of both channels, but
+// not the tree of the other channel.
+TEST(TComDataCUCopy, StoreToCtuMovesEveryArrayInRunsOfEveryLength)
+{
+  for (uint32_t depth = 1; depth <= 4; depth++)  // runs of 64, 16, 4 and 1 units
+  {
+    SCOPED_TRACE(depth);
+    CuTestPicture p(64, 64, 64);
+    p.startAll();
+    TComDataCU* ctu = p.ctu(0);
+    std::vector<std::unique_ptr<TrialCU>> chain;
+    const TComDataCU* parent = ctu;
+    for (uint32_t d = 1; d <= depth; d++)
+    {
+      chain.push_back(std::make_unique<TrialCU>(p.pic));
+      (*chain.back())->initQuadSubCU(parent, 3, d, 30);  // the bottom-right block
+      parent = chain.back()->get();
+    }
+    TComDataCU* child = chain.back()->get();
+    const uint32_t size = 64 >> depth;
+    const uint32_t n = (size / 4) * (size / 4);
+    std::fill_n(child->getSkipFlag(), n, 1);
+    std::fill_n(child->getMergeComplexIndex(), n, 2);
+    std::fill_n(child->getIntraDir(CHANNEL_TYPE_CHROMA), n, 7);
+    std::fill_n(child->getSecondaryTransformIdx(CHANNEL_TYPE_CHROMA), n, 3);
+    std::fill_n(child->getCbf(COMPONENT_Cr), n, 1);
+    std::fill_n(child->getExplicitRdpcmMode(COMPONENT_Cr), n, 2);
+    std::fill_n(child->getMVPNum(REF_PIC_LIST_1), n, 1);
+    p.pic.resetCodedAreaInCTU();
+    child->storeToCtu(depth, size, size);
+
+    for (uint32_t z = 256 - n; z < 256; z++)
+    {
+      ASSERT_EQ(ctu->getSkipFlag(z), 1) << z;
+      ASSERT_EQ(ctu->getMergeComplexIndex(z), 2) << z;
+      ASSERT_EQ(ctu->getIntraDir(CHANNEL_TYPE_CHROMA, z), 7) << z;
+      ASSERT_EQ(ctu->getSecondaryTransformIdx(CHANNEL_TYPE_CHROMA, z), 3) << z;
+      ASSERT_EQ(ctu->getCbf(z, COMPONENT_Cr), 1) << z;
+      ASSERT_EQ(ctu->getExplicitRdpcmMode(COMPONENT_Cr, z), 2) << z;
+      ASSERT_EQ(ctu->getMVPNum(REF_PIC_LIST_1, z), 1) << z;
+      ASSERT_EQ(ctu->getWidth(CHANNEL_TYPE_LUMA, z), size) << z;
+      ASSERT_EQ(ctu->getWidth(CHANNEL_TYPE_CHROMA, z), 64) << z;  // the other tree stays
+    }
+    EXPECT_EQ(ctu->getSkipFlag(255 - n), 0);
+    EXPECT_EQ(ctu->getMVPNum(REF_PIC_LIST_1, 255 - n), -1);
+    EXPECT_EQ(ctu->getWidth(CHANNEL_TYPE_LUMA, 255 - n), 64);
+  }
 }
 
 // The working copy of a CTU whose luma is coded at half resolution reads the luma
