@@ -375,7 +375,8 @@ TEST(InterSearch, FrucAmvpCandidateIsReusedOnlyForTheSameInputsOfOneNode)
 {
   // The encoder's FRUC AMVP candidate: searched as the base class searches it, taken from
   // the node's earlier search of the same inputs (and written over the CU as the search
-  // writes it), searched again for other candidates, another IC flag or a new node.
+  // writes it), searched again for other candidates, another IC flag or a new node, and
+  // always searched before the first node.
   InterSearchScene s(interSceneOptions(B_SLICE, 16, CHROMA_420, 8, [](TComSPS& sps, TComPPS&) {
     sps.setUseFRUCMgrMode(1);
     sps.setFRUCRefineRange(8 * 16);
@@ -404,9 +405,14 @@ TEST(InterSearch, FrucAmvpCandidateIsReusedOnlyForTheSameInputsOfOneNode)
     bool reused;
   };
   const Step steps[] = {
-    { "first search", true, 0, &near, false },   { "same inputs", false, 0, &near, true },
-    { "other candidates", false, 0, &far, false }, { "first inputs again", false, 0, &near, true },
-    { "IC on", false, 1, &near, false },          { "new node", true, 0, &near, false },
+    { "no node yet", false, 0, &near, false },
+    { "no node yet, again", false, 0, &near, false },
+    { "first search", true, 0, &near, false },
+    { "same inputs", false, 0, &near, true },
+    { "other candidates", false, 0, &far, false },
+    { "first inputs again", false, 0, &near, true },
+    { "IC on", false, 1, &near, false },
+    { "new node", true, 0, &near, false },
   };
   for (const Step& step : steps)
   {

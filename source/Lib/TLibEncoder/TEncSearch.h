@@ -794,9 +794,10 @@ protected:
 public:
   // A CU node of the coding tree starts: the trials until the next call see one
   // neighbourhood (reconstruction, neighbour motion and coded map around the CU), so
-  // work that depends only on it and on the CU's placement may be reused among them (the
-  // FRUC AMVP candidates; the illumination-compensation fits and the OBMC neighbour
-  // predictions with IC of the base class).
+  // work that depends only on it and on the CU's placement may be reused among them: the
+  // FRUC AMVP candidates, and the base class's illumination-compensation fits and OBMC
+  // neighbour predictions with IC. Before the first call (a search called on its own)
+  // nothing is reused.
   void beginCuNode()
   {
     m_cuNodeEpoch++;
@@ -827,7 +828,7 @@ protected:
   static const int FRUC_AMVP_RESULTS = 32;
   FrucAmvpResult m_frucAmvpResults[FRUC_AMVP_RESULTS];
   int m_frucAmvpNext = 0;  // the entry a new result replaces, round robin
-  uint64_t m_cuNodeEpoch = 1;
+  uint64_t m_cuNodeEpoch = 0;  // 0: no node declared yet
   // ==== end of inter search ====
 
 private:

@@ -79,7 +79,7 @@ Distortion TEncSearch::xMvCandidateDistortion(TComDataCU* cu, uint32_t partIdx, 
 bool TEncSearch::deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPicList list, int refIdx,
                                          const std::vector<MotionVector>& amvpCandidates)
 {
-  if (amvpCandidates.size() > size_t(MVP_CANDIDATE_CAPACITY))
+  if (m_cuNodeEpoch == 0 || amvpCandidates.size() > size_t(MVP_CANDIDATE_CAPACITY))
   {
     m_interCounters.frucAmvpDerivations++;
     return TComPrediction::deriveFrucAmvpCandidate(cu, partIdx, list, refIdx, amvpCandidates);
