@@ -344,6 +344,7 @@ void TComNoiseSuppressor::buildTables(float sigma)
 int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth,
                              const NsOutputArea& area)
 {
+  assert(area.flags == nullptr || (area.lumaBlock >= 2 && (area.lumaBlock & (area.lumaBlock - 1)) == 0));
   m_area = area;
   assert(sigma > 0.0f && bitDepth >= 8 && bitDepth <= NS_MAX_BIT_DEPTH);
   assert(input.chromaWidth == input.lumaWidth / 2 && input.chromaHeight == input.lumaHeight / 2);
@@ -403,10 +404,12 @@ bool TComNoiseSuppressor::rectMeetsArea(int x0, int y0, int x1, int y1, int widt
   {
     return false;
   }
-  const int perRow = (width + block - 1) / block;
-  for (int by = y0 / block; by <= y1 / block; by++)
+  // Blocks are a power of two wide; the coordinates are not negative here.
+  const int shift = __builtin_ctz(unsigned(block));
+  const int perRow = (width + block - 1) >> shift;
+  for (int by = y0 >> shift; by <= y1 >> shift; by++)
   {
-    for (int bx = x0 / block; bx <= x1 / block; bx++)
+    for (int bx = x0 >> shift; bx <= x1 >> shift; bx++)
     {
       if (m_area.flags[by * perRow + bx] != 0)
       {

@@ -90,7 +90,7 @@ uint32_t largestPowerOfTwoAtMost(uint32_t n);
 
 // The part of the output that a caller reads: the luma blocks of lumaBlock samples whose
 // flag (raster order) is set, with the chroma blocks of half that size at the same grid
-// position; the whole picture when flags is null.
+// position; the whole picture when flags is null. lumaBlock is a power of two (from 2).
 struct NsOutputArea
 {
   const int32_t* flags = nullptr;
