@@ -12,6 +12,26 @@ namespace
 {
 const int32_t kNoThreshold = INT32_MAX - 1;
 
+// Row and column of a padded-plane position by one multiplication in place of a division:
+// with m = floor((2^64 - 1) / width) + 1 (width at least 2), m x width exceeds 2^64 by
+// e <= width, so n x m / 2^64 exceeds n / width by n e / (width 2^64) < 1 / width for
+// 32-bit n and width: the high half of n x m is n / width, truncated.
+class PlanePositions
+{
+public:
+  explicit PlanePositions(uint32_t width) : m_width(width), m_inverse(UINT64_MAX / width + 1) { assert(width >= 2); }
+
+  void rowAndColumn(uint32_t position, uint32_t& row, uint32_t& column) const
+  {
+    row = uint32_t((static_cast<unsigned __int128>(position) * m_inverse) >> 64);
+    column = position - row * m_width;
+  }
+
+private:
+  uint32_t m_width;
+  uint64_t m_inverse;
+};
+
 // Mirror index with the edge sample repeated, reflected as often as a margin wider than
 // the plane needs.
 int mirrorIndex(int i, int length)
@@ -324,6 +344,7 @@ void TComNoiseSuppressor::buildTables(float sigma)
 int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlaneBuffers& output, int bitDepth,
                              const NsOutputArea& area)
 {
+  assert(area.flags == nullptr || (area.lumaBlock >= 2 && (area.lumaBlock & (area.lumaBlock - 1)) == 0));
   m_area = area;
   assert(sigma > 0.0f && bitDepth >= 8 && bitDepth <= NS_MAX_BIT_DEPTH);
   assert(input.chromaWidth == input.lumaWidth / 2 && input.chromaHeight == input.lumaHeight / 2);
@@ -363,11 +384,8 @@ int TComNoiseSuppressor::run(float sigma, const YuvPlaneBuffers& input, YuvPlane
   return 0;
 }
 
-bool TComNoiseSuppressor::patchMeetsArea(uint32_t position, int paddedWidth, int margin, int width, int height,
-                                         int patchSize, int block) const
+bool TComNoiseSuppressor::patchMeetsArea(int x, int y, int width, int height, int patchSize, int block) const
 {
-  const int x = int(position % uint32_t(paddedWidth)) - margin;
-  const int y = int(position / uint32_t(paddedWidth)) - margin;
   return rectMeetsArea(x, y, x + patchSize - 1, y + patchSize - 1, width, height, block);
 }
 
@@ -386,10 +404,12 @@ bool TComNoiseSuppressor::rectMeetsArea(int x0, int y0, int x1, int y1, int widt
   {
     return false;
   }
-  const int perRow = (width + block - 1) / block;
-  for (int by = y0 / block; by <= y1 / block; by++)
+  // Blocks are a power of two wide; the coordinates are not negative here.
+  const int shift = __builtin_ctz(unsigned(block));
+  const int perRow = (width + block - 1) >> shift;
+  for (int by = y0 >> shift; by <= y1 >> shift; by++)
   {
-    for (int bx = x0 / block; bx <= x1 / block; bx++)
+    for (int bx = x0 >> shift; bx <= x1 >> shift; bx++)
     {
       if (m_area.flags[by * perRow + bx] != 0)
       {
@@ -627,11 +647,15 @@ void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
   std::fill(m_ctx.Weights.begin(), m_ctx.Weights.end(), int16_t(0));
   std::fill(m_ctx.Sums.begin(), m_ctx.Sums.end(), int64_t(0));
   Pel* plane = m_ctx.Padded.luma.data();
+  const PlanePositions lumaPositions{ uint32_t(m_ctx.paddedWidth()) };
   const auto meetsArea = [&](const PatchGroup& group) {
-    return std::any_of(group.Positions, group.Positions + group.Count, [&](uint32_t position) {
-      return patchMeetsArea(position, m_ctx.paddedWidth(), NS_SEARCH_RANGE, m_ctx.Width, m_ctx.Height,
-                            m_ctx.PatchSize, m_area.lumaBlock);
-    });
+    return m_area.flags == nullptr ||
+           std::any_of(group.Positions, group.Positions + group.Count, [&](uint32_t position) {
+             uint32_t row, column;
+             lumaPositions.rowAndColumn(position, row, column);
+             return patchMeetsArea(int(column) - NS_SEARCH_RANGE, int(row) - NS_SEARCH_RANGE, m_ctx.Width,
+                                   m_ctx.Height, m_ctx.PatchSize, m_area.lumaBlock);
+           });
   };
   for (const PatchGroup& group : m_ctx.Groups)
   {
@@ -654,19 +678,25 @@ void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
   const size_t planeSize = size_t(m_ctx.paddedChromaWidth()) * m_ctx.paddedChromaHeight();
   std::fill(m_ctx.Weights.begin(), m_ctx.Weights.begin() + planeSize, int16_t(0));
   std::fill(m_ctx.Sums.begin(), m_ctx.Sums.begin() + 2 * planeSize, int64_t(0));
-  const uint32_t paddedWidth = uint32_t(m_ctx.paddedWidth());
+  const PlanePositions lumaPositions{ uint32_t(m_ctx.paddedWidth()) };
   const uint32_t chromaWidth = uint32_t(m_ctx.paddedChromaWidth());
   Pel* planes[2] = { m_ctx.Padded.chroma1.data(), m_ctx.Padded.chroma2.data() };
   int64_t* sums[2] = { m_ctx.Sums.data(), m_ctx.Sums.data() + planeSize };
   for (const PatchGroup& group : m_ctx.Groups)
   {
     uint32_t positions[NS_MAX_GROUP_SIZE];
-    bool meetsArea = false;
+    bool meetsArea = m_area.flags == nullptr;
     for (uint32_t k = 0; k < group.Count; k++)
     {
-      positions[k] = (group.Positions[k] / paddedWidth) / 2 * chromaWidth + (group.Positions[k] % paddedWidth) / 2;
-      meetsArea = meetsArea || patchMeetsArea(positions[k], int(chromaWidth), NS_CHROMA_MARGIN, m_ctx.ChromaWidth,
-                                              m_ctx.ChromaHeight, m_ctx.PatchSize / 2, m_area.lumaBlock / 2);
+      // The chroma patch at half the luma patch's padded row and column.
+      uint32_t row, column;
+      lumaPositions.rowAndColumn(group.Positions[k], row, column);
+      row /= 2;
+      column /= 2;
+      positions[k] = row * chromaWidth + column;
+      meetsArea = meetsArea || patchMeetsArea(int(column) - NS_CHROMA_MARGIN, int(row) - NS_CHROMA_MARGIN,
+                                              m_ctx.ChromaWidth, m_ctx.ChromaHeight, m_ctx.PatchSize / 2,
+                                              m_area.lumaBlock / 2);
     }
     if (!meetsArea)
     {

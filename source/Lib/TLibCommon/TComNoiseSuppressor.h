@@ -90,7 +90,7 @@ uint32_t largestPowerOfTwoAtMost(uint32_t n);
 
 // The part of the output that a caller reads: the luma blocks of lumaBlock samples whose
 // flag (raster order) is set, with the chroma blocks of half that size at the same grid
-// position; the whole picture when flags is null.
+// position; the whole picture when flags is null. lumaBlock is a power of two (from 2).
 struct NsOutputArea
 {
   const int32_t* flags = nullptr;
@@ -162,11 +162,10 @@ private:
   // group of one), pointing at the entry of coefficient 0.
   const int32_t* shrinkageTable(uint32_t groupSize, float sigma);
   void buildOffsets();
-  // Whether a square patch of patchSize samples at a padded position (stride paddedWidth,
-  // margin) of a plane of width x height meets the output area, whose blocks are block
-  // samples wide in this plane.
-  bool patchMeetsArea(uint32_t position, int paddedWidth, int margin, int width, int height, int patchSize,
-                      int block) const;
+  // Whether a square patch of patchSize samples at (x, y) in picture coordinates of a
+  // plane of width x height meets the output area, whose blocks are block samples wide in
+  // this plane.
+  bool patchMeetsArea(int x, int y, int width, int height, int patchSize, int block) const;
   // The same for the rectangle [x0, x1] x [y0, y1] in picture coordinates.
   bool rectMeetsArea(int x0, int y0, int x1, int y1, int width, int height, int block) const;
 
