@@ -12,15 +12,6 @@
 
 namespace
 {
-int log2Side(int side)
-{
-  int log2 = 0;
-  while ((1 << log2) < side)
-  {
-    log2++;
-  }
-  return log2;
-}
 
 template <typename T> void freeArray(T*& p)
 {
@@ -29,9 +20,6 @@ template <typename T> void freeArray(T*& p)
 }
 
 }  // namespace
-
-int TrQuantTuParams::log2Width() const { return log2Side(width); }
-int TrQuantTuParams::log2Height() const { return log2Side(height); }
 
 TComTrQuant::TComTrQuant()
   : m_tempCoeff(new TCoeff[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE]), m_componentLambdas{ 0, 0, 0 }, m_lambda(0),

@@ -88,8 +88,10 @@ struct TrQuantTuParams
   const Pel* prediction = nullptr;  // inter reconstruction at the decoder: the component's prediction
   int predictionStride = 0;
 
-  int log2Width() const;
-  int log2Height() const;
+  // Ceiling log2 of the sides (0 for a side of 1); inline, as every TU step asks for them.
+  int log2Width() const { return ceilLog2Side(width); }
+  int log2Height() const { return ceilLog2Side(height); }
+  static int ceilLog2Side(int side) { return side > 1 ? 32 - __builtin_clz(unsigned(side - 1)) : 0; }
   // (log2 width + log2 height) >> 1
   int log2TrSize() const { return (log2Width() + log2Height()) >> 1; }
   // log2 width + log2 height is odd: scaled by 181 with an extra shift.
@@ -622,8 +624,8 @@ private:
   double* m_costLevel = nullptr;       // cost of the chosen level
   double* m_costSigFlag = nullptr;     // cost of its significance flag
   double* m_costZero = nullptr;        // cost of level 0: the uncoded distortion
-  // The contexts each level decision used, packed, from which sign hiding prices the
-  // change of a level by one (its rates and remainder) only where it looks.
+  // The state of the group walk at each level decision, packed, from which (with the
+  // level's template) sign hiding prices the change of a level by one only where it looks.
   uint32_t* m_decisionContext = nullptr;
   // The level-independent pre-pass of RDOQ (TComTrQuantRdoqKernels.h), by raster position.
   int64_t* m_scaledLevel = nullptr;    // capped |c| * q
@@ -633,6 +635,7 @@ private:
   // with two zero columns right and two zero rows below (stride width + 2), so that the
   // context templates read them without bounds tests.
   uint32_t* m_templateLevels = nullptr;
+  uint32_t* m_templateWritten = nullptr;  // the entries of m_templateLevels one call set
   static int32_t s_secondaryForwardWork[64];
   static int32_t s_secondaryInverseWork[64];
 };

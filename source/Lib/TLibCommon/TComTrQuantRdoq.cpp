@@ -63,46 +63,43 @@ struct GroupCosts
   int numNonZeroAbove0 = 0;     // non-zero levels at positions 1..15
 };
 
-// The contexts and counts the level decision at one position used, which sign hiding
-// needs again to price a change of that level by one. The greater-flag counts matter only
-// as gt1Count >= 8 and gt2Count = 0, so representatives of those classes are kept.
-struct DecisionContext
+// The state of the group walk at one level decision that sign hiding needs again to price
+// a change of that level by one, and that the level's template cannot give again: whether
+// it was the last position, the Rice parameter (persistent Rice adaptation carries it
+// from the decisions before), and the greater-flag counts, which matter only as
+// gt1Count >= 8 and gt2Count = 0, so representatives of those classes are kept. The
+// contexts themselves come from the template again, which still holds what it held at
+// the decision (see quantiseRdo's sign hiding).
+struct DecisionState
 {
-  int sigCtx;
   bool isLast;
-  int greater1Ctx;
-  int greater2Ctx;
   int rice;
   int gt1Count;
   int gt2Count;
 };
 
-const int MAX_PACKED_RICE = 4095;
-
-// One word: significance context in bits 0-6, the last-position flag in bit 7, the
-// greater-one and greater-two contexts in bits 8-12 and 13-17, gt1Count >= 8 in bit 18,
-// gt2Count > 0 in bit 19, the Rice parameter from bit 20.
-inline uint32_t packDecisionContext(int sigCtx, bool isLast, int greater1Ctx, int greater2Ctx, int rice, int gt1Count,
-                                    int gt2Count)
+// One word: gt2Count > 0 in bit 0, gt1Count >= 8 in bit 1, the last-position flag in bit 2,
+// the Rice parameter from bit 3.
+inline uint32_t packDecisionState(bool isLast, int rice, int gt1Count, int gt2Count)
 {
-  assert(sigCtx < NUM_SIG_BIT_CONTEXTS && greater1Ctx < NUM_GREATER_BIT_CONTEXTS &&
-         greater2Ctx < NUM_GREATER_BIT_CONTEXTS && rice >= 0 && rice <= MAX_PACKED_RICE);
-  return uint32_t(sigCtx) | (isLast ? 1u << 7 : 0u) | (uint32_t(greater1Ctx) << 8) | (uint32_t(greater2Ctx) << 13) |
-         (gt1Count >= GREATER1_MAX_COUNT ? 1u << 18 : 0u) | (gt2Count > 0 ? 1u << 19 : 0u) | (uint32_t(rice) << 20);
+  assert(rice >= 0);
+  return (uint32_t(rice) << 3) | (isLast ? 4u : 0u) | (gt1Count >= GREATER1_MAX_COUNT ? 2u : 0u) |
+         (gt2Count > 0 ? 1u : 0u);
 }
 
-inline DecisionContext unpackDecisionContext(uint32_t packed)
+inline DecisionState unpackDecisionState(uint32_t packed)
 {
-  DecisionContext c;
-  c.sigCtx = int(packed & 127);
-  c.isLast = ((packed >> 7) & 1) != 0;
-  c.greater1Ctx = int((packed >> 8) & 31);
-  c.greater2Ctx = int((packed >> 13) & 31);
-  c.gt1Count = ((packed >> 18) & 1) != 0 ? GREATER1_MAX_COUNT : 0;
-  c.gt2Count = int((packed >> 19) & 1);
-  c.rice = int(packed >> 20);
+  DecisionState c;
+  c.gt2Count = int(packed & 1);
+  c.gt1Count = (packed & 2) != 0 ? GREATER1_MAX_COUNT : 0;
+  c.isLast = (packed & 4) != 0;
+  c.rice = int(packed >> 3);
   return c;
 }
+
+// 2^e, exactly, as std::ldexp(1.0, e) gives it, without the library call for the usual
+// exponents.
+inline double powerOfTwo(int e) { return e >= 0 && e < 63 ? double(int64_t(1) << e) : std::ldexp(1.0, e); }
 }  // namespace
 
 void TComTrQuant::allocateRdoqBuffers()
@@ -116,6 +113,7 @@ void TComTrQuant::allocateRdoqBuffers()
   m_roundedLevel = new int32_t[RDOQ_MAX_COEFFS]();
   m_uncodedCost = new double[RDOQ_MAX_COEFFS]();
   m_templateLevels = new uint32_t[(MAX_TRANSFORM_SIZE + TEMPLATE_PADDING) * (MAX_TRANSFORM_SIZE + TEMPLATE_PADDING)]();
+  m_templateWritten = new uint32_t[RDOQ_MAX_COEFFS];
 }
 
 void TComTrQuant::releaseRdoqBuffers()
@@ -129,11 +127,13 @@ void TComTrQuant::releaseRdoqBuffers()
   delete[] m_roundedLevel;
   delete[] m_uncodedCost;
   delete[] m_templateLevels;
+  delete[] m_templateWritten;
   m_estimatedBits = nullptr;
   m_scaledLevel = nullptr;
   m_roundedLevel = nullptr;
   m_uncodedCost = nullptr;
   m_templateLevels = nullptr;
+  m_templateWritten = nullptr;
   m_decisionContext = nullptr;
   m_costLevel = m_costSigFlag = m_costZero = nullptr;
 }
@@ -202,6 +202,25 @@ __attribute__((always_inline)) inline int levelRate(const CoeffBitEstimates& bit
   return 0;
 }
 
+// The body of getLastPositionRate.
+__attribute__((always_inline)) inline int lastPositionRate(const CoeffBitEstimates& bits, int posX, int posY,
+                                                           ChannelType channelType)
+{
+  const int groupX = CoefficientGroupTables.groupIndex[posX];
+  const int groupY = CoefficientGroupTables.groupIndex[posY];
+  int rate = bits.lastXBits[channelType][groupX] + bits.lastYBits[channelType][groupY];
+  // Fixed-length suffixes of the groups above 3.
+  if (groupX > 3)
+  {
+    rate += TComTrQuant::getBypassBinRate() * ((groupX - 2) >> 1);
+  }
+  if (groupY > 3)
+  {
+    rate += TComTrQuant::getBypassBinRate() * ((groupY - 2) >> 1);
+  }
+  return rate;
+}
+
 __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, const CoeffBitEstimates& bits,
                                                       double& costLevel, double costZero, double& costSigFlag,
                                                       int64_t lvl, int maxAbs, int sigCtx, int greater1Ctx,
@@ -263,20 +282,7 @@ int TComTrQuant::decideCodedLevel(double& costLevel, double costZero, double& co
 
 int TComTrQuant::getLastPositionRate(int posX, int posY, ChannelType channelType) const
 {
-  const CoeffBitEstimates& bits = *m_estimatedBits;
-  const int groupX = CoefficientGroupTables.groupIndex[posX];
-  const int groupY = CoefficientGroupTables.groupIndex[posY];
-  int rate = bits.lastXBits[channelType][groupX] + bits.lastYBits[channelType][groupY];
-  // Fixed-length suffixes of the groups above 3.
-  if (groupX > 3)
-  {
-    rate += getBypassBinRate() * ((groupX - 2) >> 1);
-  }
-  if (groupY > 3)
-  {
-    rate += getBypassBinRate() * ((groupY - 2) >> 1);
-  }
-  return rate;
+  return lastPositionRate(*m_estimatedBits, posX, posY, channelType);
 }
 
 void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TCoeff* levels, TCoeff* fineLevels,
@@ -296,15 +302,16 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   const bool chroma = isChroma(compID);
   const int D = tu.maxLog2TrDynamicRange();
   const int qBits = 14 + qp.per + quantTransformShift(tu);
-  const int widthIdx = tu.log2Width() - 1;
+  const int log2Width = tu.log2Width();
+  const int widthIdx = log2Width - 1;
   const int heightIdx = tu.log2Height() - 1;
   const bool scalingList = scalingListApplies(tu);
   const RdoqScales scales(scalingList ? m_quantScaleTable[widthIdx][heightIdx][listType][qp.rem] : nullptr,
                           scalingList ? m_rdoqErrorScale[widthIdx][heightIdx][listType][qp.rem] : nullptr,
                           g_quantScales[qp.rem], m_rdoqErrorScaleFlat[widthIdx][heightIdx][listType][qp.rem],
-                          tu.isOddArea());
+                          ((widthIdx + heightIdx) & 1) != 0);
   const int initialRice = bits.riceStatistics[golombRiceStatisticsIndex(tu)] / 4;
-  const int log2TrSize = tu.log2TrSize();
+  const int log2TrSize = (widthIdx + heightIdx + 2) >> 1;
   const int sigCtxOffset = chroma ? 0 : (log2TrSize == 3 ? 18 : (log2TrSize >= 4 ? 36 : 0));
   const coeffsyntax::CoeffGroupGrid groups(tu.scan, tu.width, tu.height, tu.scanType);
   const int numGroups = numCoeff / GROUP_SIZE;
@@ -375,10 +382,12 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   {
     return;
   }
-  const int log2Width = tu.log2Width();
   const int templateStride = width + TEMPLATE_PADDING;
-  // All zero between calls: each call clears the entries it wrote.
+  // All zero between calls: each call clears the entries it wrote, which
+  // m_templateWritten lists (an entry may be listed twice, never missed).
   uint32_t* templateLevels = m_templateLevels;
+  uint32_t* templateWritten = m_templateWritten;
+  int numTemplateWritten = 0;
   const auto templateIndex = [&](uint32_t pos) {
     return int(pos >> log2Width) * templateStride + int(pos & uint32_t(width - 1));
   };
@@ -387,14 +396,16 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   TCoeff decidedSum = 0;
   const auto setLevel = [&](uint32_t pos, int magnitude) {
     levels[pos] = coeff[pos] < 0 ? -magnitude : magnitude;
-    templateLevels[templateIndex(pos)] = coeffctx::packedTemplateShare(magnitude);
+    const int index = templateIndex(pos);
+    templateLevels[index] = coeffctx::packedTemplateShare(magnitude);
+    templateWritten[numTemplateWritten++] = uint32_t(index);
   };
   const bool persistentRice = tu.persistentRiceAdaptation;
   // Sign hiding still reads the template: it is cleared at the two returns below.
   const auto clearTemplate = [&] {
-    for (int p = 0; p <= lastScanPos; p++)
+    for (int i = 0; i < numTemplateWritten; i++)
     {
-      templateLevels[templateIndex(scan[p])] = 0;
+      templateLevels[templateWritten[i]] = 0;
     }
   };
 
@@ -453,8 +464,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       const int level = decideLevel(*this, bits, costLevel, costZero, costSig, lvl, maxAbs, sigCtx, greater1Ctx,
                                     greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale, isLast,
                                     tu.extendedPrecision, D);
-      m_decisionContext[pos] =
-        packDecisionContext(sigCtx, isLast, greater1Ctx, greater2Ctx, rice, gt1Count, gt2Count);
+      m_decisionContext[pos] = packDecisionState(isLast, rice, gt1Count, gt2Count);
       runningCost += costLevel;
       previousRice = std::max(rice - 1, 0);
       m_costLevel[p] = costLevel;
@@ -521,7 +531,8 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
           if (levels[scan[p]] != 0)
           {
             decidedSum -= std::abs(levels[scan[p]]);
-            setLevel(scan[p], 0);
+            levels[scan[p]] = 0;
+            templateLevels[templateIndex(scan[p])] = 0;
             m_costLevel[p] = m_costZero[p];
             m_costSigFlag[p] = 0;
           }
@@ -559,7 +570,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
         {
           std::swap(x, y);
         }
-        const double total = getCost(getLastPositionRate(x, y, channelType)) + runningCost - m_costSigFlag[p];
+        const double total = getCost(lastPositionRate(bits, x, y, channelType)) + runningCost - m_costSigFlag[p];
         if (total < bestCost)
         {
           bestLast = p + 1;
@@ -592,8 +603,8 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
     return;
   }
   const int64_t invScale = g_invQuantScales[qp.rem];
-  const double distScaleReal = double(invScale * invScale) * std::ldexp(1.0, 2 * qp.per) / m_lambda * 0.0625 /
-                                 std::ldexp(1.0, 2 * tu.bitDepth - 16) +
+  const double distScaleReal = double(invScale * invScale) * powerOfTwo(2 * qp.per) / m_lambda * 0.0625 /
+                                 powerOfTwo(2 * tu.bitDepth - 16) +
                                0.5;
   // Bounded so that every product with a remainder stays within 64 bits even for a
   // vanishing lambda.
@@ -603,18 +614,32 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   // and the last coded group offers only positions up to its last level. So the rates of
   // a change by one come from the contexts the decision used: those it stored for a
   // non-zero level, and for a zero level (never the last position) its template, which
-  // still holds what it held then (only zeroing the candidate's own group would have
-  // changed it).
+  // still holds what it held then: its entries are levels of groups decided before the
+  // candidate's or earlier in its group, and only zeroing the candidate's own group would
+  // have changed them. Together with the stored state of the group walk they give the
+  // decision's contexts. No level lies at or above scan position bestLast.
   hideSignBitsInGroups(
-    levels, coeff, scan, numCoeff, D, [&](int n, uint32_t pos, const SignHidingGroup& group) -> SignHidingCandidate {
+    levels, coeff, scan, bestLast, D, [&](int n, uint32_t pos, const SignHidingGroup& group) -> SignHidingCandidate {
       const TCoeff magnitude = std::abs(levels[pos]);
       const int64_t remainder = scaleByPowerOfTwo(m_scaledLevel[pos] - (int64_t(magnitude) << qBits), 8 - qBits);
       if (magnitude != 0)
       {
-        const DecisionContext ctx = unpackDecisionContext(m_decisionContext[pos]);
-        const int sigRateChange = ctx.isLast ? 0 : bits.sigBits[ctx.sigCtx][1] - bits.sigBits[ctx.sigCtx][0];
+        const DecisionState state = unpackDecisionState(m_decisionContext[pos]);
+        int sigRateChange = 0;
+        int greater1Ctx = 0;
+        int greater2Ctx = 0;
+        if (!state.isLast)
+        {
+          int templateRice;
+          const int sigCtx =
+            sigCtxOffset + coeffctx::rdoqContexts(readPaddedTemplate(templateLevels, templateStride,
+                                                                     int(pos & uint32_t(width - 1)),
+                                                                     int(pos >> log2Width)),
+                                                  chroma, greater1Ctx, greater2Ctx, templateRice);
+          sigRateChange = bits.sigBits[sigCtx][1] - bits.sigBits[sigCtx][0];
+        }
         const auto rate = [&](int l) __attribute__((always_inline)) {
-          return levelRate(bits, l, ctx.greater1Ctx, ctx.greater2Ctx, ctx.rice, ctx.gt1Count, ctx.gt2Count,
+          return levelRate(bits, l, greater1Ctx, greater2Ctx, state.rice, state.gt1Count, state.gt2Count,
                            tu.extendedPrecision, D);
         };
         const int rateLevel = rate(magnitude);

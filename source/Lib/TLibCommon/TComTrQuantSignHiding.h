@@ -36,12 +36,13 @@ struct SignHidingGroup
 inline SignHidingCandidate excludedCandidate() { return { INT64_MAX, 0 }; }
 
 // levels: signed, raster; coeff: the unquantised coefficients (their signs place a change);
-// scan: raster position by scan position. costOf(n, pos, group) gives the candidate of scan
+// scan: raster position by scan position; every level at scan position numScanPositions
+// and above is 0, so the walk starts at the group of the position below it. costOf(n, pos, group) gives the candidate of scan
 // position n (raster pos) of the group. Candidates run from the group's lastNZ (in the
 // last group) or 15 down to 0; a later candidate replaces the choice only with a strictly
 // smaller cost. A level at either end of the entropy-coding range always shrinks.
 template <typename CostOf>
-void hideSignBitsInGroups(TCoeff* levels, const TCoeff* coeff, const uint32_t* scan, int numCoeff,
+void hideSignBitsInGroups(TCoeff* levels, const TCoeff* coeff, const uint32_t* scan, int numScanPositions,
                           int maxLog2TrDynamicRange, CostOf&& costOf)
 {
   enum LastGroupState
@@ -53,7 +54,7 @@ void hideSignBitsInGroups(TCoeff* levels, const TCoeff* coeff, const uint32_t* s
   const TCoeff levelMin = entropyCodingMinimum(maxLog2TrDynamicRange);
   const TCoeff levelMax = entropyCodingMaximum(maxLog2TrDynamicRange);
   LastGroupState lastGroup = LAST_GROUP_NONE;
-  for (int group = (numCoeff - 1) / SIGN_HIDING_GROUP_SIZE; group >= 0; group--)
+  for (int group = (numScanPositions - 1) / SIGN_HIDING_GROUP_SIZE; group >= 0; group--)
   {
     const uint32_t* groupScan = scan + group * SIGN_HIDING_GROUP_SIZE;
     int lastNZ = -1;
