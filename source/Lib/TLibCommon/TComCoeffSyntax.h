@@ -92,18 +92,24 @@ inline uint32_t remainderBaseLevel(int i, int firstGreater1)
 // remainder of the TU's last group with persistent adaptation, else from the template;
 // with persistent adaptation at least the running minimum of the TU, which then becomes
 // one below the parameter.
-inline int remainderRiceParameter(const TCoeff* levels, int pos, int width, int height, bool persistentRice,
-                                  bool fromStatistic, uint32_t statistic, int& riceMinimum)
+// templateRice is the template's parameter (coeffctx::riceParameter).
+inline int remainderRiceParameter(int templateRice, bool persistentRice, bool fromStatistic, uint32_t statistic,
+                                  int& riceMinimum)
 {
-  int riceParam = persistentRice && fromStatistic
-                      ? int(statistic / 4)
-                      : TComTrQuant::getRiceParameterFromTemplate(levels, pos, width, height);
+  int riceParam = persistentRice && fromStatistic ? int(statistic / 4) : templateRice;
   if (persistentRice)
   {
     riceParam = std::max(riceParam, riceMinimum);
     riceMinimum = std::max(riceParam - 1, 0);
   }
   return riceParam;
+}
+inline int remainderRiceParameter(const TCoeff* levels, int pos, int width, int height, bool persistentRice,
+                                  bool fromStatistic, uint32_t statistic, int& riceMinimum)
+{
+  const int templateRice =
+    persistentRice && fromStatistic ? 0 : TComTrQuant::getRiceParameterFromTemplate(levels, pos, width, height);
+  return remainderRiceParameter(templateRice, persistentRice, fromStatistic, statistic, riceMinimum);
 }
 
 // Level-flag contexts: context 0 for the very first coefficient of the TU's last group.

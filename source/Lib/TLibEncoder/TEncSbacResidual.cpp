@@ -11,6 +11,7 @@
 #include "TEncBinCoderCABACCounter.h"
 
 #include "TLibCommon/TComCoeffSyntax.h"
+#include "TLibCommon/TComCoeffTemplate.h"
 #include "TLibCommon/TComDataCU.h"
 #include "TLibCommon/TComPic.h"
 #include "TLibCommon/TComRom.h"
@@ -377,9 +378,21 @@ struct CoeffTuState
   ContextModel* greaterCtx;
 };
 
+// Packed template shares (coeffctx::packedTemplateShare) of the coefficients coded so far
+// in the TU, on the padded block of TComCoeffTemplate.h, and the indices set in it. Every
+// neighbour a template reads lies later in the scan, so it is coded, and its share set,
+// before the position that reads it; a level never coded is 0 and so is its share. All
+// zero between calls: each call clears the entries it set. One block serves every writer,
+// since the encoder codes one TU at a time on one thread.
+uint32_t g_templateShares[(MAX_TRANSFORM_SIZE + coeffctx::TEMPLATE_PADDING) *
+                          (MAX_TRANSFORM_SIZE + coeffctx::TEMPLATE_PADDING)];
+uint16_t g_templateSharesSet[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE];
+
 // The coefficient groups from the one holding the last position down to group 0:
 // group flags, significance, greater-than-one and -two flags, remainders and signs.
-// Adds the magnitudes to absSum.
+// Adds the magnitudes to absSum. Each position's template is read once, from the share
+// block, and gives its significance context and, when it is significant, its level-flag
+// contexts and Rice parameter.
 template <typename Bins>
 void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceStatistic, uint32_t& absSum)
 {
@@ -387,11 +400,14 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
   const uint32_t* scan = tu.scan->scan;
   const CoeffGroupGrid& groups = *tu.groups;
   const int width = tu.width;
-  const int height = tu.height;
   const bool chroma = tu.chroma;
+  const int log2Width = __builtin_ctz(uint32_t(width));
   const int log2GroupSize = groups.log2GroupSize();
   const int groupSize = groups.groupSize();
   const int lastGroup = tu.scanPosLast >> log2GroupSize;
+  const int stride = coeffctx::paddedTemplateStride(width);
+  uint32_t* const shares = g_templateShares;
+  int numSharesSet = 0;
   int riceMinimum = 0;
 
   for (int group = lastGroup; group >= 0; group--)
@@ -399,16 +415,25 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     const int firstPos = group << log2GroupSize;
     int scanPos = firstPos + groupSize - 1;
     uint32_t absLevels[MAX_GROUP_COEFFS];
-    uint32_t blkPositions[MAX_GROUP_COEFFS];
+    uint32_t templates[MAX_GROUP_COEFFS];  // packed template sums
+    int diagonals[MAX_GROUP_COEFFS];       // x + y
     uint32_t signs = 0;
     int count = 0;
     int firstNZ = -1;
     int lastNZ = -1;
-    auto record = [&](int pos) {
-      const uint32_t blkPos = scan[pos];
-      const TCoeff level = pcCoef[blkPos];
-      blkPositions[count] = blkPos;
+    // The template of raster position blkPos, and its diagonal.
+    auto readTemplate = [&](uint32_t blkPos, uint32_t& index, int& diagonal) {
+      const uint32_t y = blkPos >> log2Width;
+      diagonal = int((blkPos & uint32_t(width - 1)) + y);
+      index = coeffctx::paddedTemplateIndex(blkPos, log2Width);
+      return coeffctx::paddedTemplateSum(shares + index, stride);
+    };
+    auto record = [&](int pos, TCoeff level, uint32_t index, uint32_t templateSum, int diagonal) {
+      shares[index] = coeffctx::packedTemplateShare(level);
+      g_templateSharesSet[numSharesSet++] = uint16_t(index);
       absLevels[count] = uint32_t(std::abs(level));
+      templates[count] = templateSum;
+      diagonals[count] = diagonal;
       signs = (signs << 1) | (level < 0 ? 1u : 0u);
       absSum += absLevels[count];
       count++;
@@ -421,7 +446,11 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
 
     if (group == lastGroup)
     {
-      record(tu.scanPosLast);
+      const uint32_t blkPos = scan[tu.scanPosLast];
+      uint32_t index;
+      int diagonal;
+      const uint32_t templateSum = readTemplate(blkPos, index, diagonal);
+      record(tu.scanPosLast, pcCoef[blkPos], index, templateSum, diagonal);
       scanPos = tu.scanPosLast - 1;
     }
     const int flagIdx = groups.flagIndex(group);
@@ -449,19 +478,23 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     for (; scanPos >= firstPos; scanPos--)
     {
       const uint32_t blkPos = scan[scanPos];
-      const bool significant = pcCoef[blkPos] != 0;
+      const TCoeff level = pcCoef[blkPos];
+      uint32_t index;
+      int diagonal;
+      const uint32_t templateSum = readTemplate(blkPos, index, diagonal);
       if (!(scanPos == firstPos && mayInferFirst && count == 0))
       {
-        const int ctx = TComTrQuant::getSignificanceContext(pcCoef, int(blkPos), width, height, chroma);
-        bins.contextBin(significant ? 1 : 0, tu.sigCtx[ctx]);
+        const int ctx = coeffctx::significanceContext(coeffctx::unpackTemplate(templateSum, diagonal), chroma);
+        bins.contextBin(level != 0 ? 1 : 0, tu.sigCtx[ctx]);
       }
-      if (significant)
+      if (level != 0)
       {
-        record(scanPos);
+        record(scanPos, level, index, templateSum, diagonal);
       }
     }
 
-    // Greater-than-one flags of the first eight, greater-than-two of the first above one.
+    // Greater-than-one flags of the first eight, greater-than-two of the first above one;
+    // context 0 for the very first coefficient of the TU's last group.
     const bool firstIsLast = group == lastGroup;
     const int numFlagged = std::min(count, NUM_GREATER1_FLAGS);
     int firstGreater1 = -1;
@@ -469,7 +502,8 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     for (int i = 0; i < numFlagged; i++)
     {
       const bool greater1 = absLevels[i] > 1;
-      const int ctx = greater1Context(pcCoef, int(blkPositions[i]), width, height, chroma, i == 0 && firstIsLast);
+      const int numGreater1 = int((templates[i] >> 4) & 15);
+      const int ctx = i == 0 && firstIsLast ? 0 : coeffctx::greaterContext(numGreater1, diagonals[i], chroma);
       bins.contextBin(greater1 ? 1 : 0, tu.greaterCtx[ctx]);
       if (greater1)
       {
@@ -486,8 +520,10 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     if (firstGreater1 >= 0)
     {
       const bool greater2 = absLevels[firstGreater1] > 2;
-      const int ctx = greater2Context(pcCoef, int(blkPositions[firstGreater1]), width, height, chroma,
-                                      firstGreater1 == 0 && firstIsLast);
+      const int numGreater2 = int((templates[firstGreater1] >> 8) & 15);
+      const int ctx = firstGreater1 == 0 && firstIsLast
+                        ? 0
+                        : coeffctx::greaterContext(numGreater2, diagonals[firstGreater1], chroma);
       bins.contextBin(greater2 ? 1 : 0, tu.greaterCtx[ctx]);
       escapeDataPresent |= greater2;
     }
@@ -506,8 +542,9 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
         {
           continue;
         }
-        const int riceParam = remainderRiceParameter(pcCoef, int(blkPositions[i]), width, height, tu.persistentRice,
-                                                     firstRemainder && firstIsLast, riceStatistic, riceMinimum);
+        const int templateRice = coeffctx::riceParameter(coeffctx::unpackTemplate(templates[i], diagonals[i]));
+        const int riceParam = remainderRiceParameter(templateRice, tu.persistentRice, firstRemainder && firstIsLast,
+                                                     riceStatistic, riceMinimum);
         const uint32_t remainder = absLevels[i] - baseLevel;
         codeRemainder(bins, remainder, uint32_t(riceParam), tu.extendedPrecision, tu.maxLog2TrDynamicRange);
         if (tu.persistentRice && firstRemainder)
@@ -522,7 +559,7 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     {
       continue;
     }
-    if (hidesSign(tu.signHiding, firstNZ, lastNZ, width, height))
+    if (hidesSign(tu.signHiding, firstNZ, lastNZ, width, tu.height))
     {
       bins.bypassBins(signs >> 1, uint32_t(count - 1));
     }
@@ -530,6 +567,11 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     {
       bins.bypassBins(signs, uint32_t(count));
     }
+  }
+
+  for (int i = 0; i < numSharesSet; i++)
+  {
+    shares[g_templateSharesSet[i]] = 0;
   }
 }
 }  // namespace
@@ -610,18 +652,35 @@ void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uin
   const CoeffGroupGrid groups(scan.scan, width, height, scan.scanType);
   const int log2GroupSize = groups.log2GroupSize();
 
-  // One pass for the last position and the significant groups.
+  // The significant groups, in scan order until every non-zero level is found, and the
+  // last position in the last of them. Groups are counted whole, without a branch per
+  // position.
   uint8_t groupFlags[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE / MAX_GROUP_COEFFS];
   std::memset(groupFlags, 0, size_t(groups.numGroups()));
-  int scanPosLast = -1;
-  for (int found = 0; found < numSig;)
+  const int groupSize = groups.groupSize();
+  int lastGroup = 0;
+  for (int found = 0;; lastGroup++)
   {
-    scanPosLast++;
-    if (pcCoef[scan.scan[scanPosLast]] != 0)
+    const uint32_t* groupScan = scan.scan + (lastGroup << log2GroupSize);
+    int inGroup = 0;
+    for (int i = 0; i < groupSize; i++)
     {
-      groupFlags[groups.flagIndex(scanPosLast >> log2GroupSize)] = 1;
-      found++;
+      inGroup += pcCoef[groupScan[i]] != 0 ? 1 : 0;
     }
+    if (inGroup != 0)
+    {
+      groupFlags[groups.flagIndex(lastGroup)] = 1;
+      found += inGroup;
+      if (found >= numSig)
+      {
+        break;
+      }
+    }
+  }
+  int scanPosLast = (lastGroup << log2GroupSize) + groupSize - 1;
+  while (pcCoef[scan.scan[scanPosLast]] == 0)
+  {
+    scanPosLast--;
   }
   const uint32_t blkPosLast = scan.scan[scanPosLast];
   const uint32_t posLastX = blkPosLast & uint32_t(width - 1);  // sides are powers of two
