@@ -751,11 +751,9 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   const bool largeTu = g_aucConvertToBit[width] + g_aucConvertToBit[height] + 2 * MIN_CU_LOG2 >= 10;
   const uint32_t bitMultiplier = (m_pcEncCfg->getRdPenalty() != 0 && largeTu && !slice.isIntra()) ? 4 : 1;
   const bool tryTemplateKlt = xTemplateKltApplies(cu, width, height);
-  if (tryTemplateKlt)
-  {
-    // The start state for the template-KLT alternative after the others.
-    xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
-  }
+  // Every alternative starts from the CU start, which the go-on coder holds on entry: no
+  // copy of it is needed, and the coder state of the best alternative is not kept.
+  const TEncSbac* start = xRdCoder(cu, RD_SLOT_CU_START);
 
   const uint32_t maxTsSide = 1u << pps.getLog2MaxTransformSkipBlockSize();
   const bool tryTransformSkip = pps.getUseTransformSkip() && width * height <= maxTsSide * maxTsSide &&
@@ -765,7 +763,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
 
   if (tryTransformSkip)
   {
-    xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
     cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
     int bestTs = 0;
     uint8_t bestCbf = 0;
@@ -787,12 +784,11 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
         if (ts == 0)
         {
           xSaveTuResult(COMPONENT_Y, tu, resi);
-          xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
         }
       }
       if (ts == 0)
       {
-        m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+        m_pcRDGoOnSbacCoder->load(start);
       }
     }
     cu->setTransformSkipSubParts(uint8_t(bestTs), COMPONENT_Y, 0);
@@ -800,7 +796,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     {
       xRestoreTuResult(COMPONENT_Y, tu, resi);
       cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
-      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
     }
   }
   else
@@ -813,7 +808,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     // among the trials after the first.
     uint8_t savedEmtTuIdx = 0;
     const bool savedRoute = numTrials > 1 && hasSavedRouteDecision(cu, &savedEmtTuIdx);
-    bool startStored = false;
     for (int trial = 0; trial < numTrials && !stopped; trial++)
     {
       const bool last = trial == numTrials - 1;
@@ -824,13 +818,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       if (trial > 0 && savedRoute && trial != int(savedEmtTuIdx))
       {
         continue;
-      }
-      // Every trial starts from the stored state, which a later trial reloads: one store
-      // serves them all.
-      if (!last && !startStored)
-      {
-        xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
-        startStored = true;
       }
       const int reuse = numTrials == 1 ? 0 : (last ? 2 : 1);
       cu->setEmtTuIdxSubParts(uint8_t(trial), COMPONENT_Y, 0);
@@ -853,7 +840,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
         if (!last && !fastStop)
         {
           xSaveTuResult(COMPONENT_Y, tu, resi);
-          xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
         }
       }
       if (!last)
@@ -864,7 +850,7 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
         }
         else
         {
-          m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+          m_pcRDGoOnSbacCoder->load(start);
         }
       }
     }
@@ -873,12 +859,11 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     {
       xRestoreTuResult(COMPONENT_Y, tu, resi);
       cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
-      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
     }
   }
 
-  // The template-matching block: the temporary buffers, the picture and the go-on coder
-  // hold the best alternative so far, which is kept aside while it is tried. Without a
+  // The template-matching block: the temporary buffers and the picture hold the best
+  // alternative so far, which is kept aside while it is tried. Without a
   // coded residual its KLT flag would not be coded, so such a result cannot be chosen.
   if (tryTemplateKlt && xPrepareTemplateKltBlock(cu, int(width)))
   {
@@ -886,8 +871,7 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     const uint8_t bestTs = cu->getTransformSkip(0, COMPONENT_Y);
     const uint8_t bestEmtTuIdx = cu->getEmtTuIdx(0, COMPONENT_Y);
     xSaveTuResult(COMPONENT_Y, tu, resi);
-    xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
-    m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+    m_pcRDGoOnSbacCoder->load(start);
     cu->setEmtTuIdxSubParts(0, COMPONENT_Y, 0);
     cu->setTransformSkipSubParts(0, COMPONENT_Y, 0);
     cu->setKltFlagSubParts(1, COMPONENT_Y, 0);
@@ -908,7 +892,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       cu->setEmtTuIdxSubParts(bestEmtTuIdx, COMPONENT_Y, 0);
       xRestoreTuResult(COMPONENT_Y, tu, resi);
       cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
-      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
     }
   }
   distortion += bestDist;
