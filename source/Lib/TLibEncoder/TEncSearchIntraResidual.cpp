@@ -22,6 +22,7 @@
 #include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
+#include "TLibCommon/TComUtils.h"
 
 namespace
 {
@@ -200,14 +201,8 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
     }
   }
 
-  // 5. Residual.
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      resiBlock[y * resiStride + x] = Pel(orgBlock[y * orgStride + x] - predBlock[y * predStride + x]);
-    }
-  }
+  // 5. Residual (TU sides are even).
+  subtractBlocks(orgBlock, orgStride, predBlock, predStride, resiBlock, resiStride, width, height);
 
   // 6. Cross-component prediction of the chroma residual.
   if (ccpEnabled)
