@@ -454,6 +454,10 @@ protected:
   void xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
                     bool crossComponent, Distortion& distortion, ComponentID compID, TComTU& tu,
                     int predictionReuse, int* numSignificant = nullptr);
+  // The luma transform choice of one intra mode. The go-on coder holds the state of
+  // RD_SLOT_CU_START on entry, and every alternative starts from that slot; the state it
+  // leaves is that of whichever alternative ran last, which the caller discards by
+  // reloading the CU start.
   void xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual, TComTU& tu,
                          Distortion& distortion, double& cost);
   // Whether an alternative of this distortion cannot cost strictly less than bestCost (the
@@ -469,8 +473,12 @@ protected:
   // buffer (searched at the first call of a searchLumaIntraModes call); false when the
   // block has no template candidate.
   bool xPrepareTemplateKltBlock(TComDataCU* cu, int blockSize);
+  // The chroma transform choice of one chroma mode, Cb then Cr. The go-on coder holds the
+  // state of RD_SLOT_CU_START on entry; Cr's alternatives start from the state of Cb's
+  // choice. keepCoderState: the go-on coder ends in the state of Cr's choice (else in that
+  // of Cr's last alternative, for a caller that reloads the CU start).
   void xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
-                           Distortion& distortion, TComTU& tu);
+                           Distortion& distortion, TComTU& tu, bool keepCoderState);
   void xSaveLumaTuResult(TComTU& tu, TComYuv* recon);
   void xSaveTuResult(ComponentID compID, TComTU& tu, TComYuv* resi);
   void xRestoreTuResult(ComponentID compID, TComTU& tu, TComYuv* resi);

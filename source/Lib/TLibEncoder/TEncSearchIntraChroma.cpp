@@ -92,7 +92,7 @@ void TEncSearch::xStoreChromaResult(TComYuv* recon, TComTU& tu)
 }
 
 void TEncSearch::xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaResidualPair lumaResidual,
-                                     Distortion& distortion, TComTU& tu)
+                                     Distortion& distortion, TComTU& tu, bool keepCoderState)
 {
   assert(tu.GetAbsPartIdxTU() == 0 && tu.GetTransformDepthRel() == 0 &&
          "rTu.GetAbsPartIdxTU() == 0 && uiTrDepth == 0");
@@ -119,11 +119,14 @@ void TEncSearch::xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi,
 
   for (ComponentID c : { COMPONENT_Cb, COMPONENT_Cr })
   {
-    // The start state is read back only between alternatives.
-    if (numAlternatives > 1)
+    // The start state is read back only between alternatives; Cb's is the CU start.
+    const TEncSbac* start = xRdCoder(cu, RD_SLOT_CU_START);
+    if (numAlternatives > 1 && c == COMPONENT_Cr)
     {
       xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
+      start = xRdCoder(cu, RD_SLOT_TU_START);
     }
+    const bool keepBestState = c == COMPONENT_Cb || keepCoderState;
     double bestCost = MAX_DOUBLE;
     Distortion bestDist = 0;
     int8_t bestAlpha = 0;
@@ -164,12 +167,15 @@ void TEncSearch::xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi,
           if (!last)
           {
             xSaveTuResult(c, tu, resi);
-            xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
+            if (keepBestState)
+            {
+              xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
+            }
           }
         }
         if (!last)
         {
-          m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+          m_pcRDGoOnSbacCoder->load(start);
         }
       }
     }
@@ -177,7 +183,10 @@ void TEncSearch::xSearchChromaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi,
     {
       xRestoreTuResult(c, tu, resi);
       cu->setCbfSubParts(bestCbf, c, 0);
-      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
+      if (keepBestState)
+      {
+        m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
+      }
     }
     cu->setTransformSkipSubParts(bestTs, c, 0);
     cu->setCrossComponentPredictionAlphaSubParts(bestAlpha, c, 0);
@@ -268,8 +277,11 @@ void TEncSearch::searchChromaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* p
     assert(mode <= uint32_t(MAX_LM_CHROMA_IDX) && "uiModeList[uiMode] <= (LM_CHROMA_IDX + NUM_DM_MODES)");
     cu->setIntraDirSubParts(CHANNEL_TYPE_CHROMA, uint8_t(mode), 0);
     Distortion dist = 0;
-    xSearchChromaTuTree(org, pred, resi, lumaResidual, dist, tu);
-    if (slice.getPPS()->getUseTransformSkip())
+    // With transform skip the CU bits are counted from the CU start, else from the state
+    // the chroma choice leaves.
+    const bool bitsFromCuStart = slice.getPPS()->getUseTransformSkip();
+    xSearchChromaTuTree(org, pred, resi, lumaResidual, dist, tu, !bitsFromCuStart);
+    if (bitsFromCuStart)
     {
       m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_CU_START));
     }

@@ -22,6 +22,7 @@
 #include "TLibCommon/TComReconBilateralFilter.h"
 #include "TLibCommon/TComTU.h"
 #include "TLibCommon/TComTrQuant.h"
+#include "TLibCommon/TComUtils.h"
 
 namespace
 {
@@ -200,14 +201,8 @@ void TEncSearch::xCodeIntraTu(TComYuv* org, TComYuv* pred, TComYuv* resi, LumaRe
     }
   }
 
-  // 5. Residual.
-  for (int y = 0; y < height; y++)
-  {
-    for (int x = 0; x < width; x++)
-    {
-      resiBlock[y * resiStride + x] = Pel(orgBlock[y * orgStride + x] - predBlock[y * predStride + x]);
-    }
-  }
+  // 5. Residual (TU sides are even).
+  subtractBlocks(orgBlock, orgStride, predBlock, predStride, resiBlock, resiStride, width, height);
 
   // 6. Cross-component prediction of the chroma residual.
   if (ccpEnabled)
@@ -751,11 +746,9 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   const bool largeTu = g_aucConvertToBit[width] + g_aucConvertToBit[height] + 2 * MIN_CU_LOG2 >= 10;
   const uint32_t bitMultiplier = (m_pcEncCfg->getRdPenalty() != 0 && largeTu && !slice.isIntra()) ? 4 : 1;
   const bool tryTemplateKlt = xTemplateKltApplies(cu, width, height);
-  if (tryTemplateKlt)
-  {
-    // The start state for the template-KLT alternative after the others.
-    xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
-  }
+  // Every alternative starts from the CU start, which the go-on coder holds on entry: no
+  // copy of it is needed, and the coder state of the best alternative is not kept.
+  const TEncSbac* start = xRdCoder(cu, RD_SLOT_CU_START);
 
   const uint32_t maxTsSide = 1u << pps.getLog2MaxTransformSkipBlockSize();
   const bool tryTransformSkip = pps.getUseTransformSkip() && width * height <= maxTsSide * maxTsSide &&
@@ -765,7 +758,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
 
   if (tryTransformSkip)
   {
-    xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
     cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
     int bestTs = 0;
     uint8_t bestCbf = 0;
@@ -787,12 +779,11 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
         if (ts == 0)
         {
           xSaveTuResult(COMPONENT_Y, tu, resi);
-          xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
         }
       }
       if (ts == 0)
       {
-        m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+        m_pcRDGoOnSbacCoder->load(start);
       }
     }
     cu->setTransformSkipSubParts(uint8_t(bestTs), COMPONENT_Y, 0);
@@ -800,7 +791,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     {
       xRestoreTuResult(COMPONENT_Y, tu, resi);
       cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
-      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
     }
   }
   else
@@ -813,7 +803,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     // among the trials after the first.
     uint8_t savedEmtTuIdx = 0;
     const bool savedRoute = numTrials > 1 && hasSavedRouteDecision(cu, &savedEmtTuIdx);
-    bool startStored = false;
     for (int trial = 0; trial < numTrials && !stopped; trial++)
     {
       const bool last = trial == numTrials - 1;
@@ -824,13 +813,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       if (trial > 0 && savedRoute && trial != int(savedEmtTuIdx))
       {
         continue;
-      }
-      // Every trial starts from the stored state, which a later trial reloads: one store
-      // serves them all.
-      if (!last && !startStored)
-      {
-        xRdCoder(cu, RD_SLOT_TU_START)->load(m_pcRDGoOnSbacCoder);
-        startStored = true;
       }
       const int reuse = numTrials == 1 ? 0 : (last ? 2 : 1);
       cu->setEmtTuIdxSubParts(uint8_t(trial), COMPONENT_Y, 0);
@@ -853,7 +835,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
         if (!last && !fastStop)
         {
           xSaveTuResult(COMPONENT_Y, tu, resi);
-          xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
         }
       }
       if (!last)
@@ -864,7 +845,7 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
         }
         else
         {
-          m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+          m_pcRDGoOnSbacCoder->load(start);
         }
       }
     }
@@ -873,12 +854,11 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     {
       xRestoreTuResult(COMPONENT_Y, tu, resi);
       cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
-      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
     }
   }
 
-  // The template-matching block: the temporary buffers, the picture and the go-on coder
-  // hold the best alternative so far, which is kept aside while it is tried. Without a
+  // The template-matching block: the temporary buffers and the picture hold the best
+  // alternative so far, which is kept aside while it is tried. Without a
   // coded residual its KLT flag would not be coded, so such a result cannot be chosen.
   if (tryTemplateKlt && xPrepareTemplateKltBlock(cu, int(width)))
   {
@@ -886,8 +866,7 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     const uint8_t bestTs = cu->getTransformSkip(0, COMPONENT_Y);
     const uint8_t bestEmtTuIdx = cu->getEmtTuIdx(0, COMPONENT_Y);
     xSaveTuResult(COMPONENT_Y, tu, resi);
-    xRdCoder(cu, RD_SLOT_TU_BEST)->load(m_pcRDGoOnSbacCoder);
-    m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_START));
+    m_pcRDGoOnSbacCoder->load(start);
     cu->setEmtTuIdxSubParts(0, COMPONENT_Y, 0);
     cu->setTransformSkipSubParts(0, COMPONENT_Y, 0);
     cu->setKltFlagSubParts(1, COMPONENT_Y, 0);
@@ -908,7 +887,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       cu->setEmtTuIdxSubParts(bestEmtTuIdx, COMPONENT_Y, 0);
       xRestoreTuResult(COMPONENT_Y, tu, resi);
       cu->setCbfSubParts(bestCbf, COMPONENT_Y, 0);
-      m_pcRDGoOnSbacCoder->load(xRdCoder(cu, RD_SLOT_TU_BEST));
     }
   }
   distortion += bestDist;
