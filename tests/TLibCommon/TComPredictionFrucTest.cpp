@@ -362,3 +362,101 @@ TEST(TComPredictionFruc, TripleSplitCentreSubBlocksAreRefinedInPlace)
   }
 }
 }  // namespace
+
+namespace
+{
+// Under a neighbourhood epoch the matching costs of a block, reference and vector are
+// kept, plain and mean-removed: every cost equals the one measured afresh, for IC off and
+// on, with another start cost, for another block, for the second list's templates and
+// after the neighbourhood changed with a new epoch.
+TEST(TComPredictionFruc, MatchingCostsKeptUnderAnEpochEqualFreshOnes)
+{
+  FrucScene f;
+  f.s.slice()->setApplyIC(true);
+  TComDataCU* cu = f.cu(23, 2);
+  TComPrediction& pred = f.s.pred;
+  std::vector<MvRefPair> candidates;
+  for (int dy = -12; dy <= 12; dy += 6)
+  {
+    for (int dx = -8; dx <= 8; dx += 2)
+    {
+      candidates.push_back(MvRefPair(MotionVector(kTrue.getHor() + dx, kTrue.getVer() + dy), f.ref0));
+    }
+  }
+  enum Kind
+  {
+    TEMPLATE_16,
+    TEMPLATE_8,  // the 8 x 8 sub-block at the CU's origin
+    BILATERAL,
+    SECOND_LIST,  // templates doubled and reduced by a list-0 prediction
+    TEMPLATE_LIST1,  // the same list-1 vectors with the block's own templates
+    KINDS
+  };
+  auto measure = [&](Kind kind, uint8_t ic, const MvRefPair& c, uint32_t start) {
+    cu->setICFlagSubParts(ic);
+    const uint32_t side = kind == TEMPLATE_8 ? 8 : 16;
+    if (kind == BILATERAL)
+    {
+      MvRefPair mirrored;
+      return pred.computeFrucBilateralCost(cu, 0, 16, 16, REF_PIC_LIST_0, c, mirrored, start);
+    }
+    EXPECT_TRUE(pred.prepareFrucTemplate(cu, 0, side, side));
+    if (kind == SECOND_LIST || kind == TEMPLATE_LIST1)
+    {
+      if (kind == SECOND_LIST)
+      {
+        pred.updateFrucTemplatesForSecondList(cu, 0, 16, 16, f.trueMotion(REF_PIC_LIST_0));
+      }
+      return pred.computeFrucTemplateCost(cu, 0, 16, 16, REF_PIC_LIST_1, MvRefPair(c.getMv(), f.ref1), start);
+    }
+    return pred.computeFrucTemplateCost(cu, 0, side, side, REF_PIC_LIST_0, c, start);
+  };
+  auto freshCosts = [&]() {
+    pred.setNeighbourhoodEpoch(0);
+    std::vector<uint32_t> costs;
+    for (int kind = 0; kind < KINDS; kind++)
+    {
+      for (uint8_t ic = 0; ic < 2; ic++)
+      {
+        for (const MvRefPair& c : candidates)
+        {
+          costs.push_back(measure(Kind(kind), ic, c, 0));
+        }
+      }
+    }
+    return costs;
+  };
+  auto keptCosts = [&](uint64_t epoch, uint32_t start) {
+    pred.setNeighbourhoodEpoch(epoch);
+    std::vector<uint32_t> costs;
+    for (int kind = 0; kind < KINDS; kind++)
+    {
+      for (uint8_t ic = 0; ic < 2; ic++)
+      {
+        for (const MvRefPair& c : candidates)
+        {
+          costs.push_back(measure(Kind(kind), ic, c, start) - start);
+        }
+      }
+    }
+    return costs;
+  };
+
+  const std::vector<uint32_t> fresh = freshCosts();
+  EXPECT_NE(fresh[0], fresh[candidates.size()]) << "IC should change the first cost";
+  const uint64_t before = pred.getNumFrucCostsReused();
+  EXPECT_EQ(keptCosts(1, 0), fresh);
+  // The IC-on pass of each kept kind finds the measures of the IC-off pass.
+  const uint64_t keptKinds = KINDS - 1;
+  EXPECT_EQ(pred.getNumFrucCostsReused() - before, keptKinds * candidates.size());
+  EXPECT_EQ(keptCosts(1, 7), fresh);
+  EXPECT_EQ(pred.getNumFrucCostsReused() - before, 3 * keptKinds * candidates.size());
+
+  // A new neighbourhood with a new epoch: the templates change, the kept costs go.
+  vextest::fillPicture(f.s.cur.pic.getPicYuvRec(),
+                       [](ComponentID c, int x, int y) { return c == COMPONENT_Y ? vextest::texture(x + 1, y) : 128; });
+  const std::vector<uint32_t> changed = freshCosts();
+  EXPECT_NE(changed, fresh);
+  EXPECT_EQ(keptCosts(2, 0), changed);
+}
+}  // namespace

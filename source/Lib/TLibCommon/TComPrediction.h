@@ -213,6 +213,9 @@ public:
                                bool noMvCost);
   // Cost evaluations made by the refinements since construction (a profiling count).
   uint64_t getNumFrucRefineEvaluations() const { return m_numFrucRefineEvaluations; }
+  // Matching costs taken from an earlier evaluation of the same block, reference and
+  // vector under the neighbourhood epoch, since construction (a profiling count).
+  uint64_t getNumFrucCostsReused() const { return m_numFrucCostsReused; }
 
 private:
   // One pattern search: pattern of patternSize offsets, step in 1/16 sample.
@@ -224,7 +227,9 @@ private:
   // here) with the SPS FRUC filter.
   void predictFrucLuma(const TComDataCU* cu, const TComPicYuv* refPic, uint32_t partIdx, MotionVector mv,
                        uint32_t width, uint32_t height, Pel* dst, int dstStride);
-  uint32_t frucSad(const TComDataCU* cu, uint32_t partIdx, const Pel* org, int orgStride, const Pel* cand,
+  // SAD of the luma block, with the mean difference removed (the measure of a CU with
+  // illumination compensation) when meanRemoved is set; at most FRUC_COST_INVALID.
+  uint32_t frucSad(const TComDataCU* cu, bool meanRemoved, const Pel* org, int orgStride, const Pel* cand,
                      int candStride, uint32_t width, uint32_t height);
   // The three search stages after a CU-level or AMVP selection.
   uint32_t refineFrucCuLevel(MvRefPair work[NUM_REF_PIC_LIST_01], RefPicList list, const TComDataCU* cu,
@@ -236,6 +241,9 @@ private:
 
   int m_frucLastBilateralList = 0;
   uint64_t m_numFrucRefineEvaluations = 0;
+  uint64_t m_numFrucCostsReused = 0;
+  // The templates hold the doubled target of the second list (updateFrucTemplatesForSecondList).
+  bool m_frucTemplateForSecondList = false;
   static MvRefPair s_frucStoredTemplateResult[NUM_REF_PIC_LIST_01];
   static bool s_frucStoredTemplateValid;
 
@@ -561,6 +569,36 @@ protected:
   TComYuv m_frucTemplate[2];  // the above and the left template blocks
   bool m_frucTemplateAvailable[2];
   uint8_t m_frucMergeCandTypes[PRED_NUM_FRUC_MERGE_CANDS];
+  // FRUC matching costs kept under the neighbourhood epoch: the trials of one node (the
+  // FRUC modes, IC off and on, the AMVP candidates) evaluate many of the same points. An
+  // entry holds the summed SADs of one block, reference and vector, plain and with the
+  // mean removed (FRUC_SAD_UNKNOWN: not measured). The key packs the CU's placement,
+  // the block (partition, size), the matching kind, list, reference and vector.
+  struct FrucCostKey
+  {
+    const TComPic* pic = nullptr;
+    uint64_t placement = 0;  // CU x, y, width, height, partition
+    uint64_t search = 0;     // vector, block width and height, reference, list, kind
+    bool operator==(const FrucCostKey& o) const
+    {
+      return pic == o.pic && placement == o.placement && search == o.search;
+    }
+  };
+  static constexpr uint64_t FRUC_SAD_UNKNOWN = ~uint64_t(0);
+  struct FrucCostEntry
+  {
+    uint64_t epoch = 0;
+    FrucCostKey key;
+    uint64_t sad[2] = { FRUC_SAD_UNKNOWN, FRUC_SAD_UNKNOWN };  // indexed by mean removal
+  };
+  // Direct-mapped: a key replaces whatever entry shares its slot.
+  static constexpr size_t FRUC_COST_ENTRIES = 4096;
+  std::vector<FrucCostEntry> m_frucCosts;
+  static FrucCostKey frucCostKey(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height,
+                                 bool bilateral, RefPicList list, const MvRefPair& candidate);
+  // The entry of key under the current epoch, emptied when it held another key or an
+  // older epoch; null without an epoch.
+  FrucCostEntry* frucCostEntry(const FrucCostKey& key);
   // Sub-PU merge motion (two lists of 1024 sub-blocks) and inter direction per sub-block.
   MvRefPair* m_subPuMotion[PRED_NUM_SUB_PU_MOTION_SETS];
   uint8_t* m_subPuInterDir[PRED_NUM_SUB_PU_MOTION_SETS];

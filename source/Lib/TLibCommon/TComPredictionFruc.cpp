@@ -93,7 +93,7 @@ void TComPrediction::predictFrucLuma(const TComDataCU* cu, const TComPicYuv* ref
                    sps->getBitDepth(CHANNEL_TYPE_LUMA), sps->getFRUCRefineFilter());
 }
 
-uint32_t TComPrediction::frucSad(const TComDataCU* cu, uint32_t partIdx, const Pel* org, int orgStride,
+uint32_t TComPrediction::frucSad(const TComDataCU* cu, bool meanRemoved, const Pel* org, int orgStride,
                                  const Pel* cand, int candStride, uint32_t width, uint32_t height)
 {
   DistortionParams params;
@@ -102,14 +102,56 @@ uint32_t TComPrediction::frucSad(const TComDataCU* cu, uint32_t partIdx, const P
   params.pCandBlock = cand;
   params.iCandStride = candStride;
   params.iBitDepth = cu->getSlice()->getSPS()->getBitDepth(CHANNEL_TYPE_LUMA);
-  params.bMeanRemoved = cu->getICFlag(partIdx) != 0;
+  params.bMeanRemoved = meanRemoved;
   params.iMeanMode = 0;
   m_templateRdCost.setSizeDistParams(int(width), int(height), DIST_SAD, params);
   return uint32_t(std::min<Distortion>(params.pfnDistortion(&params), FRUC_COST_INVALID));
 }
 
+TComPrediction::FrucCostKey TComPrediction::frucCostKey(const TComDataCU* cu, uint32_t partIdx, uint32_t width,
+                                                        uint32_t height, bool bilateral, RefPicList list,
+                                                        const MvRefPair& candidate)
+{
+  // Positions and sizes fit 16 bits, partitions of a CTU 16 bits, a reference index 8.
+  FrucCostKey key;
+  key.pic = cu->getPic();
+  key.placement = uint64_t(cu->getCUPelX() & 0xFFFF) | (uint64_t(cu->getCUPelY() & 0xFFFF) << 16)
+                  | (uint64_t(cu->getWidth(0)) << 32) | (uint64_t(cu->getHeight(0)) << 40)
+                  | (uint64_t(partIdx & 0xFFFF) << 48);
+  const MotionVector mv = candidate.getMv();
+  key.search = uint64_t(uint16_t(mv.getHor())) | (uint64_t(uint16_t(mv.getVer())) << 16)
+               | (uint64_t(width & 0xFFF) << 32) | (uint64_t(height & 0xFFF) << 44)
+               | (uint64_t(uint8_t(candidate.getRefIdx()) & 0x1F) << 56) | (uint64_t(list) << 61)
+               | (uint64_t(bilateral ? 1 : 0) << 62);
+  assert(width <= 0xFFF && height <= 0xFFF && partIdx <= 0xFFFF && candidate.getRefIdx() < 32);
+  return key;
+}
+
+TComPrediction::FrucCostEntry* TComPrediction::frucCostEntry(const FrucCostKey& key)
+{
+  if (m_neighbourhoodEpoch == 0)
+  {
+    return nullptr;
+  }
+  if (m_frucCosts.empty())
+  {
+    m_frucCosts.resize(FRUC_COST_ENTRIES);
+  }
+  const uint64_t hash = (key.placement * 0x9E3779B97F4A7C15ull) ^ (key.search * 0xC2B2AE3D27D4EB4Full);
+  FrucCostEntry& e = m_frucCosts[size_t(hash >> 52) & (FRUC_COST_ENTRIES - 1)];
+  if (e.epoch != m_neighbourhoodEpoch || !(e.key == key))
+  {
+    e.epoch = m_neighbourhoodEpoch;
+    e.key = key;
+    e.sad[0] = FRUC_SAD_UNKNOWN;
+    e.sad[1] = FRUC_SAD_UNKNOWN;
+  }
+  return &e;
+}
+
 bool TComPrediction::prepareFrucTemplate(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height)
 {
+  m_frucTemplateForSecondList = false;
   const uint32_t abs = absolutePart(cu, partIdx);
   uint32_t idx = 0;
   m_frucTemplateAvailable[ABOVE] = isEarlierRecord(cu->getAboveNeighbour(idx, abs), cu);
@@ -138,9 +180,22 @@ uint32_t TComPrediction::computeFrucTemplateCost(const TComDataCU* cu, uint32_t 
                                                  uint32_t height, RefPicList list, const MvRefPair& candidate,
                                                  uint32_t startCost)
 {
+  // The templates of the second list's bi-prediction cost are not the block's own.
+  const int meanRemoved = cu->getICFlag(partIdx) != 0 ? 1 : 0;
+  FrucCostEntry* entry = m_frucTemplateForSecondList
+                           ? nullptr
+                           : frucCostEntry(frucCostKey(cu, partIdx, width, height, false, list, candidate));
+  if (entry != nullptr && entry->sad[meanRemoved] != FRUC_SAD_UNKNOWN)
+  {
+    m_numFrucCostsReused++;
+    return uint32_t(std::min<uint64_t>(startCost + entry->sad[meanRemoved], FRUC_COST_INVALID));
+  }
+  // A slice with IC runs every trial of the node with IC off and on: the other pass
+  // asks for the other measure of the same prediction.
+  const bool both = entry != nullptr && cu->getSlice()->getApplyIC();
   const TComPicYuv* refPic = frucReference(cu, list, candidate.getRefIdx());
   const MotionVector mv = candidate.getMv();
-  uint64_t cost = startCost;
+  uint64_t sad[2] = { 0, 0 };
   for (int side = ABOVE; side <= LEFT; side++)
   {
     if (!m_frucTemplateAvailable[side])
@@ -155,10 +210,24 @@ uint32_t TComPrediction::computeFrucTemplateCost(const TComDataCU* cu, uint32_t 
     predictFrucLuma(cu, refPic, partIdx, displaced, w, h, pred.getPlane(COMPONENT_Y),
                     int(pred.getWidth(COMPONENT_Y)));
     const TComYuv& t = m_frucTemplate[side];
-    cost += frucSad(cu, partIdx, t.getPlane(COMPONENT_Y), int(t.getWidth(COMPONENT_Y)), pred.getPlane(COMPONENT_Y),
-                    int(pred.getWidth(COMPONENT_Y)), w, h);
+    for (int m = 0; m < 2; m++)
+    {
+      if (m == meanRemoved || both)
+      {
+        sad[m] += frucSad(cu, m != 0, t.getPlane(COMPONENT_Y), int(t.getWidth(COMPONENT_Y)),
+                          pred.getPlane(COMPONENT_Y), int(pred.getWidth(COMPONENT_Y)), w, h);
+      }
+    }
   }
-  return uint32_t(std::min<uint64_t>(cost, FRUC_COST_INVALID));
+  if (entry != nullptr)
+  {
+    entry->sad[meanRemoved] = sad[meanRemoved];
+    if (both)
+    {
+      entry->sad[1 - meanRemoved] = sad[1 - meanRemoved];
+    }
+  }
+  return uint32_t(std::min<uint64_t>(startCost + sad[meanRemoved], FRUC_COST_INVALID));
 }
 
 uint32_t TComPrediction::computeFrucBilateralCost(const TComDataCU* cu, uint32_t partIdx, uint32_t width,
@@ -171,6 +240,15 @@ uint32_t TComPrediction::computeFrucBilateralCost(const TComDataCU* cu, uint32_t
     return FRUC_COST_INVALID;
   }
   mirrored = mirror;
+  // The mirror follows from the candidate, so the candidate alone keys the cost.
+  const int meanRemoved = cu->getICFlag(partIdx) != 0 ? 1 : 0;
+  FrucCostEntry* entry = frucCostEntry(frucCostKey(cu, partIdx, width, height, true, list, candidate));
+  if (entry != nullptr && entry->sad[meanRemoved] != FRUC_SAD_UNKNOWN)
+  {
+    m_numFrucCostsReused++;
+    return uint32_t(std::min<uint64_t>(uint64_t(startCost) + entry->sad[meanRemoved], FRUC_COST_INVALID));
+  }
+  const bool both = entry != nullptr && cu->getSlice()->getApplyIC();
   const RefPicList other = RefPicList(1 - list);
   TComYuv& p0 = m_listPrediction[0];
   TComYuv& p1 = m_listPrediction[1];
@@ -178,15 +256,30 @@ uint32_t TComPrediction::computeFrucBilateralCost(const TComDataCU* cu, uint32_t
                   p0.getPlane(COMPONENT_Y), int(p0.getWidth(COMPONENT_Y)));
   predictFrucLuma(cu, frucReference(cu, other, mirror.getRefIdx()), partIdx, mirror.getMv(), width, height,
                   p1.getPlane(COMPONENT_Y), int(p1.getWidth(COMPONENT_Y)));
-  const uint64_t cost = uint64_t(startCost)
-                        + frucSad(cu, partIdx, p0.getPlane(COMPONENT_Y), int(p0.getWidth(COMPONENT_Y)),
-                                  p1.getPlane(COMPONENT_Y), int(p1.getWidth(COMPONENT_Y)), width, height);
-  return uint32_t(std::min<uint64_t>(cost, FRUC_COST_INVALID));
+  uint64_t sad[2] = { 0, 0 };
+  for (int m = 0; m < 2; m++)
+  {
+    if (m == meanRemoved || both)
+    {
+      sad[m] = frucSad(cu, m != 0, p0.getPlane(COMPONENT_Y), int(p0.getWidth(COMPONENT_Y)),
+                       p1.getPlane(COMPONENT_Y), int(p1.getWidth(COMPONENT_Y)), width, height);
+    }
+  }
+  if (entry != nullptr)
+  {
+    entry->sad[meanRemoved] = sad[meanRemoved];
+    if (both)
+    {
+      entry->sad[1 - meanRemoved] = sad[1 - meanRemoved];
+    }
+  }
+  return uint32_t(std::min<uint64_t>(uint64_t(startCost) + sad[meanRemoved], FRUC_COST_INVALID));
 }
 
 void TComPrediction::updateFrucTemplatesForSecondList(const TComDataCU* cu, uint32_t partIdx, uint32_t width,
                                                       uint32_t height, const MvRefPair& list0Motion)
 {
+  m_frucTemplateForSecondList = true;
   const TComPicYuv* refPic = frucReference(cu, REF_PIC_LIST_0, list0Motion.getRefIdx());
   const MotionVector mv = list0Motion.getMv();
   for (int side = ABOVE; side <= LEFT; side++)
