@@ -57,17 +57,25 @@ void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neig
 void TComPrediction::applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
                                             bool motionEstimation)
 {
-  applyOverlappedBlockMCWith(cu, block, tmp, allowDmvr, motionEstimation,
-                             [cu](uint32_t partIdx, int direction, PartitionMotion& neighbour, PartitionMotion& own,
-                                  bool& ownSaved) {
-                               return cu->getOBMCNeighbourMotion(partIdx, neighbour.motion, neighbour.interDir,
-                                                                 direction, own.motion, own.interDir,
-                                                                 cu->getZorderIdxInCtu(), ownSaved);
-                             });
+  // The CU-data fetch is called directly (inlined into the walk), not through a
+  // std::function: the walk asks it for every boundary sub-block and direction.
+  auto fetch = [cu](uint32_t partIdx, int direction, PartitionMotion& neighbour, PartitionMotion& own,
+                    bool& ownSaved) {
+    return cu->getOBMCNeighbourMotion(partIdx, neighbour.motion, neighbour.interDir, direction, own.motion,
+                                      own.interDir, cu->getZorderIdxInCtu(), ownSaved);
+  };
+  xApplyObmcWalk(cu, block, tmp, allowDmvr, motionEstimation, fetch);
 }
 
 void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
                                                 bool motionEstimation, const ObmcNeighbourFetch& fetch)
+{
+  xApplyObmcWalk(cu, block, tmp, allowDmvr, motionEstimation, fetch);
+}
+
+template <typename Fetch>
+void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
+                                    bool motionEstimation, const Fetch& fetch)
 {
   const TComSPS* sps = cu->getSlice()->getSPS();
   if (!sps->getUseOBMC() || !cu->getOBMCFlag(0))
