@@ -491,6 +491,11 @@ protected:
   // The OBMC walk over the CU's sub-blocks with a given neighbour fetch.
   void applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
                                   bool motionEstimation, const ObmcNeighbourFetch& fetch);
+  // The walk itself, for any callable of the ObmcNeighbourFetch signature (defined and
+  // instantiated in TComPredictionObmc.cpp only).
+  template <typename Fetch>
+  void xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr, bool motionEstimation,
+                      const Fetch& fetch);
 
 private:
   // One block at phase (fracX, fracY): a single pass when a phase is zero, else a

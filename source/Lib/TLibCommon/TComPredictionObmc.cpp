@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "TComDataCU.h"
+#include "TComObmcKernels.h"
 #include "TComPic.h"
 #include "TComPrediction.h"
 
@@ -20,54 +21,40 @@ bool isSubPuMergeType(uint8_t mergeType)
   return mergeType == 1 || mergeType == 2;
 }
 
-// Calls fn(sample, neighbourSample, lineIndex) for each sample of lines 0 .. numLines - 1
-// of a width x height block, line 0 touching the neighbour in the given direction. Each
-// line is walked from its first sample by a fixed step (1 along a row, the stride down a
-// column).
-template <typename Fn>
-void forEachObmcLine(Pel* block, int blockStride, const Pel* neighbour, int neighbourStride, int width, int height,
-                     int direction, int numLines, Fn&& fn)
+// The kernel's line arguments for a direction: lines are rows for above and below, and
+// line 0 is the last row or column for below and right.
+bool linesAreRows(int direction)
 {
-  const bool rows = direction == OBMC_NEIGHBOUR_ABOVE || direction == OBMC_NEIGHBOUR_BELOW;
-  const int lines = std::min(numLines, rows ? height : width);
-  const int length = rows ? width : height;
-  const int blockStep = rows ? 1 : blockStride;
-  const int neighbourStep = rows ? 1 : neighbourStride;
-  for (int j = 0; j < lines; j++)
-  {
-    int x = 0;
-    int y = 0;
-    switch (direction)
-    {
-    case OBMC_NEIGHBOUR_ABOVE: y = j; break;
-    case OBMC_NEIGHBOUR_BELOW: y = height - 1 - j; break;
-    case OBMC_NEIGHBOUR_LEFT: x = j; break;
-    default: x = width - 1 - j; break;
-    }
-    Pel* b = block + y * blockStride + x;
-    const Pel* n = neighbour + y * neighbourStride + x;
-    for (int i = 0; i < length; i++, b += blockStep, n += neighbourStep)
-    {
-      fn(*b, *n, j);
-    }
-  }
+  return direction == OBMC_NEIGHBOUR_ABOVE || direction == OBMC_NEIGHBOUR_BELOW;
+}
+bool linesFromEnd(int direction)
+{
+  return direction == OBMC_NEIGHBOUR_BELOW || direction == OBMC_NEIGHBOUR_RIGHT;
 }
 }  // namespace
 
 void TComPrediction::applyOverlappedBlockMC(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
                                             bool motionEstimation)
 {
-  applyOverlappedBlockMCWith(cu, block, tmp, allowDmvr, motionEstimation,
-                             [cu](uint32_t partIdx, int direction, PartitionMotion& neighbour, PartitionMotion& own,
-                                  bool& ownSaved) {
-                               return cu->getOBMCNeighbourMotion(partIdx, neighbour.motion, neighbour.interDir,
-                                                                 direction, own.motion, own.interDir,
-                                                                 cu->getZorderIdxInCtu(), ownSaved);
-                             });
+  // The CU-data fetch is called directly (inlined into the walk), not through a
+  // std::function: the walk asks it for every boundary sub-block and direction.
+  auto fetch = [cu](uint32_t partIdx, int direction, PartitionMotion& neighbour, PartitionMotion& own,
+                    bool& ownSaved) {
+    return cu->getOBMCNeighbourMotion(partIdx, neighbour.motion, neighbour.interDir, direction, own.motion,
+                                      own.interDir, cu->getZorderIdxInCtu(), ownSaved);
+  };
+  xApplyObmcWalk(cu, block, tmp, allowDmvr, motionEstimation, fetch);
 }
 
 void TComPrediction::applyOverlappedBlockMCWith(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
                                                 bool motionEstimation, const ObmcNeighbourFetch& fetch)
+{
+  xApplyObmcWalk(cu, block, tmp, allowDmvr, motionEstimation, fetch);
+}
+
+template <typename Fetch>
+void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp, bool allowDmvr,
+                                    bool motionEstimation, const Fetch& fetch)
 {
   const TComSPS* sps = cu->getSlice()->getSPS();
   if (!sps->getUseOBMC() || !cu->getOBMCFlag(0))
@@ -357,30 +344,30 @@ void TComPrediction::blendObmcNeighbour(ComponentID compID, const TComDataCU* cu
   {
     return;
   }
-  const int lines = (isLuma(compID) ? OBMC_LUMA_LINES : OBMC_CHROMA_LINES) >> (narrow ? 1 : 0);
+  const bool rows = linesAreRows(direction);
+  const int lines = std::min((isLuma(compID) ? OBMC_LUMA_LINES : OBMC_CHROMA_LINES) >> (narrow ? 1 : 0),
+                             int(rows ? height : width));
   const uint32_t bufferPart = cu->getBufferPartIdx(partIdx);
-  // Line j: ((2^(j+2) - 1) P + N + 2^(j+1)) >> (j + 2), without clipping.
-  forEachObmcLine(block->getPartSampleAddr(compID, bufferPart), int(block->getWidth(compID)),
-                  neighbourPrediction->getPartSampleAddr(compID, bufferPart),
-                  int(neighbourPrediction->getWidth(compID)),
-                  int(width), int(height), direction, lines, [](Pel& p, Pel n, int j) {
-                    const int shift = j + 2;
-                    p = Pel((((1 << shift) - 1) * p + n + (1 << (shift - 1))) >> shift);
-                  });
+  activeObmcKernels().blendLines(block->getPartSampleAddr(compID, bufferPart), int(block->getWidth(compID)),
+                                 neighbourPrediction->getPartSampleAddr(compID, bufferPart),
+                                 int(neighbourPrediction->getWidth(compID)), int(width), int(height), rows,
+                                 linesFromEnd(direction), lines, false);
 }
 
 void TComPrediction::removeObmcNeighbour(const TComDataCU* cu, uint32_t partIdx, TComYuv* target,
                                          const TComYuv* neighbourPrediction, uint32_t width, uint32_t height,
                                          int direction, bool narrow)
 {
-  const int lines = OBMC_LUMA_LINES >> (narrow ? 1 : 0);
+  if (width == 0 || height == 0)
+  {
+    return;
+  }
+  const bool rows = linesAreRows(direction);
+  const int lines = std::min(OBMC_LUMA_LINES >> (narrow ? 1 : 0), int(rows ? height : width));
   const uint32_t bufferPart = cu->getBufferPartIdx(partIdx);
-  // Line j: T + ((T - N + 2^(j+1)) >> (j + 2)), the inverse of the blend's weighting.
-  forEachObmcLine(target->getPartSampleAddr(COMPONENT_Y, bufferPart), int(target->getWidth(COMPONENT_Y)),
-                  neighbourPrediction->getPartSampleAddr(COMPONENT_Y, bufferPart),
-                  int(neighbourPrediction->getWidth(COMPONENT_Y)), int(width), int(height), direction, lines,
-                  [](Pel& t, Pel n, int j) {
-                    const int shift = j + 2;
-                    t = Pel(t + ((t - n + (1 << (shift - 1))) >> shift));
-                  });
+  activeObmcKernels().blendLines(target->getPartSampleAddr(COMPONENT_Y, bufferPart),
+                                 int(target->getWidth(COMPONENT_Y)),
+                                 neighbourPrediction->getPartSampleAddr(COMPONENT_Y, bufferPart),
+                                 int(neighbourPrediction->getWidth(COMPONENT_Y)), int(width), int(height), rows,
+                                 linesFromEnd(direction), lines, true);
 }
