@@ -77,8 +77,11 @@ void TComPrediction::deriveIlluminationCompParams(const TComDataCU* cu, const Mo
     for (int i = 0; i < m_icMemoUsed; i++)
     {
       const IcParamsMemo& m = m_icMemo[i];
-      if (m.cu == cu && m.placement == placement && m.compID == compID && m.refPic == refPic && m.mv == mv
-          && m.bitDepth == bitDepth)
+      // The vector and the reference reject almost every entry; the placement, whose
+      // pairs of 32-bit fields the compiler reloads as 64-bit words (a store-forwarding
+      // stall), is compared last.
+      if (m.mv == mv && m.refPic == refPic && m.compID == compID && m.cu == cu && m.bitDepth == bitDepth
+          && m.placement == placement)
       {
         scale = m.scale;
         offset = m.offset;

@@ -519,6 +519,9 @@ protected:
   static int xNumPreselectedMergeCandidates(const double* sortedCosts);
   // The fields and motion of merge candidate c over the CU.
   void xApplyMergeCandidate(TComDataCU* cu, const MergeCandidates& cands, int c) const;
+  // The first candidate before c that is regular and has c's direction, IC flag and
+  // motion (both lists, reference indices included), or -1.
+  static int xEarlierSameMergeCandidate(const MergeCandidates& cands, int c);
   // Motion compensation of the CU with its motion (refinement allowed), then OBMC.
   void xPredictInterWithObmc(TComDataCU* cu, TComYuv* pred);
   // Bi-predicted vectors that the prediction refined in the CU, back into candidate c.

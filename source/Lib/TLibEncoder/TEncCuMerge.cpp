@@ -72,6 +72,24 @@ void TEncCu::xApplyMergeCandidate(TComDataCU* cu, const MergeCandidates& cands, 
   }
 }
 
+int TEncCu::xEarlierSameMergeCandidate(const MergeCandidates& cands, int c)
+{
+  if (cands.mergeTypes[c] != MRG_TYPE_REGULAR)
+  {
+    return -1;
+  }
+  for (int e = 0; e < c; e++)
+  {
+    if (cands.mergeTypes[e] == MRG_TYPE_REGULAR && cands.interDirs[e] == cands.interDirs[c] &&
+        cands.icFlags[e] == cands.icFlags[c] && cands.motion[2 * e] == cands.motion[2 * c] &&
+        cands.motion[2 * e + 1] == cands.motion[2 * c + 1])
+    {
+      return e;
+    }
+  }
+  return -1;
+}
+
 void TEncCu::xPredictInterWithObmc(TComDataCU* cu, TComYuv* pred)
 {
   m_pcPredSearch->predictInterPartition(cu, pred, true);
@@ -161,16 +179,33 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
     m_pcRDGoOnSbacCoder->fillContextBitCosts(m_pcPredSearch->getContextBitCosts());
     const ModeBitCosts& bitCosts = *m_pcPredSearch->getContextBitCosts();
     const int bitDepth = sps->getBitDepth(CHANNEL_TYPE_LUMA);
+    // The list repeats candidates; a regular candidate with the motion, direction and IC
+    // flag of an earlier one gets that one's prediction, refined motion and distortion
+    // (the merge index, the only field that differs, plays no part in the prediction).
+    const MergeCandidates unrefined = cands;
+    Distortion candDistortion[MRG_MAX_NUM_CANDS] = {};
     for (int c = 0; c < cands.count; c++)
     {
       xApplyMergeCandidate(temp, cands, c);
       TComYuv* pred = &m_mergeCandYuv[c];
-      xPredictInterWithObmc(temp, pred);
-      xKeepRefinedMergeMotion(temp, cands, c);
-      const Distortion distortion = m_pcRdCost->getBlockDistortion(
-        bitDepth, pred->getPlane(COMPONENT_Y), int(pred->getWidth(COMPONENT_Y)), org->getPlane(COMPONENT_Y),
-        int(org->getWidth(COMPONENT_Y)), int(width), int(height), COMPONENT_Y, bypass ? DIST_SAD : DIST_HADAMARD,
-        nullptr, 0, temp->getChromaFormat());
+      const int same = xEarlierSameMergeCandidate(unrefined, c);
+      if (same >= 0)
+      {
+        m_mergeCandYuv[same].copyPartBlockTo(pred, 0, width, height);
+        cands.motion[2 * c] = cands.motion[2 * same];
+        cands.motion[2 * c + 1] = cands.motion[2 * same + 1];
+        candDistortion[c] = candDistortion[same];
+      }
+      else
+      {
+        xPredictInterWithObmc(temp, pred);
+        xKeepRefinedMergeMotion(temp, cands, c);
+        candDistortion[c] = m_pcRdCost->getBlockDistortion(
+          bitDepth, pred->getPlane(COMPONENT_Y), int(pred->getWidth(COMPONENT_Y)), org->getPlane(COMPONENT_Y),
+          int(org->getWidth(COMPONENT_Y)), int(width), int(height), COMPONENT_Y, bypass ? DIST_SAD : DIST_HADAMARD,
+          nullptr, 0, temp->getChromaFormat());
+      }
+      const Distortion distortion = candDistortion[c];
       const double cost =
         double(distortion) + double(xMergeIndexBits(bitCosts, c, slice->getMaxNumMergeCand())) *
                                m_pcRdCost->getSqrtLambda() / 32768.0;

@@ -213,6 +213,17 @@ protected:
   void xStarRefinement(const TComPattern& pattern, IntTZSearchStruct& s);
   // Raw distortion of every (1 << shift)-th row from row offsetRows of the candidate.
   Distortion xRowDistortion(const Pel* cand, int offsetRows, int shift);
+  // Called after each measure of a search's distortion set-up: the first mean-removed
+  // SAD (iMeanMode 0) has kept the original block's sum, which every later candidate of
+  // that set-up shares, so from then on only the candidate is summed (iMeanMode 1).
+  // TComRdCost's set-up functions start every search at 0 again.
+  static void keepOriginalSum(DistortionParams& p)
+  {
+    if (p.bMeanRemoved && p.iMeanMode == 0)
+    {
+      p.iMeanMode = 1;
+    }
+  }
 
   // ---- fractional refinement (TEncSearchFractionalMe.cpp) ----
   // ref: the reference block at the integer MV; stride in samples.

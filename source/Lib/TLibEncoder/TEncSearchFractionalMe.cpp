@@ -158,6 +158,7 @@ Distortion TEncSearch::xSubPelRefinement(const TComPattern& pattern, const Motio
     m_numSearchPoints++;
     m_cDistParam.compIdx = COMPONENT_Y;  // the weighted measures take the component anew each call
     const Distortion dist = m_cDistParam.pfnDistortion(&m_cDistParam);
+    keepOriginalSum(m_cDistParam);
     const Distortion cost =
       dist + m_pcRdCost->getMotionCost(mvBitCost(pattern, 4 * (base.getHor() + ox), 4 * (base.getVer() + oy)));
     if (cost < bestCost)

@@ -96,6 +96,7 @@ Distortion TEncSearch::xRowDistortion(const Pel* cand, int offsetRows, int shift
     rows.iCandStride = p.iCandStride << shift;
     rows.iRows = p.iRows >> shift;
     rows.iSubShift = 0;
+    rows.iMeanMode = 0;  // each row set sums its own original rows
     rows.compIdx = COMPONENT_Y;  // the weighted measures take the component anew each call
     return rows.pfnDistortion(&rows);
   }
@@ -119,6 +120,7 @@ void TEncSearch::xTestSearchPoint(const TComPattern& pattern, IntTZSearchStruct&
     m_cDistParam.iSubShift = (m_pcEncCfg->getUseFastEnc() && m_cDistParam.iRows > 8) ? 1 : 0;
     m_cDistParam.compIdx = COMPONENT_Y;
     dist = uint32_t(m_cDistParam.pfnDistortion(&m_cDistParam));
+    keepOriginalSum(m_cDistParam);
     // The rate cannot make a point cheaper, so a distortion at the best cost already
     // rejects it without counting its bits.
     if (dist >= s.uiBestCost)

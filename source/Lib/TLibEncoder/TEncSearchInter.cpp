@@ -220,7 +220,9 @@ void TEncSearch::xRefineAmvpWithImv(TComDataCU* cu, uint32_t partIdx, RefPicList
     const int ver = bounds.clipVer(testMv.getVer()) >> 4;
     m_cDistParam.pCandBlock = refBlock + ver * refStride + hor;
     m_cDistParam.compIdx = COMPONENT_Y;  // the weighted measures take the component anew each call
-    return Distortion(std::floor(double(m_cDistParam.pfnDistortion(&m_cDistParam)) * weight));
+    const Distortion d = m_cDistParam.pfnDistortion(&m_cDistParam);
+    keepOriginalSum(m_cDistParam);
+    return Distortion(std::floor(double(d) * weight));
   };
 
   static const int OFFSETS[9][2] = { { 0, 0 },  { -1, -1 }, { -1, 0 }, { -1, 1 }, { 0, -1 },
