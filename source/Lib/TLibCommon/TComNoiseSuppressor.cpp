@@ -321,21 +321,22 @@ void TComNoiseSuppressor::buildOffsets()
   assert(m_offsets.size() == size_t(NS_NUM_SEARCH_OFFSETS));
 }
 
+std::vector<int16_t> TComNoiseSuppressor::shrinkageGains(int n, float sigma)
+{
+  std::vector<int16_t> gains(size_t(1024 * n));
+  for (int v = 0; v < 1024 * n; v++)
+  {
+    const float a = float(v);
+    gains[size_t(v)] = int16_t(std::trunc(((a * a) / (a * a + float(n) * sigma * sigma)) * a + 0.5f));
+  }
+  return gains;
+}
+
 void TComNoiseSuppressor::buildTables(float sigma)
 {
   for (int t = 0; t < 3; t++)
   {
-    const int n = 2 << t;
-    const int half = 1024 * n - 1;
-    std::vector<int32_t>& table = m_tables[t];
-    table.assign(size_t(2 * half + 1), 0);
-    for (int v = -half; v <= half; v++)
-    {
-      const float a = float(std::abs(v));
-      const float g = std::trunc(((a * a) / (a * a + float(n) * sigma * sigma)) * a + 0.5f);
-      const int32_t magnitude = int32_t(g) << 14;
-      table[size_t(v + half)] = v < 0 ? -magnitude : magnitude;
-    }
+    m_tables[t] = shrinkageGains(2 << t, sigma);
   }
   m_tableSigma = sigma;
   m_tableBuilds++;
@@ -620,7 +621,7 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
   }
 }
 
-const int32_t* TComNoiseSuppressor::shrinkageTable(uint32_t groupSize, float sigma)
+const int16_t* TComNoiseSuppressor::shrinkageTable(uint32_t groupSize, float sigma)
 {
   assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
   if (groupSize == 1)
@@ -631,7 +632,7 @@ const int32_t* TComNoiseSuppressor::shrinkageTable(uint32_t groupSize, float sig
   {
     buildTables(sigma);
   }
-  return m_tables[log2Of(groupSize) - 1].data() + (1024 * int(groupSize) - 1);
+  return m_tables[log2Of(groupSize) - 1].data();
 }
 
 void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int16_t* weights,

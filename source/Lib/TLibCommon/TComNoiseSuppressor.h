@@ -116,6 +116,11 @@ public:
   const NoiseSuppressorContext& context() const { return m_ctx; }
   // Times the shrinkage tables were built (they follow the last sigma).
   int tableBuilds() const { return m_tableBuilds; }
+  // The Wiener shrinkage of a group of n (2, 4 or 8) patches for sigma: the shrunk
+  // magnitude g(a) = trunc(a^3 / (a^2 + n sigma^2) + 1/2) (single precision) of every
+  // coefficient magnitude a = 0 .. 1024 n - 1, at most a. A coefficient c becomes
+  // sign(c) x g(|c|) << 14; the kernels fold the 2^14 into their final scaling.
+  static std::vector<int16_t> shrinkageGains(int n, float sigma);
   void setKernels(const NoiseSuppressorKernels& kernels) { m_kernels = &kernels; }
 
   // Stages, public for the tests.
@@ -158,9 +163,9 @@ public:
 
 private:
   void buildTables(float sigma);
-  // The shrinkage table of a group size for sigma, rebuilt when sigma changed (null for a
-  // group of one), pointing at the entry of coefficient 0.
-  const int32_t* shrinkageTable(uint32_t groupSize, float sigma);
+  // The shrinkage gains of a group size for sigma, rebuilt when sigma changed (null for a
+  // group of one).
+  const int16_t* shrinkageTable(uint32_t groupSize, float sigma);
   void buildOffsets();
   // Whether a square patch of patchSize samples at (x, y) in picture coordinates of a
   // plane of width x height meets the output area, whose blocks are block samples wide in
@@ -175,7 +180,7 @@ private:
   std::vector<std::pair<int, int>> m_offsetVectors;
   float m_tableSigma = 0.0f;
   int m_tableBuilds = 0;
-  std::vector<int32_t> m_tables[3];  // groups of 2, 4, 8
+  std::vector<int16_t> m_tables[3];  // groups of 2, 4, 8
   const NoiseSuppressorKernels* m_kernels = &activeNoiseSuppressorKernels();
   NsOutputArea m_area;  // of the run in progress
 };

@@ -8,9 +8,10 @@
 // Group shrinkage: one step holds the samples of a patch row of 8, two rows of 4 or two
 // rows of 2, the same lanes of every patch of the group, so the transform across the group
 // is a butterfly between registers: the forward transform in 16 bits (at most 8 x 1023 in
-// magnitude), the table look-up lane by lane, the inverse transform in 32 bits (the table
-// entries are below 2^27, eight of them below 2^30), and the estimates widened to the
-// 64-bit sums one patch after the other, so that overlapping patches add up as in the
+// magnitude), the gain look-up lane by lane at the coefficient's magnitude with its sign
+// put back, the inverse transform in 16 bits as well (its partial sums are bounded by the
+// sum of the coefficient magnitudes, below 2^15), and the estimates scaled and widened to
+// the 64-bit sums one patch after the other, so that overlapping patches add up as in the
 // plain form.
 
 #include "TLibCommon/TComNoiseSuppressorKernels.h"
@@ -359,20 +360,16 @@ template <int N, int laneBits> inline void hadamard(__m128i* v)
   }
 }
 
-// The table entries of the 16-bit coefficients in lanes 0-3 (lo) and 4-7 (hi).
-inline void lookUp(const int32_t* table, __m128i c, __m128i& lo, __m128i& hi)
+// The shrunk coefficients sign(c) x gains[|c|] of the 16-bit coefficients in the lowest
+// Lanes lanes (4 or 8; the others become 0).
+template <int Lanes> inline __m128i shrunk(const int16_t* gains, __m128i c)
 {
-  alignas(16) int16_t idx[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(idx), c);
-  lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
-  hi = _mm_setr_epi32(table[idx[4]], table[idx[5]], table[idx[6]], table[idx[7]]);
-}
-
-inline void lookUp4(const int32_t* table, __m128i c, __m128i& lo)
-{
-  alignas(16) int16_t idx[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(idx), c);
-  lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
+  alignas(16) uint16_t a[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_abs_epi16(c));
+  const __m128i g = Lanes == 8 ? _mm_setr_epi16(gains[a[0]], gains[a[1]], gains[a[2]], gains[a[3]], gains[a[4]],
+                                                gains[a[5]], gains[a[6]], gains[a[7]])
+                               : _mm_setr_epi16(gains[a[0]], gains[a[1]], gains[a[2]], gains[a[3]], 0, 0, 0, 0);
+  return _mm_sign_epi16(g, c);
 }
 
 // The estimates of one step from the co-located samples of the group's patches, c[k] (8
@@ -380,7 +377,7 @@ inline void lookUp4(const int32_t* table, __m128i c, __m128i& lo)
 // Wide), in units of 1/1024 sample. A group of one gives its samples x 1024. Inlined, so
 // that the registers of a step never go through memory.
 template <int N, bool Wide>
-__attribute__((always_inline)) inline void stepEstimates(__m128i* c, const int32_t* table, __m128i* lo, __m128i* hi)
+__attribute__((always_inline)) inline void stepEstimates(__m128i* c, const int16_t* gains, __m128i* lo, __m128i* hi)
 {
   if (N == 1)
   {
@@ -388,38 +385,25 @@ __attribute__((always_inline)) inline void stepEstimates(__m128i* c, const int32
     hi[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(c[0], 8)), 10);
     return;
   }
-  constexpr int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);
-  const __m128i rounding = _mm_set1_epi32(8 * N);
+  constexpr int scaleShift = N == 2 ? 9 : (N == 4 ? 8 : 7);  // 1024 / N
   hadamard<N, 16>(c);
 #pragma GCC unroll 8
   for (int j = 0; j < N; j++)
   {
-    if (Wide)
-    {
-      lookUp(table, c[j], lo[j], hi[j]);
-    }
-    else
-    {
-      lookUp4(table, c[j], lo[j]);
-      hi[j] = lo[j];
-    }
+    c[j] = shrunk<Wide ? 8 : 4>(gains, c[j]);
   }
-  hadamard<N, 32>(lo);
-  if (Wide)
-  {
-    hadamard<N, 32>(hi);
-  }
+  hadamard<N, 16>(c);
 #pragma GCC unroll 8
   for (int k = 0; k < N; k++)
   {
-    lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
-    hi[k] = Wide ? _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift) : lo[k];
+    lo[k] = _mm_slli_epi32(_mm_cvtepi16_epi32(c[k]), scaleShift);
+    hi[k] = Wide ? _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(c[k], 8)), scaleShift) : lo[k];
   }
 }
 
 template <int N, int P, bool Weighted = true>
 void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int stride,
-                        const int32_t* table)
+                        const int16_t* gains)
 {
   constexpr int rowsPerStep = P == 8 ? 1 : 2;
   for (int y = 0; y < P; y += rowsPerStep)
@@ -431,7 +415,7 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
     {
       c[k] = loadStep<P>(plane + positions[k] + offset, stride);
     }
-    stepEstimates<N, P != 2>(c, table, lo, hi);
+    stepEstimates<N, P != 2>(c, gains, lo, hi);
 #pragma GCC unroll 8
     for (int k = 0; k < N; k++)
     {
@@ -445,7 +429,7 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
 // one inverse transform serve both; the weights are added once.
 template <int N>
 void shrinkGroupPairSse41Of(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
-                            const uint32_t* positions, int stride, const int32_t* table)
+                            const uint32_t* positions, int stride, const int16_t* gains)
 {
   __m128i c[N], lo[N], hi[N];
 #pragma GCC unroll 8
@@ -453,7 +437,7 @@ void shrinkGroupPairSse41Of(const Pel* planeA, const Pel* planeB, int64_t* sumsA
   {
     c[k] = _mm_unpacklo_epi64(loadStep<2>(planeA + positions[k], stride), loadStep<2>(planeB + positions[k], stride));
   }
-  stepEstimates<N, true>(c, table, lo, hi);
+  stepEstimates<N, true>(c, gains, lo, hi);
 #pragma GCC unroll 8
   for (int k = 0; k < N; k++)
   {
@@ -462,7 +446,7 @@ void shrinkGroupPairSse41Of(const Pel* planeA, const Pel* planeB, int64_t* sumsA
   }
 }
 
-typedef void (*ShrinkForm)(const Pel*, int64_t*, int16_t*, const uint32_t*, int, const int32_t*);
+typedef void (*ShrinkForm)(const Pel*, int64_t*, int16_t*, const uint32_t*, int, const int16_t*);
 
 // [log2 patch size - 1][log2 group size]
 const ShrinkForm kShrinkForms[3][4] = {
@@ -477,14 +461,14 @@ inline int log2Of248(int v)
 }
 
 void shrinkGroupSse41(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
-                      int patchSize, int stride, const int32_t* table)
+                      int patchSize, int stride, const int16_t* gains)
 {
   assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
   assert(patchSize == 2 || patchSize == 4 || patchSize == 8);
-  kShrinkForms[log2Of248(patchSize) - 1][log2Of248(groupSize)](plane, sums, weights, positions, stride, table);
+  kShrinkForms[log2Of248(patchSize) - 1][log2Of248(groupSize)](plane, sums, weights, positions, stride, gains);
 }
 typedef void (*ShrinkPairForm)(const Pel*, const Pel*, int64_t*, int64_t*, int16_t*, const uint32_t*, int,
-                               const int32_t*);
+                               const int16_t*);
 
 // [log2 group size]
 const ShrinkPairForm kShrinkPairForms[4] = { shrinkGroupPairSse41Of<1>, shrinkGroupPairSse41Of<2>,
@@ -498,18 +482,18 @@ const ShrinkForm kShrinkUnweightedForms[2][4] = {
 };
 
 void shrinkGroupPairSse41(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
-                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int32_t* table)
+                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int16_t* gains)
 {
   assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
   assert(patchSize == 2 || patchSize == 4 || patchSize == 8);
   const int g = log2Of248(groupSize);
   if (patchSize == 2)
   {
-    kShrinkPairForms[g](planeA, planeB, sumsA, sumsB, weights, positions, stride, table);
+    kShrinkPairForms[g](planeA, planeB, sumsA, sumsB, weights, positions, stride, gains);
     return;
   }
-  kShrinkForms[log2Of248(patchSize) - 1][g](planeA, sumsA, weights, positions, stride, table);
-  kShrinkUnweightedForms[log2Of248(patchSize) - 2][g](planeB, sumsB, weights, positions, stride, table);
+  kShrinkForms[log2Of248(patchSize) - 1][g](planeA, sumsA, weights, positions, stride, gains);
+  kShrinkUnweightedForms[log2Of248(patchSize) - 2][g](planeB, sumsB, weights, positions, stride, gains);
 }
 }  // namespace
 
