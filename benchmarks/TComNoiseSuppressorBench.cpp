@@ -93,7 +93,7 @@ void registerShrinkBenches()
             }
           }
           std::vector<Pel> second(plane.rbegin(), plane.rend());
-          std::vector<int64_t> sums(plane.size(), 0), secondSums(plane.size(), 0);
+          std::vector<int32_t> sums(plane.size(), 0), secondSums(plane.size(), 0);
           std::vector<int16_t> weights(plane.size(), 0);
           // Groups around a grid of references, matches within 8 samples.
           std::vector<uint32_t> positions(size_t(kGroups) * NS_MAX_GROUP_SIZE);

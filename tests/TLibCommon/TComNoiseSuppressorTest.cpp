@@ -630,8 +630,8 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageIsBitExact)
           const int lead = m_rng.uniform(0, 7);
           vextest::GuardedBlock<Pel> plane(width, height, stride, lead);
           vextest::fillAtBitDepth(plane, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
-          vextest::GuardedBlock<int64_t> sums(width, height, stride, lead);
-          sums.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)) * 4; });
+          vextest::GuardedBlock<int32_t> sums(width, height, stride, lead);
+          sums.fill([&](int, int) { return m_rng.uniform(-(1 << 29), 1 << 29); });
           vextest::GuardedBlock<int16_t> weights(width, height, stride, lead);
           weights.fill([&](int, int) { return m_rng.uniform(0, 300); });
           uint32_t positions[NS_MAX_GROUP_SIZE];
@@ -645,7 +645,7 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageIsBitExact)
             }
             positions[k] = uint32_t(y * stride + x);
           }
-          vextest::GuardedBlock<int64_t> expectedSums = sums, actualSums = sums;
+          vextest::GuardedBlock<int32_t> expectedSums = sums, actualSums = sums;
           vextest::GuardedBlock<int16_t> expectedWeights = weights, actualWeights = weights;
           plain.shrinkGroup(plane.data(), expectedSums.data(), expectedWeights.data(), positions, groupSize, patchSize,
                             stride, gains.data());
@@ -680,9 +680,9 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageOfAPlanePairIsBitExact)
         vextest::GuardedBlock<Pel> a(width, height, stride), b(width, height, stride);
         vextest::fillAtBitDepth(a, m_rng, vextest::randomSampleFill(m_rng), 10);
         vextest::fillAtBitDepth(b, m_rng, vextest::randomSampleFill(m_rng), 10);
-        vextest::GuardedBlock<int64_t> sumsA(width, height, stride), sumsB(width, height, stride);
-        sumsA.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)); });
-        sumsB.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)); });
+        vextest::GuardedBlock<int32_t> sumsA(width, height, stride), sumsB(width, height, stride);
+        sumsA.fill([&](int, int) { return m_rng.uniform(-(1 << 29), 1 << 29); });
+        sumsB.fill([&](int, int) { return m_rng.uniform(-(1 << 29), 1 << 29); });
         vextest::GuardedBlock<int16_t> weights(width, height, stride);
         weights.fill([&](int, int) { return m_rng.uniform(0, 300); });
         uint32_t positions[NS_MAX_GROUP_SIZE];
@@ -694,8 +694,8 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageOfAPlanePairIsBitExact)
           y = overlapping ? y : m_rng.uniform(0, height - patchSize);
           positions[k] = uint32_t(y * stride + x);
         }
-        vextest::GuardedBlock<int64_t> singleA = sumsA, singleB = sumsB, pairA = sumsA, pairB = sumsB;
-        vextest::GuardedBlock<int64_t> vectorA = sumsA, vectorB = sumsB;
+        vextest::GuardedBlock<int32_t> singleA = sumsA, singleB = sumsB, pairA = sumsA, pairB = sumsB;
+        vextest::GuardedBlock<int32_t> vectorA = sumsA, vectorB = sumsB;
         vextest::GuardedBlock<int16_t> singleWeights = weights, scratchWeights = weights, pairWeights = weights,
                                        vectorWeights = weights;
         plain.shrinkGroup(a.data(), singleA.data(), singleWeights.data(), positions, groupSize, patchSize, stride,
@@ -719,7 +719,8 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageOfAPlanePairIsBitExact)
 
 // The plain form against the filtering as defined: the signed table sign(v) x (g << 14),
 // the inverse transform of the table entries in 32 bits and each estimate rounded by
-// (e + 8n) >> (4 + log2 n), with the real gains of several sigmas, on 10-bit samples that
+// (e + 8n) >> (4 + log2 n) in units of 1/1024 sample, where the kernel adds whole eighths,
+// with the real gains of several sigmas, on 10-bit samples that
 // alternate between the extremes (the largest coefficients) or vary slightly.
 TEST(NoiseSuppressorShrinkage, GainsGiveTheRoundedEstimatesOfTheSignedTables)
 {
@@ -749,7 +750,8 @@ TEST(NoiseSuppressorShrinkage, GainsGiveTheRoundedEstimatesOfTheSignedTables)
         {
           positions[k] = uint32_t(rng.uniform(0, stride - patchSize) * stride + rng.uniform(0, stride - patchSize));
         }
-        std::vector<int64_t> expected(plane.size(), 0), actual(plane.size(), 0);
+        std::vector<int64_t> expected(plane.size(), 0);
+        std::vector<int32_t> actual(plane.size(), 0);
         for (int y = 0; y < patchSize; y++)
         {
           for (int x = 0; x < patchSize; x++)
@@ -779,7 +781,10 @@ TEST(NoiseSuppressorShrinkage, GainsGiveTheRoundedEstimatesOfTheSignedTables)
         }
         g_noiseSuppressorKernelsPlain.shrinkGroup(plane.data(), actual.data(), nullptr, positions, n, patchSize,
                                                   stride, gains.data());
-        ASSERT_EQ(expected, actual);
+        for (size_t i = 0; i < plane.size(); i++)
+        {
+          ASSERT_EQ(expected[i], int64_t(actual[i]) * 128) << i;  // eighths of the 1/1024 units
+        }
       }
     }
   }

@@ -63,7 +63,10 @@ struct NoiseSuppressorContext
   int32_t Width = 0, Height = 0;
   int32_t ChromaWidth = 0, ChromaHeight = 0;
   std::vector<int16_t> Weights;
-  std::vector<int64_t> Sums;  // 64 bits: overlapping 10-bit estimates can pass 2^31
+  // In units of 1/8 sample, not 1/1024: every estimate is a whole number of eighths below
+  // 2^15 in magnitude, and the 16-bit weights count at most 2^15 - 1 of them, so a sum
+  // stays below 2^30.
+  std::vector<int32_t> Sums;
   IndexSet RowSet, ColSet;
   std::vector<PatchGroup> Groups;
   CandidateList Candidates;
@@ -129,7 +132,7 @@ public:
   void searchSimilarPatches(int tileColumn, int tileRow, int32_t threshold);
   void denoiseLumaPlane(float sigma);
   void denoiseChromaPlanes(float sigma);
-  void filterPatchGroup(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
+  void filterPatchGroup(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions,
                         uint32_t groupSize, int patchSize, float sigma, int stride);
   // Fills a group from a sorted candidate list: the reference and the nearest
   // min(8, largest power of two <= candidates + 1) - 1 candidates.

@@ -91,7 +91,7 @@ template <int N> inline void walshHadamard(int32_t* v)
 }
 
 template <int N>
-void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
+void shrinkGroupOf(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
                    int stride, const int16_t* gains)
 {
   for (int y = 0; y < patchSize; y++)
@@ -113,7 +113,7 @@ void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint
       for (int k = 0; k < N; k++)
       {
         const size_t i = positions[k] + offset;
-        sums[i] += int64_t(v[k]) * (1024 / N);
+        sums[i] += v[k] * (8 / N);
         if (weights != nullptr)
         {
           weights[i]++;
@@ -123,7 +123,7 @@ void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint
   }
 }
 
-void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
+void shrinkGroupPlain(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
                       int patchSize, int stride, const int16_t* gains)
 {
   switch (groupSize)
@@ -134,7 +134,7 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
       for (int x = 0; x < patchSize; x++)
       {
         const size_t i = positions[0] + size_t(y * stride + x);
-        sums[i] += int64_t(plane[i]) * 1024;
+        sums[i] += plane[i] * 8;
         if (weights != nullptr)
         {
           weights[i]++;
@@ -151,7 +151,7 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
   }
 }
 // One plane with the weights, the other without.
-void shrinkGroupPairPlain(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
+void shrinkGroupPairPlain(const Pel* planeA, const Pel* planeB, int32_t* sumsA, int32_t* sumsB, int16_t* weights,
                           const uint32_t* positions, int groupSize, int patchSize, int stride, const int16_t* gains)
 {
   shrinkGroupPlain(planeA, sumsA, weights, positions, groupSize, patchSize, stride, gains);

@@ -37,20 +37,20 @@ typedef int (*NearestKeysKernel)(const int32_t* a, const int32_t* b, int count, 
 // at most 10 bits in magnitude, stride in samples). For every offset (y, x) inside the
 // patch the groupSize co-located samples are Walsh-Hadamard transformed across the group
 // (Sylvester order), each coefficient c replaced by sign(c) x gains[|c|], transformed
-// back, and each patch's estimate e gains e x 1024 / groupSize in its sum (units of 1/1024
+// back, and each patch's estimate e gains e x 8 / groupSize in its sum (units of 1/8
 // sample) and 1 in its weight, at the patch's own sample. gains holds the shrunk magnitude
 // of every coefficient magnitude 0 .. 1024 groupSize - 1, each at most its magnitude, so
-// that every partial sum of the inverse transform is at most the sum of the coefficient
-// magnitudes, groupSize^1.5 x 1023 < 2^15. A group of one adds its samples x 1024 without
-// shrinkage (gains unused). Patches of a group may overlap: every estimate is added, one
-// patch after the other.
-typedef void (*GroupShrinkKernel)(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
+// that every partial sum of the inverse transform, and every estimate in eighths, is at
+// most the sum of the coefficient magnitudes, groupSize^1.5 x 1023 < 2^15. A group of one
+// adds its samples x 8 without shrinkage (gains unused). Patches of a group may overlap:
+// every estimate is added, one patch after the other.
+typedef void (*GroupShrinkKernel)(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions,
                                   int groupSize, int patchSize, int stride, const int16_t* gains);
 
 // The same filtering of one group on two planes of the same geometry (the chroma planes):
 // the sums of each plane gain its estimates, and weights (shared by both) gains 1 once at
 // every estimated sample.
-typedef void (*GroupShrinkPairKernel)(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB,
+typedef void (*GroupShrinkPairKernel)(const Pel* planeA, const Pel* planeB, int32_t* sumsA, int32_t* sumsB,
                                       int16_t* weights, const uint32_t* positions, int groupSize, int patchSize,
                                       int stride, const int16_t* gains);
 
