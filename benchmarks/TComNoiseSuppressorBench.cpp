@@ -64,20 +64,6 @@ void registerPictureBenches()
   }
 }
 
-// The shrinkage table of a group size for sigma, as the suppressor builds it.
-std::vector<int32_t> shrinkageTable(int n, float sigma)
-{
-  const int half = 1024 * n - 1;
-  std::vector<int32_t> table(size_t(2 * half + 1));
-  for (int v = -half; v <= half; v++)
-  {
-    const float a = float(std::abs(v));
-    const int32_t g = int32_t(std::trunc(((a * a) / (a * a + float(n) * sigma * sigma)) * a + 0.5f)) << 14;
-    table[size_t(v + half)] = v < 0 ? -g : g;
-  }
-  return table;
-}
-
 void registerShrinkBenches()
 {
   const int kGroups = 64;
@@ -107,7 +93,7 @@ void registerShrinkBenches()
             }
           }
           std::vector<Pel> second(plane.rbegin(), plane.rend());
-          std::vector<int64_t> sums(plane.size(), 0), secondSums(plane.size(), 0);
+          std::vector<int32_t> sums(plane.size(), 0), secondSums(plane.size(), 0);
           std::vector<int16_t> weights(plane.size(), 0);
           // Groups around a grid of references, matches within 8 samples.
           std::vector<uint32_t> positions(size_t(kGroups) * NS_MAX_GROUP_SIZE);
@@ -120,10 +106,10 @@ void registerShrinkBenches()
               positions[size_t(g) * NS_MAX_GROUP_SIZE + k] = uint32_t(y * stride + x);
             }
           }
-          const std::vector<int32_t> table =
-            groupSize > 1 ? shrinkageTable(groupSize, TComNoiseSuppressor::sigmaForSlice(32, false, 8))
-                          : std::vector<int32_t>(1);
-          const int32_t* centre = table.data() + table.size() / 2;
+          const std::vector<int16_t> gains =
+            groupSize > 1
+              ? TComNoiseSuppressor::shrinkageGains(groupSize, TComNoiseSuppressor::sigmaForSlice(32, false, 8))
+              : std::vector<int16_t>(1);
           const GroupShrinkKernel shrink = getNoiseSuppressorKernels(isa).shrinkGroup;
           const GroupShrinkPairKernel shrinkPair = getNoiseSuppressorKernels(isa).shrinkGroupPair;
           for (auto _ : state)
@@ -134,11 +120,11 @@ void registerShrinkBenches()
               if (pair != 0)
               {
                 shrinkPair(plane.data(), second.data(), sums.data(), secondSums.data(), weights.data(), group,
-                           groupSize, patchSize, stride, centre);
+                           groupSize, patchSize, stride, gains.data());
               }
               else
               {
-                shrink(plane.data(), sums.data(), weights.data(), group, groupSize, patchSize, stride, centre);
+                shrink(plane.data(), sums.data(), weights.data(), group, groupSize, patchSize, stride, gains.data());
               }
             }
             benchmark::ClobberMemory();

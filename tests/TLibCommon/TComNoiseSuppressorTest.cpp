@@ -594,9 +594,23 @@ TEST_P(NoiseSuppressorFormTest, PatchMomentsAreBitExact)
   }
 }
 
+// Random gains of a group size, each at most its magnitude: none shrunk (the largest
+// estimates), all zeroed, or random with both extremes among them.
+std::vector<int16_t> randomGains(vextest::KernelRng& rng, int groupSize)
+{
+  std::vector<int16_t> gains(size_t(1024 * groupSize));
+  const int kind = rng.uniform(0, 3);
+  for (size_t a = 0; a < gains.size(); a++)
+  {
+    const int limit = int(a);
+    gains[a] = int16_t(kind == 0 ? limit : kind == 1 ? 0 : rng.oneIn(8) ? (rng.oneIn(2) ? limit : 0) : rng.uniform(0, limit));
+  }
+  return gains;
+}
+
 // Groups of every size on patches of every side, with overlapping patches (positions one
-// sample apart) and random sums and weights to add to; the table entries are random up to
-// the magnitude of the real tables (below 2^27), extremes included.
+// sample apart) and random sums and weights to add to; random gains up to their magnitude,
+// extremes included, on samples whose extremes give the largest coefficients.
 TEST_P(NoiseSuppressorFormTest, GroupShrinkageIsBitExact)
 {
   const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
@@ -606,24 +620,18 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageIsBitExact)
   {
     for (int groupSize : { 1, 2, 4, 8 })
     {
-      const int half = 1024 * groupSize - 1;
-      std::vector<int32_t> table(size_t(2 * half + 1));
-      const int32_t magnitude = (1 << 27) - 1;
-      for (int32_t& t : table)
-      {
-        t = m_rng.oneIn(8) ? (m_rng.oneIn(2) ? magnitude : -magnitude) : m_rng.uniform(-magnitude, magnitude);
-      }
       for (int patchSize : { 2, 4, 8 })
       {
         SCOPED_TRACE(::testing::Message() << bitDepth << "-bit, group of " << groupSize << ", patch " << patchSize);
         for (int trial = 0; trial < 40; trial++)
         {
+          const std::vector<int16_t> gains = randomGains(m_rng, groupSize);
           const int stride = width + m_rng.uniform(0, 9);
           const int lead = m_rng.uniform(0, 7);
           vextest::GuardedBlock<Pel> plane(width, height, stride, lead);
           vextest::fillAtBitDepth(plane, m_rng, vextest::randomSampleFill(m_rng), bitDepth);
-          vextest::GuardedBlock<int64_t> sums(width, height, stride, lead);
-          sums.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)) * 4; });
+          vextest::GuardedBlock<int32_t> sums(width, height, stride, lead);
+          sums.fill([&](int, int) { return m_rng.uniform(-(1 << 29), 1 << 29); });
           vextest::GuardedBlock<int16_t> weights(width, height, stride, lead);
           weights.fill([&](int, int) { return m_rng.uniform(0, 300); });
           uint32_t positions[NS_MAX_GROUP_SIZE];
@@ -637,13 +645,12 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageIsBitExact)
             }
             positions[k] = uint32_t(y * stride + x);
           }
-          vextest::GuardedBlock<int64_t> expectedSums = sums, actualSums = sums;
+          vextest::GuardedBlock<int32_t> expectedSums = sums, actualSums = sums;
           vextest::GuardedBlock<int16_t> expectedWeights = weights, actualWeights = weights;
-          const int32_t* centre = table.data() + half;
           plain.shrinkGroup(plane.data(), expectedSums.data(), expectedWeights.data(), positions, groupSize, patchSize,
-                            stride, centre);
+                            stride, gains.data());
           tested.shrinkGroup(plane.data(), actualSums.data(), actualWeights.data(), positions, groupSize, patchSize,
-                             stride, centre);
+                             stride, gains.data());
           ASSERT_TRUE(vextest::sameBlock(expectedSums, actualSums)) << "sums";
           ASSERT_TRUE(vextest::sameBlock(expectedWeights, actualWeights)) << "weights";
           ASSERT_TRUE(plane.guardsIntact());
@@ -663,13 +670,7 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageOfAPlanePairIsBitExact)
   const int width = 24, height = 20;
   for (int groupSize : { 1, 2, 4, 8 })
   {
-    const int half = 1024 * groupSize - 1;
-    std::vector<int32_t> table(size_t(2 * half + 1));
-    for (int32_t& t : table)
-    {
-      t = m_rng.uniform(-(1 << 27) + 1, (1 << 27) - 1);
-    }
-    const int32_t* centre = table.data() + half;
+    const std::vector<int16_t> gains = randomGains(m_rng, groupSize);
     for (int patchSize : { 2, 4 })
     {
       SCOPED_TRACE(::testing::Message() << "group of " << groupSize << ", patch " << patchSize);
@@ -679,9 +680,9 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageOfAPlanePairIsBitExact)
         vextest::GuardedBlock<Pel> a(width, height, stride), b(width, height, stride);
         vextest::fillAtBitDepth(a, m_rng, vextest::randomSampleFill(m_rng), 10);
         vextest::fillAtBitDepth(b, m_rng, vextest::randomSampleFill(m_rng), 10);
-        vextest::GuardedBlock<int64_t> sumsA(width, height, stride), sumsB(width, height, stride);
-        sumsA.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)); });
-        sumsB.fill([&](int, int) { return int64_t(m_rng.uniform(-(1 << 30), 1 << 30)); });
+        vextest::GuardedBlock<int32_t> sumsA(width, height, stride), sumsB(width, height, stride);
+        sumsA.fill([&](int, int) { return m_rng.uniform(-(1 << 29), 1 << 29); });
+        sumsB.fill([&](int, int) { return m_rng.uniform(-(1 << 29), 1 << 29); });
         vextest::GuardedBlock<int16_t> weights(width, height, stride);
         weights.fill([&](int, int) { return m_rng.uniform(0, 300); });
         uint32_t positions[NS_MAX_GROUP_SIZE];
@@ -693,24 +694,97 @@ TEST_P(NoiseSuppressorFormTest, GroupShrinkageOfAPlanePairIsBitExact)
           y = overlapping ? y : m_rng.uniform(0, height - patchSize);
           positions[k] = uint32_t(y * stride + x);
         }
-        vextest::GuardedBlock<int64_t> singleA = sumsA, singleB = sumsB, pairA = sumsA, pairB = sumsB;
-        vextest::GuardedBlock<int64_t> vectorA = sumsA, vectorB = sumsB;
+        vextest::GuardedBlock<int32_t> singleA = sumsA, singleB = sumsB, pairA = sumsA, pairB = sumsB;
+        vextest::GuardedBlock<int32_t> vectorA = sumsA, vectorB = sumsB;
         vextest::GuardedBlock<int16_t> singleWeights = weights, scratchWeights = weights, pairWeights = weights,
                                        vectorWeights = weights;
         plain.shrinkGroup(a.data(), singleA.data(), singleWeights.data(), positions, groupSize, patchSize, stride,
-                          centre);
+                          gains.data());
         plain.shrinkGroup(b.data(), singleB.data(), scratchWeights.data(), positions, groupSize, patchSize, stride,
-                          centre);
+                          gains.data());
         plain.shrinkGroupPair(a.data(), b.data(), pairA.data(), pairB.data(), pairWeights.data(), positions, groupSize,
-                              patchSize, stride, centre);
+                              patchSize, stride, gains.data());
         tested.shrinkGroupPair(a.data(), b.data(), vectorA.data(), vectorB.data(), vectorWeights.data(), positions,
-                               groupSize, patchSize, stride, centre);
+                               groupSize, patchSize, stride, gains.data());
         ASSERT_TRUE(vextest::sameBlock(singleA, pairA)) << "first plane";
         ASSERT_TRUE(vextest::sameBlock(singleB, pairB)) << "second plane";
         ASSERT_TRUE(vextest::sameBlock(singleWeights, pairWeights)) << "weights";
         ASSERT_TRUE(vextest::sameBlock(pairA, vectorA)) << "first plane, vector form";
         ASSERT_TRUE(vextest::sameBlock(pairB, vectorB)) << "second plane, vector form";
         ASSERT_TRUE(vextest::sameBlock(pairWeights, vectorWeights)) << "weights, vector form";
+      }
+    }
+  }
+}
+
+// The plain form against the filtering as defined: the signed table sign(v) x (g << 14),
+// the inverse transform of the table entries in 32 bits and each estimate rounded by
+// (e + 8n) >> (4 + log2 n) in units of 1/1024 sample, where the kernel adds whole eighths,
+// with the real gains of several sigmas, on 10-bit samples that
+// alternate between the extremes (the largest coefficients) or vary slightly.
+TEST(NoiseSuppressorShrinkage, GainsGiveTheRoundedEstimatesOfTheSignedTables)
+{
+  vextest::KernelRng rng;
+  const int stride = 24, patchSize = 4;
+  for (float sigma : { 0.6f, 1.79f, 3.26f, 40.0f, 200.0f })
+  {
+    for (int n : { 2, 4, 8 })
+    {
+      SCOPED_TRACE(::testing::Message() << "sigma " << sigma << ", group of " << n);
+      const std::vector<int16_t> gains = TComNoiseSuppressor::shrinkageGains(n, sigma);
+      int log2n = 0;
+      while ((1 << log2n) < n)
+      {
+        log2n++;
+      }
+      for (int trial = 0; trial < 50; trial++)
+      {
+        std::vector<Pel> plane(size_t(stride) * stride);
+        const int base = rng.uniform(0, 1023);
+        for (Pel& s : plane)
+        {
+          s = Pel(trial % 2 == 0 ? (rng.oneIn(2) ? 0 : 1023) : Clip3(0, 1023, base + rng.uniform(-20, 20)));
+        }
+        uint32_t positions[NS_MAX_GROUP_SIZE];
+        for (int k = 0; k < n; k++)
+        {
+          positions[k] = uint32_t(rng.uniform(0, stride - patchSize) * stride + rng.uniform(0, stride - patchSize));
+        }
+        std::vector<int64_t> expected(plane.size(), 0);
+        std::vector<int32_t> actual(plane.size(), 0);
+        for (int y = 0; y < patchSize; y++)
+        {
+          for (int x = 0; x < patchSize; x++)
+          {
+            int32_t c[NS_MAX_GROUP_SIZE];
+            for (int j = 0; j < n; j++)
+            {
+              c[j] = 0;
+              for (int k = 0; k < n; k++)
+              {
+                const int sign = __builtin_popcount(unsigned(j & k)) % 2 == 0 ? 1 : -1;
+                c[j] += sign * plane[positions[k] + size_t(y * stride + x)];
+              }
+              const int32_t entry = int32_t(gains[size_t(std::abs(c[j]))]) << 14;
+              c[j] = c[j] < 0 ? -entry : entry;
+            }
+            for (int k = 0; k < n; k++)
+            {
+              int32_t e = 0;
+              for (int j = 0; j < n; j++)
+              {
+                e += (__builtin_popcount(unsigned(j & k)) % 2 == 0 ? 1 : -1) * c[j];
+              }
+              expected[positions[k] + size_t(y * stride + x)] += (e + 8 * n) >> (4 + log2n);
+            }
+          }
+        }
+        g_noiseSuppressorKernelsPlain.shrinkGroup(plane.data(), actual.data(), nullptr, positions, n, patchSize,
+                                                  stride, gains.data());
+        for (size_t i = 0; i < plane.size(); i++)
+        {
+          ASSERT_EQ(expected[i], int64_t(actual[i]) * 128) << i;  // eighths of the 1/1024 units
+        }
       }
     }
   }

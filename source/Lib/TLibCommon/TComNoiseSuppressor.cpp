@@ -168,12 +168,13 @@ int log2Of(uint32_t n)
 }
 
 // Writes (sum / weight + 1/2) in sample units, clipped, over the picture area of a padded
-// plane (the margins are never read before the next call pads the plane again). The
-// quotient, truncated towards zero, is taken in double precision, which is exact here: the
-// sums lie far below 2^53 and the quotients below 2^30, so the rounding error of the
-// division (below 2^-22) never reaches the next integer, which a quotient that is no
-// integer misses by at least 1 / weight (weights are below 2^15).
-void resolveEstimates(Pel* plane, const int64_t* sums, const int16_t* weights, int paddedWidth, int margin,
+// plane (the margins are never read before the next call pads the plane again). The sums
+// are in eighths; the quotient in units of 1/1024 sample, truncated towards zero, is taken
+// in double precision, which is exact here: the sums lie far below 2^53 and the quotients
+// below 2^30, so the rounding error of the division (below 2^-22) never reaches the next
+// integer, which a quotient that is no integer misses by at least 1 / weight (weights are
+// below 2^15).
+void resolveEstimates(Pel* plane, const int32_t* sums, const int16_t* weights, int paddedWidth, int margin,
                       int width, int height, int maxValue)
 {
   for (int y = margin; y < margin + height; y++)
@@ -182,7 +183,7 @@ void resolveEstimates(Pel* plane, const int64_t* sums, const int16_t* weights, i
     for (size_t i = row + size_t(margin); i < row + size_t(margin + width); i++)
     {
       const double weight = double(std::max<int16_t>(weights[i], 1));
-      const int64_t value = int64_t(double(sums[i]) / weight);
+      const int64_t value = int64_t(double(sums[i]) * 128.0 / weight);
       plane[i] = Pel(Clip3<int64_t>(0, maxValue, (value + 512) >> 10));
     }
   }
@@ -321,21 +322,22 @@ void TComNoiseSuppressor::buildOffsets()
   assert(m_offsets.size() == size_t(NS_NUM_SEARCH_OFFSETS));
 }
 
+std::vector<int16_t> TComNoiseSuppressor::shrinkageGains(int n, float sigma)
+{
+  std::vector<int16_t> gains(size_t(1024 * n));
+  for (int v = 0; v < 1024 * n; v++)
+  {
+    const float a = float(v);
+    gains[size_t(v)] = int16_t(std::trunc(((a * a) / (a * a + float(n) * sigma * sigma)) * a + 0.5f));
+  }
+  return gains;
+}
+
 void TComNoiseSuppressor::buildTables(float sigma)
 {
   for (int t = 0; t < 3; t++)
   {
-    const int n = 2 << t;
-    const int half = 1024 * n - 1;
-    std::vector<int32_t>& table = m_tables[t];
-    table.assign(size_t(2 * half + 1), 0);
-    for (int v = -half; v <= half; v++)
-    {
-      const float a = float(std::abs(v));
-      const float g = std::trunc(((a * a) / (a * a + float(n) * sigma * sigma)) * a + 0.5f);
-      const int32_t magnitude = int32_t(g) << 14;
-      table[size_t(v + half)] = v < 0 ? -magnitude : magnitude;
-    }
+    m_tables[t] = shrinkageGains(2 << t, sigma);
   }
   m_tableSigma = sigma;
   m_tableBuilds++;
@@ -620,7 +622,7 @@ void TComNoiseSuppressor::searchSimilarPatches(int tileColumn, int tileRow, int3
   }
 }
 
-const int32_t* TComNoiseSuppressor::shrinkageTable(uint32_t groupSize, float sigma)
+const int16_t* TComNoiseSuppressor::shrinkageTable(uint32_t groupSize, float sigma)
 {
   assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
   if (groupSize == 1)
@@ -631,10 +633,10 @@ const int32_t* TComNoiseSuppressor::shrinkageTable(uint32_t groupSize, float sig
   {
     buildTables(sigma);
   }
-  return m_tables[log2Of(groupSize) - 1].data() + (1024 * int(groupSize) - 1);
+  return m_tables[log2Of(groupSize) - 1].data();
 }
 
-void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int16_t* weights,
+void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int32_t* sums, int16_t* weights,
                                            const uint32_t* positions, uint32_t groupSize, int patchSize, float sigma,
                                            int stride)
 {
@@ -645,7 +647,7 @@ void TComNoiseSuppressor::filterPatchGroup(const Pel* plane, int64_t* sums, int1
 void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
 {
   std::fill(m_ctx.Weights.begin(), m_ctx.Weights.end(), int16_t(0));
-  std::fill(m_ctx.Sums.begin(), m_ctx.Sums.end(), int64_t(0));
+  std::fill(m_ctx.Sums.begin(), m_ctx.Sums.end(), 0);
   Pel* plane = m_ctx.Padded.luma.data();
   const PlanePositions lumaPositions{ uint32_t(m_ctx.paddedWidth()) };
   const auto meetsArea = [&](const PatchGroup& group) {
@@ -677,11 +679,11 @@ void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
   // plane (the first chroma-size part of Weights) serves both; Sums holds Cb, then Cr.
   const size_t planeSize = size_t(m_ctx.paddedChromaWidth()) * m_ctx.paddedChromaHeight();
   std::fill(m_ctx.Weights.begin(), m_ctx.Weights.begin() + planeSize, int16_t(0));
-  std::fill(m_ctx.Sums.begin(), m_ctx.Sums.begin() + 2 * planeSize, int64_t(0));
+  std::fill(m_ctx.Sums.begin(), m_ctx.Sums.begin() + 2 * planeSize, 0);
   const PlanePositions lumaPositions{ uint32_t(m_ctx.paddedWidth()) };
   const uint32_t chromaWidth = uint32_t(m_ctx.paddedChromaWidth());
   Pel* planes[2] = { m_ctx.Padded.chroma1.data(), m_ctx.Padded.chroma2.data() };
-  int64_t* sums[2] = { m_ctx.Sums.data(), m_ctx.Sums.data() + planeSize };
+  int32_t* sums[2] = { m_ctx.Sums.data(), m_ctx.Sums.data() + planeSize };
   for (const PatchGroup& group : m_ctx.Groups)
   {
     uint32_t positions[NS_MAX_GROUP_SIZE];

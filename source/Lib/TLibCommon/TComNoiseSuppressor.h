@@ -63,7 +63,10 @@ struct NoiseSuppressorContext
   int32_t Width = 0, Height = 0;
   int32_t ChromaWidth = 0, ChromaHeight = 0;
   std::vector<int16_t> Weights;
-  std::vector<int64_t> Sums;  // 64 bits: overlapping 10-bit estimates can pass 2^31
+  // In units of 1/8 sample, not 1/1024: every estimate is a whole number of eighths below
+  // 2^15 in magnitude, and the 16-bit weights count at most 2^15 - 1 of them, so a sum
+  // stays below 2^30.
+  std::vector<int32_t> Sums;
   IndexSet RowSet, ColSet;
   std::vector<PatchGroup> Groups;
   CandidateList Candidates;
@@ -116,6 +119,11 @@ public:
   const NoiseSuppressorContext& context() const { return m_ctx; }
   // Times the shrinkage tables were built (they follow the last sigma).
   int tableBuilds() const { return m_tableBuilds; }
+  // The Wiener shrinkage of a group of n (2, 4 or 8) patches for sigma: the shrunk
+  // magnitude g(a) = trunc(a^3 / (a^2 + n sigma^2) + 1/2) (single precision) of every
+  // coefficient magnitude a = 0 .. 1024 n - 1, at most a. A coefficient c becomes
+  // sign(c) x g(|c|) << 14; the kernels fold the 2^14 into their final scaling.
+  static std::vector<int16_t> shrinkageGains(int n, float sigma);
   void setKernels(const NoiseSuppressorKernels& kernels) { m_kernels = &kernels; }
 
   // Stages, public for the tests.
@@ -124,7 +132,7 @@ public:
   void searchSimilarPatches(int tileColumn, int tileRow, int32_t threshold);
   void denoiseLumaPlane(float sigma);
   void denoiseChromaPlanes(float sigma);
-  void filterPatchGroup(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
+  void filterPatchGroup(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions,
                         uint32_t groupSize, int patchSize, float sigma, int stride);
   // Fills a group from a sorted candidate list: the reference and the nearest
   // min(8, largest power of two <= candidates + 1) - 1 candidates.
@@ -158,9 +166,9 @@ public:
 
 private:
   void buildTables(float sigma);
-  // The shrinkage table of a group size for sigma, rebuilt when sigma changed (null for a
-  // group of one), pointing at the entry of coefficient 0.
-  const int32_t* shrinkageTable(uint32_t groupSize, float sigma);
+  // The shrinkage gains of a group size for sigma, rebuilt when sigma changed (null for a
+  // group of one).
+  const int16_t* shrinkageTable(uint32_t groupSize, float sigma);
   void buildOffsets();
   // Whether a square patch of patchSize samples at (x, y) in picture coordinates of a
   // plane of width x height meets the output area, whose blocks are block samples wide in
@@ -175,7 +183,7 @@ private:
   std::vector<std::pair<int, int>> m_offsetVectors;
   float m_tableSigma = 0.0f;
   int m_tableBuilds = 0;
-  std::vector<int32_t> m_tables[3];  // groups of 2, 4, 8
+  std::vector<int16_t> m_tables[3];  // groups of 2, 4, 8
   const NoiseSuppressorKernels* m_kernels = &activeNoiseSuppressorKernels();
   NsOutputArea m_area;  // of the run in progress
 };

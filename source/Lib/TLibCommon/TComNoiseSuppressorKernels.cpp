@@ -91,11 +91,9 @@ template <int N> inline void walshHadamard(int32_t* v)
 }
 
 template <int N>
-void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
-                   int stride, const int32_t* table)
+void shrinkGroupOf(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions, int patchSize,
+                   int stride, const int16_t* gains)
 {
-  const int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);  // 4 + log2 N
-  const int32_t rounding = 8 * N;
   for (int y = 0; y < patchSize; y++)
   {
     for (int x = 0; x < patchSize; x++)
@@ -109,13 +107,13 @@ void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint
       walshHadamard<N>(v);
       for (int k = 0; k < N; k++)
       {
-        v[k] = table[v[k]];
+        v[k] = v[k] < 0 ? -gains[-v[k]] : gains[v[k]];
       }
       walshHadamard<N>(v);
       for (int k = 0; k < N; k++)
       {
         const size_t i = positions[k] + offset;
-        sums[i] += (v[k] + rounding) >> shift;
+        sums[i] += v[k] * (8 / N);
         if (weights != nullptr)
         {
           weights[i]++;
@@ -125,8 +123,8 @@ void shrinkGroupOf(const Pel* plane, int64_t* sums, int16_t* weights, const uint
   }
 }
 
-void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
-                      int patchSize, int stride, const int32_t* table)
+void shrinkGroupPlain(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
+                      int patchSize, int stride, const int16_t* gains)
 {
   switch (groupSize)
   {
@@ -136,7 +134,7 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
       for (int x = 0; x < patchSize; x++)
       {
         const size_t i = positions[0] + size_t(y * stride + x);
-        sums[i] += int64_t(plane[i]) * 1024;
+        sums[i] += plane[i] * 8;
         if (weights != nullptr)
         {
           weights[i]++;
@@ -144,20 +142,20 @@ void shrinkGroupPlain(const Pel* plane, int64_t* sums, int16_t* weights, const u
       }
     }
     break;
-  case 2: shrinkGroupOf<2>(plane, sums, weights, positions, patchSize, stride, table); break;
-  case 4: shrinkGroupOf<4>(plane, sums, weights, positions, patchSize, stride, table); break;
+  case 2: shrinkGroupOf<2>(plane, sums, weights, positions, patchSize, stride, gains); break;
+  case 4: shrinkGroupOf<4>(plane, sums, weights, positions, patchSize, stride, gains); break;
   default:
     assert(groupSize == 8);
-    shrinkGroupOf<8>(plane, sums, weights, positions, patchSize, stride, table);
+    shrinkGroupOf<8>(plane, sums, weights, positions, patchSize, stride, gains);
     break;
   }
 }
 // One plane with the weights, the other without.
-void shrinkGroupPairPlain(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
-                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int32_t* table)
+void shrinkGroupPairPlain(const Pel* planeA, const Pel* planeB, int32_t* sumsA, int32_t* sumsB, int16_t* weights,
+                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int16_t* gains)
 {
-  shrinkGroupPlain(planeA, sumsA, weights, positions, groupSize, patchSize, stride, table);
-  shrinkGroupPlain(planeB, sumsB, nullptr, positions, groupSize, patchSize, stride, table);
+  shrinkGroupPlain(planeA, sumsA, weights, positions, groupSize, patchSize, stride, gains);
+  shrinkGroupPlain(planeB, sumsB, nullptr, positions, groupSize, patchSize, stride, gains);
 }
 }  // namespace
 

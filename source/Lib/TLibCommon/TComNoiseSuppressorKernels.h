@@ -34,24 +34,25 @@ typedef int (*NearestKeysKernel)(const int32_t* a, const int32_t* b, int count, 
 
 // Collaborative filtering of one group of groupSize (1, 2, 4 or 8) patches of
 // patchSize x patchSize samples (2, 4 or 8) at the given positions of plane (samples of
-// at most 10 bits, stride in samples). For every offset (y, x) inside the patch the
-// groupSize co-located samples are Walsh-Hadamard transformed across the group
-// (Sylvester order), each coefficient c replaced by table[c], transformed back, and each
-// patch's estimate e gains (e + 8 groupSize) >> (4 + log2 groupSize) in its sum (units of
-// 1/1024 sample) and 1 in its weight, at the patch's own sample. table points at the
-// entry of coefficient 0 of the shrinkage table of the group size (coefficients
-// -(1024 groupSize - 1) .. 1024 groupSize - 1). A group of one adds its samples x 1024
-// without shrinkage (table unused). Patches of a group may overlap: every estimate is
-// added, one patch after the other.
-typedef void (*GroupShrinkKernel)(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions,
-                                  int groupSize, int patchSize, int stride, const int32_t* table);
+// at most 10 bits in magnitude, stride in samples). For every offset (y, x) inside the
+// patch the groupSize co-located samples are Walsh-Hadamard transformed across the group
+// (Sylvester order), each coefficient c replaced by sign(c) x gains[|c|], transformed
+// back, and each patch's estimate e gains e x 8 / groupSize in its sum (units of 1/8
+// sample) and 1 in its weight, at the patch's own sample. gains holds the shrunk magnitude
+// of every coefficient magnitude 0 .. 1024 groupSize - 1, each at most its magnitude, so
+// that every partial sum of the inverse transform, and every estimate in eighths, is at
+// most the sum of the coefficient magnitudes, groupSize^1.5 x 1023 < 2^15. A group of one
+// adds its samples x 8 without shrinkage (gains unused). Patches of a group may overlap:
+// every estimate is added, one patch after the other.
+typedef void (*GroupShrinkKernel)(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions,
+                                  int groupSize, int patchSize, int stride, const int16_t* gains);
 
 // The same filtering of one group on two planes of the same geometry (the chroma planes):
 // the sums of each plane gain its estimates, and weights (shared by both) gains 1 once at
 // every estimated sample.
-typedef void (*GroupShrinkPairKernel)(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB,
+typedef void (*GroupShrinkPairKernel)(const Pel* planeA, const Pel* planeB, int32_t* sumsA, int32_t* sumsB,
                                       int16_t* weights, const uint32_t* positions, int groupSize, int patchSize,
-                                      int stride, const int32_t* table);
+                                      int stride, const int16_t* gains);
 
 struct NoiseSuppressorKernels
 {

@@ -8,10 +8,11 @@
 // Group shrinkage: one step holds the samples of a patch row of 8, two rows of 4 or two
 // rows of 2, the same lanes of every patch of the group, so the transform across the group
 // is a butterfly between registers: the forward transform in 16 bits (at most 8 x 1023 in
-// magnitude), the table look-up lane by lane, the inverse transform in 32 bits (the table
-// entries are below 2^27, eight of them below 2^30), and the estimates widened to the
-// 64-bit sums one patch after the other, so that overlapping patches add up as in the
-// plain form.
+// magnitude), the gain look-up lane by lane at the coefficient's magnitude with its sign
+// put back, the inverse transform in 16 bits as well (its partial sums are bounded by the
+// sum of the coefficient magnitudes, below 2^15), the estimates scaled to eighths of a
+// sample in 16 bits and widened to the 32-bit sums one patch after the other, so that
+// overlapping patches add up as in the plain form.
 
 #include "TLibCommon/TComNoiseSuppressorKernels.h"
 
@@ -276,10 +277,18 @@ template <int P> inline __m128i loadStep(const Pel* p, int stride)
   return _mm_unpacklo_epi32(_mm_cvtsi32_si128(top), _mm_cvtsi32_si128(bottom));
 }
 
-inline void addPairs(int64_t* sums, __m128i estimates)
+// Adds the four 16-bit estimates in the low lanes of e to four 32-bit sums.
+inline void addFour(int32_t* sums, __m128i e)
 {
   __m128i* p = reinterpret_cast<__m128i*>(sums);
-  _mm_storeu_si128(p, _mm_add_epi64(_mm_loadu_si128(p), _mm_cvtepi32_epi64(estimates)));
+  _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_cvtepi16_epi32(e)));
+}
+
+// The same for two.
+inline void addTwo(int32_t* sums, __m128i e)
+{
+  __m128i* p = reinterpret_cast<__m128i*>(sums);
+  _mm_storel_epi64(p, _mm_add_epi32(_mm_loadl_epi64(p), _mm_cvtepi16_epi32(e)));
 }
 
 inline void addWeights4(int16_t* weights, __m128i ones)
@@ -296,18 +305,15 @@ inline void addWeights2(int16_t* weights, __m128i ones)
   std::memcpy(weights, &w, sizeof(w));
 }
 
-// Adds the estimates of one step (lanes 0-3 in lo, 4-7 in hi) at the patch's samples.
+// Adds the 16-bit estimates of one step (8 lanes, or 4 for P = 2) at the patch's samples.
 // The weights gain 1 at those samples when Weighted.
-template <int P, bool Weighted>
-inline void addStep(int64_t* sums, int16_t* weights, int stride, __m128i lo, __m128i hi)
+template <int P, bool Weighted> inline void addStep(int32_t* sums, int16_t* weights, int stride, __m128i e)
 {
   const __m128i ones = _mm_set1_epi16(1);
   if (P == 8)
   {
-    addPairs(sums, lo);
-    addPairs(sums + 2, _mm_srli_si128(lo, 8));
-    addPairs(sums + 4, hi);
-    addPairs(sums + 6, _mm_srli_si128(hi, 8));
+    addFour(sums, e);
+    addFour(sums + 4, _mm_srli_si128(e, 8));
     if (Weighted)
     {
       __m128i* w = reinterpret_cast<__m128i*>(weights);
@@ -316,10 +322,8 @@ inline void addStep(int64_t* sums, int16_t* weights, int stride, __m128i lo, __m
   }
   else if (P == 4)
   {
-    addPairs(sums, lo);
-    addPairs(sums + 2, _mm_srli_si128(lo, 8));
-    addPairs(sums + stride, hi);
-    addPairs(sums + stride + 2, _mm_srli_si128(hi, 8));
+    addFour(sums, e);
+    addFour(sums + stride, _mm_srli_si128(e, 8));
     if (Weighted)
     {
       addWeights4(weights, ones);
@@ -328,8 +332,8 @@ inline void addStep(int64_t* sums, int16_t* weights, int stride, __m128i lo, __m
   }
   else
   {
-    addPairs(sums, lo);
-    addPairs(sums + stride, _mm_srli_si128(lo, 8));
+    addTwo(sums, e);
+    addTwo(sums + stride, _mm_srli_si128(e, 4));
     if (Weighted)
     {
       addWeights2(weights, ones);
@@ -359,83 +363,63 @@ template <int N, int laneBits> inline void hadamard(__m128i* v)
   }
 }
 
-// The table entries of the 16-bit coefficients in lanes 0-3 (lo) and 4-7 (hi).
-inline void lookUp(const int32_t* table, __m128i c, __m128i& lo, __m128i& hi)
+// The shrunk coefficients sign(c) x gains[|c|] of the 16-bit coefficients in the lowest
+// Lanes lanes (4 or 8; the others become 0).
+template <int Lanes> inline __m128i shrunk(const int16_t* gains, __m128i c)
 {
-  alignas(16) int16_t idx[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(idx), c);
-  lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
-  hi = _mm_setr_epi32(table[idx[4]], table[idx[5]], table[idx[6]], table[idx[7]]);
-}
-
-inline void lookUp4(const int32_t* table, __m128i c, __m128i& lo)
-{
-  alignas(16) int16_t idx[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(idx), c);
-  lo = _mm_setr_epi32(table[idx[0]], table[idx[1]], table[idx[2]], table[idx[3]]);
+  alignas(16) uint16_t a[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_abs_epi16(c));
+  const __m128i g = Lanes == 8 ? _mm_setr_epi16(gains[a[0]], gains[a[1]], gains[a[2]], gains[a[3]], gains[a[4]],
+                                                gains[a[5]], gains[a[6]], gains[a[7]])
+                               : _mm_setr_epi16(gains[a[0]], gains[a[1]], gains[a[2]], gains[a[3]], 0, 0, 0, 0);
+  return _mm_sign_epi16(g, c);
 }
 
 // The estimates of one step from the co-located samples of the group's patches, c[k] (8
-// lanes when Wide, else 4): lanes 0-3 in lo[k], lanes 4-7 in hi[k] (lo[k] again when not
-// Wide), in units of 1/1024 sample. A group of one gives its samples x 1024. Inlined, so
-// that the registers of a step never go through memory.
-template <int N, bool Wide>
-__attribute__((always_inline)) inline void stepEstimates(__m128i* c, const int32_t* table, __m128i* lo, __m128i* hi)
+// lanes when Wide, else 4), in place, in units of 1/8 sample: every one is a whole
+// number of eighths below 2^15 in magnitude. A group of one gives its samples x 8.
+// Inlined, so that the registers of a step never go through memory.
+template <int N, bool Wide> __attribute__((always_inline)) inline void stepEstimates(__m128i* c, const int16_t* gains)
 {
   if (N == 1)
   {
-    lo[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(c[0]), 10);
-    hi[0] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(c[0], 8)), 10);
+    c[0] = _mm_slli_epi16(c[0], 3);
     return;
   }
-  constexpr int shift = N == 2 ? 5 : (N == 4 ? 6 : 7);
-  const __m128i rounding = _mm_set1_epi32(8 * N);
+  constexpr int scaleShift = N == 2 ? 2 : (N == 4 ? 1 : 0);  // 8 / N
   hadamard<N, 16>(c);
 #pragma GCC unroll 8
   for (int j = 0; j < N; j++)
   {
-    if (Wide)
-    {
-      lookUp(table, c[j], lo[j], hi[j]);
-    }
-    else
-    {
-      lookUp4(table, c[j], lo[j]);
-      hi[j] = lo[j];
-    }
+    c[j] = shrunk<Wide ? 8 : 4>(gains, c[j]);
   }
-  hadamard<N, 32>(lo);
-  if (Wide)
-  {
-    hadamard<N, 32>(hi);
-  }
+  hadamard<N, 16>(c);
 #pragma GCC unroll 8
   for (int k = 0; k < N; k++)
   {
-    lo[k] = _mm_srai_epi32(_mm_add_epi32(lo[k], rounding), shift);
-    hi[k] = Wide ? _mm_srai_epi32(_mm_add_epi32(hi[k], rounding), shift) : lo[k];
+    c[k] = _mm_slli_epi16(c[k], scaleShift);
   }
 }
 
 template <int N, int P, bool Weighted = true>
-void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int stride,
-                        const int32_t* table)
+void shrinkGroupSse41Of(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions, int stride,
+                        const int16_t* gains)
 {
   constexpr int rowsPerStep = P == 8 ? 1 : 2;
   for (int y = 0; y < P; y += rowsPerStep)
   {
     const size_t offset = size_t(y) * size_t(stride);
-    __m128i c[N], lo[N], hi[N];
+    __m128i c[N];
 #pragma GCC unroll 8
     for (int k = 0; k < N; k++)
     {
       c[k] = loadStep<P>(plane + positions[k] + offset, stride);
     }
-    stepEstimates<N, P != 2>(c, table, lo, hi);
+    stepEstimates<N, P != 2>(c, gains);
 #pragma GCC unroll 8
     for (int k = 0; k < N; k++)
     {
-      addStep<P, Weighted>(sums + positions[k] + offset, weights + positions[k] + offset, stride, lo[k], hi[k]);
+      addStep<P, Weighted>(sums + positions[k] + offset, weights + positions[k] + offset, stride, c[k]);
     }
   }
 }
@@ -444,25 +428,25 @@ void shrinkGroupSse41Of(const Pel* plane, int64_t* sums, int16_t* weights, const
 // of plane A, lanes 4-7 those of plane B, so one transform, one look-up of eight lanes and
 // one inverse transform serve both; the weights are added once.
 template <int N>
-void shrinkGroupPairSse41Of(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
-                            const uint32_t* positions, int stride, const int32_t* table)
+void shrinkGroupPairSse41Of(const Pel* planeA, const Pel* planeB, int32_t* sumsA, int32_t* sumsB, int16_t* weights,
+                            const uint32_t* positions, int stride, const int16_t* gains)
 {
-  __m128i c[N], lo[N], hi[N];
+  __m128i c[N];
 #pragma GCC unroll 8
   for (int k = 0; k < N; k++)
   {
     c[k] = _mm_unpacklo_epi64(loadStep<2>(planeA + positions[k], stride), loadStep<2>(planeB + positions[k], stride));
   }
-  stepEstimates<N, true>(c, table, lo, hi);
+  stepEstimates<N, true>(c, gains);
 #pragma GCC unroll 8
   for (int k = 0; k < N; k++)
   {
-    addStep<2, true>(sumsA + positions[k], weights + positions[k], stride, lo[k], lo[k]);
-    addStep<2, false>(sumsB + positions[k], nullptr, stride, hi[k], hi[k]);
+    addStep<2, true>(sumsA + positions[k], weights + positions[k], stride, c[k]);
+    addStep<2, false>(sumsB + positions[k], nullptr, stride, _mm_srli_si128(c[k], 8));
   }
 }
 
-typedef void (*ShrinkForm)(const Pel*, int64_t*, int16_t*, const uint32_t*, int, const int32_t*);
+typedef void (*ShrinkForm)(const Pel*, int32_t*, int16_t*, const uint32_t*, int, const int16_t*);
 
 // [log2 patch size - 1][log2 group size]
 const ShrinkForm kShrinkForms[3][4] = {
@@ -476,15 +460,15 @@ inline int log2Of248(int v)
   return v == 1 ? 0 : (v == 2 ? 1 : (v == 4 ? 2 : 3));
 }
 
-void shrinkGroupSse41(const Pel* plane, int64_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
-                      int patchSize, int stride, const int32_t* table)
+void shrinkGroupSse41(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions, int groupSize,
+                      int patchSize, int stride, const int16_t* gains)
 {
   assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
   assert(patchSize == 2 || patchSize == 4 || patchSize == 8);
-  kShrinkForms[log2Of248(patchSize) - 1][log2Of248(groupSize)](plane, sums, weights, positions, stride, table);
+  kShrinkForms[log2Of248(patchSize) - 1][log2Of248(groupSize)](plane, sums, weights, positions, stride, gains);
 }
-typedef void (*ShrinkPairForm)(const Pel*, const Pel*, int64_t*, int64_t*, int16_t*, const uint32_t*, int,
-                               const int32_t*);
+typedef void (*ShrinkPairForm)(const Pel*, const Pel*, int32_t*, int32_t*, int16_t*, const uint32_t*, int,
+                               const int16_t*);
 
 // [log2 group size]
 const ShrinkPairForm kShrinkPairForms[4] = { shrinkGroupPairSse41Of<1>, shrinkGroupPairSse41Of<2>,
@@ -497,19 +481,19 @@ const ShrinkForm kShrinkUnweightedForms[2][4] = {
     shrinkGroupSse41Of<8, 8, false> },
 };
 
-void shrinkGroupPairSse41(const Pel* planeA, const Pel* planeB, int64_t* sumsA, int64_t* sumsB, int16_t* weights,
-                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int32_t* table)
+void shrinkGroupPairSse41(const Pel* planeA, const Pel* planeB, int32_t* sumsA, int32_t* sumsB, int16_t* weights,
+                          const uint32_t* positions, int groupSize, int patchSize, int stride, const int16_t* gains)
 {
   assert(groupSize == 1 || groupSize == 2 || groupSize == 4 || groupSize == 8);
   assert(patchSize == 2 || patchSize == 4 || patchSize == 8);
   const int g = log2Of248(groupSize);
   if (patchSize == 2)
   {
-    kShrinkPairForms[g](planeA, planeB, sumsA, sumsB, weights, positions, stride, table);
+    kShrinkPairForms[g](planeA, planeB, sumsA, sumsB, weights, positions, stride, gains);
     return;
   }
-  kShrinkForms[log2Of248(patchSize) - 1][g](planeA, sumsA, weights, positions, stride, table);
-  kShrinkUnweightedForms[log2Of248(patchSize) - 2][g](planeB, sumsB, weights, positions, stride, table);
+  kShrinkForms[log2Of248(patchSize) - 1][g](planeA, sumsA, weights, positions, stride, gains);
+  kShrinkUnweightedForms[log2Of248(patchSize) - 2][g](planeB, sumsB, weights, positions, stride, gains);
 }
 }  // namespace
 
