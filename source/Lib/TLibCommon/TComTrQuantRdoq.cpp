@@ -244,12 +244,8 @@ __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, con
     costSigFlag = 0;
   }
   const double sig1 = isLastPosition ? 0 : tq.getSignificanceRate(sigCtx, 1);
-  const int lowest = std::max(1, maxAbs - 1);
-  for (int level = maxAbs; level >= lowest; level--)
-  {
+  const auto tryLevel = [&](int level, int rate) __attribute__((always_inline)) {
     const double err = double(lvl - (int64_t(level) << qBits));
-    const int rate = levelRate(bits, level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count, extendedPrecision,
-                               maxLog2TrDynamicRange);
     const double cost = tq.getCost(rate) + err * err * errorScale + sig1;
     if (cost < costLevel)
     {
@@ -257,6 +253,21 @@ __attribute__((always_inline)) inline int decideLevel(const TComTrQuant& tq, con
       costLevel = cost;
       costSigFlag = sig1;
     }
+  };
+  if (maxAbs == 1)
+  {
+    // Most decided levels: level 1 costs its greater-one flag, or, past the greater-one
+    // flags of the group, a remainder of 0; both with the sign bit.
+    const int bypass = TComTrQuant::getBypassBinRate();
+    tryLevel(1, gt1Count >= GREATER1_MAX_COUNT ? (riceParam + 2) * bypass : bits.greaterBits[greater1Ctx][0] + bypass);
+    return best;
+  }
+  // maxAbs, then maxAbs - 1 (never 0: level 0 was priced above).
+  const int lowest = std::max(1, maxAbs - 1);
+  for (int level = maxAbs; level >= lowest; level--)
+  {
+    tryLevel(level, levelRate(bits, level, greater1Ctx, greater2Ctx, riceParam, gt1Count, gt2Count, extendedPrecision,
+                              maxLog2TrDynamicRange));
   }
   return best;
 }
