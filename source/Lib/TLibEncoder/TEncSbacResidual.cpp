@@ -9,6 +9,7 @@
 #include "TEncSbac.h"
 
 #include "TEncBinCoderCABACCounter.h"
+#include "TEncCoeffGroupKernels.h"
 
 #include "TLibCommon/TComCoeffSyntax.h"
 #include "TLibCommon/TComCoeffTemplate.h"
@@ -237,6 +238,68 @@ void TEncSbac::codeChromaQpAdjustment(TComDataCU* pcCU, uint32_t uiAbsPartIdx)
 
 namespace
 {
+// The bypass bins of a level remainder: a prefix of ones ended by a zero (none in the
+// escape of the limited-prefix code) and a suffix, each sent most significant bit first.
+struct RemainderCode
+{
+  uint32_t prefix;
+  uint32_t prefixLength;
+  uint32_t suffix;
+  uint32_t suffixLength;
+
+  uint32_t numBins() const { return prefixLength + suffixLength; }
+};
+
+__attribute__((always_inline)) inline RemainderCode remainderCode(uint32_t symbol, uint32_t riceParam, bool useLimitedPrefixLength,
+                                   int maxLog2TrDynamicRange)
+{
+  const uint32_t lowMask = (1u << riceParam) - 1;
+  if (useLimitedPrefixLength)
+  {
+    // The limited-prefix code escapes after 3 unary bins, whatever the parameter, so that
+    // its escape prefixes (3 ones and more) never read as unary values.
+    if (symbol < (uint32_t(LIMITED_PREFIX_ESCAPE) << riceParam))
+    {
+      const uint32_t ones = symbol >> riceParam;
+      return { ((1u << ones) - 1) << 1, ones + 1, symbol & lowMask, riceParam };
+    }
+    const uint32_t maximumPrefixLength = uint32_t(32 - (LIMITED_PREFIX_ESCAPE + maxLog2TrDynamicRange));
+    const uint32_t codeValue = (symbol >> riceParam) - LIMITED_PREFIX_ESCAPE;
+    uint32_t prefixLength = 0;
+    uint32_t suffixLength = 0;
+    if (codeValue >= ((1u << maximumPrefixLength) - 1))
+    {
+      prefixLength = maximumPrefixLength;
+      suffixLength = uint32_t(maxLog2TrDynamicRange) - riceParam;
+    }
+    else
+    {
+      while (codeValue > ((2u << prefixLength) - 2))
+      {
+        prefixLength++;
+      }
+      suffixLength = prefixLength + 1;  // the separating zero leads the suffix
+    }
+    const uint32_t totalPrefixLength = prefixLength + LIMITED_PREFIX_ESCAPE;
+    const uint32_t suffix = ((codeValue - ((1u << prefixLength) - 1)) << riceParam) | (symbol & lowMask);
+    return { (1u << totalPrefixLength) - 1, totalPrefixLength, suffix, suffixLength + riceParam };
+  }
+  // Unary part and riceParam low bits below the threshold; above it an Exp-Golomb
+  // escape, whose suffix length is the first l from k on at which the escaped value,
+  // less 2^k + 2^(k+1) + ... + 2^(l-1) = 2^l - 2^k, drops below 2^l, i.e.
+  // floor(log2(escaped + 2^k)). Both are formed and one is chosen without a branch, as
+  // which of them applies is not predictable.
+  const uint32_t threshold = remainderThreshold(riceParam);
+  const bool unary = symbol < (threshold << riceParam);
+  const uint32_t escaped = symbol - (threshold << riceParam);  // wraps for unary codes, then unused
+  const uint32_t length = uint32_t(31 - __builtin_clz((escaped + (1u << riceParam)) | 1u));
+  // threshold + length - riceParam ones and a zero (at most 32 bins for 15-bit levels).
+  const uint32_t ones = unary ? symbol >> riceParam : threshold + length - riceParam;
+  assert(ones < 32);
+  const uint32_t suffix = unary ? symbol & lowMask : escaped - ((1u << length) - (1u << riceParam));
+  return { ((1u << ones) - 1) << 1, ones + 1, suffix, unary ? riceParam : length };
+}
+
 // Where the coefficient syntax sends its bins: through the bin-coder interface (the
 // slice writer, or any other coder), or straight into the totals of a counter, which
 // spares a virtual call per bin in every rate estimate. Both code the same bins in the
@@ -247,6 +310,11 @@ struct InterfaceBins
 
   void contextBin(uint32_t bin, ContextModel& ctx) { coder->codeContextBin(bin, ctx); }
   void bypassBins(uint32_t value, uint32_t numBins) { coder->codeBypassBins(value, numBins); }
+  void remainder(const RemainderCode& code)
+  {
+    coder->codeBypassBins(code.prefix, code.prefixLength);
+    coder->codeBypassBins(code.suffix, code.suffixLength);
+  }
   void alignRange() { coder->alignRange(); }
 };
 
@@ -256,6 +324,8 @@ struct CounterBins
 
   void contextBin(uint32_t bin, ContextModel& ctx) { counts.contextBin(bin, ctx); }
   void bypassBins(uint32_t, uint32_t numBins) { counts.bypassBins(numBins); }
+  // A whole remainder in one step.
+  void remainder(const RemainderCode& code) { counts.bypassBins(code.numBins()); }
   void alignRange() { counts.alignRange(); }
 };
 
@@ -303,59 +373,6 @@ void codeLastPosition(Bins& bins, CabacContexts& contexts, uint32_t posX, uint32
   }
 }
 
-template <typename Bins>
-void codeRemainder(Bins& bins, uint32_t symbol, uint32_t riceParam, bool useLimitedPrefixLength,
-                   int maxLog2TrDynamicRange)
-{
-  const uint32_t lowMask = (1u << riceParam) - 1;
-  // The limited-prefix code escapes after 3 unary bins, whatever the parameter, so that
-  // its escape prefixes (3 ones and more) never read as unary values.
-  const uint32_t threshold = useLimitedPrefixLength ? uint32_t(LIMITED_PREFIX_ESCAPE) : remainderThreshold(riceParam);
-  if (symbol < (threshold << riceParam))
-  {
-    const uint32_t ones = symbol >> riceParam;
-    bins.bypassBins(((1u << ones) - 1) << 1, ones + 1);
-    bins.bypassBins(symbol & lowMask, riceParam);
-    return;
-  }
-  if (useLimitedPrefixLength)
-  {
-    const uint32_t maximumPrefixLength = uint32_t(32 - (LIMITED_PREFIX_ESCAPE + maxLog2TrDynamicRange));
-    const uint32_t codeValue = (symbol >> riceParam) - LIMITED_PREFIX_ESCAPE;
-    uint32_t prefixLength = 0;
-    uint32_t suffixLength = 0;
-    if (codeValue >= ((1u << maximumPrefixLength) - 1))
-    {
-      prefixLength = maximumPrefixLength;
-      suffixLength = uint32_t(maxLog2TrDynamicRange) - riceParam;
-    }
-    else
-    {
-      while (codeValue > ((2u << prefixLength) - 2))
-      {
-        prefixLength++;
-      }
-      suffixLength = prefixLength + 1;  // the separating zero leads the suffix
-    }
-    const uint32_t totalPrefixLength = prefixLength + LIMITED_PREFIX_ESCAPE;
-    bins.bypassBins((1u << totalPrefixLength) - 1, totalPrefixLength);
-    const uint32_t suffix = ((codeValue - ((1u << prefixLength) - 1)) << riceParam) | (symbol & lowMask);
-    bins.bypassBins(suffix, suffixLength + riceParam);
-    return;
-  }
-  // Exp-Golomb escape: the suffix length is the first l from k on at which the escaped
-  // value, less 2^k + 2^(k+1) + ... + 2^(l-1) = 2^l - 2^k, drops below 2^l, i.e.
-  // floor(log2(escaped + 2^k)).
-  const uint32_t escaped = symbol - (threshold << riceParam);
-  const uint32_t length = uint32_t(31 - __builtin_clz(escaped + (1u << riceParam)));
-  const uint32_t value = escaped - ((1u << length) - (1u << riceParam));
-  // threshold + length - riceParam ones and a zero (at most 32 bins for 15-bit levels).
-  const uint32_t ones = threshold + length - riceParam;
-  assert(ones < 32);
-  bins.bypassBins(((1u << ones) - 1) << 1, ones + 1);
-  bins.bypassBins(value, length);
-}
-
 // What the group loop of one TU component needs from the TU and its coding options.
 struct CoeffTuState
 {
@@ -379,20 +396,71 @@ struct CoeffTuState
 };
 
 // Packed template shares (coeffctx::packedTemplateShare) of the coefficients coded so far
-// in the TU, on the padded block of TComCoeffTemplate.h, and the indices set in it. Every
-// neighbour a template reads lies later in the scan, so it is coded, and its share set,
-// before the position that reads it; a level never coded is 0 and so is its share. All
-// zero between calls: each call clears the entries it set. One block serves every writer,
-// since the encoder codes one TU at a time on one thread.
+// in the TU, on the padded block of TComCoeffTemplate.h, and the indices (of single
+// shares, or of the top-left share of whole 4x4 groups) set in it. Every neighbour a
+// template reads lies later in the scan, so it is coded, and its share set, before the
+// position that reads it; a level never coded is 0 and so is its share. All zero between
+// calls: each call clears the entries it set. One block serves every writer, since the
+// encoder codes one TU at a time on one thread.
 uint32_t g_templateShares[(MAX_TRANSFORM_SIZE + coeffctx::TEMPLATE_PADDING) *
                           (MAX_TRANSFORM_SIZE + coeffctx::TEMPLATE_PADDING)];
 uint16_t g_templateSharesSet[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE];
+uint16_t g_templateGroupsSet[MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE / MAX_GROUP_COEFFS];
+
+// The significant coefficients of one group in coding order (from the highest scan
+// position down), with the contexts and Rice parameter of their templates.
+struct GroupRecord
+{
+  uint32_t absLevels[MAX_GROUP_COEFFS];
+  uint8_t greater1Ctx[MAX_GROUP_COEFFS];
+  uint8_t greater2Ctx[MAX_GROUP_COEFFS];
+  uint8_t riceParams[MAX_GROUP_COEFFS];
+  uint32_t signs = 0;  // most recent in the lowest bit
+  int count = 0;
+  int firstNZ = -1;    // lowest and highest significant position in the group
+  int lastNZ = -1;
+};
+
+// Significance bins and record of a 4x4 group from its pre-pass (CoeffGroupKernels): the
+// bins of positions top down to 0, position 0 inferred when inferFirst and nothing above
+// it is significant.
+template <typename Bins>
+void codeGroupSignificance(Bins& bins, const CoeffGroupAnalysis& a, const uint8_t* rasterOrder, int top,
+                           bool inferFirst, ContextModel* sigCtx, GroupRecord& rec, uint32_t& absSum)
+{
+  const uint32_t mask = a.sigMask;
+  const int last = inferFirst && (mask & ~1u) == 0 ? 1 : 0;
+  for (int i = top; i >= last; i--)
+  {
+    bins.contextBin((mask >> i) & 1, sigCtx[a.sigCtx[i]]);
+  }
+  if (mask == 0)
+  {
+    return;
+  }
+  rec.lastNZ = 31 - __builtin_clz(mask);
+  rec.firstNZ = __builtin_ctz(mask);
+  for (uint32_t m = mask; m != 0;)
+  {
+    const int i = 31 - __builtin_clz(m);
+    m &= ~(1u << i);
+    const uint32_t magnitude = a.absLevel[rasterOrder[i]];
+    rec.absLevels[rec.count] = magnitude;
+    rec.greater1Ctx[rec.count] = a.greater1Ctx[i];
+    rec.greater2Ctx[rec.count] = a.greater2Ctx[i];
+    rec.riceParams[rec.count] = a.riceParam[i];
+    rec.signs = (rec.signs << 1) | ((a.signMask >> i) & 1);
+    absSum += magnitude;
+    rec.count++;
+  }
+}
 
 // The coefficient groups from the one holding the last position down to group 0:
 // group flags, significance, greater-than-one and -two flags, remainders and signs.
 // Adds the magnitudes to absSum. Each position's template is read once, from the share
 // block, and gives its significance context and, when it is significant, its level-flag
-// contexts and Rice parameter.
+// contexts and Rice parameter; groups that are 4x4 blocks get all of that from one
+// pre-pass (CoeffGroupKernels).
 template <typename Bins>
 void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceStatistic, uint32_t& absSum)
 {
@@ -408,51 +476,26 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
   const int stride = coeffctx::paddedTemplateStride(width);
   uint32_t* const shares = g_templateShares;
   int numSharesSet = 0;
+  int numGroupsSet = 0;
   int riceMinimum = 0;
+
+  // Groups of 4x4 groups that are 4x4 blocks (all but the row and column pairs of 8x8
+  // TUs in horizontal and vertical scan) share the order of positions within the group.
+  const bool blockGroups = log2GroupSize == 4 && !(width == 8 && tu.height == 8 && groups.scanType() != SCAN_DIAG);
+  CoeffGroupGeometry geometry;
+  geometry.log2Width = log2Width;
+  if (blockGroups)
+  {
+    for (int i = 0; i < MAX_GROUP_COEFFS; i++)
+    {
+      geometry.rasterOrder[i] = uint8_t(((scan[i] >> log2Width) << 2) + (scan[i] & 3));
+    }
+  }
+  const CoeffGroupAnalysisKernel analyseGroup = activeCoeffGroupKernels().analyseGroup;
 
   for (int group = lastGroup; group >= 0; group--)
   {
     const int firstPos = group << log2GroupSize;
-    int scanPos = firstPos + groupSize - 1;
-    uint32_t absLevels[MAX_GROUP_COEFFS];
-    uint32_t templates[MAX_GROUP_COEFFS];  // packed template sums
-    int diagonals[MAX_GROUP_COEFFS];       // x + y
-    uint32_t signs = 0;
-    int count = 0;
-    int firstNZ = -1;
-    int lastNZ = -1;
-    // The template of raster position blkPos, and its diagonal.
-    auto readTemplate = [&](uint32_t blkPos, uint32_t& index, int& diagonal) {
-      const uint32_t y = blkPos >> log2Width;
-      diagonal = int((blkPos & uint32_t(width - 1)) + y);
-      index = coeffctx::paddedTemplateIndex(blkPos, log2Width);
-      return coeffctx::paddedTemplateSum(shares + index, stride);
-    };
-    auto record = [&](int pos, TCoeff level, uint32_t index, uint32_t templateSum, int diagonal) {
-      shares[index] = coeffctx::packedTemplateShare(level);
-      g_templateSharesSet[numSharesSet++] = uint16_t(index);
-      absLevels[count] = uint32_t(std::abs(level));
-      templates[count] = templateSum;
-      diagonals[count] = diagonal;
-      signs = (signs << 1) | (level < 0 ? 1u : 0u);
-      absSum += absLevels[count];
-      count++;
-      if (lastNZ < 0)
-      {
-        lastNZ = pos - firstPos;
-      }
-      firstNZ = pos - firstPos;
-    };
-
-    if (group == lastGroup)
-    {
-      const uint32_t blkPos = scan[tu.scanPosLast];
-      uint32_t index;
-      int diagonal;
-      const uint32_t templateSum = readTemplate(blkPos, index, diagonal);
-      record(tu.scanPosLast, pcCoef[blkPos], index, templateSum, diagonal);
-      scanPos = tu.scanPosLast - 1;
-    }
     const int flagIdx = groups.flagIndex(group);
     if (group != lastGroup && group != 0)
     {
@@ -472,26 +515,69 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
       }
     }
 
-    // Significance from the highest position down; the first position of a flagged
-    // group other than the last and group 0 is inferred when nothing else is set.
+    // Significance from the highest position down (below the last position in the last
+    // group, whose significance is known); the first position of a flagged group other
+    // than the last and group 0 is inferred when nothing else is set.
     const bool mayInferFirst = group != lastGroup && group != 0;
-    for (; scanPos >= firstPos; scanPos--)
+    const int top = group == lastGroup ? tu.scanPosLast - firstPos - 1 : groupSize - 1;
+    GroupRecord rec;
+    if (blockGroups)
     {
-      const uint32_t blkPos = scan[scanPos];
-      const TCoeff level = pcCoef[blkPos];
-      uint32_t index;
-      int diagonal;
-      const uint32_t templateSum = readTemplate(blkPos, index, diagonal);
-      if (!(scanPos == firstPos && mayInferFirst && count == 0))
+      const uint32_t origin = scan[firstPos];
+      geometry.origin = origin;
+      geometry.diagonal0 = int((origin & uint32_t(width - 1)) + (origin >> log2Width));
+      const uint32_t index = coeffctx::paddedTemplateIndex(origin, log2Width);
+      CoeffGroupAnalysis analysis;
+      analyseGroup(pcCoef, shares + index, stride, geometry, chroma, analysis);
+      g_templateGroupsSet[numGroupsSet++] = uint16_t(index);
+      codeGroupSignificance(bins, analysis, geometry.rasterOrder, top, mayInferFirst, tu.sigCtx, rec, absSum);
+    }
+    else
+    {
+      auto record = [&](int pos) {
+        const uint32_t blkPos = scan[pos];
+        const TCoeff level = pcCoef[blkPos];
+        const uint32_t index = coeffctx::paddedTemplateIndex(blkPos, log2Width);
+        const int diagonal = int((blkPos & uint32_t(width - 1)) + (blkPos >> log2Width));
+        const coeffctx::TemplateCounts t =
+          coeffctx::unpackTemplate(coeffctx::paddedTemplateSum(shares + index, stride), diagonal);
+        if (pos != tu.scanPosLast)
+        {
+          const int ctx = coeffctx::significanceContext(t, chroma);
+          if (!(pos == firstPos && mayInferFirst && rec.count == 0))
+          {
+            bins.contextBin(level != 0 ? 1 : 0, tu.sigCtx[ctx]);
+          }
+        }
+        if (level == 0)
+        {
+          return;
+        }
+        shares[index] = coeffctx::packedTemplateShare(level);
+        g_templateSharesSet[numSharesSet++] = uint16_t(index);
+        rec.absLevels[rec.count] = uint32_t(std::abs(level));
+        rec.greater1Ctx[rec.count] = uint8_t(coeffctx::greaterContext(t.numGreater1, diagonal, chroma));
+        rec.greater2Ctx[rec.count] = uint8_t(coeffctx::greaterContext(t.numGreater2, diagonal, chroma));
+        rec.riceParams[rec.count] = uint8_t(coeffctx::riceParameter(t));
+        rec.signs = (rec.signs << 1) | (level < 0 ? 1u : 0u);
+        absSum += rec.absLevels[rec.count];
+        rec.count++;
+        if (rec.lastNZ < 0)
+        {
+          rec.lastNZ = pos - firstPos;
+        }
+        rec.firstNZ = pos - firstPos;
+      };
+      if (group == lastGroup)
       {
-        const int ctx = coeffctx::significanceContext(coeffctx::unpackTemplate(templateSum, diagonal), chroma);
-        bins.contextBin(level != 0 ? 1 : 0, tu.sigCtx[ctx]);
+        record(tu.scanPosLast);
       }
-      if (level != 0)
+      for (int scanPos = firstPos + top; scanPos >= firstPos; scanPos--)
       {
-        record(scanPos, level, index, templateSum, diagonal);
+        record(scanPos);
       }
     }
+    const int count = rec.count;
 
     // Greater-than-one flags of the first eight, greater-than-two of the first above one;
     // context 0 for the very first coefficient of the TU's last group.
@@ -501,9 +587,8 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     bool escapeDataPresent = count > NUM_GREATER1_FLAGS;
     for (int i = 0; i < numFlagged; i++)
     {
-      const bool greater1 = absLevels[i] > 1;
-      const int numGreater1 = int((templates[i] >> 4) & 15);
-      const int ctx = i == 0 && firstIsLast ? 0 : coeffctx::greaterContext(numGreater1, diagonals[i], chroma);
+      const bool greater1 = rec.absLevels[i] > 1;
+      const int ctx = i == 0 && firstIsLast ? 0 : rec.greater1Ctx[i];
       bins.contextBin(greater1 ? 1 : 0, tu.greaterCtx[ctx]);
       if (greater1)
       {
@@ -519,11 +604,8 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     }
     if (firstGreater1 >= 0)
     {
-      const bool greater2 = absLevels[firstGreater1] > 2;
-      const int numGreater2 = int((templates[firstGreater1] >> 8) & 15);
-      const int ctx = firstGreater1 == 0 && firstIsLast
-                        ? 0
-                        : coeffctx::greaterContext(numGreater2, diagonals[firstGreater1], chroma);
+      const bool greater2 = rec.absLevels[firstGreater1] > 2;
+      const int ctx = firstGreater1 == 0 && firstIsLast ? 0 : rec.greater2Ctx[firstGreater1];
       bins.contextBin(greater2 ? 1 : 0, tu.greaterCtx[ctx]);
       escapeDataPresent |= greater2;
     }
@@ -538,15 +620,14 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
       for (int i = 0; i < count; i++)
       {
         const uint32_t baseLevel = remainderBaseLevel(i, firstGreater1);
-        if (absLevels[i] < baseLevel)
+        if (rec.absLevels[i] < baseLevel)
         {
           continue;
         }
-        const int templateRice = coeffctx::riceParameter(coeffctx::unpackTemplate(templates[i], diagonals[i]));
-        const int riceParam = remainderRiceParameter(templateRice, tu.persistentRice, firstRemainder && firstIsLast,
-                                                     riceStatistic, riceMinimum);
-        const uint32_t remainder = absLevels[i] - baseLevel;
-        codeRemainder(bins, remainder, uint32_t(riceParam), tu.extendedPrecision, tu.maxLog2TrDynamicRange);
+        const int riceParam = remainderRiceParameter(rec.riceParams[i], tu.persistentRice,
+                                                     firstRemainder && firstIsLast, riceStatistic, riceMinimum);
+        const uint32_t remainder = rec.absLevels[i] - baseLevel;
+        bins.remainder(remainderCode(remainder, uint32_t(riceParam), tu.extendedPrecision, tu.maxLog2TrDynamicRange));
         if (tu.persistentRice && firstRemainder)
         {
           updateRiceStatistic(riceStatistic, remainder);
@@ -559,19 +640,27 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
     {
       continue;
     }
-    if (hidesSign(tu.signHiding, firstNZ, lastNZ, width, tu.height))
+    if (hidesSign(tu.signHiding, rec.firstNZ, rec.lastNZ, width, tu.height))
     {
-      bins.bypassBins(signs >> 1, uint32_t(count - 1));
+      bins.bypassBins(rec.signs >> 1, uint32_t(count - 1));
     }
     else
     {
-      bins.bypassBins(signs, uint32_t(count));
+      bins.bypassBins(rec.signs, uint32_t(count));
     }
   }
 
   for (int i = 0; i < numSharesSet; i++)
   {
     shares[g_templateSharesSet[i]] = 0;
+  }
+  for (int i = 0; i < numGroupsSet; i++)
+  {
+    uint32_t* at = shares + g_templateGroupsSet[i];
+    for (int r = 0; r < 4; r++)
+    {
+      std::memset(at + r * stride, 0, 4 * sizeof(uint32_t));
+    }
   }
 }
 }  // namespace
@@ -587,7 +676,7 @@ void TEncSbac::xCodeCoeffRemainder(uint32_t uiSymbol, uint32_t rParam, bool useL
                                    int maxLog2TrDynamicRange)
 {
   InterfaceBins bins{ m_pcBinIf };
-  codeRemainder(bins, uiSymbol, rParam, useLimitedPrefixLength, maxLog2TrDynamicRange);
+  bins.remainder(remainderCode(uiSymbol, rParam, useLimitedPrefixLength, maxLog2TrDynamicRange));
 }
 
 void TEncSbac::codeCoeffNxN(TComTU& rTu, TCoeff* pcCoef, ComponentID compID, uint32_t& absSum, int& numNonZeroNotTs)
