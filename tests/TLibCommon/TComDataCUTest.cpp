@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -233,6 +234,99 @@ TEST(TComDataCUTrial, BinaryAndTripleSubCUs)
       ASSERT_EQ(part->getWidth(idx), c.width) << idx;
       ASSERT_EQ(part->getQTLeafZorderIdxOfPart(idx), part->getZorderIdxInCtu()) << idx;
     }
+  }
+}
+
+// Trial records and the spare are positioned without their defaults: the contents stay
+// until initTrialCU, which must then leave such a record exactly as a fully initialised
+// one, whatever an earlier CU left in it. Quadtree and binary parts of a 64x64 CTU.
+TEST(TComDataCUTrial, SubCUsWithoutDefaultsMatchAfterInitTrialCU)
+{
+  CuTestPicture p(128, 64, 64);
+  p.startAll();
+  TComDataCU* ctu = p.ctu(1);
+  TrialCU leaf(p.pic);
+  leaf->initQuadSubCU(ctu, 2, 1, 30);  // the bottom-left 32x32 leaf
+  leaf->storeBTSplitMode(SPLIT_CODE_HOR_BT, 32, 32, 0);
+
+  // A record as an earlier CU elsewhere leaves it.
+  auto soil = [&](TComDataCU* cu) {
+    cu->initQuadSubCU(ctu, 1, 1, 22);
+    cu->setPredModeSubParts(MODE_INTER);
+    cu->setSkipFlagSubParts(1);
+    cu->setMergeFlagSubParts(1, 0);
+    cu->setCbfSubParts(1, COMPONENT_Cb, 0);
+    cu->setIntraDirSubParts(CHANNEL_TYPE_LUMA, 18, 0);
+    cu->setMVPIdxSubParts(1, REF_PIC_LIST_0, 0);
+    for (uint32_t i = 0; i < 64; i++)
+    {
+      cu->getCUMvField(REF_PIC_LIST_1)->setMv(i, MotionVector(5, -7));
+      cu->getCUMvField(REF_PIC_LIST_1)->setRefIdx(i, 2);
+    }
+    for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+    {
+      std::fill_n(cu->getCoeff(ComponentID(c)), 32 * 32 >> (c == 0 ? 0 : 2), 9);
+      std::fill_n(cu->getArlCoeff(ComponentID(c)), 32 * 32 >> (c == 0 ? 0 : 2), 8);
+      std::fill_n(cu->getPCMSample(ComponentID(c)), 32 * 32 >> (c == 0 ? 0 : 2), Pel(7));
+    }
+  };
+  auto expectSame = [](TComDataCU* a, TComDataCU* b, uint32_t w, uint32_t h) {
+    for (uint32_t idx : partsOf(w, h, 16))
+    {
+      ASSERT_EQ(a->getPredictionMode(idx), b->getPredictionMode(idx)) << idx;
+      ASSERT_EQ(a->getSkipFlag()[idx], b->getSkipFlag()[idx]) << idx;
+      ASSERT_EQ(a->getMergeFlag(idx), b->getMergeFlag(idx)) << idx;
+      ASSERT_EQ(a->getCbf(idx, COMPONENT_Cb), b->getCbf(idx, COMPONENT_Cb)) << idx;
+      ASSERT_EQ(a->getIntraDir(CHANNEL_TYPE_LUMA, idx), b->getIntraDir(CHANNEL_TYPE_LUMA, idx)) << idx;
+      ASSERT_EQ(a->getMVPIdx(REF_PIC_LIST_0, idx), b->getMVPIdx(REF_PIC_LIST_0, idx)) << idx;
+      ASSERT_EQ(a->getWidth(idx), b->getWidth(idx)) << idx;
+      ASSERT_EQ(a->getQP(idx), b->getQP(idx)) << idx;
+      ASSERT_EQ(a->getBTSplitCode(idx), b->getBTSplitCode(idx)) << idx;
+      ASSERT_EQ(a->getQTLeafZorderIdxOfPart(idx), b->getQTLeafZorderIdxOfPart(idx)) << idx;
+      ASSERT_TRUE(a->getCUMvField(REF_PIC_LIST_1)->getMv(idx) == b->getCUMvField(REF_PIC_LIST_1)->getMv(idx)) << idx;
+      ASSERT_EQ(a->getCUMvField(REF_PIC_LIST_1)->getRefIdx(idx), b->getCUMvField(REF_PIC_LIST_1)->getRefIdx(idx));
+    }
+    for (int c = 0; c < MAX_NUM_COMPONENT; c++)
+    {
+      const ComponentID comp = ComponentID(c);
+      const uint32_t n = w * h >> (c == 0 ? 0 : 2);
+      ASSERT_TRUE(std::equal(a->getCoeff(comp), a->getCoeff(comp) + n, b->getCoeff(comp))) << c;
+      ASSERT_TRUE(std::equal(a->getArlCoeff(comp), a->getArlCoeff(comp) + n, b->getArlCoeff(comp))) << c;
+      ASSERT_TRUE(std::equal(a->getPCMSample(comp), a->getPCMSample(comp) + n, b->getPCMSample(comp))) << c;
+    }
+    EXPECT_EQ(a->getCUPelX(), b->getCUPelX());
+    EXPECT_EQ(a->getCUPelY(), b->getCUPelY());
+    EXPECT_EQ(a->getZorderIdxInCtu(), b->getZorderIdxInCtu());
+    EXPECT_EQ(a->getTotalCost(), b->getTotalCost());
+  };
+
+  TrialCU lite(p.pic);
+  TrialCU full(p.pic);
+  {
+    SCOPED_TRACE("quadtree part");
+    soil(lite.get());
+    lite->initQuadSubCU(ctu, 3, 1, 27, false);
+    EXPECT_EQ(lite->getCUPelX(), 96u);
+    EXPECT_EQ(lite->getWidth(63), 32);
+    EXPECT_EQ(lite->getQP(63), 27);
+    EXPECT_EQ(lite->getPredictionMode(0), MODE_INTER);  // contents kept
+    EXPECT_EQ(lite->getCoeff(COMPONENT_Y)[0], 9);
+    full->initQuadSubCU(ctu, 3, 1, 27);
+    lite->initTrialCU(1, 27, false);
+    full->initTrialCU(1, 27, false);
+    expectSame(lite.get(), full.get(), 32, 32);
+  }
+  {
+    SCOPED_TRACE("binary part");
+    soil(lite.get());
+    lite->initBinarySubCU(leaf.get(), 1, 1, 32, 16, BT_SUBCU_HOR, 29, false);
+    EXPECT_EQ(lite->getCUPelY(), 48u);
+    EXPECT_EQ(lite->getBTSplitCode(0), SPLIT_CODE_HOR_BT);
+    EXPECT_EQ(lite->getSkipFlag()[0], 1);  // contents kept
+    full->initBinarySubCU(leaf.get(), 1, 1, 32, 16, BT_SUBCU_HOR, 29);
+    lite->initTrialCU(1, 29, true);
+    full->initTrialCU(1, 29, true);
+    expectSame(lite.get(), full.get(), 32, 16);
   }
 }
 

@@ -411,7 +411,10 @@ void TComDataCU::startCtu(TComPic* pic, uint32_t ctuRsAddr)
   {
     setTreeRun(ChannelType(ch), 0, m_uiNumPartition, qp, 0, ctu, ctu, 0, 0);
   }
-  clearSampleBuffers(ctu * ctu, false);
+  // The coefficient and QP-selection buffers are left as they are: the encoder's CTU
+  // record takes every CU's samples from its trial record (storeToCtu), whose
+  // initialisation clears them, and the decoder reads the levels of coded blocks only,
+  // which their parsing writes whole. That spares 8 bytes per sample of the CTU.
   for (CuMotionField& field : m_acCUMvField)
   {
     field.resetAll();

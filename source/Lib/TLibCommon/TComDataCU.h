@@ -83,7 +83,10 @@ public:
 
   // The CTU record of the picture at raster address ctuRsAddr, reset to the defaults
   // for a new coding pass: slice of the picture's current slice, CTU size, QP of the
-  // slice (or of its per-CTU QP map in P and B slices), neighbour CTUs linked.
+  // slice (or of its per-CTU QP map in P and B slices), neighbour CTUs linked. The
+  // coefficient, QP-selection and PCM buffers keep their contents: every block is
+  // written before it is read (by storeToCtu in the encoder, by the parser in the
+  // decoder, which reads no levels of a block without coded block flag).
   void startCtu(TComPic* pic, uint32_t ctuRsAddr);
   // A started CTU coded at half resolution: a quarter of the partitions, luma CUs half
   // the CTU size at depth 1.
@@ -94,13 +97,17 @@ public:
   // KEEP_SPLIT_CODE its split code.
   void initTrialCU(uint32_t depth, int qp, bool transquantBypass, uint32_t width = 0, uint32_t height = 0,
                    int splitCode = KEEP_SPLIT_CODE);
-  // Quadtree child partUnitIdx (0..3) of parent.
-  void initQuadSubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, int qp);
+  // Quadtree child partUnitIdx (0..3) of parent. Without withDefaults only the place,
+  // the costs and the tree data (depth, size, QP, split code) are set, and the modes,
+  // motion and samples keep what they held: for a record whose every use starts with
+  // initTrialCU (a node's trial record and the spare), which writes them all again.
+  void initQuadSubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, int qp,
+                     bool withDefaults = true);
   // Part partUnitIdx of a binary or triple split of parent (BinarySubCuMode); width and
   // height are the part's own size. The parent must already hold this level's split in
-  // its split code (storeBTSplitMode).
+  // its split code (storeBTSplitMode). withDefaults as for initQuadSubCU.
   void initBinarySubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, uint32_t width,
-                       uint32_t height, uint32_t splitMode, int qp);
+                       uint32_t height, uint32_t splitMode, int qp, bool withDefaults = true);
 
   // Every per-partition array of src (same size); cost, distortion and bits become 0,
   // the bins are taken over. partUnitIdx has no effect.

@@ -134,7 +134,8 @@ void TComDataCU::initTrialCU(uint32_t depth, int qp, bool transquantBypass, uint
   clearSampleBuffers(width * height, true);
 }
 
-void TComDataCU::initQuadSubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, int qp)
+void TComDataCU::initQuadSubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, int qp,
+                               bool withDefaults)
 {
   assert(partUnitIdx<4);
   startSubCU(parent);
@@ -147,19 +148,22 @@ void TComDataCU::initQuadSubCU(const TComDataCU* parent, uint32_t partUnitIdx, u
   takeReducedResolutionFromCtu();
   m_cnnUpsampleFlag = parent->m_cnnUpsampleFlag;
 
-  resetModeRun(0, m_uiNumPartition, 0);
   setTreeRun(getTextType(), 0, m_uiNumPartition, qp, depth, size, size, m_absZIdxInCtu, 0);
-  clearSampleBuffers(size * size, true);
-  for (CuMotionField& field : m_acCUMvField)
+  if (withDefaults)
   {
-    field.resetCuArea();
+    resetModeRun(0, m_uiNumPartition, 0);
+    clearSampleBuffers(size * size, true);
+    for (CuMotionField& field : m_acCUMvField)
+    {
+      field.resetCuArea();
+    }
   }
   linkNeighbourCtusFrom(parent);
   std::copy_n(parent->m_apcCUColocated, int(NUM_REF_PIC_LIST_01), m_apcCUColocated);
 }
 
 void TComDataCU::initBinarySubCU(const TComDataCU* parent, uint32_t partUnitIdx, uint32_t depth, uint32_t width,
-                                 uint32_t height, uint32_t splitMode, int qp)
+                                 uint32_t height, uint32_t splitMode, int qp, bool withDefaults)
 {
   const bool triple = splitMode >= TT_SUBCU_HOR_CENTRE && splitMode <= TT_SUBCU_VER_SIDE;
   if (triple)
@@ -211,7 +215,10 @@ void TComDataCU::initBinarySubCU(const TComDataCU* parent, uint32_t partUnitIdx,
   m_cnnUpsampleFlag = parent->m_cnnUpsampleFlag;
   const ChannelType ch = getTextType();
   forEachNestedRun(unitsPerRow, offsetRaster, width, height, [&](uint32_t inner, uint32_t outer, uint32_t count) {
-    resetModeRun(inner, count, 0);
+    if (withDefaults)
+    {
+      resetModeRun(inner, count, 0);
+    }
     setTreeRun(ch, inner, count, qp, depth, width, height, m_absZIdxInCtu, -1);
     for (uint32_t b = 0; b < 4; b++)
     {
@@ -219,10 +226,13 @@ void TComDataCU::initBinarySubCU(const TComDataCU* parent, uint32_t partUnitIdx,
                   count);
     }
   });
-  clearSampleBuffers(width * height, true);
-  for (CuMotionField& field : m_acCUMvField)
+  if (withDefaults)
   {
-    field.resetCuArea();
+    clearSampleBuffers(width * height, true);
+    for (CuMotionField& field : m_acCUMvField)
+    {
+      field.resetCuArea();
+    }
   }
 
   const uint32_t uiBTDepth = getBTLevelCount(0);

@@ -481,9 +481,12 @@ void TDecEntropy::decodeCoeff(TComDataCU* pcCU, uint32_t uiAbsPartIdx, uint32_t 
   }
 
   // Secondary-transform index: counted over the pass's components without transform skip.
+  // A component without coded block flag has no levels: its block of the CTU record is
+  // not read (the record's coefficients are not cleared at the CTU start; only coded
+  // blocks are written).
   int count = 0;
   auto countComponent = [&](ComponentID compID) {
-    if (!pcCU->getTransformSkip(uiAbsPartIdx, compID))
+    if (pcCU->getCbf(uiAbsPartIdx, compID, 0) != 0 && !pcCU->getTransformSkip(uiAbsPartIdx, compID))
     {
       count += countNonZero(pcCU, tu, compID);
     }

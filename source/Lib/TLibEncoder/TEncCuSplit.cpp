@@ -515,9 +515,11 @@ void TEncCu::xCodeSplitPart(TComDataCU*& subBest, TComDataCU*& subTemp, TComData
   const bool triple = kind >= 3;
   const uint32_t w = partWidth;
   const uint32_t h = partHeight;
-  for (TComDataCU* cu : { subBest, subTemp, xSpareCU(w, h) })
+  // As for the quadtree parts: only the best record needs the defaults.
+  subBest->initBinarySubCU(temp, partIdx, node.depth, w, h, subCuMode, qp);
+  for (TComDataCU* cu : { subTemp, xSpareCU(w, h) })
   {
-    cu->initBinarySubCU(temp, partIdx, node.depth, w, h, subCuMode, qp);
+    cu->initBinarySubCU(temp, partIdx, node.depth, w, h, subCuMode, qp, false);
   }
   if (useDQP)
   {

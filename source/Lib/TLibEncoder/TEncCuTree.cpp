@@ -535,7 +535,8 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
       {
         for (TComDataCU* sub : { subBest, subTemp })
         {
-          sub->initQuadSubCU(temp, 0, depth + 1, qp);
+          // Each part's initialisation below writes the contents again.
+          sub->initQuadSubCU(temp, 0, depth + 1, qp, false);
           sub->setCodedQP(codedQp);
           sub->setQuantGroupZorderIdx(temp->getQuantGroupZorderIdx());
           sub->setQpPredictionReference(temp->getQpPredictionReference());
@@ -543,9 +544,12 @@ void TEncCu::xSearchCuTree(TComDataCU*& best, TComDataCU*& temp, uint32_t depth,
       }
       for (uint32_t part = 0; part < 4; part++)
       {
+        // The best record may be stored as it is (a part outside the picture, or one
+        // without any result); the trial record and the spare start every use with
+        // initTrialCU.
         subBest->initQuadSubCU(temp, part, depth + 1, qp);
-        subTemp->initQuadSubCU(temp, part, depth + 1, qp);
-        m_ppcSpareCU[swc][shc]->initQuadSubCU(temp, part, depth + 1, qp);
+        subTemp->initQuadSubCU(temp, part, depth + 1, qp, false);
+        m_ppcSpareCU[swc][shc]->initQuadSubCU(temp, part, depth + 1, qp, false);
         if (xPartOriginInside(subBest, subBest->getCUPelX(), subBest->getCUPelY()))
         {
           xRdCoder(subWidth, subHeight, 0)->load(part == 0 ? xRdCoder(width, height, 0)
