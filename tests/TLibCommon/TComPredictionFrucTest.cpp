@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FrucTestScene.h"
 
 namespace
@@ -444,13 +446,19 @@ TEST(TComPredictionFruc, MatchingCostsKeptUnderAnEpochEqualFreshOnes)
 
   const std::vector<uint32_t> fresh = freshCosts();
   EXPECT_NE(fresh[0], fresh[candidates.size()]) << "IC should change the first cost";
+  // The IC-on pass of each kept kind finds the measures of the IC-off pass, and a second
+  // round finds both; keys that share a slot of the direct-mapped store replace each
+  // other, so not quite all are found.
+  const uint64_t keptKinds = KINDS - 1;
   const uint64_t before = pred.getNumFrucCostsReused();
   EXPECT_EQ(keptCosts(1, 0), fresh);
-  // The IC-on pass of each kept kind finds the measures of the IC-off pass.
-  const uint64_t keptKinds = KINDS - 1;
-  EXPECT_EQ(pred.getNumFrucCostsReused() - before, keptKinds * candidates.size());
+  const uint64_t firstRound = pred.getNumFrucCostsReused() - before;
+  EXPECT_LE(firstRound, keptKinds * candidates.size());
+  EXPECT_GE(firstRound, keptKinds * candidates.size() * 3 / 4);
   EXPECT_EQ(keptCosts(1, 7), fresh);
-  EXPECT_EQ(pred.getNumFrucCostsReused() - before, 3 * keptKinds * candidates.size());
+  const uint64_t secondRound = pred.getNumFrucCostsReused() - before - firstRound;
+  EXPECT_LE(secondRound, 2 * keptKinds * candidates.size());
+  EXPECT_GE(secondRound, 2 * keptKinds * candidates.size() * 3 / 4);
 
   // A new neighbourhood with a new epoch: the templates change, the kept costs go.
   vextest::fillPicture(f.s.cur.pic.getPicYuvRec(),
@@ -458,5 +466,61 @@ TEST(TComPredictionFruc, MatchingCostsKeptUnderAnEpochEqualFreshOnes)
   const std::vector<uint32_t> changed = freshCosts();
   EXPECT_NE(changed, fresh);
   EXPECT_EQ(keptCosts(2, 0), changed);
+}
+}  // namespace
+
+namespace
+{
+// The candidate lists built under an epoch equal those built without one, for merge and
+// AMVP lists of the same CU in turn, and follow a neighbour's new motion under a new epoch.
+TEST(TComPredictionFruc, CandidateListsUnderAnEpochEqualFreshOnes)
+{
+  FrucScene f;
+  TComDataCU* cu = f.cu(23, 2);
+  TComPrediction& pred = f.s.pred;
+  const std::vector<MotionVector> amvp = { MotionVector(4, -8) };
+  auto lists = [&](uint64_t epoch) {
+    pred.setNeighbourhoodEpoch(epoch);
+    std::vector<std::vector<MvRefPair>> made;
+    for (int build = 0; build < 3; build++)
+    {
+      if (build == 1)
+      {
+        pred.buildFrucCandidateList(cu, 0, REF_PIC_LIST_1, f.ref1, &amvp);
+      }
+      else
+      {
+        pred.buildFrucCandidateList(cu, 0, REF_PIC_LIST_0, -1, nullptr);
+      }
+      made.push_back(pred.getFrucCandidates(REF_PIC_LIST_0));
+      made.push_back(pred.getFrucCandidates(REF_PIC_LIST_1));
+    }
+    return made;
+  };
+  auto same = [](const std::vector<std::vector<MvRefPair>>& a, const std::vector<std::vector<MvRefPair>>& b) {
+    if (a.size() != b.size())
+    {
+      return false;
+    }
+    for (size_t i = 0; i < a.size(); i++)
+    {
+      if (a[i].size() != b[i].size()
+          || !std::equal(a[i].begin(), a[i].end(), b[i].begin(), [](const MvRefPair& x, const MvRefPair& y) {
+               return sameMotion(x, y);
+             }))
+      {
+        return false;
+      }
+    }
+    return true;
+  };
+  const auto fresh = lists(0);
+  EXPECT_TRUE(same(lists(1), fresh));
+
+  // The left neighbour moves elsewhere; a new epoch declares it.
+  f.s.interCtu(22, MvRefPair(MotionVector(-20, 12), f.ref0), MvRefPair(MotionVector(20, -12), f.ref1));
+  const auto moved = lists(0);
+  EXPECT_FALSE(same(moved, fresh));
+  EXPECT_TRUE(same(lists(2), moved));
 }
 }  // namespace

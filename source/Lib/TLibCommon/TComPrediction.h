@@ -229,8 +229,9 @@ private:
                        uint32_t width, uint32_t height, Pel* dst, int dstStride);
   // SAD of the luma block, with the mean difference removed (the measure of a CU with
   // illumination compensation) when meanRemoved is set; at most FRUC_COST_INVALID.
+  // orgSum, when given, is the sum of org's samples.
   uint32_t frucSad(const TComDataCU* cu, bool meanRemoved, const Pel* org, int orgStride, const Pel* cand,
-                     int candStride, uint32_t width, uint32_t height);
+                     int candStride, uint32_t width, uint32_t height, const int* orgSum = nullptr);
   // The three search stages after a CU-level or AMVP selection.
   uint32_t refineFrucCuLevel(MvRefPair work[NUM_REF_PIC_LIST_01], RefPicList list, const TComDataCU* cu,
                                uint32_t width, uint32_t height, uint32_t cost, bool templateMatching, bool noMvCost);
@@ -244,6 +245,7 @@ private:
   uint64_t m_numFrucCostsReused = 0;
   // The templates hold the doubled target of the second list (updateFrucTemplatesForSecondList).
   bool m_frucTemplateForSecondList = false;
+  int m_frucTemplateSum[2] = {};  // of the block's own templates, for the mean-removed SAD
   static MvRefPair s_frucStoredTemplateResult[NUM_REF_PIC_LIST_01];
   static bool s_frucStoredTemplateValid;
 
@@ -577,33 +579,51 @@ protected:
   // FRUC matching costs kept under the neighbourhood epoch: the trials of one node (the
   // FRUC modes, IC off and on, the AMVP candidates) evaluate many of the same points. An
   // entry holds the summed SADs of one block, reference and vector, plain and with the
-  // mean removed (FRUC_SAD_UNKNOWN: not measured). The key packs the CU's placement,
-  // the block (partition, size), the matching kind, list, reference and vector.
+  // mean removed (FRUC_SAD_UNKNOWN: not measured; a sum that large is not kept). The
+  // key packs the CU's placement, the block (partition, size), the matching kind, list,
+  // reference and vector; the stamp stands for the epoch, picture and POC it was made in.
   struct FrucCostKey
   {
-    const TComPic* pic = nullptr;
     uint64_t placement = 0;  // CU x, y, width, height, partition
     uint64_t search = 0;     // vector, block width and height, reference, list, kind
-    bool operator==(const FrucCostKey& o) const
-    {
-      return pic == o.pic && placement == o.placement && search == o.search;
-    }
   };
-  static constexpr uint64_t FRUC_SAD_UNKNOWN = ~uint64_t(0);
+  static constexpr uint32_t FRUC_SAD_UNKNOWN = 0xFFFFFFFFu;
   struct FrucCostEntry
   {
-    uint64_t epoch = 0;
+    uint64_t stamp = 0;
     FrucCostKey key;
-    uint64_t sad[2] = { FRUC_SAD_UNKNOWN, FRUC_SAD_UNKNOWN };  // indexed by mean removal
+    uint32_t sad[2] = { FRUC_SAD_UNKNOWN, FRUC_SAD_UNKNOWN };  // indexed by mean removal
   };
-  // Direct-mapped: a key replaces whatever entry shares its slot.
-  static constexpr size_t FRUC_COST_ENTRIES = 4096;
+  // Direct-mapped, 64 KiB: a key replaces whatever entry shares its slot.
+  static constexpr size_t FRUC_COST_ENTRIES = 2048;
   std::vector<FrucCostEntry> m_frucCosts;
+  uint64_t m_frucCostStamp = 0;
+  uint64_t m_frucCostEpoch = 0;
+  const TComPic* m_frucCostPic = nullptr;
+  int m_frucCostPoc = 0;
   static FrucCostKey frucCostKey(const TComDataCU* cu, uint32_t partIdx, uint32_t width, uint32_t height,
                                  bool bilateral, RefPicList list, const MvRefPair& candidate);
-  // The entry of key under the current epoch, emptied when it held another key or an
-  // older epoch; null without an epoch.
-  FrucCostEntry* frucCostEntry(const FrucCostKey& key);
+  // The stamp of the current epoch, picture and POC (a new one when any changed); 0
+  // without an epoch.
+  uint64_t frucStamp(const TComDataCU* cu);
+  // The merge candidates of the last FRUC candidate list made under a stamp, with the
+  // sub-PU motion m_subPuMotion holds from the same build: the next list of the same CU
+  // placement and partition under that stamp takes them instead of building them again.
+  uint64_t m_frucMergeStamp = 0;
+  uint64_t m_frucMergePlacement = 0;
+  int m_frucMergeCount = 0;
+  MvRefPair m_frucMergeMotion[2 * PRED_NUM_FRUC_MERGE_CANDS];
+  // The entry of key under the current epoch, emptied when it held another key or was
+  // made under another stamp; null without an epoch.
+  FrucCostEntry* frucCostEntry(const TComDataCU* cu, const FrucCostKey& key);
+  // Keeps a measured sum unless it is too large to keep.
+  static void keepFrucSad(FrucCostEntry* entry, int meanRemoved, uint64_t sad)
+  {
+    if (sad < FRUC_SAD_UNKNOWN)
+    {
+      entry->sad[meanRemoved] = uint32_t(sad);
+    }
+  }
   // Sub-PU merge motion (two lists of 1024 sub-blocks) and inter direction per sub-block.
   MvRefPair* m_subPuMotion[PRED_NUM_SUB_PU_MOTION_SETS];
   uint8_t* m_subPuInterDir[PRED_NUM_SUB_PU_MOTION_SETS];

@@ -8,6 +8,7 @@
 #include "TComDataCU.h"
 #include "TComPic.h"
 #include "TComPrediction.h"
+#include "TComRdCostKernels.h"
 #include "TComYuvKernels.h"
 
 namespace
@@ -94,7 +95,8 @@ void TComPrediction::predictFrucLuma(const TComDataCU* cu, const TComPicYuv* ref
 }
 
 uint32_t TComPrediction::frucSad(const TComDataCU* cu, bool meanRemoved, const Pel* org, int orgStride,
-                                 const Pel* cand, int candStride, uint32_t width, uint32_t height)
+                                 const Pel* cand, int candStride, uint32_t width, uint32_t height,
+                                 const int* orgSum)
 {
   DistortionParams params;
   params.pOrgBlock = org;
@@ -103,7 +105,8 @@ uint32_t TComPrediction::frucSad(const TComDataCU* cu, bool meanRemoved, const P
   params.iCandStride = candStride;
   params.iBitDepth = cu->getSlice()->getSPS()->getBitDepth(CHANNEL_TYPE_LUMA);
   params.bMeanRemoved = meanRemoved;
-  params.iMeanMode = 0;
+  params.iMeanMode = orgSum != nullptr ? 1 : 0;
+  params.iOrgSum = orgSum != nullptr ? *orgSum : 0;
   m_templateRdCost.setSizeDistParams(int(width), int(height), DIST_SAD, params);
   return uint32_t(std::min<Distortion>(params.pfnDistortion(&params), FRUC_COST_INVALID));
 }
@@ -114,7 +117,6 @@ TComPrediction::FrucCostKey TComPrediction::frucCostKey(const TComDataCU* cu, ui
 {
   // Positions and sizes fit 16 bits, partitions of a CTU 16 bits, a reference index 8.
   FrucCostKey key;
-  key.pic = cu->getPic();
   key.placement = uint64_t(cu->getCUPelX() & 0xFFFF) | (uint64_t(cu->getCUPelY() & 0xFFFF) << 16)
                   | (uint64_t(cu->getWidth(0)) << 32) | (uint64_t(cu->getHeight(0)) << 40)
                   | (uint64_t(partIdx & 0xFFFF) << 48);
@@ -127,9 +129,27 @@ TComPrediction::FrucCostKey TComPrediction::frucCostKey(const TComDataCU* cu, ui
   return key;
 }
 
-TComPrediction::FrucCostEntry* TComPrediction::frucCostEntry(const FrucCostKey& key)
+uint64_t TComPrediction::frucStamp(const TComDataCU* cu)
 {
   if (m_neighbourhoodEpoch == 0)
+  {
+    return 0;
+  }
+  const int poc = cu->getSlice()->getPOC();
+  if (m_frucCostStamp == 0 || m_frucCostEpoch != m_neighbourhoodEpoch || m_frucCostPic != cu->getPic()
+      || m_frucCostPoc != poc)
+  {
+    m_frucCostStamp++;
+    m_frucCostEpoch = m_neighbourhoodEpoch;
+    m_frucCostPic = cu->getPic();
+    m_frucCostPoc = poc;
+  }
+  return m_frucCostStamp;
+}
+
+TComPrediction::FrucCostEntry* TComPrediction::frucCostEntry(const TComDataCU* cu, const FrucCostKey& key)
+{
+  if (frucStamp(cu) == 0)
   {
     return nullptr;
   }
@@ -138,10 +158,10 @@ TComPrediction::FrucCostEntry* TComPrediction::frucCostEntry(const FrucCostKey& 
     m_frucCosts.resize(FRUC_COST_ENTRIES);
   }
   const uint64_t hash = (key.placement * 0x9E3779B97F4A7C15ull) ^ (key.search * 0xC2B2AE3D27D4EB4Full);
-  FrucCostEntry& e = m_frucCosts[size_t(hash >> 52) & (FRUC_COST_ENTRIES - 1)];
-  if (e.epoch != m_neighbourhoodEpoch || !(e.key == key))
+  FrucCostEntry& e = m_frucCosts[size_t(hash >> 53) & (FRUC_COST_ENTRIES - 1)];
+  if (e.stamp != m_frucCostStamp || e.key.placement != key.placement || e.key.search != key.search)
   {
-    e.epoch = m_neighbourhoodEpoch;
+    e.stamp = m_frucCostStamp;
     e.key = key;
     e.sad[0] = FRUC_SAD_UNKNOWN;
     e.sad[1] = FRUC_SAD_UNKNOWN;
@@ -161,17 +181,19 @@ bool TComPrediction::prepareFrucTemplate(const TComDataCU* cu, uint32_t partIdx,
     return false;
   }
   const TComPicYuv* rec = cu->getPic()->getPicYuvRec();
-  if (m_frucTemplateAvailable[ABOVE])
+  const RdCostKernels& k = rdCostKernelsForBitDepth(cu->getSlice()->getSPS()->getBitDepth(CHANNEL_TYPE_LUMA));
+  for (int side = ABOVE; side <= LEFT; side++)
   {
-    TComYuv& t = m_frucTemplate[ABOVE];
-    predictFrucLuma(cu, rec, partIdx, MotionVector(0, -TEMPLATE_OFFSET), width, TEMPLATE_THICKNESS,
-                    t.getPlane(COMPONENT_Y), int(t.getWidth(COMPONENT_Y)));
-  }
-  if (m_frucTemplateAvailable[LEFT])
-  {
-    TComYuv& t = m_frucTemplate[LEFT];
-    predictFrucLuma(cu, rec, partIdx, MotionVector(-TEMPLATE_OFFSET, 0), TEMPLATE_THICKNESS, height,
-                    t.getPlane(COMPONENT_Y), int(t.getWidth(COMPONENT_Y)));
+    if (!m_frucTemplateAvailable[side])
+    {
+      continue;
+    }
+    const uint32_t w = side == ABOVE ? width : TEMPLATE_THICKNESS;
+    const uint32_t h = side == ABOVE ? TEMPLATE_THICKNESS : height;
+    const MotionVector offset = side == ABOVE ? MotionVector(0, -TEMPLATE_OFFSET) : MotionVector(-TEMPLATE_OFFSET, 0);
+    TComYuv& t = m_frucTemplate[side];
+    predictFrucLuma(cu, rec, partIdx, offset, w, h, t.getPlane(COMPONENT_Y), int(t.getWidth(COMPONENT_Y)));
+    m_frucTemplateSum[side] = k.sumSamples(t.getPlane(COMPONENT_Y), int(t.getWidth(COMPONENT_Y)), int(w), int(h));
   }
   return true;
 }
@@ -184,11 +206,11 @@ uint32_t TComPrediction::computeFrucTemplateCost(const TComDataCU* cu, uint32_t 
   const int meanRemoved = cu->getICFlag(partIdx) != 0 ? 1 : 0;
   FrucCostEntry* entry = m_frucTemplateForSecondList
                            ? nullptr
-                           : frucCostEntry(frucCostKey(cu, partIdx, width, height, false, list, candidate));
+                           : frucCostEntry(cu, frucCostKey(cu, partIdx, width, height, false, list, candidate));
   if (entry != nullptr && entry->sad[meanRemoved] != FRUC_SAD_UNKNOWN)
   {
     m_numFrucCostsReused++;
-    return uint32_t(std::min<uint64_t>(startCost + entry->sad[meanRemoved], FRUC_COST_INVALID));
+    return uint32_t(std::min<uint64_t>(uint64_t(startCost) + entry->sad[meanRemoved], FRUC_COST_INVALID));
   }
   // A slice with IC runs every trial of the node with IC off and on: the other pass
   // asks for the other measure of the same prediction.
@@ -215,16 +237,17 @@ uint32_t TComPrediction::computeFrucTemplateCost(const TComDataCU* cu, uint32_t 
       if (m == meanRemoved || both)
       {
         sad[m] += frucSad(cu, m != 0, t.getPlane(COMPONENT_Y), int(t.getWidth(COMPONENT_Y)),
-                          pred.getPlane(COMPONENT_Y), int(pred.getWidth(COMPONENT_Y)), w, h);
+                          pred.getPlane(COMPONENT_Y), int(pred.getWidth(COMPONENT_Y)), w, h,
+                          m_frucTemplateForSecondList ? nullptr : &m_frucTemplateSum[side]);
       }
     }
   }
   if (entry != nullptr)
   {
-    entry->sad[meanRemoved] = sad[meanRemoved];
+    keepFrucSad(entry, meanRemoved, sad[meanRemoved]);
     if (both)
     {
-      entry->sad[1 - meanRemoved] = sad[1 - meanRemoved];
+      keepFrucSad(entry, 1 - meanRemoved, sad[1 - meanRemoved]);
     }
   }
   return uint32_t(std::min<uint64_t>(startCost + sad[meanRemoved], FRUC_COST_INVALID));
@@ -242,7 +265,7 @@ uint32_t TComPrediction::computeFrucBilateralCost(const TComDataCU* cu, uint32_t
   mirrored = mirror;
   // The mirror follows from the candidate, so the candidate alone keys the cost.
   const int meanRemoved = cu->getICFlag(partIdx) != 0 ? 1 : 0;
-  FrucCostEntry* entry = frucCostEntry(frucCostKey(cu, partIdx, width, height, true, list, candidate));
+  FrucCostEntry* entry = frucCostEntry(cu, frucCostKey(cu, partIdx, width, height, true, list, candidate));
   if (entry != nullptr && entry->sad[meanRemoved] != FRUC_SAD_UNKNOWN)
   {
     m_numFrucCostsReused++;
@@ -267,10 +290,10 @@ uint32_t TComPrediction::computeFrucBilateralCost(const TComDataCU* cu, uint32_t
   }
   if (entry != nullptr)
   {
-    entry->sad[meanRemoved] = sad[meanRemoved];
+    keepFrucSad(entry, meanRemoved, sad[meanRemoved]);
     if (both)
     {
-      entry->sad[1 - meanRemoved] = sad[1 - meanRemoved];
+      keepFrucSad(entry, 1 - meanRemoved, sad[1 - meanRemoved]);
     }
   }
   return uint32_t(std::min<uint64_t>(uint64_t(startCost) + sad[meanRemoved], FRUC_COST_INVALID));
@@ -343,20 +366,27 @@ void TComPrediction::buildFrucCandidateList(const TComDataCU* cu, uint32_t partI
     }
   }
 
-  MvRefPair mergeMotion[2 * PRED_NUM_FRUC_MERGE_CANDS];
-  uint8_t interDirs[PRED_NUM_FRUC_MERGE_CANDS] = {};
-  bool icFlags[PRED_NUM_FRUC_MERGE_CANDS] = {};
-  int numMerge = 0;
-  cu->buildMergeCandidates(partIdx, 0, mergeMotion, interDirs, numMerge, icFlags, m_frucMergeCandTypes, m_subPuMotion,
-                           m_subPuInterDir);
-  for (int i = 0; i < numMerge; i++)
+  // The merge list depends on the CU's placement and neighbourhood only, so one build
+  // serves every list of the CU under one stamp (both FRUC modes, IC off and on, AMVP).
+  const uint64_t stamp = frucStamp(cu);
+  const uint64_t placement = frucCostKey(cu, partIdx, 0, 0, false, REF_PIC_LIST_0, MvRefPair()).placement;
+  if (stamp == 0 || stamp != m_frucMergeStamp || placement != m_frucMergePlacement)
+  {
+    uint8_t interDirs[PRED_NUM_FRUC_MERGE_CANDS] = {};
+    bool icFlags[PRED_NUM_FRUC_MERGE_CANDS] = {};
+    cu->buildMergeCandidates(partIdx, 0, m_frucMergeMotion, interDirs, m_frucMergeCount, icFlags,
+                             m_frucMergeCandTypes, m_subPuMotion, m_subPuInterDir);
+    m_frucMergeStamp = stamp;
+    m_frucMergePlacement = placement;
+  }
+  for (int i = 0; i < m_frucMergeCount; i++)
   {
     if (m_frucMergeCandTypes[i] != 0)
     {
       continue;
     }
-    offer(mergeMotion[2 * i], 0);
-    offer(mergeMotion[2 * i + 1], 1);
+    offer(m_frucMergeMotion[2 * i], 0);
+    offer(m_frucMergeMotion[2 * i + 1], 1);
   }
 
   const uint32_t width = cu->getWidth(partIdx);
