@@ -75,6 +75,8 @@ void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp
   const uint32_t blockHeight = std::min(blockSize, cuHeight);
   const ChromaFormat fmt = cu->getPic()->getChromaFormat();
   const bool hasChroma = fmt != CHROMA_400;
+  const int chromaScaleX = getComponentScaleX(COMPONENT_Cb, fmt);
+  const int chromaScaleY = getComponentScaleY(COMPONENT_Cb, fmt);
 
   const bool subBlockMotion = isSubPuMergeType(cu->getMergeType(0)) || cu->getFRUCMgrMode(0) != 0
                               || cu->isAffine(0) || cu->getMergeComplexFlag(0);
@@ -170,8 +172,23 @@ void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp
           runBlocks++;
         }
         i += runBlocks;
-        const uint32_t runWidth = rows ? runBlocks * blockWidth : blockWidth;
-        const uint32_t runHeight = rows ? blockHeight : runBlocks * blockHeight;
+        // The blend reads only the lines nearest the edge. Every sample of a neighbour
+        // prediction depends only on its position, so above and left (whose lines start at
+        // the run's first partition) the prediction is made of those lines alone, for the
+        // motion-estimation form too (the cached predictions serve both forms). Chroma
+        // keeps at least two columns: its 4-tap rows and the average take even widths.
+        const uint32_t lumaLines = uint32_t(OBMC_LUMA_LINES >> (task.narrow ? 1 : 0));
+        const uint32_t chromaLines = hasChroma ? uint32_t(OBMC_CHROMA_LINES >> (task.narrow ? 1 : 0)) : 0;
+        uint32_t runWidth = rows ? runBlocks * blockWidth : blockWidth;
+        uint32_t runHeight = rows ? blockHeight : runBlocks * blockHeight;
+        if (direction == OBMC_NEIGHBOUR_ABOVE)
+        {
+          runHeight = std::min(runHeight, std::max(lumaLines, chromaLines << chromaScaleY));
+        }
+        else if (direction == OBMC_NEIGHBOUR_LEFT)
+        {
+          runWidth = std::min(runWidth, std::max(lumaLines, hasChroma ? std::max(chromaLines, 2u) << chromaScaleX : 0));
+        }
         const uint32_t part = task.part;
 
         // The neighbour's motion stands in for the partition's own while it is predicted.
@@ -194,8 +211,8 @@ void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp
           blendObmcNeighbour(COMPONENT_Y, cu, part, block, tmp, runWidth, runHeight, direction, task.narrow);
           if (hasChroma)
           {
-            const uint32_t chromaWidth = runWidth >> getComponentScaleX(COMPONENT_Cb, fmt);
-            const uint32_t chromaHeight = runHeight >> getComponentScaleY(COMPONENT_Cb, fmt);
+            const uint32_t chromaWidth = runWidth >> chromaScaleX;
+            const uint32_t chromaHeight = runHeight >> chromaScaleY;
             blendObmcNeighbour(COMPONENT_Cb, cu, part, block, tmp, chromaWidth, chromaHeight, direction,
                                task.narrow);
             blendObmcNeighbour(COMPONENT_Cr, cu, part, block, tmp, chromaWidth, chromaHeight, direction,
