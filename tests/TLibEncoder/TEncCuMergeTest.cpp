@@ -99,6 +99,23 @@ TEST(TEncCuMerge, ResidualPassThenSkipPassOfThePreselectedCandidates)
   EXPECT_TRUE(s.scene.pic->getCtu(0)->getMergeFlag(0));
 }
 
+TEST(TEncCuMerge, RepeatedCandidatesArePredictedOnce)
+{
+  // A lone CTU without TMVP has no spatial or temporal candidate: the list is filled
+  // with zero-motion candidates of the only reference, five equal regular candidates.
+  // The first is predicted, the four others take its prediction, and the decision is
+  // that of five predictions: a still reference makes the first (cheapest index) a skip.
+  MergeSetup setup;
+  MergeScene s(setup);
+  const TEncCu::Counters& n = s.decide();
+  EXPECT_EQ(n.mergeSkipChecks, 1u);
+  EXPECT_EQ(n.mergePredictionsReused, 4u);
+  const TComDataCU* ctu = s.scene.pic->getCtu(0);
+  EXPECT_TRUE(ctu->getMergeFlag(0));
+  EXPECT_EQ(ctu->getMergeIndex(0), 0);
+  EXPECT_TRUE(ctu->getSkipFlag(0));
+}
+
 TEST(TEncCuMerge, SkipMarkOfAnotherRouteLeavesOnlyTheSkipPass)
 {
   // The block's skip mark, as another route's decision of the same block leaves it: set

@@ -371,6 +371,63 @@ TEST(InterResidual, KltTrialReconstructsAsTheDecoder)
   expected.destroy();
 }
 
+TEST(InterSearch, AmvpTemplateCostsAreReusedOnlyWithinANodeAndOriginal)
+{
+  // List 1 holds the list-0 picture again, so its AMVP candidates are list 0's. Before
+  // any node nothing is kept; in a node the first search costs list 1's candidates from
+  // list 0's and a second search takes all of them; another original or a new node
+  // costs them afresh. Every search decides as the one without a node.
+  InterSearchScene s(interSceneOptions(B_SLICE));
+  s.addShiftedReference(REF_PIC_LIST_0, 4, -2, -2);
+  s.addShiftedReference(REF_PIC_LIST_1, 4, -2, -2);
+  struct Outcome
+  {
+    int interDir;
+    MvRefPair motion[2];
+    int mvpIdx[2];
+    bool operator==(const Outcome& o) const
+    {
+      return interDir == o.interDir && motion[0] == o.motion[0] && motion[1] == o.motion[1] &&
+             mvpIdx[0] == o.mvpIdx[0] && mvpIdx[1] == o.mvpIdx[1];
+    }
+  };
+  auto search = [&](uint64_t& measured, uint64_t& reused) {
+    const TEncSearch::InterSearchCounters before = s.search.getInterSearchCounters();
+    s.searchInter();
+    const TEncSearch::InterSearchCounters& after = s.search.getInterSearchCounters();
+    measured = after.templateCosts - before.templateCosts;
+    reused = after.templateCostsReused - before.templateCostsReused;
+    TComDataCU* cu = s.cu();
+    return Outcome{ cu->getInterDir(0),
+                    { s.motion(REF_PIC_LIST_0), s.motion(REF_PIC_LIST_1) },
+                    { cu->getMVPIdx(REF_PIC_LIST_0, 0), cu->getMVPIdx(REF_PIC_LIST_1, 0) } };
+  };
+  uint64_t measured = 0;
+  uint64_t reused = 0;
+  const Outcome expected = search(measured, reused);
+  EXPECT_EQ(measured + reused, 0u);
+
+  s.search.beginCuNode();
+  EXPECT_TRUE(search(measured, reused) == expected);
+  const uint64_t firstMeasured = measured;
+  const uint64_t perSearch = measured + reused;
+  EXPECT_GT(firstMeasured, 0u);
+  EXPECT_GE(reused, measured);  // list 1 repeats every list-0 candidate
+  EXPECT_TRUE(search(measured, reused) == expected);
+  EXPECT_EQ(measured, 0u);
+  EXPECT_EQ(reused, perSearch);
+
+  // One original sample changed: a new generation within the same node (the search
+  // loads the original from the picture again at its end).
+  Pel* corner = s.org.getPlane(COMPONENT_Y);
+  corner[0] = Pel(corner[0] + 1);
+  search(measured, reused);
+  EXPECT_EQ(measured, firstMeasured);
+  s.search.beginCuNode();
+  EXPECT_TRUE(search(measured, reused) == expected);
+  EXPECT_EQ(measured, firstMeasured);
+}
+
 TEST(InterSearch, FrucAmvpCandidateIsReusedOnlyForTheSameInputsOfOneNode)
 {
   // The encoder's FRUC AMVP candidate: searched as the base class searches it, taken from

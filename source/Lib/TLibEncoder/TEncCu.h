@@ -68,6 +68,7 @@ public:
     uint64_t savedRouteHits = 0;    // nodes entered with a stored decision (route state 2)
     uint64_t mergeSkipChecks = 0;
     uint64_t mergeRdTrials[2] = {};  // merge candidates coded with a residual allowed, and without
+    uint64_t mergePredictionsReused = 0;  // pre-selection candidates that repeat an earlier one's motion
     uint64_t frucChecks = 0;
     uint64_t affineMergeChecks = 0;
     uint64_t interChecks[3] = {};   // AMVP checks per MV precision

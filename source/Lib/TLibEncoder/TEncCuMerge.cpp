@@ -191,6 +191,7 @@ void TEncCu::xTryMergeSkip(TComDataCU*& best, TComDataCU*& temp, bool* earlyDete
       const int same = xEarlierSameMergeCandidate(unrefined, c);
       if (same >= 0)
       {
+        m_counters.mergePredictionsReused++;
         m_mergeCandYuv[same].copyPartBlockTo(pred, 0, width, height);
         cands.motion[2 * c] = cands.motion[2 * same];
         cands.motion[2 * c + 1] = cands.motion[2 * same + 1];

@@ -766,6 +766,8 @@ public:
     uint64_t kltDerivations = 0;
     uint64_t frucAmvpDerivations = 0;  // FRUC AMVP candidates searched
     uint64_t frucAmvpReused = 0;       // taken from an identical earlier search of the node
+    uint64_t templateCosts = 0;        // AMVP candidate template costs measured
+    uint64_t templateCostsReused = 0;  // taken from the node's earlier trials
   };
   const InterSearchCounters& getInterSearchCounters() const { return m_interCounters; }
 
@@ -847,6 +849,36 @@ protected:
   static const int FRUC_AMVP_RESULTS = 32;
   FrucAmvpResult m_frucAmvpResults[FRUC_AMVP_RESULTS];
   int m_frucAmvpNext = 0;  // the entry a new result replaces, round robin
+
+  // The template cost of an AMVP candidate (xMvCandidateDistortion without the
+  // MVP-index cost) depends on the CU's placement and neighbourhood, the original the
+  // search measures against, the reference, the vector and the IC and weighting
+  // choice. Within a node every MV-precision and IC trial costs the same candidates
+  // again, and list 1 those of the pictures it shares with list 0, so the costs are
+  // kept while node, placement and original stay (one generation).
+  struct AmvpTemplateCost
+  {
+    uint64_t generation = 0;  // 0: empty
+    const TComPicYuv* refPic = nullptr;
+    RefPicList list = REF_PIC_LIST_0;  // with refIdx, compared only for weighted costs
+    int refIdx = -1;
+    bool weighted = false;
+    uint8_t icFlag = 0;
+    MotionVector mv;  // the candidate as listed, before clipping
+    Distortion distortion = 0;
+  };
+  // Starts the costs of one search (after the original's OBMC removal): the generation
+  // goes on when node, placement and original luma are those of the last search, else a
+  // new one starts; outside a node (epoch 0) nothing is kept.
+  void xBeginAmvpTemplateCosts(const TComDataCU* cu, const TComYuv* org);
+  static const int AMVP_TEMPLATE_COSTS = 32;
+  AmvpTemplateCost m_amvpTemplateCosts[AMVP_TEMPLATE_COSTS];
+  int m_amvpTemplateCostNext = 0;
+  uint64_t m_amvpTemplateGeneration = 0;  // 0: no costs kept for this search
+  uint64_t m_amvpTemplateGenerations = 0;  // generations started so far
+  uint64_t m_amvpTemplateEpoch = 0;
+  CuPlacement m_amvpTemplatePlacement;
+  std::vector<Pel> m_amvpTemplateOrg;  // the original luma of the generation, row by row
   uint64_t m_cuNodeEpoch = 0;  // 0: no node declared yet
   // ==== end of inter search ====
 

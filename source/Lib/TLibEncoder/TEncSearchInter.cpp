@@ -121,6 +121,38 @@ bool TEncSearch::deriveFrucAmvpCandidate(TComDataCU* cu, uint32_t partIdx, RefPi
   return key.derived;
 }
 
+void TEncSearch::xBeginAmvpTemplateCosts(const TComDataCU* cu, const TComYuv* org)
+{
+  if (m_cuNodeEpoch == 0)
+  {
+    m_amvpTemplateGeneration = 0;
+    return;
+  }
+  const CuPlacement placement = CuPlacement::of(cu);
+  const int width = int(cu->getWidth(0));
+  const int height = int(cu->getHeight(0));
+  const Pel* samples = org->getPlane(COMPONENT_Y);
+  const int stride = int(org->getWidth(COMPONENT_Y));
+  bool same = m_amvpTemplateGeneration != 0 && m_amvpTemplateEpoch == m_cuNodeEpoch &&
+              m_amvpTemplatePlacement == placement;
+  for (int y = 0; same && y < height; y++)
+  {
+    same = std::equal(samples + y * stride, samples + y * stride + width, m_amvpTemplateOrg.data() + y * width);
+  }
+  if (same)
+  {
+    return;
+  }
+  m_amvpTemplateGeneration = ++m_amvpTemplateGenerations;
+  m_amvpTemplateEpoch = m_cuNodeEpoch;
+  m_amvpTemplatePlacement = placement;
+  m_amvpTemplateOrg.resize(size_t(width) * size_t(height));
+  for (int y = 0; y < height; y++)
+  {
+    std::copy(samples + y * stride, samples + y * stride + width, m_amvpTemplateOrg.data() + y * width);
+  }
+}
+
 void TEncSearch::xChooseAmvpPredictor(TComDataCU* cu, TComYuv* org, uint32_t partIdx, RefPicList list, int refIdx,
                                       MotionVector& predictor, Distortion& biPDistortion)
 {
@@ -130,9 +162,43 @@ void TEncSearch::xChooseAmvpPredictor(TComDataCU* cu, TComYuv* org, uint32_t par
   const uint32_t height = cu->getHeight(CHANNEL_TYPE_LUMA, partIdx);
   int bestIdx = 0;
   Distortion bestCost = MAX_SEARCH_COST;
+  const TComSlice* slice = cu->getSlice();
+  const TComPicYuv* refPic = slice->getRefPic(list, refIdx)->getPicYuvRec();
+  const uint8_t icFlag = cu->getICFlag(partIdx);
+  const bool weighted = slice->getSliceType() == P_SLICE && slice->getPPS()->getUseWP() && icFlag == 0;
+  auto templateCost = [&](int i) {
+    const MotionVector& mv = amvp.m_acMvCand[i];
+    const Distortion indexCost = m_pcRdCost->getMotionCost(m_auiMVPIdxCost[i][2]);
+    if (m_amvpTemplateGeneration == 0 || partIdx != 0)
+    {
+      return xMvCandidateDistortion(cu, partIdx, org, mv, i, list, refIdx, width, height);
+    }
+    for (const AmvpTemplateCost& t : m_amvpTemplateCosts)
+    {
+      if (t.generation == m_amvpTemplateGeneration && t.refPic == refPic && t.mv == mv && t.icFlag == icFlag &&
+          t.weighted == weighted && (!weighted || (t.list == list && t.refIdx == refIdx)))
+      {
+        m_interCounters.templateCostsReused++;
+        return t.distortion + indexCost;
+      }
+    }
+    m_interCounters.templateCosts++;
+    const Distortion cost = xMvCandidateDistortion(cu, partIdx, org, mv, i, list, refIdx, width, height);
+    AmvpTemplateCost& t = m_amvpTemplateCosts[m_amvpTemplateCostNext];
+    m_amvpTemplateCostNext = (m_amvpTemplateCostNext + 1) % AMVP_TEMPLATE_COSTS;
+    t.generation = m_amvpTemplateGeneration;
+    t.refPic = refPic;
+    t.list = list;
+    t.refIdx = refIdx;
+    t.weighted = weighted;
+    t.icFlag = icFlag;
+    t.mv = mv;
+    t.distortion = cost - indexCost;
+    return cost;
+  };
   for (int i = 0; i < amvp.iN; i++)
   {
-    const Distortion cost = xMvCandidateDistortion(cu, partIdx, org, amvp.m_acMvCand[i], i, list, refIdx, width, height);
+    const Distortion cost = templateCost(i);
     if (cost < bestCost)
     {
       bestCost = cost;
@@ -281,6 +347,7 @@ int TEncSearch::searchInterPrediction(TComDataCU* cu, TComDataCU* bestCu, TComYu
   uint32_t interDirBits[3];
   fillInterDirBits(slice->getSliceType() == P_SLICE, interDirBits, cu, partIdx);
   applyOverlappedBlockMC(cu, org, obmcScratch, true, true);
+  xBeginAmvpTemplateCosts(cu, org);
 
   const uint32_t zIdx = cu->getZorderIdxInCtu();
   const uint32_t widthClass = g_aucConvertToBit[width];
