@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 
 namespace
 {
@@ -108,7 +109,8 @@ void shrinkGroupOf(const Pel* plane, int32_t* sums, int16_t* weights, const uint
       walshHadamard<N>(v);
       for (int k = 0; k < N; k++)
       {
-        v[k] = v[k] < 0 ? -gains[-v[k]] : gains[v[k]];
+        const int32_t g = gains[std::abs(v[k])];  // no branch on the sign
+        v[k] = v[k] < 0 ? -g : g;
       }
       walshHadamard<N>(v);
       for (int k = 0; k < N; k++)

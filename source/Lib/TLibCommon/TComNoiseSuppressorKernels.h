@@ -40,10 +40,11 @@ typedef int (*NearestKeysKernel)(const int32_t* a, const int32_t* b, int count, 
 // back, and each patch's estimate e gains e x 8 / groupSize in its sum (units of 1/8
 // sample) and 1 in its weight, at the patch's own sample. gains holds the shrunk magnitude
 // of every coefficient magnitude 0 .. 1024 groupSize - 1, each at most its magnitude, so
-// that every partial sum of the inverse transform, and every estimate in eighths, is at
-// most the sum of the coefficient magnitudes, groupSize^1.5 x 1023 < 2^15. A group of one
-// adds its samples x 8 without shrinkage (gains unused). Patches of a group may overlap:
-// every estimate is added, one patch after the other.
+// that every partial sum of the inverse transform is at most the sum of the coefficient
+// magnitudes, groupSize^1.5 x 1023, and every estimate in eighths (8 / groupSize times
+// such a sum) at most 8 groupSize^0.5 x 1023: both below 2^15. A group of one adds its
+// samples x 8 without shrinkage (gains unused). Patches of a group may overlap: every
+// estimate is added, one patch after the other.
 typedef void (*GroupShrinkKernel)(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions,
                                   int groupSize, int patchSize, int stride, const int16_t* gains);
 
