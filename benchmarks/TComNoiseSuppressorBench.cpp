@@ -4,7 +4,8 @@
 // and of the two chroma planes at once (64 groups a run, on overlapping positions of a
 // textured plane, with the tables of a QP 32 picture),
 // the patch distances of one search over the full patches and half patches it uses, the
-// nearest candidates of a search, and the moments of the variance test.
+// nearest candidates of a search, the moments of the variance test, and the denoised
+// samples of a row.
 
 #include <cmath>
 #include <random>
@@ -247,7 +248,35 @@ void registerPatchMomentsBenches()
   }
 }
 
+// The denoised samples of a 320-sample row from sums and weights like those of a picture.
+void registerResolveBenches()
+{
+  for (KernelIsa isa : kForms)
+  {
+    const std::string name = std::string("resolveEstimates/") + kernelIsaName(isa) + "/320";
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+      const int count = 320;
+      std::mt19937 rng(9);
+      std::vector<int16_t> weights(count);
+      std::vector<int32_t> sums(count);
+      for (int i = 0; i < count; i++)
+      {
+        weights[i] = int16_t(4 + rng() % 60);
+        sums[i] = int32_t(weights[i]) * 8 * int32_t(rng() % 256);
+      }
+      std::vector<Pel> out(count);
+      const ResolveEstimatesKernel resolve = getNoiseSuppressorKernels(isa).resolveEstimates;
+      for (auto _ : state)
+      {
+        resolve(out.data(), sums.data(), weights.data(), count, 255);
+        benchmark::ClobberMemory();
+      }
+      state.SetItemsProcessed(state.iterations() * count);
+    });
+  }
+}
+
 const bool kRegistered =
   (registerPictureBenches(), registerShrinkBenches(), registerPatchSsdBenches(), registerNearestKeysBenches(),
-   registerPatchMomentsBenches(), true);
+   registerPatchMomentsBenches(), registerResolveBenches(), true);
 }  // namespace

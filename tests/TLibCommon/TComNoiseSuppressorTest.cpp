@@ -245,6 +245,65 @@ TEST_P(NoiseSuppressorRunTest, SigmaThirtyFiveSwitchesTheDistanceThreshold)
   EXPECT_EQ(uint32_t(8 * m_ns.context().Groups.size()), at);
 }
 
+// The output that a picture's groups give by definition: each plane padded, every
+// group's estimates added (luma positions halved for chroma) and every estimated sample's
+// weight counted patch by patch, then sum / weight (1/1024 sample, truncated) rounded and
+// clipped.
+YuvPlaneBuffers literalFilter(const YuvPlaneBuffers& input, const std::vector<PatchGroup>& groups, float sigma,
+                              int bitDepth, int patchSize)
+{
+  YuvPlaneBuffers out = input;
+  std::vector<int16_t> gains[4];
+  for (int t = 1; t < 4; t++)
+  {
+    gains[t] = TComNoiseSuppressor::shrinkageGains(1 << t, sigma);
+  }
+  const uint32_t lumaPaddedWidth = uint32_t(input.lumaWidth + 2 * NS_SEARCH_RANGE);
+  for (int c = 0; c < 3; c++)
+  {
+    const int margin = c == 0 ? NS_SEARCH_RANGE : NS_CHROMA_MARGIN;
+    const int w = c == 0 ? input.lumaWidth : input.chromaWidth;
+    const int h = c == 0 ? input.lumaHeight : input.chromaHeight;
+    const int p = c == 0 ? patchSize : patchSize / 2;
+    const std::vector<Pel>& src = c == 0 ? input.luma : (c == 1 ? input.chroma1 : input.chroma2);
+    std::vector<Pel>& dst = c == 0 ? out.luma : (c == 1 ? out.chroma1 : out.chroma2);
+    std::vector<Pel> padded;
+    padPlaneInto(src, padded, w, h, margin);
+    const int stride = w + 2 * margin;
+    std::vector<int32_t> sums(padded.size(), 0);
+    std::vector<int> weights(padded.size(), 0);
+    for (const PatchGroup& g : groups)
+    {
+      uint32_t positions[NS_MAX_GROUP_SIZE];
+      for (uint32_t k = 0; k < g.Count; k++)
+      {
+        const uint32_t row = g.Positions[k] / lumaPaddedWidth, column = g.Positions[k] % lumaPaddedWidth;
+        positions[k] = c == 0 ? g.Positions[k] : (row / 2) * uint32_t(stride) + column / 2;
+        for (int y = 0; y < p; y++)
+        {
+          for (int x = 0; x < p; x++)
+          {
+            weights[positions[k] + size_t(y * stride + x)]++;
+          }
+        }
+      }
+      const int t = g.Count == 8 ? 3 : (g.Count == 4 ? 2 : (g.Count == 2 ? 1 : 0));
+      g_noiseSuppressorKernelsPlain.shrinkGroup(padded.data(), sums.data(), nullptr, positions, int(g.Count), p,
+                                                stride, t > 0 ? gains[t].data() : nullptr);
+    }
+    for (int y = 0; y < h; y++)
+    {
+      for (int x = 0; x < w; x++)
+      {
+        const size_t i = size_t(y + margin) * stride + x + margin;
+        const int64_t value = int64_t(sums[i]) * 128 / std::max(weights[i], 1);
+        dst[size_t(y) * w + x] = Pel(Clip3<int64_t>(0, (1 << bitDepth) - 1, (value + 512) >> 10));
+      }
+    }
+  }
+  return out;
+}
+
 // The groups of a picture as the search defines them, written plainly: every distance in
 // full, the candidate list kept slot by slot (a full list gives up its first farthest
 // entry), a stable sort, and in the listed search the per-offset cache of bottom halves.
@@ -394,7 +453,8 @@ std::vector<PatchGroup> literalSearch(const YuvPlaneBuffers& input, float sigma,
 
 // The search against its plain definition, on pictures that make many equal distances
 // (two or three levels), flat areas, 10 bits with the large threshold, and 8 x 8 patches
-// with and without a last grid row closer than one step.
+// with and without a last grid row closer than one step; and the output against the
+// filtering of those groups by definition.
 TEST_P(NoiseSuppressorRunTest, SearchFindsTheGroupsOfItsPlainDefinition)
 {
   // rough: rows 8 and 7 above the bottom are noisier, so that the top halves of the last
@@ -450,6 +510,7 @@ TEST_P(NoiseSuppressorRunTest, SearchFindsTheGroupsOfItsPlainDefinition)
       grouped += expected[g].Count > 1 ? 1 : 0;
     }
     EXPECT_GT(grouped, int(expected.size()) / 8);
+    EXPECT_TRUE(samePlanes(literalFilter(input, expected, c.sigma, c.bitDepth, c.height < 481 ? 4 : 8), out));
   }
 }
 
@@ -786,6 +847,41 @@ TEST(NoiseSuppressorShrinkage, GainsGiveTheRoundedEstimatesOfTheSignedTables)
           ASSERT_EQ(expected[i], int64_t(actual[i]) * 128) << i;  // eighths of the 1/1024 units
         }
       }
+    }
+  }
+}
+
+// Runs of 1 to 40 samples (every remainder of the eight-sample steps), weights from 0 to
+// the largest count, sums anywhere within what their estimates allow (negative ones, and
+// those of the largest estimates, included), 8- and 10-bit clipping.
+TEST_P(NoiseSuppressorFormTest, ResolvedEstimatesAreBitExact)
+{
+  const NoiseSuppressorKernels& plain = g_noiseSuppressorKernelsPlain;
+  const NoiseSuppressorKernels& tested = getNoiseSuppressorKernels(GetParam());
+  for (int trial = 0; trial < 400; trial++)
+  {
+    const int count = trial < 40 ? trial + 1 : m_rng.uniform(1, 40);
+    const int maxValue = m_rng.oneIn(2) ? 255 : 1023;
+    vextest::GuardedBlock<int16_t> weights(count, 1, count);
+    weights.fill([&](int, int) { return m_rng.oneIn(6) ? 0 : (m_rng.oneIn(6) ? 32767 : m_rng.uniform(1, 400)); });
+    vextest::GuardedBlock<int32_t> sums(count, 1, count);
+    sums.fill([&](int x, int) {
+      const int w = weights.at(x, 0);
+      const int64_t limit = int64_t(w) * ((1 << 15) - 1);
+      const int64_t fair = int64_t(w) * 8 * m_rng.uniform(-20, maxValue + 20);
+      return int32_t(w == 0 ? 0 : (m_rng.oneIn(5) ? (m_rng.oneIn(2) ? limit : -limit) : std::min(limit, fair)));
+    });
+    SCOPED_TRACE(::testing::Message() << count << " samples, maximum " << maxValue);
+    vextest::GuardedBlock<Pel> expected(count, 1, count), actual(count, 1, count);
+    plain.resolveEstimates(expected.data(), sums.data(), weights.data(), count, maxValue);
+    tested.resolveEstimates(actual.data(), sums.data(), weights.data(), count, maxValue);
+    ASSERT_TRUE(vextest::sameBlock(expected, actual));
+    ASSERT_TRUE(actual.guardsIntact());
+    for (int x = 0; x < count; x++)
+    {
+      // The plain form against the integer quotient.
+      const int64_t q = int64_t(sums.at(x, 0)) * 128 / std::max<int>(weights.at(x, 0), 1);
+      ASSERT_EQ(Clip3<int64_t>(0, maxValue, (q + 512) >> 10), expected.at(x, 0)) << x;
     }
   }
 }

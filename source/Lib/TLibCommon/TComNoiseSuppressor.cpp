@@ -166,28 +166,6 @@ int log2Of(uint32_t n)
   }
   return l;
 }
-
-// Writes (sum / weight + 1/2) in sample units, clipped, over the picture area of a padded
-// plane (the margins are never read before the next call pads the plane again). The sums
-// are in eighths; the quotient in units of 1/1024 sample, truncated towards zero, is taken
-// in double precision, which is exact here: the sums lie far below 2^53 and the quotients
-// below 2^30, so the rounding error of the division (below 2^-22) never reaches the next
-// integer, which a quotient that is no integer misses by at least 1 / weight (weights are
-// below 2^15).
-void resolveEstimates(Pel* plane, const int32_t* sums, const int16_t* weights, int paddedWidth, int margin,
-                      int width, int height, int maxValue)
-{
-  for (int y = margin; y < margin + height; y++)
-  {
-    const size_t row = size_t(y) * size_t(paddedWidth);
-    for (size_t i = row + size_t(margin); i < row + size_t(margin + width); i++)
-    {
-      const double weight = double(std::max<int16_t>(weights[i], 1));
-      const int64_t value = int64_t(double(sums[i]) * 128.0 / weight);
-      plane[i] = Pel(Clip3<int64_t>(0, maxValue, (value + 512) >> 10));
-    }
-  }
-}
 }  // namespace
 
 void padPlaneInto(const std::vector<Pel>& src, std::vector<Pel>& dst, int width, int height, int margin)
@@ -669,8 +647,7 @@ void TComNoiseSuppressor::denoiseLumaPlane(float sigma)
     filterPatchGroup(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), group.Positions, group.Count, m_ctx.PatchSize,
                      sigma, m_ctx.paddedWidth());
   }
-  resolveEstimates(plane, m_ctx.Sums.data(), m_ctx.Weights.data(), m_ctx.paddedWidth(), NS_SEARCH_RANGE, m_ctx.Width,
-                   m_ctx.Height, (1 << m_ctx.BitDepth) - 1);
+  resolveEstimates(plane, m_ctx.Sums.data(), m_ctx.paddedWidth(), NS_SEARCH_RANGE, m_ctx.Width, m_ctx.Height);
 }
 
 void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
@@ -709,8 +686,18 @@ void TComNoiseSuppressor::denoiseChromaPlanes(float sigma)
   }
   for (int c = 0; c < 2; c++)
   {
-    resolveEstimates(planes[c], sums[c], m_ctx.Weights.data(), int(chromaWidth), NS_CHROMA_MARGIN, m_ctx.ChromaWidth,
-                     m_ctx.ChromaHeight, (1 << m_ctx.BitDepth) - 1);
+    resolveEstimates(planes[c], sums[c], int(chromaWidth), NS_CHROMA_MARGIN, m_ctx.ChromaWidth, m_ctx.ChromaHeight);
+  }
+}
+
+void TComNoiseSuppressor::resolveEstimates(Pel* plane, const int32_t* sums, int paddedWidth, int margin, int width,
+                                           int height) const
+{
+  for (int y = margin; y < margin + height; y++)
+  {
+    const size_t start = size_t(y) * size_t(paddedWidth) + size_t(margin);
+    m_kernels->resolveEstimates(plane + start, sums + start, m_ctx.Weights.data() + start, width,
+                                (1 << m_ctx.BitDepth) - 1);
   }
 }
 

@@ -166,6 +166,9 @@ public:
 
 private:
   void buildTables(float sigma);
+  // Writes the denoised samples of the picture area of a padded plane from its sums and
+  // the weights (the margins are never read before the next call pads the plane again).
+  void resolveEstimates(Pel* plane, const int32_t* sums, int paddedWidth, int margin, int width, int height) const;
   // The shrinkage gains of a group size for sigma, rebuilt when sigma changed (null for a
   // group of one).
   const int16_t* shrinkageTable(uint32_t groupSize, float sigma);

@@ -1,6 +1,8 @@
 #include "TComNoiseSuppressorKernels.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdlib>
 
 namespace
 {
@@ -107,7 +109,8 @@ void shrinkGroupOf(const Pel* plane, int32_t* sums, int16_t* weights, const uint
       walshHadamard<N>(v);
       for (int k = 0; k < N; k++)
       {
-        v[k] = v[k] < 0 ? -gains[-v[k]] : gains[v[k]];
+        const int32_t g = gains[std::abs(v[k])];  // no branch on the sign
+        v[k] = v[k] < 0 ? -g : g;
       }
       walshHadamard<N>(v);
       for (int k = 0; k < N; k++)
@@ -157,9 +160,24 @@ void shrinkGroupPairPlain(const Pel* planeA, const Pel* planeB, int32_t* sumsA, 
   shrinkGroupPlain(planeA, sumsA, weights, positions, groupSize, patchSize, stride, gains);
   shrinkGroupPlain(planeB, sumsB, nullptr, positions, groupSize, patchSize, stride, gains);
 }
+
+// The quotient in double precision is exact here: the sums lie far below 2^53 and the
+// quotients below 2^22, so the rounding error of the division (below 2^-30) never reaches
+// the next integer, which a quotient that is no integer misses by at least 1 / weight
+// (weights are below 2^15).
+void resolveEstimatesPlain(Pel* out, const int32_t* sums, const int16_t* weights, int count, int maxValue)
+{
+  for (int i = 0; i < count; i++)
+  {
+    const double weight = double(std::max<int16_t>(weights[i], 1));
+    const int64_t value = int64_t(double(sums[i]) * 128.0 / weight);
+    out[i] = Pel(Clip3<int64_t>(0, maxValue, (value + 512) >> 10));
+  }
+}
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain, shrinkGroupPlain, nearestKeysPlain, patchMomentsPlain, shrinkGroupPairPlain };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain = { patchSsdPlain,     shrinkGroupPlain,     nearestKeysPlain,
+                                                               patchMomentsPlain, shrinkGroupPairPlain, resolveEstimatesPlain };
 
 const NoiseSuppressorKernels& getNoiseSuppressorKernels(KernelIsa isa)
 {

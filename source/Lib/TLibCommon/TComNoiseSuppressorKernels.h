@@ -1,9 +1,9 @@
 #pragma once
 // The pixel loops of the noise suppressor: the patch distances of a search (sums of squared
 // differences of square patches over a run of rows), the nearest candidates of a search, the
-// sample moments of a patch (its variance test), and the group shrinkage (the
-// transform of a patch group across its patches, the table shrinkage and the aggregation
-// into sums and weights). Plain forms in TComNoiseSuppressorKernels.cpp, SSE4.1 forms in
+// sample moments of a patch (its variance test), the group shrinkage (the transform of a
+// patch group across its patches, the table shrinkage and the aggregation into sums and
+// weights) and the denoised samples from the sums and weights. Plain forms in TComNoiseSuppressorKernels.cpp, SSE4.1 forms in
 // x86/TComNoiseSuppressorKernels_sse41.cpp; both give identical results. The avx2 set
 // runs the SSE4.1 forms: with the table look-ups done by gathers, AVX2 forms gained at most
 // 1.3x over them on this processor class (1.5x would be needed to keep them).
@@ -40,10 +40,11 @@ typedef int (*NearestKeysKernel)(const int32_t* a, const int32_t* b, int count, 
 // back, and each patch's estimate e gains e x 8 / groupSize in its sum (units of 1/8
 // sample) and 1 in its weight, at the patch's own sample. gains holds the shrunk magnitude
 // of every coefficient magnitude 0 .. 1024 groupSize - 1, each at most its magnitude, so
-// that every partial sum of the inverse transform, and every estimate in eighths, is at
-// most the sum of the coefficient magnitudes, groupSize^1.5 x 1023 < 2^15. A group of one
-// adds its samples x 8 without shrinkage (gains unused). Patches of a group may overlap:
-// every estimate is added, one patch after the other.
+// that every partial sum of the inverse transform is at most the sum of the coefficient
+// magnitudes, groupSize^1.5 x 1023, and every estimate in eighths (8 / groupSize times
+// such a sum) at most 8 groupSize^0.5 x 1023: both below 2^15. A group of one adds its
+// samples x 8 without shrinkage (gains unused). Patches of a group may overlap: every
+// estimate is added, one patch after the other.
 typedef void (*GroupShrinkKernel)(const Pel* plane, int32_t* sums, int16_t* weights, const uint32_t* positions,
                                   int groupSize, int patchSize, int stride, const int16_t* gains);
 
@@ -54,6 +55,12 @@ typedef void (*GroupShrinkPairKernel)(const Pel* planeA, const Pel* planeB, int3
                                       int16_t* weights, const uint32_t* positions, int groupSize, int patchSize,
                                       int stride, const int16_t* gains);
 
+// The denoised samples of a run of count samples: (q + 512) >> 10 clipped to
+// [0, maxValue], with q = 128 sums[i] / max(weights[i], 1) truncated towards zero (the
+// estimate in units of 1/1024 sample; sums in eighths). Every sum is the sum of
+// weights[i] estimates below 2^15 eighths in magnitude (0 without any), so |q| < 2^22.
+typedef void (*ResolveEstimatesKernel)(Pel* out, const int32_t* sums, const int16_t* weights, int count, int maxValue);
+
 struct NoiseSuppressorKernels
 {
   PatchSsdKernel patchSsd;
@@ -61,6 +68,7 @@ struct NoiseSuppressorKernels
   NearestKeysKernel nearestKeys;
   PatchMomentsKernel patchMoments;
   GroupShrinkPairKernel shrinkGroupPair;
+  ResolveEstimatesKernel resolveEstimates;
 };
 
 extern const NoiseSuppressorKernels g_noiseSuppressorKernelsPlain;

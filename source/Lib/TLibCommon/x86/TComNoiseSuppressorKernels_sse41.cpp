@@ -495,7 +495,39 @@ void shrinkGroupPairSse41(const Pel* planeA, const Pel* planeB, int32_t* sumsA, 
   kShrinkForms[log2Of248(patchSize) - 1][g](planeA, sumsA, weights, positions, stride, gains);
   kShrinkUnweightedForms[log2Of248(patchSize) - 2][g](planeB, sumsB, weights, positions, stride, gains);
 }
+
+// ---- the denoised samples ----
+//
+// Four samples a step: the divisions in double precision two lanes at a time, exact as in
+// the plain form, truncated to 32 bits (the quotients lie below 2^22).
+inline __m128i quotientsOfFour(const int32_t* sums, const int16_t* weights)
+{
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums));
+  __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights));
+  w = _mm_max_epi32(_mm_cvtepi16_epi32(w), _mm_set1_epi32(1));
+  const __m128d scale = _mm_set1_pd(128.0);
+  const __m128d q0 = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(s), scale), _mm_cvtepi32_pd(w));
+  const __m128d q1 =
+    _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(s, 8)), scale), _mm_cvtepi32_pd(_mm_srli_si128(w, 8)));
+  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(q0), _mm_cvttpd_epi32(q1));
+}
+
+void resolveEstimatesSse41(Pel* out, const int32_t* sums, const int16_t* weights, int count, int maxValue)
+{
+  const __m128i rounding = _mm_set1_epi32(512);
+  const __m128i top = _mm_set1_epi32(maxValue);
+  int i = 0;
+  for (; i + 8 <= count; i += 8)
+  {
+    __m128i lo = _mm_srai_epi32(_mm_add_epi32(quotientsOfFour(sums + i, weights + i), rounding), 10);
+    __m128i hi = _mm_srai_epi32(_mm_add_epi32(quotientsOfFour(sums + i + 4, weights + i + 4), rounding), 10);
+    lo = _mm_min_epi32(_mm_max_epi32(lo, _mm_setzero_si128()), top);
+    hi = _mm_min_epi32(_mm_max_epi32(hi, _mm_setzero_si128()), top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(lo, hi));
+  }
+  g_noiseSuppressorKernelsPlain.resolveEstimates(out + i, sums + i, weights + i, count - i, maxValue);
+}
 }  // namespace
 
-const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41, shrinkGroupSse41, nearestKeysSse41, patchMomentsSse41,
-                                                                shrinkGroupPairSse41 };
+const NoiseSuppressorKernels g_noiseSuppressorKernelsSse41 = { patchSsdSse41,     shrinkGroupSse41,     nearestKeysSse41,
+                                                                patchMomentsSse41, shrinkGroupPairSse41, resolveEstimatesSse41 };
