@@ -479,8 +479,9 @@ void codeCoefficientGroups(Bins& bins, const CoeffTuState& tu, uint32_t& riceSta
   int numGroupsSet = 0;
   int riceMinimum = 0;
 
-  // Groups of 4x4 groups that are 4x4 blocks (all but the row and column pairs of 8x8
-  // TUs in horizontal and vertical scan) share the order of positions within the group.
+  // 4x4 groups that are 4x4 blocks of the TU (all but the row and column pairs of 8x8
+  // TUs in horizontal and vertical scan) start at their top-left coefficient and share
+  // one order of positions, that of group 0.
   const bool blockGroups = log2GroupSize == 4 && !(width == 8 && tu.height == 8 && groups.scanType() != SCAN_DIAG);
   CoeffGroupGeometry geometry;
   geometry.log2Width = log2Width;
