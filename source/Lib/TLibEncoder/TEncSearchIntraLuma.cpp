@@ -105,7 +105,21 @@ uint32_t TEncSearch::xLumaModeBits(TComDataCU* cu, uint32_t mode, uint32_t partI
   return bits;
 }
 
-void TEncSearch::xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma)
+const int* TEncSearch::xIntraLumaMpmList(const TComDataCU* cu, int* numNeighbourMpms)
+{
+  static_assert(INTRA_MPM_CAPACITY == NUM_MOST_PROBABLE_MODES, "the stored MPM list holds the whole list");
+  if (!m_intraInCall || m_intraLumaMpmCount < 0)
+  {
+    cu->buildLumaMPMList(0, m_intraLumaMpm, false, &m_intraLumaMpmCount);
+  }
+  if (numNeighbourMpms != nullptr)
+  {
+    *numNeighbourMpms = m_intraLumaMpmCount;
+  }
+  return m_intraLumaMpm;
+}
+
+void TEncSearch::xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma, const int* mpmList)
 {
   if (luma && partIdx == 0)
   {
@@ -124,7 +138,7 @@ void TEncSearch::xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma,
     {
       return;
     }
-    m_pcEntropyCoder->encodeLumaIntraMode(cu, 0, false, nullptr);
+    m_pcEntropyCoder->encodeLumaIntraMode(cu, 0, false, mpmList);
   }
   if (chroma && partIdx == 0 && cu->getChromaFormat() != CHROMA_400)
   {
@@ -302,9 +316,8 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
     // 6. Reference samples, plain and filtered.
     xGatherIntraReferences(tu, COMPONENT_Y, true, reducedResolution);
     // 7. MPMs.
-    int mpmList[NUM_MOST_PROBABLE_MODES];
     int numNeighbourMpms = -1;
-    cu->buildLumaMPMList(0, mpmList, false, &numNeighbourMpms);
+    const int* mpmList = xIntraLumaMpmList(cu, &numNeighbourMpms);
     assert(numNeighbourMpms >= 0 && "iMode >= 0");
     const int numMpmsToAdd = numNeighbourMpms + 1;
 

@@ -598,6 +598,7 @@ TEncSearch::IntraPrimaryTransform* TEncSearch::xIntraPrimaryTransform(const TCom
 void TEncSearch::xResetIntraCallState(bool inCall)
 {
   m_intraInCall = inCall;
+  m_intraLumaMpmCount = -1;
   for (int c = 0; c < MAX_NUM_COMPONENT; c++)
   {
     m_intraOrgClip[c] = IntraOrgClipTest();
@@ -722,9 +723,10 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   const bool sameResidual = trialResidual[0] == lumaResidual[0];
 
   // The bits of a luma alternative, costed with the slice lambda.
+  const int* mpmList = xIntraLumaMpmList(cu);
   auto costOf = [&](Distortion dist, uint32_t bitMultiplier) {
     m_pcEntropyCoder->resetBits();
-    xCodeIntraCuHeader(cu, 0, true, false);
+    xCodeIntraCuHeader(cu, 0, true, false, mpmList);
     xCodeIntraCbfs(tu, true, false);
     xCodeIntraCoefficients(tu, COMPONENT_Y);
     const uint32_t bits = m_pcEntropyCoder->getNumberOfWrittenBits() * bitMultiplier;
