@@ -96,12 +96,16 @@ uint32_t TEncSearch::xLumaModeBits(TComDataCU* cu, uint32_t mode, uint32_t partI
 {
   TEncSbac* start = xRdCoder(cu, RD_SLOT_CU_START);
   m_pcRDGoOnSbacCoder->loadIntraDirModeLuma(start);
-  const uint8_t oldMode = cu->getIntraDir(CHANNEL_TYPE_LUMA, partIdx);
-  cu->setIntraDirSubParts(CHANNEL_TYPE_LUMA, uint8_t(mode), partIdx);
+  // The mode syntax reads the direction of partIdx alone (the MPM list comes from the
+  // neighbours), so only that entry takes the mode for the count; the CU's partitions all
+  // hold the same direction before and after.
+  uint8_t& dir = cu->getIntraDir(CHANNEL_TYPE_LUMA)[partIdx];
+  const uint8_t oldMode = dir;
+  dir = uint8_t(mode);
   m_pcEntropyCoder->resetBits();
   m_pcEntropyCoder->encodeLumaIntraMode(cu, partIdx, false, mpmList);
   const uint32_t bits = m_pcEntropyCoder->getNumberOfWrittenBits();
-  cu->setIntraDirSubParts(CHANNEL_TYPE_LUMA, oldMode, partIdx);
+  dir = oldMode;
   return bits;
 }
 
