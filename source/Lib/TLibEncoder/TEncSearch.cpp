@@ -294,14 +294,13 @@ void TEncSearch::smoothAtClipBounds(ComponentID compID, const Pel* ref, int refS
       const bool low = r <= minVal;
       const bool high = r >= maxVal;
       // 3x3 neighbourhood of the block before the pass, wrapping at the block edges.
+      const int rows[3] = { y == 0 ? h - 1 : y - 1, y, y == h - 1 ? 0 : y + 1 };
+      const int cols[3] = { x == 0 ? w - 1 : x - 1, x, x == w - 1 ? 0 : x + 1 };
       int sum = 0;
-      for (int dy = -1; dy <= 1; dy++)
+      for (int row : rows)
       {
-        const int yy = (y + dy + h) % h;
-        for (int dx = -1; dx <= 1; dx++)
-        {
-          sum += block[yy * blockStride + (x + dx + w) % w];
-        }
+        const Pel* line = block + row * blockStride;
+        sum += line[cols[0]] + line[cols[1]] + line[cols[2]];
       }
       const int mean = (sum + 4) / 9;  // truncates toward zero
       const Pel out = block[y * blockStride + x];

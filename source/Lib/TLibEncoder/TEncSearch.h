@@ -454,7 +454,8 @@ protected:
 
   // Bits of mode as the luma direction of the partition, counted from RD slot 0.
   uint32_t xLumaModeBits(TComDataCU* cu, uint32_t mode, uint32_t partIdx, const int* mpmList);
-  void xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma);
+  // mpmList: the CU's luma MPM list, or nullptr to build it.
+  void xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma, const int* mpmList = nullptr);
   void xCodeIntraCbfs(TComTU& tu, bool luma, bool chroma);
   void xCodeIntraCoefficients(TComTU& tu, ComponentID compID);
   uint32_t xIntraCuBits(TComTU& tu, bool luma, bool chroma);
@@ -535,6 +536,10 @@ protected:
     TEncSearch& search;
   };
   void xResetIntraCallState(bool inCall);
+  // The luma MPM list of the CU of the running call, built at its first use: it depends
+  // only on the neighbours, which stay as they are during the call. numNeighbourMpms as
+  // buildLumaMPMList's count.
+  const int* xIntraLumaMpmList(const TComDataCU* cu, int* numNeighbourMpms = nullptr);
   // What m_intraRef of a component holds for the running call.
   enum IntraReferenceState
   {
@@ -570,6 +575,9 @@ protected:
   IntraOrgClipTest m_intraOrgClip[MAX_NUM_COMPONENT];
   IntraReferenceState m_intraRefState[MAX_NUM_COMPONENT] = {};
   bool m_intraInCall = false;
+  static const int INTRA_MPM_CAPACITY = 6;  // NUM_MOST_PROBABLE_MODES
+  int m_intraLumaMpm[INTRA_MPM_CAPACITY] = {};
+  int m_intraLumaMpmCount = -1;  // -1: not built in the running call
   // ==== end of intra search ====
 
   // ==== affine motion search (TEncSearchAffine.cpp, TEncSearchAffineGradient.cpp) and

@@ -96,16 +96,34 @@ uint32_t TEncSearch::xLumaModeBits(TComDataCU* cu, uint32_t mode, uint32_t partI
 {
   TEncSbac* start = xRdCoder(cu, RD_SLOT_CU_START);
   m_pcRDGoOnSbacCoder->loadIntraDirModeLuma(start);
-  const uint8_t oldMode = cu->getIntraDir(CHANNEL_TYPE_LUMA, partIdx);
-  cu->setIntraDirSubParts(CHANNEL_TYPE_LUMA, uint8_t(mode), partIdx);
+  // The mode syntax reads the direction of partIdx alone (the MPM list comes from the
+  // neighbours), so only that entry takes the mode for the count; the CU's partitions all
+  // hold the same direction before and after.
+  uint8_t& dir = cu->getIntraDir(CHANNEL_TYPE_LUMA)[partIdx];
+  const uint8_t oldMode = dir;
+  dir = uint8_t(mode);
   m_pcEntropyCoder->resetBits();
   m_pcEntropyCoder->encodeLumaIntraMode(cu, partIdx, false, mpmList);
   const uint32_t bits = m_pcEntropyCoder->getNumberOfWrittenBits();
-  cu->setIntraDirSubParts(CHANNEL_TYPE_LUMA, oldMode, partIdx);
+  dir = oldMode;
   return bits;
 }
 
-void TEncSearch::xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma)
+const int* TEncSearch::xIntraLumaMpmList(const TComDataCU* cu, int* numNeighbourMpms)
+{
+  static_assert(INTRA_MPM_CAPACITY == NUM_MOST_PROBABLE_MODES, "the stored MPM list holds the whole list");
+  if (!m_intraInCall || m_intraLumaMpmCount < 0)
+  {
+    cu->buildLumaMPMList(0, m_intraLumaMpm, false, &m_intraLumaMpmCount);
+  }
+  if (numNeighbourMpms != nullptr)
+  {
+    *numNeighbourMpms = m_intraLumaMpmCount;
+  }
+  return m_intraLumaMpm;
+}
+
+void TEncSearch::xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma, bool chroma, const int* mpmList)
 {
   if (luma && partIdx == 0)
   {
@@ -124,7 +142,7 @@ void TEncSearch::xCodeIntraCuHeader(TComDataCU* cu, uint32_t partIdx, bool luma,
     {
       return;
     }
-    m_pcEntropyCoder->encodeLumaIntraMode(cu, 0, false, nullptr);
+    m_pcEntropyCoder->encodeLumaIntraMode(cu, 0, false, mpmList);
   }
   if (chroma && partIdx == 0 && cu->getChromaFormat() != CHROMA_400)
   {
@@ -302,9 +320,8 @@ void TEncSearch::searchLumaIntraModes(TComDataCU* cu, TComYuv* org, TComYuv* pre
     // 6. Reference samples, plain and filtered.
     xGatherIntraReferences(tu, COMPONENT_Y, true, reducedResolution);
     // 7. MPMs.
-    int mpmList[NUM_MOST_PROBABLE_MODES];
     int numNeighbourMpms = -1;
-    cu->buildLumaMPMList(0, mpmList, false, &numNeighbourMpms);
+    const int* mpmList = xIntraLumaMpmList(cu, &numNeighbourMpms);
     assert(numNeighbourMpms >= 0 && "iMode >= 0");
     const int numMpmsToAdd = numNeighbourMpms + 1;
 

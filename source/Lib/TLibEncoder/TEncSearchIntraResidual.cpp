@@ -598,6 +598,7 @@ TEncSearch::IntraPrimaryTransform* TEncSearch::xIntraPrimaryTransform(const TCom
 void TEncSearch::xResetIntraCallState(bool inCall)
 {
   m_intraInCall = inCall;
+  m_intraLumaMpmCount = -1;
   for (int c = 0; c < MAX_NUM_COMPONENT; c++)
   {
     m_intraOrgClip[c] = IntraOrgClipTest();
@@ -722,9 +723,10 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   const bool sameResidual = trialResidual[0] == lumaResidual[0];
 
   // The bits of a luma alternative, costed with the slice lambda.
+  const int* mpmList = xIntraLumaMpmList(cu);
   auto costOf = [&](Distortion dist, uint32_t bitMultiplier) {
     m_pcEntropyCoder->resetBits();
-    xCodeIntraCuHeader(cu, 0, true, false);
+    xCodeIntraCuHeader(cu, 0, true, false, mpmList);
     xCodeIntraCbfs(tu, true, false);
     xCodeIntraCoefficients(tu, COMPONENT_Y);
     const uint32_t bits = m_pcEntropyCoder->getNumberOfWrittenBits() * bitMultiplier;
@@ -759,11 +761,11 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
   if (tryTransformSkip)
   {
     cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
+    cu->setEmtTuIdxSubParts(0, COMPONENT_Y, 0);
     int bestTs = 0;
     uint8_t bestCbf = 0;
     for (int ts = 0; ts < 2; ts++)
     {
-      cu->setEmtTuIdxSubParts(0, COMPONENT_Y, 0);
       cu->setTransformSkipSubParts(uint8_t(ts), COMPONENT_Y, 0);
       Distortion dist = 0;
       xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, ts == 0 ? 1 : 2);
@@ -803,6 +805,9 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
     // among the trials after the first.
     uint8_t savedEmtTuIdx = 0;
     const bool savedRoute = numTrials > 1 && hasSavedRouteDecision(cu, &savedEmtTuIdx);
+    // No trial changes these flags: they are set once for all of them.
+    cu->setTransformSkipSubParts(0, COMPONENT_Y, 0);
+    cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
     for (int trial = 0; trial < numTrials && !stopped; trial++)
     {
       const bool last = trial == numTrials - 1;
@@ -816,8 +821,6 @@ void TEncSearch::xSearchLumaTuTree(TComYuv* org, TComYuv* pred, TComYuv* resi, L
       }
       const int reuse = numTrials == 1 ? 0 : (last ? 2 : 1);
       cu->setEmtTuIdxSubParts(uint8_t(trial), COMPONENT_Y, 0);
-      cu->setTransformSkipSubParts(0, COMPONENT_Y, 0);
-      cu->setKltFlagSubParts(0, COMPONENT_Y, 0);
       Distortion dist = 0;
       int numSignificant = 0;
       xCodeIntraTu(org, pred, resi, trialResidual, false, dist, COMPONENT_Y, tu, reuse, &numSignificant);
