@@ -444,11 +444,11 @@ protected:
       return pic == o.pic && poc == o.poc && x == o.x && y == o.y && width == o.width && height == o.height;
     }
   };
-  // One neighbour prediction of that CU: the run it covers, the motion it was made with,
-  // and its samples (luma, then each chroma plane, row by row).
+  // One neighbour prediction of that CU, in the chain of the run's first partition: the
+  // run's size, the motion it was made with, and its samples (luma, then each chroma
+  // plane, row by row).
   struct ObmcCachedPrediction
   {
-    uint32_t part = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     PartitionMotion motion;
@@ -457,6 +457,14 @@ protected:
     uint8_t icFlag = 0;
     uint64_t icEpoch = 0;  // the neighbourhood epoch of a prediction with IC
     std::vector<Pel> samples;
+    int next = -1;  // the entry made before it for the same partition, -1: none
+  };
+  // The newest entry of each partition (CU-relative index), valid while its generation
+  // is that of the CU the cache holds, so a new CU drops every chain without clearing.
+  struct ObmcCacheChain
+  {
+    uint64_t generation = 0;
+    int first = -1;
   };
   static constexpr size_t OBMC_CACHE_ENTRIES = 128;
   // The neighbour prediction of a run: from the cache when it holds it, else made (and
@@ -488,6 +496,8 @@ protected:
   CuPlacement m_obmcCacheCu;
   std::vector<ObmcCachedPrediction> m_obmcCache;
   size_t m_obmcCacheUsed = 0;
+  std::vector<ObmcCacheChain> m_obmcCacheChains;
+  uint64_t m_obmcCacheGeneration = 0;
   uint64_t m_numObmcCacheHits = 0;
 
   // The OBMC walk over the CU's sub-blocks with a given neighbour fetch.

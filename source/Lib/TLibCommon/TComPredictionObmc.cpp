@@ -106,6 +106,7 @@ void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp
       }
       bool ownSaved = false;
       PartitionMotion own;
+      int narrow = -1;
       const uint32_t part = layout.partOfRaster(cuRaster + y * layout.unitsPerCtuRow + x);
       for (int direction = 0; direction < numDirections; direction++)
       {
@@ -120,14 +121,19 @@ void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp
           continue;
         }
         ObmcTask task;
-        task.part = part;
-        task.narrow = cuWidth * cuHeight < 64 || (isSubPuMergeType(cu->getMergeType(part)) && subPuOf4)
-                      || (cu->getFRUCMgrMode(part) != 0 && frucSubBlock == 4) || cu->isAffine(part)
-                      || cu->getMergeComplexFlag(part);
         if (!fetch(part, direction, task.neighbour, own, ownSaved))
         {
           continue;
         }
+        // The partition's flags, read once for the sub-block's directions.
+        if (narrow < 0)
+        {
+          narrow = cuWidth * cuHeight < 64 || (isSubPuMergeType(cu->getMergeType(part)) && subPuOf4)
+                   || (cu->getFRUCMgrMode(part) != 0 && frucSubBlock == 4) || cu->isAffine(part)
+                   || cu->getMergeComplexFlag(part);
+        }
+        task.part = part;
+        task.narrow = narrow != 0;
         task.own = own;
         m_obmcTaskGrid[(size_t(direction) * blocksHigh + y / step) * blocksWide + x / step] =
           int(m_obmcTasks.size());
@@ -260,6 +266,17 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
   {
     m_obmcCacheCu = cuKey;
     m_obmcCacheUsed = 0;
+    m_obmcCacheGeneration++;
+  }
+  if (m_obmcCacheChains.size() <= part)
+  {
+    m_obmcCacheChains.resize(part + 1);
+  }
+  ObmcCacheChain& chain = m_obmcCacheChains[part];
+  if (chain.generation != m_obmcCacheGeneration)
+  {
+    chain.generation = m_obmcCacheGeneration;
+    chain.first = -1;
   }
   const TComSlice* slice = cu->getSlice();
   const TComPicYuv* ref[NUM_REF_PIC_LIST_01] = {};
@@ -295,10 +312,11 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
       }
     }
   };
-  for (size_t i = 0; i < m_obmcCacheUsed; i++)
+  // At most one entry matches: one is made only when none does.
+  for (int i = chain.first; i >= 0; i = m_obmcCache[size_t(i)].next)
   {
-    ObmcCachedPrediction& e = m_obmcCache[i];
-    if (e.part == part && e.width == width && e.height == height && e.frucMode == frucMode && e.icFlag == icFlag
+    ObmcCachedPrediction& e = m_obmcCache[size_t(i)];
+    if (e.width == width && e.height == height && e.frucMode == frucMode && e.icFlag == icFlag
         && (icFlag == 0 || e.icEpoch == m_neighbourhoodEpoch) && e.motion.interDir == neighbour.interDir
         && e.motion.motion[0] == neighbour.motion[0] && e.motion.motion[1] == neighbour.motion[1]
         && e.ref[0] == ref[0] && e.ref[1] == ref[1])
@@ -317,8 +335,9 @@ void TComPrediction::xObmcNeighbourPrediction(TComDataCU* cu, TComYuv* tmp, uint
   {
     m_obmcCache.resize(m_obmcCacheUsed + 1);
   }
-  ObmcCachedPrediction& e = m_obmcCache[m_obmcCacheUsed++];
-  e.part = part;
+  ObmcCachedPrediction& e = m_obmcCache[m_obmcCacheUsed];
+  e.next = chain.first;
+  chain.first = int(m_obmcCacheUsed++);
   e.width = width;
   e.height = height;
   e.frucMode = frucMode;
