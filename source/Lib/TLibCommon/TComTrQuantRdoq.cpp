@@ -395,7 +395,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   }
   const int templateStride = width + TEMPLATE_PADDING;
   // All zero between calls: each call clears the entries it wrote, which
-  // m_templateWritten lists.
+  // m_templateWritten lists (an entry may be listed twice, never missed).
   uint32_t* templateLevels = m_templateLevels;
   uint32_t* templateWritten = m_templateWritten;
   int numTemplateWritten = 0;
@@ -405,25 +405,13 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   // The levels take the signs of their coefficients as they are decided; decidedSum
   // follows the sum of their magnitudes.
   TCoeff decidedSum = 0;
+  const auto setLevel = [&](uint32_t pos, int magnitude) {
+    levels[pos] = coeff[pos] < 0 ? -magnitude : magnitude;
+    const int index = templateIndex(pos);
+    templateLevels[index] = coeffctx::packedTemplateShare(magnitude);
+    templateWritten[numTemplateWritten++] = uint32_t(index);
+  };
   const bool persistentRice = tu.persistentRiceAdaptation;
-  // The costs the decisions between level 0 and 1 read, by context within the TU's
-  // significance contexts and by greater-one context: the same products of rate and
-  // lambda that getSignificanceRate and getCost give, made once per TU so that a decision
-  // waits for one load after its context instead of a conversion and a product.
-  const int numSigCtx = chroma ? 12 : 18;
-  const int numGreater1Ctx = chroma ? 6 : 16;
-  double sigCost0[18];
-  double sigCost1[18];
-  double level1Cost[16];  // level 1 below the base level: greater-one flag 0 and sign bit
-  for (int i = 0; i < numSigCtx; i++)
-  {
-    sigCost0[i] = getSignificanceRate(sigCtxOffset + i, 0);
-    sigCost1[i] = getSignificanceRate(sigCtxOffset + i, 1);
-  }
-  for (int i = 0; i < numGreater1Ctx; i++)
-  {
-    level1Cost[i] = getCost(bits.greaterBits[i][0] + getBypassBinRate());
-  }
   // Sign hiding still reads the template: it is cleared at the two returns below.
   const auto clearTemplate = [&] {
     for (int i = 0; i < numTemplateWritten; i++)
@@ -448,53 +436,45 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       const bool isLast = p == lastScanPos;
       const int x = int(pos & uint32_t(width - 1));
       const int y = int(pos >> log2Width);
-      const int64_t lvl = m_scaledLevel[pos];
+      if (maxAbs == 0 && !isLast)
+      {
+        // Level 0 is the only choice: only its significance flag is priced.
+        const coeffctx::TemplateCounts t = readPaddedTemplate(templateLevels, templateStride, x, y);
+        const int sigCtx = sigCtxOffset + coeffctx::significanceContext(t, chroma);
+        const double costSig = getSignificanceRate(sigCtx, 0);
+        runningCost += costZero + costSig;
+        if (persistentRice)
+        {
+          previousRice = std::max(std::max(previousRice, coeffctx::riceParameter(t)) - 1, 0);
+        }
+        m_costSigFlag[p] = costSig;
+        groupCosts.sigCostSum += costSig;
+        if (n == 0)
+        {
+          groupCosts.sigCostPos0 = costSig;
+        }
+        continue;
+      }
+      int sigCtx = 0;
+      int greater1Ctx = 0;
+      int greater2Ctx = 0;
+      int rice = initialRice;
+      if (!isLast)
+      {
+        int templateRice;
+        sigCtx = sigCtxOffset + coeffctx::rdoqContexts(readPaddedTemplate(templateLevels, templateStride, x, y), chroma,
+                                                       greater1Ctx, greater2Ctx, templateRice);
+        rice = persistentRice ? std::max(previousRice, templateRice) : templateRice;
+      }
       int32_t scale;
       double errorScale;
       scales.at(int(pos), scale, errorScale);
-      int rice = initialRice;
+      const int64_t lvl = m_scaledLevel[pos];
       double costLevel;
       double costSig;
-      int level;
-      if (maxAbs <= 1 && !isLast)
-      {
-        // Nine positions in ten: level 0 against, when maxAbs is 1, level 1. Both are
-        // priced and the cheaper one selected without branches, as the choice follows no
-        // pattern a branch predictor could learn; the costs are those decideLevel gives.
-        int greater1Ctx;
-        int greater2Ctx;
-        int templateRice;
-        const int sigIndex = coeffctx::rdoqContexts(readPaddedTemplate(templateLevels, templateStride, x, y), chroma,
-                                                    greater1Ctx, greater2Ctx, templateRice);
-        assert(sigIndex < numSigCtx && greater1Ctx < numGreater1Ctx);
-        rice = persistentRice ? std::max(previousRice, templateRice) : templateRice;
-        const double sig0 = sigCost0[sigIndex];
-        const double cost0 = costZero + sig0;
-        const double sig1 = sigCost1[sigIndex];
-        const double err = double(lvl - (int64_t(1) << qBits));
-        const double rateCost1 = gt1Count >= GREATER1_MAX_COUNT ? getCost((rice + 2) * getBypassBinRate())
-                                                                : level1Cost[greater1Ctx];
-        const double cost1 = rateCost1 + err * err * errorScale + sig1;
-        const bool one = (maxAbs != 0) & (cost1 < cost0);
-        level = one ? 1 : 0;
-        costLevel = one ? cost1 : cost0;
-        costSig = one ? sig1 : sig0;
-      }
-      else
-      {
-        int sigCtx = 0;
-        int greater1Ctx = 0;
-        int greater2Ctx = 0;
-        if (!isLast)
-        {
-          int templateRice;
-          sigCtx = sigCtxOffset + coeffctx::rdoqContexts(readPaddedTemplate(templateLevels, templateStride, x, y),
-                                                         chroma, greater1Ctx, greater2Ctx, templateRice);
-          rice = persistentRice ? std::max(previousRice, templateRice) : templateRice;
-        }
-        level = decideLevel(*this, bits, costLevel, costZero, costSig, lvl, maxAbs, sigCtx, greater1Ctx, greater2Ctx,
-                            rice, gt1Count, gt2Count, qBits, errorScale, isLast, tu.extendedPrecision, D);
-      }
+      const int level = decideLevel(*this, bits, costLevel, costZero, costSig, lvl, maxAbs, sigCtx, greater1Ctx,
+                                    greater2Ctx, rice, gt1Count, gt2Count, qBits, errorScale, isLast,
+                                    tu.extendedPrecision, D);
       m_decisionContext[pos] = packDecisionState(isLast, rice, gt1Count, gt2Count);
       runningCost += costLevel;
       previousRice = std::max(rice - 1, 0);
@@ -506,22 +486,18 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
       {
         groupCosts.sigCostPos0 = costSig;
       }
-      // The bookkeeping of a non-zero level without a branch on it: a level 0 stores 0
-      // where 0 already stands, counts nothing and adds +0.0 to sums of non-negative
-      // costs, which leaves them unchanged.
-      const int coded = level != 0 ? 1 : 0;
-      const int index = templateIndex(pos);
-      levels[pos] = coeff[pos] < 0 ? -level : level;
-      templateLevels[index] = coeffctx::packedTemplateShare(level);
-      templateWritten[numTemplateWritten] = uint32_t(index);
-      numTemplateWritten += coded;
+      if (level == 0)
+      {
+        continue;
+      }
+      setLevel(pos, level);
       decidedSum += level;
-      gt1Count += coded;
+      gt1Count++;
       gt2Count += level > 1 ? 1 : 0;
-      groupFlags[flagIndex] |= uint8_t(coded);
-      groupCosts.codedMinusSigSum += coded ? costLevel - costSig : 0.0;
-      groupCosts.uncodedSum += coded ? costZero : 0.0;
-      groupCosts.numNonZeroAbove0 += coded & (n != 0 ? 1 : 0);
+      groupFlags[flagIndex] = 1;
+      groupCosts.codedMinusSigSum += costLevel - costSig;
+      groupCosts.uncodedSum += costZero;
+      groupCosts.numNonZeroAbove0 += n != 0 ? 1 : 0;
     }
     gt1Count = 0;
     gt2Count = 0;
