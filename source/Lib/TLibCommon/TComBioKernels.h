@@ -81,7 +81,7 @@ static const int BIO_MAX_OFFSET = 12 << 6;
 
 extern const BioKernels g_bioKernelsPlain;
 extern const BioKernels g_bioKernelsSse41;
-// The AVX2 table is the SSE4.1 table with the AVX2 gradient passes of
+// The AVX2 table is the SSE4.1 table with the AVX2 gradient passes and correction of
 // x86/TComBioKernels_avx2.cpp written over it; getBioKernels builds it at its first use.
 void overlayBioKernelsAvx2(BioKernels& k);
 

@@ -4,8 +4,8 @@
 // sixteen columns of one row, or eight columns of two rows where fewer than sixteen
 // columns are left (the 8-sample blocks and the last columns of the first pass). The
 // last columns (fewer than eight) and an odd last row of the two-row step go to the
-// SSE4.1 form. Every load stays inside the pass's footprint. The window sums and the
-// correction keep their SSE4.1 forms.
+// SSE4.1 form. Every load stays inside the pass's footprint. The correction eight
+// samples a step; the window sums keep their SSE4.1 form.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
 // functions only, so that no inline function of a header is compiled with AVX2.
@@ -133,6 +133,56 @@ void filterAvx2(const Pel* src, int srcStride, int step, Pel* dst, int dstStride
                              offset);
   }
 }
+
+// ---- correction ----
+
+VEX_INLINE __m256i widen8(const Pel* p)
+{
+  return _mm256_cvtepi16_epi32(load8(p));
+}
+
+// Eight samples a step (two 4 x 4 blocks, whose offsets fill the two 128-bit lanes); a
+// block width of 4 goes to the SSE4.1 form.
+void correctAvx2(const BioBlock& b, const int* vx, const int* vy, Pel* dst, int dstStride, int offset, int shift,
+                 Pel lo, Pel hi)
+{
+  if (b.width % 8 != 0)
+  {
+    g_bioKernelsSse41.correct(b, vx, vy, dst, dstStride, offset, shift, lo, hi);
+    return;
+  }
+  const __m256i vOffset = _mm256_set1_epi32(offset);
+  const __m128i vShift = _mm_cvtsi32_si128(shift);
+  const __m256i round = _mm256_set1_epi32(32);
+  const __m128i vLo = _mm_set1_epi16(lo);
+  const __m128i vHi = _mm_set1_epi16(hi);
+  const int blocksPerRow = b.width / BIO_BLOCK;
+  for (int y = 0; y < b.height; y++)
+  {
+    const int gOff = y * b.gradientStride;
+    const Pel* p0 = b.pred[0] + y * b.predStride[0];
+    const Pel* p1 = b.pred[1] + y * b.predStride[1];
+    const int* rowVx = vx + (y / BIO_BLOCK) * blocksPerRow;
+    const int* rowVy = vy + (y / BIO_BLOCK) * blocksPerRow;
+    for (int x = 0; x < b.width; x += 8)
+    {
+      const int bx = x / BIO_BLOCK;
+      const __m256i dgx = _mm256_sub_epi32(widen8(b.gx[0] + gOff + x), widen8(b.gx[1] + gOff + x));
+      const __m256i dgy = _mm256_sub_epi32(widen8(b.gy[0] + gOff + x), widen8(b.gy[1] + gOff + x));
+      const __m256i offX = _mm256_set_m128i(_mm_set1_epi32(rowVx[bx + 1]), _mm_set1_epi32(rowVx[bx]));
+      const __m256i offY = _mm256_set_m128i(_mm_set1_epi32(rowVy[bx + 1]), _mm_set1_epi32(rowVy[bx]));
+      const __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(dgx, offX), _mm256_mullo_epi32(dgy, offY));
+      const __m256i correction =
+        _mm256_sign_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_abs_epi32(t), round), 6), t);
+      const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(widen8(p0 + x), widen8(p1 + x)),
+                                           _mm256_add_epi32(correction, vOffset));
+      const __m256i v = _mm256_sra_epi32(sum, vShift);
+      const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_min_epi16(_mm_max_epi16(packed, vLo), vHi));
+    }
+    dst += dstStride;
+  }
+}
 }  // namespace
 
 #pragma GCC pop_options
@@ -141,4 +191,5 @@ void filterAvx2(const Pel* src, int srcStride, int step, Pel* dst, int dstStride
 void overlayBioKernelsAvx2(BioKernels& k)
 {
   k.filter = filterAvx2;
+  k.correct = correctAvx2;
 }
