@@ -2,9 +2,10 @@
 // and 2j + 1 interleaved and multiplied-and-added with the tap pair, exact 32-bit sums,
 // the magnitude rounded and shifted, the low 16 bits kept) sixteen outputs a vector:
 // sixteen columns of one row, or eight columns of two rows where fewer than sixteen
-// columns are left (the 8-sample blocks and the last columns of the first pass). The
-// last columns (fewer than eight) and an odd last row of the two-row step go to the
-// SSE4.1 form. Every load stays inside the pass's footprint. The correction eight
+// columns are left (the 8-sample blocks and the last columns of the first pass); the
+// last columns (fewer than eight) as the eight ending at the block's edge. Blocks
+// narrower than eight and an odd last row of the two-row step go to the SSE4.1 form.
+// Every load stays inside the pass's footprint; dst must not overlap src. The correction eight
 // samples a step; the window sums keep their SSE4.1 form.
 //
 // The project's headers come first and the AVX2 target applies to this file's own
@@ -109,28 +110,38 @@ __attribute__((noinline)) void filterColumns8RowPairs(const Pel* in, int srcStri
 void filterAvx2(const Pel* src, int srcStride, int step, Pel* dst, int dstStride, int width, int height,
                 const int16_t* taps, int shift, int offset)
 {
+  if (width < 8)
+  {
+    g_bioKernelsSse41.filter(src, srcStride, step, dst, dstStride, width, height, taps, shift, offset);
+    return;
+  }
   const PassConstants c(taps, shift, offset);
+  // Eight columns from x0 on: two rows a step, an odd last row by the SSE4.1 form.
+  auto columns8 = [&](int x0) {
+    filterColumns8RowPairs(src + x0 - BIO_TAPS_BEFORE * step, srcStride, step, dst + x0, dstStride, height, c);
+    if (height & 1)
+    {
+      const int last = height - 1;
+      g_bioKernelsSse41.filter(src + last * srcStride + x0, srcStride, step, dst + last * dstStride + x0, dstStride,
+                               8, 1, taps, shift, offset);
+    }
+  };
   const int width16 = width & ~15;
   if (width16 > 0)
   {
     filterColumns16(src - BIO_TAPS_BEFORE * step, srcStride, step, dst, dstStride, width16, height, c);
   }
   int done = width16;
-  if (width - done >= 8 && height >= 2)
+  if (width - done >= 8)
   {
-    filterColumns8RowPairs(src + done - BIO_TAPS_BEFORE * step, srcStride, step, dst + done, dstStride, height, c);
-    if (height & 1)
-    {
-      const int last = height - 1;
-      g_bioKernelsSse41.filter(src + last * srcStride + done, srcStride, step, dst + last * dstStride + done,
-                               dstStride, 8, 1, taps, shift, offset);
-    }
+    columns8(done);
     done += 8;
   }
+  // The last columns (fewer than eight) as the eight ending at the block's edge: the
+  // columns written twice get the same values, as the output never feeds the input.
   if (done < width)
   {
-    g_bioKernelsSse41.filter(src + done, srcStride, step, dst + done, dstStride, width - done, height, taps, shift,
-                             offset);
+    columns8(width - 8);
   }
 }
 
