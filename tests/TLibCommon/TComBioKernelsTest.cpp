@@ -22,6 +22,14 @@ protected:
   const BioKernels& plain = getBioKernels(KERNEL_ISA_PLAIN);
   const BioKernels& tested = getBioKernels(GetParam());
   vextest::KernelRng rng;
+
+  void SetUp() override
+  {
+    if (!kernelIsaSupported(GetParam()))
+    {
+      GTEST_SKIP() << "this processor does not run the " << kernelIsaName(GetParam()) << " forms";
+    }
+  }
 };
 
 std::string formName(const ::testing::TestParamInfo<KernelIsa>& info)
@@ -29,12 +37,15 @@ std::string formName(const ::testing::TestParamInfo<KernelIsa>& info)
   return kernelIsaName(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorForms, BioKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41), formName);
+INSTANTIATE_TEST_SUITE_P(VectorForms, BioKernelMatchTest, ::testing::Values(KERNEL_ISA_SSE41, KERNEL_ISA_AVX2), formName);
 
 TEST_P(BioKernelMatchTest, FilterPasses)
 {
   const std::vector<int> heights{ 1, 2, 3, 4, 7, 8, 16, 33 };
-  vextest::forEachBlockSize(vextest::anyBlockSides(), heights, [&](int w, int h) {
+  // Every width class, and the first pass's widths of the wide blocks (side + 5).
+  std::vector<int> widths = vextest::anyBlockSides();
+  widths.insert(widths.end(), { 37, 69, 133 });
+  vextest::forEachBlockSize(widths, heights, [&](int w, int h) {
     for (bool vertical : { false, true })
     {
       const bool gradientTaps = rng.oneIn(2);

@@ -140,5 +140,5 @@ const BioKernels g_bioKernelsPlain = {
 
 const BioKernels& getBioKernels(KernelIsa isa)
 {
-  return selectKernelTable(isa, g_bioKernelsPlain, g_bioKernelsSse41);
+  return selectKernelTable<BioKernels, overlayBioKernelsAvx2>(isa, g_bioKernelsPlain, g_bioKernelsSse41);
 }

@@ -3,7 +3,8 @@
 // horizontal and vertical gradients of a luma block, and the tables they use. Free
 // functions over pointer + stride (strides in samples) in a BioKernels table per
 // instruction-set form (plain in TComBioKernels.cpp, SSE4.1 in
-// x86/TComBioKernels_sse41.cpp); the plain form is the reference.
+// x86/TComBioKernels_sse41.cpp, AVX2 in x86/TComBioKernels_avx2.cpp); the plain form is
+// the reference.
 //
 // A pass with taps c and rounding (shift, offset) writes, for each output position,
 // sign(s) x ((|s| + offset) >> shift) with s = sum of c[k] x in(pos - 2 + k), k = 0..5,
@@ -80,6 +81,9 @@ static const int BIO_MAX_OFFSET = 12 << 6;
 
 extern const BioKernels g_bioKernelsPlain;
 extern const BioKernels g_bioKernelsSse41;
+// The AVX2 table is the SSE4.1 table with the AVX2 gradient passes and correction of
+// x86/TComBioKernels_avx2.cpp written over it; getBioKernels builds it at its first use.
+void overlayBioKernelsAvx2(BioKernels& k);
 
 const BioKernels& getBioKernels(KernelIsa isa);
 
