@@ -182,14 +182,15 @@ void TComPrediction::xApplyObmcWalk(TComDataCU* cu, TComYuv* block, TComYuv* tmp
         // prediction depends only on its position, so above and left (whose lines start at
         // the run's first partition) the prediction is made of those lines alone, for the
         // motion-estimation form too (the cached predictions serve both forms). Chroma
-        // keeps at least two columns: its 4-tap rows and the average take even widths.
+        // keeps at least two lines either way: its 4-tap rows and the average take even
+        // widths, and the illumination-compensation model works on pairs of rows.
         const uint32_t lumaLines = uint32_t(OBMC_LUMA_LINES >> (task.narrow ? 1 : 0));
         const uint32_t chromaLines = hasChroma ? uint32_t(OBMC_CHROMA_LINES >> (task.narrow ? 1 : 0)) : 0;
         uint32_t runWidth = rows ? runBlocks * blockWidth : blockWidth;
         uint32_t runHeight = rows ? blockHeight : runBlocks * blockHeight;
         if (direction == OBMC_NEIGHBOUR_ABOVE)
         {
-          runHeight = std::min(runHeight, std::max(lumaLines, chromaLines << chromaScaleY));
+          runHeight = std::min(runHeight, std::max(lumaLines, hasChroma ? std::max(chromaLines, 2u) << chromaScaleY : 0));
         }
         else if (direction == OBMC_NEIGHBOUR_LEFT)
         {
