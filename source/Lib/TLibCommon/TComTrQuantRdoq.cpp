@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "TComCoeffSyntax.h"
+#include "TComCoeffTemplate.h"
 #include "TComRom.h"
 #include "TComTrQuantRdoqKernels.h"
 #include "TComTrQuantSetup.h"
@@ -25,7 +26,6 @@ namespace
 const int RDOQ_MAX_COEFFS = MAX_TRANSFORM_SIZE * MAX_TRANSFORM_SIZE;
 const int GROUP_SIZE = 16;  // 4 x 4
 const int MAX_GROUPS = RDOQ_MAX_COEFFS / GROUP_SIZE;
-const int TEMPLATE_PADDING = 2;  // the template reaches two positions right and two below
 const int GREATER1_MAX_COUNT = 8;  // greater-than-one flags coded per group
 const double MAX_COST = 1.7e308;
 // Sign hiding: shrinking the last level of magnitude 1 also moves the last position, about
@@ -45,12 +45,11 @@ int golombRiceStatisticsIndex(const TrQuantTuParams& tu)
 }
 
 // The template of raster position (x, y) in the padded block of packed template shares
-// (coeffctx::packedTemplateShare) of stride width + 2.
+// (coeffctx::packedTemplateShare) of stride coeffctx::paddedTemplateStride(width).
 __attribute__((always_inline)) inline coeffctx::TemplateCounts readPaddedTemplate(const uint32_t* padded, int stride,
                                                                                   int x, int y)
 {
-  const uint32_t* at = padded + y * stride + x;
-  return coeffctx::unpackTemplate(at[1] + at[2] + at[stride + 1] + at[stride] + at[2 * stride], x + y);
+  return coeffctx::unpackTemplate(coeffctx::paddedTemplateSum(padded + y * stride + x, stride), x + y);
 }
 
 // Sums over the positions of one coefficient group, for its zeroing decision.
@@ -112,7 +111,8 @@ void TComTrQuant::allocateRdoqBuffers()
   m_scaledLevel = new int64_t[RDOQ_MAX_COEFFS]();
   m_roundedLevel = new int32_t[RDOQ_MAX_COEFFS]();
   m_uncodedCost = new double[RDOQ_MAX_COEFFS]();
-  m_templateLevels = new uint32_t[(MAX_TRANSFORM_SIZE + TEMPLATE_PADDING) * (MAX_TRANSFORM_SIZE + TEMPLATE_PADDING)]();
+  m_templateLevels = new uint32_t[(MAX_TRANSFORM_SIZE + coeffctx::TEMPLATE_PADDING) *
+                                  (MAX_TRANSFORM_SIZE + coeffctx::TEMPLATE_PADDING)]();
   m_templateWritten = new uint32_t[RDOQ_MAX_COEFFS];
 }
 
@@ -393,7 +393,7 @@ void TComTrQuant::quantiseRdo(const TrQuantTuParams& tu, const TCoeff* coeff, TC
   {
     return;
   }
-  const int templateStride = width + TEMPLATE_PADDING;
+  const int templateStride = coeffctx::paddedTemplateStride(width);
   // All zero between calls: each call clears the entries it wrote, which
   // m_templateWritten lists (an entry may be listed twice, never missed).
   uint32_t* templateLevels = m_templateLevels;
